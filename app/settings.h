@@ -1,0 +1,35 @@
+// The settings kept in run.ini beside the program.
+#pragma once
+
+#include <string>
+
+#include "app/ini.h"
+
+// "ProxyInfo": how the client reaches the service.
+struct ProxySettings {
+    UINT accessType = 0;  // 1 direct, 0 the system's settings, 3 the proxy below
+    UINT proxyType = 0;   // 1 SOCKS 4, 2 SOCKS 5, 3 HTTP
+    UINT port = 0;
+    std::string address;
+    std::string user;
+    std::string password;
+};
+
+ProxySettings ReadProxySettings(const CIni& ini);
+// Numbers as "%d"; texts without trailing white space.
+void WriteProxySettings(CIni& ini, const ProxySettings& proxy);
+
+// "Global"/"SavePassWd": exactly "false" is off; anything else, empty or missing is on.
+bool ReadSavePassword(const CIni& ini);
+void WriteSavePassword(CIni& ini, bool save);
+
+// "UserInfo": the name and (when saved) the password, each in standard base64.
+struct SavedUser {
+    std::string name;
+    std::string password;
+};
+SavedUser ReadSavedUser(const CIni& ini);
+void WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword);
+
+// The text without trailing blanks, tabs and line ends.
+std::string TrimRight(const std::string& text);
