@@ -1,0 +1,846 @@
+#include "store/kdata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/timestamp.h"
+
+namespace {
+
+KDATA* AllocBars(int count) {
+    void* p = std::malloc(sizeof(KDATA) * size_t(count));
+    if (!p) throw std::bad_alloc();
+    return static_cast<KDATA*>(p);
+}
+
+// Days since 1970 of a valid YYYYMMDD (the checks of a day date); false otherwise.
+inline bool DayNumber(DWORD date, int64_t* days) {
+    int year = int(date / 10000), month = int(date / 100 % 100), day = int(date % 100);
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900) return false;
+    *days = velmora::DaysFromCivil(year, month, day);
+    return true;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Time of a bar date of the period: a day date at 00:00 or a minute stamp, read in UTC+8.
+bool BarDateToTime(DWORD date, int ktype, CTimeStamp* out) {
+    CTimeStamp t;
+    int ok = IsDayOrLonger(ktype) ? t.FromDate(date) : t.FromMinuteStamp(date);
+    if (!ok) return false;
+    *out = t;
+    return true;
+}
+
+inline bool PricesValid(const KDATA& b) {
+    return b.open >= kPriceEpsilon && b.high >= kPriceEpsilon && b.low >= kPriceEpsilon && b.close >= kPriceEpsilon;
+}
+
+inline void Fold(KDATA& into, const KDATA& b) {
+    if (b.high > into.high) into.high = b.high;
+    if (b.low < into.low) into.low = b.low;
+    into.close = b.close;
+    into.volume += b.volume;
+    into.amount += b.amount;
+}
+
+}  // namespace
+
+DWORD BarDateToDay(DWORD date, int ktype) {
+    return IsDayOrLonger(ktype) ? date : date / 10000u + 19900000u;
+}
+
+double GetExrightFactor(double price, const DRDATA& r) {
+    if (price < kPriceEpsilon) return 1;
+    double f = 1;
+    if (r.dividend > kPriceEpsilon) f = 1 - r.dividend / price;
+    if (r.bonusShares > kPriceEpsilon) f = f / (1 + r.bonusShares);
+    if (r.rightsShares > kPriceEpsilon) f = f * ((price + r.rightsShares * r.rightsPrice) / (1 + r.rightsShares)) / price;
+    // A dividend at or above the price is bad data: it would scale prices to 0 or below.
+    if (!(f > 0) || !std::isfinite(f)) return 1;
+    return f;
+}
+
+CKData::CKData()
+    : m_nKType(ktypeDay), m_nExrightMode(exrightNone), m_nPriceMode(priceClose),
+      m_nBaseDate(kDefaultExrightBaseDate), m_nThresholdPercent(kDefaultGapThresholdPercent),
+      m_pDataPlain(nullptr), m_nSizePlain(0), m_nMaxSizePlain(0),
+      m_pData(nullptr), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
+
+CKData::CKData(const CKData& other) : CKData() { Copy(other); }
+
+CKData::~CKData() { Clear(); }
+
+void CKData::FreePlain() {
+    std::free(m_pDataPlain);
+    m_pDataPlain = nullptr;
+    m_nSizePlain = m_nMaxSizePlain = 0;
+}
+
+void CKData::Clear() {
+    FreePlain();
+    std::free(m_pData);
+    m_pData = nullptr;
+    m_nSize = m_nMaxSize = m_nGrowBy = 0;
+    m_nKType = ktypeDay;
+    m_nExrightMode = exrightNone;
+    m_nPriceMode = priceClose;
+}
+
+void CKData::Copy(const CKData& src) {
+    if (&src == this) return;
+    Clear();
+    m_nKType = src.m_nKType;
+    m_nExrightMode = src.m_nExrightMode;
+    m_nPriceMode = src.m_nPriceMode;
+    m_nBaseDate = src.m_nBaseDate;
+    m_nThresholdPercent = src.m_nThresholdPercent;
+    m_drdata = src.m_drdata;
+    if (src.m_nMaxSizePlain > 0) {
+        m_pDataPlain = AllocBars(src.m_nMaxSizePlain);
+        std::memset(m_pDataPlain, 0, sizeof(KDATA) * size_t(src.m_nMaxSizePlain));
+        std::memcpy(m_pDataPlain, src.m_pDataPlain, sizeof(KDATA) * size_t(src.m_nSizePlain));
+        m_nSizePlain = src.m_nSizePlain;
+        m_nMaxSizePlain = src.m_nMaxSizePlain;
+    }
+    if (src.m_nMaxSize > 0) {
+        m_pData = AllocBars(src.m_nMaxSize);
+        std::memset(m_pData, 0, sizeof(KDATA) * size_t(src.m_nMaxSize));
+        std::memcpy(m_pData, src.m_pData, sizeof(KDATA) * size_t(src.m_nSize));
+        m_nSize = src.m_nSize;
+        m_nMaxSize = src.m_nMaxSize;
+    }
+    m_nGrowBy = src.m_nGrowBy;
+}
+
+void CKData::SetSize(int count, int growBy) {
+    if (growBy >= 0) m_nGrowBy = growBy;
+    if (count <= 0) {
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_nSize = m_nMaxSize = 0;
+        return;
+    }
+    if (!m_pData) {
+        m_pData = AllocBars(count);
+        std::memset(m_pData, 0, sizeof(KDATA) * size_t(count));
+        m_nSize = m_nMaxSize = count;
+        return;
+    }
+    if (count > m_nMaxSize) {
+        int capacity = ArrayGrowCapacity(m_nSize, m_nMaxSize, m_nGrowBy, count);
+        KDATA* fresh = AllocBars(capacity);
+        std::memcpy(fresh, m_pData, sizeof(KDATA) * size_t(m_nSize));
+        std::memset(fresh + m_nSize, 0, sizeof(KDATA) * size_t(capacity - m_nSize));
+        std::free(m_pData);
+        m_pData = fresh;
+        m_nMaxSize = capacity;
+    } else if (count > m_nSize) {
+        std::memset(m_pData + m_nSize, 0, sizeof(KDATA) * size_t(count - m_nSize));
+    } else {
+        // Keep the slots past the count zero.
+        std::memset(m_pData + count, 0, sizeof(KDATA) * size_t(m_nSize - count));
+    }
+    m_nSize = count;
+}
+
+void CKData::SetAt(int i, const KDATA& bar) {
+    if (i < 0) return;
+    KDATA copy = bar;  // the bar may live in this series
+    if (i >= m_nSize) SetSize(i + 1, -1);
+    m_pData[i] = copy;
+}
+
+int CKData::Add(const KDATA& bar) {
+    int index = m_nSize;
+    SetAt(index, bar);
+    return index;
+}
+
+void CKData::InsertAt(int i, const KDATA& bar, int count) {
+    if (i < 0 || count <= 0) return;
+    KDATA copy = bar;
+    if (i < m_nSize) {
+        int old = m_nSize;
+        SetSize(m_nSize + count, -1);
+        std::memmove(m_pData + i + count, m_pData + i, sizeof(KDATA) * size_t(old - i));
+    } else {
+        SetSize(i + count, -1);
+    }
+    for (int k = 0; k < count; ++k) m_pData[i + k] = copy;
+}
+
+void CKData::RemoveAt(int i, int count) {
+    if (i < 0 || count <= 0 || i >= m_nSize) return;
+    count = std::min(count, m_nSize - i);
+    std::memmove(m_pData + i, m_pData + i + count, sizeof(KDATA) * size_t(m_nSize - i - count));
+    m_nSize -= count;
+    std::memset(m_pData + m_nSize, 0, sizeof(KDATA) * size_t(count));
+}
+
+int CKData::InsertOrReplace(const KDATA& bar) {
+    if (m_nSize == 0 || bar.date > m_pData[m_nSize - 1].date) return Add(bar);
+    // Dates are ascending and distinct: the first bar not before the new one decides.
+    const KDATA* pos = std::lower_bound(m_pData, m_pData + m_nSize, bar.date,
+                                        [](const KDATA& b, DWORD date) { return b.date < date; });
+    int i = int(pos - m_pData);
+    if (m_pData[i].date == bar.date) {
+        m_pData[i] = bar;
+    } else {
+        InsertAt(i, bar, 1);
+    }
+    return i;
+}
+
+// ---- Ex-rights ----
+
+void CKData::SetExrightMode(int mode, int baseDate, int thresholdPercent) {
+    if (mode == m_nExrightMode) return;
+    if (mode == exrightNone) {
+        if (m_pDataPlain) {
+            std::free(m_pData);
+            m_pData = m_pDataPlain;
+            m_nSize = m_nSizePlain;
+            m_nMaxSize = m_nMaxSizePlain;
+            m_pDataPlain = nullptr;
+            m_nSizePlain = m_nMaxSizePlain = 0;
+        }
+        m_nExrightMode = exrightNone;
+        return;
+    }
+    if (mode != exrightForward && mode != exrightBackward) return;
+    if (!m_pDataPlain) {
+        m_pDataPlain = m_pData;
+        m_nSizePlain = m_nSize;
+        m_nMaxSizePlain = m_nMaxSize;
+        m_pData = nullptr;
+        m_nSize = m_nMaxSize = 0;
+    }
+    m_nExrightMode = mode;
+    m_nBaseDate = baseDate;
+    m_nThresholdPercent = thresholdPercent;
+    Rebuild();
+}
+
+void CKData::Rebuild() {
+    CArray42 records = m_drdata;
+    records.Sort();
+    std::free(m_pData);
+    m_pData = nullptr;
+    m_nSize = m_nMaxSize = 0;
+    const int n = m_nSizePlain;
+    if (n <= 0) return;
+
+    m_pData = AllocBars(m_nMaxSizePlain);
+    std::memset(m_pData + n, 0, sizeof(KDATA) * size_t(m_nMaxSizePlain - n));
+    m_nMaxSize = m_nMaxSizePlain;
+    m_nSize = n;
+
+    const KDATA* plain = m_pDataPlain;
+    const int nr = records.GetSize();
+    const DRDATA* rec = records.GetData();
+    const double t = m_nThresholdPercent / 100.0;
+    const DWORD baseDate = DWORD(m_nBaseDate);
+    const int ktype = m_nKType;
+    double F = 1;
+
+    if (m_nExrightMode == exrightForward) {
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            const KDATA& b = plain[i];
+            DWORD day = BarDateToDay(b.date, ktype);
+            bool took = false;
+            if (i == 0) {
+                // Events before the series have nothing to scale.
+                while (k < nr && day >= rec[k].date) ++k;
+            } else {
+                // Every event reached since the previous bar applies here, at that bar's close.
+                while (k < nr && day >= rec[k].date) {
+                    F *= GetExrightFactor(plain[i - 1].close, rec[k]);
+                    ++k;
+                    took = true;
+                }
+                if (!took && day >= baseDate) {
+                    double Q = plain[i - 1].close, O = b.open;
+                    if (Q > kPriceEpsilon && O > kPriceEpsilon && O < Q && std::fabs(O / Q - 1) > t) F *= O / Q;
+                }
+            }
+            KDATA& out = m_pData[i];
+            out = b;
+            out.open = float(b.open / F);
+            out.high = float(b.high / F);
+            out.low = float(b.low / F);
+            out.close = float(b.close / F);
+            out.volume = float(b.volume * F);
+        }
+    } else {
+        int k = nr - 1;
+        for (int i = n - 1; i >= 0; --i) {
+            const KDATA& b = plain[i];
+            DWORD day = BarDateToDay(b.date, ktype);
+            bool took = false;
+            if (i == n - 1) {
+                // Events after the series have nothing to scale.
+                while (k >= 0 && day < rec[k].date) --k;
+            } else {
+                while (k >= 0 && day < rec[k].date) {
+                    F *= GetExrightFactor(b.close, rec[k]);
+                    --k;
+                    took = true;
+                }
+                if (!took && day >= baseDate) {
+                    double Q = b.close, O = plain[i + 1].open;
+                    if (O > kPriceEpsilon && O < Q && std::fabs(O / Q - 1) > t) F *= O / Q;
+                }
+            }
+            KDATA& out = m_pData[i];
+            out = b;
+            out.open = float(b.open * F);
+            out.high = float(b.high * F);
+            out.low = float(b.low * F);
+            out.close = float(b.close * F);
+            out.volume = float(b.volume / F);
+        }
+    }
+}
+
+// ---- Reading ----
+
+double CKData::GetPriceAt(int i) const {
+    if (i < 0 || i >= m_nSize) return 0;
+    const KDATA& b = m_pData[i];
+    if (m_nPriceMode == priceOpen) return b.open;
+    if (m_nPriceMode == priceAverage && b.volume > kPriceEpsilon && b.amount > kPriceEpsilon) {
+        double p = double(b.amount) / b.volume;
+        int steps = 0;
+        while (p < b.low && steps < 10) {
+            p *= 10;
+            ++steps;
+        }
+        while (p > b.high && steps < 20) {
+            p /= 10;
+            ++steps;
+        }
+        if (p < b.low) p = (double(b.open) + b.high + b.low + b.close) / 4;
+        return p;
+    }
+    return b.close;
+}
+
+DWORD CKData::GetDate(int i) const {
+    if (m_nSize == 0) return 0;
+    if (i < 0 || i >= m_nSize) i = m_nSize - 1;
+    return m_pData[i].date;
+}
+
+DWORD CKData::GetDateAt(int i) const {
+    DWORD date = GetDate(i);
+    if (m_nSize == 0 || IsDayOrLonger(m_nKType)) return date;
+    CTimeStamp t;
+    if (!t.FromMinuteStamp(date)) return 0;
+    return date / 10000u + 19900000u;
+}
+
+bool CKData::GetDateFields(int i, int* year, int* month, int* day, int* hour, int* minute) const {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    bool ok = false;
+    if (IsValidKType(m_nKType) && i >= 0 && i < m_nSize) {
+        CTimeStamp t;
+        if (BarDateToTime(m_pData[i].date, m_nKType, &t)) {
+            y = t.GetYear();
+            mo = t.GetMonth();
+            d = t.GetDay();
+            h = t.GetBeijingHour();
+            mi = t.GetBeijingMinute();
+            ok = true;
+        }
+    }
+    if (!IsValidKType(m_nKType) || ok) {
+        if (year) *year = y;
+        if (month) *month = mo;
+        if (day) *day = d;
+        if (hour) *hour = h;
+        if (minute) *minute = mi;
+    }
+    return ok;
+}
+
+int CKData::GetIndexByDate(DWORD date) const {
+    if (m_nSize == 0 || date > m_pData[m_nSize - 1].date || date < m_pData[0].date) return -1;
+    const KDATA* pos = std::lower_bound(m_pData, m_pData + m_nSize, date,
+                                        [](const KDATA& b, DWORD d) { return b.date < d; });
+    if (pos == m_pData + m_nSize || pos->date != date) return -1;
+    return int(pos - m_pData);
+}
+
+bool CKData::GetMinMax(int from, int to, double* low, double* high) const {
+    if (from < 0 || from > to || to >= m_nSize) return false;
+    double lo = m_pData[from].low, hi = m_pData[from].high;
+    for (int i = from + 1; i <= to; ++i) {
+        lo = std::min(lo, double(m_pData[i].low));
+        hi = std::max(hi, double(m_pData[i].high));
+    }
+    if (low) *low = lo;
+    if (high) *high = hi;
+    return true;
+}
+
+// ---- Combining ----
+
+int CKData::Merge(const CKData* other) {
+    if (!other || other->m_nSize == 0 || other->m_nKType != m_nKType) return 0;
+    if (other == this) {
+        CKData copy(*other);
+        return Merge(&copy);
+    }
+    if (m_nSize == 0 && m_nSizePlain == 0) {
+        // Take the other's bars as copies (with the mode they stand in).
+        int keepPriceMode = m_nPriceMode;
+        CArray42 keepRecords = m_drdata;
+        Copy(*other);
+        m_nPriceMode = keepPriceMode;
+        m_drdata = keepRecords;
+        return m_nSize;
+    }
+    int placed = 0;
+    if (m_nExrightMode != exrightNone && m_pDataPlain) {
+        // Merge into the plain bars and adjust again, so that a later switch back keeps the bars.
+        std::swap(m_pData, m_pDataPlain);
+        std::swap(m_nSize, m_nSizePlain);
+        std::swap(m_nMaxSize, m_nMaxSizePlain);
+        m_nGrowBy = other->m_nSize + 1;
+        for (int i = 0; i < other->m_nSize; ++i) {
+            if (!PricesValid(other->m_pData[i])) continue;
+            InsertOrReplace(other->m_pData[i]);
+            ++placed;
+        }
+        std::swap(m_pData, m_pDataPlain);
+        std::swap(m_nSize, m_nSizePlain);
+        std::swap(m_nMaxSize, m_nMaxSizePlain);
+        Rebuild();
+        return placed;
+    }
+    m_nGrowBy = other->m_nSize + 1;
+    for (int i = 0; i < other->m_nSize; ++i) {
+        if (!PricesValid(other->m_pData[i])) continue;
+        InsertOrReplace(other->m_pData[i]);
+        ++placed;
+    }
+    return placed;
+}
+
+int CKData::FillSuspendedDays(const CKData& index, bool loose) {
+    if (index.m_nKType != m_nKType || index.m_nSize == 0 || m_nSize == 0) return 0;
+    int start = index.GetIndexByDate(m_pData[0].date);
+    if (start < 0) return 0;
+    const int ns = m_nSize, ni = index.m_nSize;
+    if (ni - ns - start > 0) m_nGrowBy = ni - ns - start;
+
+    DWORD stockLast = m_pData[ns - 1].date;
+    DWORD indexFifth = ni >= 5 ? index.m_pData[ni - 5].date : 0;
+
+    // Build the result aside: one pass over both series in date order.
+    int capacity = ns + (ni - start);
+    KDATA* out = AllocBars(capacity);
+    int count = 0, inserted = 0;
+    int i = start, j = 0;
+    auto filler = [&](DWORD date) {
+        KDATA f;
+        std::memset(&f, 0, sizeof f);
+        f.date = date;
+        float c = out[count - 1].close;
+        f.open = f.high = f.low = f.close = c;
+        out[count++] = f;
+        ++inserted;
+    };
+    while (j < ns || i < ni) {
+        if (j < ns && i < ni) {
+            DWORD ds = m_pData[j].date, di = index.m_pData[i].date;
+            if (ds == di) {
+                out[count++] = m_pData[j++];
+                ++i;
+            } else if (ds < di) {
+                out[count++] = m_pData[j++];
+            } else {
+                filler(di);
+                ++i;
+            }
+        } else if (j < ns) {
+            out[count++] = m_pData[j++];
+        } else {
+            // The stock ended: a stock that stopped trading well before the index's end keeps
+            // its end unless the caller asks for the loose fill.
+            if (!loose && stockLast < indexFifth) break;
+            filler(index.m_pData[i++].date);
+        }
+    }
+    if (inserted == 0) {
+        std::free(out);
+        return 0;
+    }
+    std::memset(out + count, 0, sizeof(KDATA) * size_t(capacity - count));
+    std::free(m_pData);
+    m_pData = out;
+    m_nSize = count;
+    m_nMaxSize = capacity;
+    return inserted;
+}
+
+int CKData::CompareLatest(const CKData& source) const {
+    int a[5] = {0, 0, 0, 0, 0}, b[5] = {0, 0, 0, 0, 0};
+    if (m_nSize > 0) GetDateFields(m_nSize - 1, &a[0], &a[1], &a[2], &a[3], &a[4]);
+    if (source.m_nSize > 0) source.GetDateFields(source.m_nSize - 1, &b[0], &b[1], &b[2], &b[3], &b[4]);
+    for (int k = 0; k < 5; ++k) {
+        if (a[k] != b[k]) return a[k] > b[k] ? 1 : -1;
+    }
+    return 0;
+}
+
+// ---- Conversions ----
+
+namespace {
+
+// Frees the target's bars (plain ones too: they would belong to an older build) before a rebuild.
+void ResetTarget(const CKData& source, CKData& target, int growBy, int ktype) {
+    int priceMode = target.GetPriceMode();
+    CArray42 records = target.GetDRData();
+    target.Clear();
+    target.SetDRData(records);
+    target.SetPriceMode(priceMode);
+    target.SetKType(ktype);
+    target.SetGrowBy(growBy);
+}
+
+// Position of a bar-closing minute on the day's 240 trading minutes (0 for 09:30 and before).
+inline int TradeMinute(DWORD stamp) {
+    int hhmm = int(stamp % 10000u);
+    int m = hhmm / 100 * 60 + hhmm % 100;
+    if (m <= 570) return 0;
+    if (m <= 690) return m - 570;
+    if (m <= 780) return 120;
+    return std::min(m - 780, 120) + 120;
+}
+
+}  // namespace
+
+int ConvertMinutePeriod(const CKData& source, CKData& target, int n) {
+    if (n < 2) return 0;
+    int ktype = n == 3 ? ktypeMin15 : n == 6 ? ktypeMin30 : n == 12 ? ktypeMin60 : target.GetKType();
+    ResetTarget(source, target, source.GetSize() / n + 5, ktype);
+    const int count = source.GetSize();
+    const KDATA* src = source.GetData();
+    // Groups follow the trading clock of each day (09:30 and 13:00 anchored), so that no bar spans
+    // two periods, and the still-open last period is shown too.
+    const int minutes = 5 * n;
+    KDATA pending;
+    uint64_t pendingKey = 0;
+    bool has = false;
+    for (int i = 0; i < count; ++i) {
+        const KDATA& b = src[i];
+        int m = TradeMinute(b.date);
+        uint64_t key = uint64_t(b.date / 10000u) * 1000u + uint64_t(m == 0 ? 0 : (m - 1) / minutes);
+        if (!has) {
+            pending = b;
+            pendingKey = key;
+            has = true;
+        } else if (key != pendingKey) {
+            target.Add(pending);
+            pending = b;
+            pendingKey = key;
+        } else {
+            Fold(pending, b);
+        }
+    }
+    if (has) target.Add(pending);
+    return target.GetSize();
+}
+
+int ConvertDayToWeek(const CKData& source, CKData& target) {
+    const int count = source.GetSize();
+    ResetTarget(source, target, count / 5 + 5, ktypeWeek);
+    const KDATA* src = source.GetData();
+    KDATA pending;
+    int64_t pendingWeek = 0;
+    bool has = false;
+    for (int i = count % 3; i < count; ++i) {
+        const KDATA& b = src[i];
+        int64_t days;
+        if (!DayNumber(b.date, &days)) continue;
+        // Weeks run Monday to Sunday: a holiday Monday still starts a new week.
+        int64_t week = FloorDiv(days + 3, 7);
+        if (!has) {
+            pending = b;
+            pendingWeek = week;
+            has = true;
+        } else if (week != pendingWeek) {
+            target.Add(pending);
+            pending = b;
+            pendingWeek = week;
+        } else {
+            Fold(pending, b);
+        }
+    }
+    if (has) target.Add(pending);
+    return target.GetSize();
+}
+
+int ConvertDayToMonth(const CKData& source, CKData& target) {
+    const int count = source.GetSize();
+    ResetTarget(source, target, count / 20 + 5, ktypeMonth);
+    const KDATA* src = source.GetData();
+    KDATA pending;
+    DWORD pendingMonth = 0;
+    bool has = false;
+    for (int i = count % 3; i < count; ++i) {
+        const KDATA& b = src[i];
+        int64_t days;
+        if (!DayNumber(b.date, &days)) continue;
+        DWORD month = b.date / 100;
+        if (!has) {
+            pending = b;
+            pendingMonth = month;
+            has = true;
+        } else if (month != pendingMonth) {
+            target.Add(pending);
+            pending = b;
+            pendingMonth = month;
+        } else {
+            Fold(pending, b);
+        }
+    }
+    if (has) target.Add(pending);
+    return target.GetSize();
+}
+
+// ---- Statistics ----
+
+bool CKData::IsValidSpan(int i, int n) const {
+    if (i < 0 || i >= m_nSize || n < 1 || n > i) return false;
+    CTimeStamp a, b;
+    if (!BarDateToTime(m_pData[i - n].date, m_nKType, &a) || !BarDateToTime(m_pData[i].date, m_nKType, &b))
+        return false;
+    // Calendar days that n bars may span without a long suspension in between.
+    int64_t limit;
+    if (m_nKType == ktypeMonth) limit = int64_t(n) * 31 + 63;
+    else if (m_nKType == ktypeWeek) limit = int64_t(n) * 7 + 15;
+    else limit = (int64_t(n) * 7 + 4) / 5 + 8;
+    int64_t span = int64_t(b.GetTime()) - a.GetTime();
+    return span < limit * 86400;
+}
+
+namespace {
+// Index of the window's last bar, or -1 when the window is not usable.
+int WindowEnd(const CKData& s, DWORD date, int n) {
+    int i = s.GetIndexByDate(date);
+    if (i < 0 || i < n || !s.IsValidSpan(i, n)) return -1;
+    return i;
+}
+}  // namespace
+
+bool CKData::GetDiff(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i < 0) return false;
+    double base = m_pData[i - n].close;
+    if (base < kPriceEpsilon) return false;
+    if (out) *out = m_pData[i].close - base;
+    return true;
+}
+
+bool CKData::GetRatio(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i < 0) return false;
+    const KDATA& base = m_pData[i - n];
+    // The close is the divisor: a bar with an amount but no price gives no figure.
+    if (base.amount < kPriceEpsilon || base.close <= kPriceEpsilon) return false;
+    if (out) *out = double(m_pData[i].close) * 100 / base.close - 100;
+    return true;
+}
+
+bool CKData::GetAmplitude(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i < 0) return false;
+    double base = m_pData[i - n].close;
+    if (base <= 0) return false;
+    double lo = 0, hi = 0;
+    GetMinMax(i - n + 1, i, &lo, &hi);
+    if (out) *out = (hi - lo) * 100 / base;
+    return true;
+}
+
+bool CKData::GetVolumeSum(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i < 0) return false;
+    double sum = 0;
+    for (int k = i - n + 1; k <= i; ++k) sum += m_pData[k].volume;
+    if (out) *out = sum;
+    return true;
+}
+
+bool CKData::GetRatioVolume(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i < 0) return false;
+    double sum = 0;
+    for (int k = i - n; k <= i - 1; ++k) sum += m_pData[k].volume;
+    if (std::fabs(sum) < 1) return false;
+    if (out) *out = m_pData[i].volume / sum * n;
+    return true;
+}
+
+bool CKData::GetUpDownRatio(double* out, DWORD date, int n) const {
+    int i = WindowEnd(*this, date, n);
+    if (i <= 0) return false;
+    double up = 0, down = 0;
+    for (int k = i - n + 1; k <= i; ++k) {
+        double step = double(m_pData[k].close) - m_pData[k - 1].close;
+        if (step > 0) up += step;
+        else down -= step;
+    }
+    if (out) *out = std::fabs(down) < kPriceEpsilon ? 100 : up / down;
+    return true;
+}
+
+bool CKData::GetMA(double* out, int i, int n) const {
+    if (i < 0 || i >= m_nSize || n <= 0 || i + 1 < n) return false;
+    double sum = 0;
+    for (int k = i - n + 1; k <= i; ++k) sum += GetPriceAt(k);
+    if (out) *out = sum / n;
+    return true;
+}
+
+bool CKData::IsNewHigh(int i, bool high, int n) const {
+    if (n <= 2 || i < n - 1 || i < 0 || i >= m_nSize) return false;
+    double p = GetPriceAt(i);
+    int best = -1;
+    double bestPrice = 0;
+    for (int k = i - n + 1; k < i; ++k) {
+        double q = GetPriceAt(k);
+        if (high ? q > p : q < p) return false;
+        if (best < 0 || (high ? q >= bestPrice : q <= bestPrice)) {
+            best = k;
+            bestPrice = q;
+        }
+    }
+    return best >= i - 30 && best <= i - 5;
+}
+
+bool CalcYieldAverage(const CKData& s, double* average, double* deviation, int n, int end) {
+    const int count = s.GetSize();
+    if (end == -1) end = count - 1;
+    if (end < 0 || end >= count) return false;
+    // The whole series starts at its second bar: the first return needs a bar before it.
+    int start = n == -1 ? 1 : end - n;
+    if (start < 1 || start > end) return false;
+    double sum = 0, squares = 0;
+    int m = 0;
+    for (int j = end - 1; j >= start - 1; --j) {
+        double p = s.GetPriceAt(j);
+        if (p > kPriceEpsilon) {
+            double r = (s.GetPriceAt(j + 1) - p) / p;
+            sum += r;
+            squares += r * r;
+            ++m;
+        }
+    }
+    if (m <= 0 || m < (n == -1 ? 240 : n)) return false;
+    double mean = sum / m;
+    double pStart = s.GetPriceAt(start);
+    double avg = pStart > kPriceEpsilon ? std::pow(10.0, std::log10(std::fabs(s.GetPriceAt(end) / pStart)) / m) - 1
+                                        : mean;
+    double variance = squares / m - mean * mean;
+    if (average) *average = avg;
+    if (deviation) *deviation = variance > 0 ? std::sqrt(variance) : variance;
+    return true;
+}
+
+bool CalcBeta(const CKData& s, const CKData& index, double indexAverage, double indexDeviation, double* beta, int n,
+              int end) {
+    const int count = s.GetSize();
+    if (count == 0 || index.GetSize() == 0) return false;
+    if (end == -1) end = count - 1;
+    if (end < 0 || end >= count) return false;
+    // A flat index gives no beta (and no division by zero).
+    if (std::fabs(indexDeviation) < 1e-12) return false;
+    double stockAverage = 0, stockDeviation = 0;
+    if (!CalcYieldAverage(s, &stockAverage, &stockDeviation, n, end)) return false;
+
+    const DWORD date = s[end].date;
+    int j = index.GetSize() - 1 - (count - 1 - end);
+    if (j < 0 || j >= index.GetSize() || index[j].date != date) {
+        j = -1;
+        for (int k = index.GetSize() - 1; k >= 0; --k) {
+            if (index[k].date == date) {
+                j = k;
+                break;
+            }
+            if (index[k].date < date) break;
+        }
+        if (j < 0) return false;
+    }
+    const int needed = n == -1 ? 240 : n;
+    int i = end, pairs = 0, mismatches = 0;
+    double sum = 0;
+    while (i >= 1 && j >= 1 && mismatches < 6 && (n == -1 || pairs + mismatches < n)) {
+        DWORD ds = s[i].date, di = index[j].date;
+        if (ds == di) {
+            double p0 = s.GetPriceAt(i - 1), p1 = s.GetPriceAt(i);
+            double q0 = index.GetPriceAt(j - 1), q1 = index.GetPriceAt(j);
+            if (p0 > kPriceEpsilon && p1 > kPriceEpsilon && q0 > kPriceEpsilon && q1 > kPriceEpsilon) {
+                sum += ((p1 - p0) / p0 - stockAverage) * ((q1 - q0) / q0 - indexAverage);
+                ++pairs;
+            }
+            --i;
+            --j;
+        } else if (ds > di) {
+            --i;
+            ++mismatches;
+        } else {
+            --j;
+            ++mismatches;
+        }
+    }
+    if (pairs == 0 || pairs + mismatches < needed) return false;
+    if (beta) *beta = sum / pairs / (indexDeviation * indexDeviation);
+    return true;
+}
+
+// ---- Time axis ----
+
+DWORD NextBarStamp(DWORD stamp, int ktype) {
+    CTimeStamp t;
+    if (ktype >= ktypeMin5 && ktype <= ktypeMin60) {
+        if (!t.FromMinuteStamp(stamp)) return kNoStamp;
+        int h = t.GetBeijingHour(), m = t.GetBeijingMinute();
+        int hm = h * 60 + m;
+        int add;  // minutes
+        switch (ktype) {
+        case ktypeMin5:
+            add = (h == 11 && m >= 25) ? 95 : hm >= 14 * 60 + 55 ? 18 * 60 + 35 : 5;
+            break;
+        case ktypeMin15:
+            add = (h == 11 && m >= 15) ? 105 : hm >= 14 * 60 + 45 ? 18 * 60 + 45 : 15;
+            break;
+        case ktypeMin30:
+            add = h == 11 ? 120 : hm >= 14 * 60 + 30 ? 19 * 60 : 30;
+            break;
+        default:
+            add = (hm >= 10 * 60 + 30 && h <= 11) ? 150 : h == 14 ? 19 * 60 + 30 : 60;
+            break;
+        }
+        uint32_t next = CTimeStamp(t.GetTime() + add * 60).GetMinuteStamp();
+        return next == CTimeStamp::kNoMinuteStamp ? kNoStamp : next;
+    }
+    if (ktype < ktypeDay || ktype > ktypeMonth) return kNoStamp;
+    if (!t.FromDate(stamp)) return kNoStamp;
+    if (ktype == ktypeWeek) return DWORD(CTimeStamp(t.GetTime() + 7 * 86400).GetDateNumber());
+    if (ktype == ktypeMonth) {
+        CTimeStamp next(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetBeijingHour(), t.GetBeijingMinute(), 0);
+        if (next.GetTime() <= 0) return kNoStamp;
+        t = next;
+    }
+    const int kFriday = 6;
+    int days = t.GetDayOfWeek() == kFriday ? 3 : 1;
+    return DWORD(CTimeStamp(t.GetTime() + days * 86400).GetDateNumber());
+}
