@@ -10,6 +10,7 @@
 
 #include "base/inflate.h"
 #include "net/http.h"
+#include "fixture_suite.h"
 #include "test_servers.h"
 
 using velmora_test::FixtureProcess;
@@ -43,37 +44,15 @@ std::string Inflated(const std::string& body) {
 
 ScriptServer::Script Reply(const std::string& bytes) { return {{bytes, 0}}; }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public velmora_test::FixtureSuite<5> {
 protected:
-    static void SetUpTestSuite() {
-        s_fixture = new FixtureProcess;
-        s_started = s_fixture->Start({"--seed", "5", "--now", "2026-12-10 14:00"}, &s_why);
-    }
-    static void TearDownTestSuite() {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
     void SetUp() override {
         http.SetTimeout(5000);
         http.SetDeadline(60000);
     }
-    void NeedFixture() { ASSERT_TRUE(s_started) << s_why; }
-    static std::string Url(const std::string& path) { return s_fixture->Url(path); }
-    static std::string FixtureLast() {
-        std::string r = velmora_test::RawExchange(s_fixture->Port(), "GET /__fixture/last HTTP/1.1\r\nConnection: close\r\n\r\n");
-        size_t at = r.find("\r\n\r\n");
-        return at == std::string::npos ? std::string() : r.substr(at + 4);
-    }
 
     CHTTP http;
-    static FixtureProcess* s_fixture;
-    static bool s_started;
-    static std::string s_why;
 };
-
-FixtureProcess* HttpTest::s_fixture = nullptr;
-bool HttpTest::s_started = false;
-std::string HttpTest::s_why;
 
 TEST(HttpParseUrl, SplitsUserHostPortAndPath) {
     struct Case {
@@ -155,7 +134,7 @@ TEST_F(HttpTest, RequestBytesAndHeaderOrderAreExact) {
                            "Accept-Encoding: gzip, deflate\r\n"
                            "Authorization: Basic dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dTpwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHA=\r\n"
                            "\r\n";
-    EXPECT_EQ(expected, FixtureLast());
+    EXPECT_EQ(expected, Control("last"));
 
     ScriptServer server;
     ASSERT_TRUE(server.Start({Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}));
@@ -199,7 +178,7 @@ TEST_F(HttpTest, FollowsEachRedirectKind) {
     EXPECT_EQ(307, http.Request("POST", Url("/__static/10?redirect=307"), &form));
     ASSERT_EQ(200, http.Request("POST", Url("/__static/10?redirect=303"), &form));
     http.Close();
-    std::string last = FixtureLast();
+    std::string last = Control("last");
     EXPECT_EQ(0u, last.find("GET /__static/10 HTTP/1.1\r\n")) << last;
     EXPECT_EQ(std::string::npos, last.find("Content-Length")) << last;
 }
