@@ -529,10 +529,9 @@ __attribute__((noinline)) CBOLL::Run CBOLL::Run::Started(int index, int n, const
     r.s2 = b + cb;
     r.inv = 1.0 / n;
     r.centred = r.s2 - r.s1 * (r.s1 * r.inv);
-    r.peak = r.s2;
+    r.err = r.s2;
     r.bar = index;
     r.days = n;
-    r.steps = 0;
     return r;
 }
 
@@ -540,17 +539,27 @@ template <typename PriceOf>
 inline void CBOLL::Run::Next(const PriceOf& price) {
     const int t = bar + 1;
     const double in = price(t) - origin, out = price(t - days) - origin;
+    const double before = s2;
     s1 += in - out;
     s2 += in * in - out * out;
     bar = t;
-    peak = peak > s2 ? peak : s2;
     centred = s2 - s1 * (s1 * inv);
-    // Taken afresh when the squares shrank far below their peak (a huge price left the window),
-    // when the origin drifted so far from the prices that the centred sum would lose more than
-    // 12 bits (s2 = n (mean - origin)^2 + centred; right after a start s2 is at most n + 1 times
-    // the centred sum, so this never repeats at once), and every kRefresh bars.
-    if (!(s2 * 16 >= peak) | (s2 > centred * 4096) | (++steps >= CWindowSum::kRefresh))
-        *this = Started(t, days, price);
+    err += before + s2;
+    if (!(err <= kDrift * centred)) *this = Started(t, days, price);
+}
+
+void CBOLL::Run::Reorigin() {
+    // A single-precision origin, as the prices are: the distances and s1 stay exact, so MID does
+    // not depend on where the run started. The shift is exact while the two origins are within a
+    // factor of two.
+    const double moved = float(origin + s1 * inv);
+    if (!(moved >= origin * 0.5 && moved <= origin * 2)) return;
+    const double shift = moved - origin;
+    const double before = s2;
+    s2 -= shift * (2 * s1 - days * shift);
+    s1 -= days * shift;
+    origin = moved;
+    err += before + s2;
 }
 
 void CBOLL::Run::Lines(double* mid, double* deviation) const {
@@ -677,86 +686,111 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                     advance(start);
                     take(start, start <= stored);
                     int i = start + 1;
-                    // A block at a time: the run's sums bar after bar, then the lines of the block
-                    // in vector steps (the same operations as Lines and take, so the same values),
-                    // then its extremes.
-                    enum { B = 256 };
-                    double sums[B], centred[B], ups[B], downs[B];
+                    // A block at a time, in one pass of vector steps over bar pairs: the sums move
+                    // two bars a step (each addition chained once per pair), and the lines, the
+                    // bound's check and the extremes follow. The block first moves the origin to
+                    // the window's mean, so that s2 stays near the centred sum and the bound holds
+                    // for long. A block whose check fails (or whose values are not all finite) is
+                    // walked again bar by bar, as Next goes, which takes the sums afresh where
+                    // the bound says so.
+                    enum { B = 64 };
                     const double invLessOne = 1.0 / (n - 1), days = n;
                     const __m128d inv = _mm_set1_pd(run.inv), invLess = _mm_set1_pd(invLessOne);
                     const __m128d upWidth = _mm_set1_pd(up), downWidth = _mm_set1_pd(down);
-                    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-                    const __m128d largest = _mm_set1_pd(DBL_MAX);
-                    for (; i <= stored; i += B) {
-                        const int len = std::min(int(B), stored - i + 1);
-                        for (int j = 0; j < len; ++j) {
-                            if (bars) PrefetchBar(bars, i + j);
-                            run.Next(price);
-                            sums[j] = run.origin * days + run.s1;
-                            centred[j] = run.centred;
-                        }
+                    const __m128d zero = _mm_setzero_pd();
+                    // (x0, x1) -> (x0, x0 + x1)
+                    auto pairSum = [&](__m128d x) { return _mm_add_pd(x, _mm_unpacklo_pd(zero, x)); };
+                    // Copies of the price reader, the records and the day count: the stores below
+                    // cannot change them, so they stay in registers.
+                    const auto px = price;
+                    const bool same = up == down;
+                    const KDATA* const records = bars;
+                    const int nn = n;
+                    for (; i + B - 1 <= stored; i += B) {
+                        const Run before = run;
+                        run.Reorigin();
+                        const __m128d twiceOrigin = _mm_set1_pd(2 * run.origin);
+                        const __m128d scaledOrigin = _mm_set1_pd(run.origin * days);
+                        __m128d s1 = _mm_set1_pd(run.s1), s2 = _mm_set1_pd(run.s2);
+                        __m128d squares = zero, least = _mm_set1_pd(DBL_MAX);
+                        __m128d lo = _mm_set1_pd(l), hi = _mm_set1_pd(h);
                         double* const l0 = lines[0] + i;
                         double* const l1 = lines[1] + i;
                         double* const l2 = lines[2] + i;
-                        __m128d finite = _mm_cmpeq_pd(zero, zero);
-                        __m128d lo = _mm_set1_pd(l), hi = _mm_set1_pd(h);
-                        int j = 0;
-                        for (; j + 1 < len; j += 2) {
-                            const __m128d m = _mm_mul_pd(_mm_loadu_pd(sums + j), inv);
-                            const __m128d c = _mm_loadu_pd(centred + j);
-                            const __m128d dev = _mm_and_pd(_mm_cmpgt_pd(c, zero), _mm_sqrt_pd(_mm_mul_pd(c, invLess)));
-                            const __m128d u = _mm_add_pd(m, _mm_mul_pd(dev, upWidth));
-                            const __m128d d = _mm_sub_pd(m, _mm_mul_pd(dev, downWidth));
+                        for (int j = 0; j < B; j += 2) {
+                            if (records) PrefetchBar(records, i + j), PrefetchBar(records, i + j + 1);
+                            // in - out, and in^2 - out^2 as (in - out)(in + out): one rounding.
+                            const __m128d p = _mm_set_pd(px(i + j + 1), px(i + j));
+                            const __m128d o = _mm_set_pd(px(i + j + 1 - nn), px(i + j - nn));
+                            const __m128d change = _mm_sub_pd(p, o);
+                            const __m128d a = _mm_add_pd(s1, pairSum(change));
+                            const __m128d q = _mm_add_pd(s2, pairSum(_mm_mul_pd(change, _mm_sub_pd(_mm_add_pd(p, o), twiceOrigin))));
+                            s1 = _mm_unpackhi_pd(a, a);
+                            s2 = _mm_unpackhi_pd(q, q);
+                            squares = _mm_add_pd(squares, q);
+                            const __m128d c = _mm_sub_pd(q, _mm_mul_pd(a, _mm_mul_pd(a, inv)));
+                            least = _mm_min_pd(least, c);
+                            const __m128d m = _mm_mul_pd(_mm_add_pd(scaledOrigin, a), inv);
+                            // max(c, 0) is 0 for a c that is not a number, as Lines gives.
+                            const __m128d dev = _mm_sqrt_pd(_mm_mul_pd(_mm_max_pd(c, zero), invLess));
+                            const __m128d wide = _mm_mul_pd(dev, upWidth);
+                            const __m128d u = _mm_add_pd(m, wide);
+                            const __m128d d = _mm_sub_pd(m, same ? wide : _mm_mul_pd(dev, downWidth));
                             _mm_storeu_pd(l0 + j, m);
                             _mm_storeu_pd(l1 + j, u);
                             _mm_storeu_pd(l2 + j, d);
-                            _mm_storeu_pd(ups + j, u);
-                            _mm_storeu_pd(downs + j, d);
-                            finite = _mm_and_pd(finite, _mm_cmple_pd(_mm_andnot_pd(sign, _mm_sub_pd(u, d)), largest));
-                            lo = _mm_min_pd(lo, d);
-                            hi = _mm_max_pd(hi, u);
+                            lo = _mm_min_pd(d, lo);
+                            hi = _mm_max_pd(u, hi);
                         }
-                        for (; j < len; ++j) {
-                            const double m = sums[j] * run.inv;
-                            const double dev = centred[j] > 0 ? std::sqrt(centred[j] * invLessOne) : 0;
-                            const double u = m + dev * up, d = m - dev * down;
-                            l0[j] = m, l1[j] = u, l2[j] = d;
-                            ups[j] = u, downs[j] = d;
-                        }
-                        double blockLo = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
-                        double blockHi = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
-                        bool scan = _mm_movemask_pd(finite) != 3;
-                        for (int t = len & ~1; t < len && !scan; ++t) {
-                            scan = !std::isfinite(ups[t] - downs[t]);
-                            blockLo = std::min(blockLo, downs[t]), blockHi = std::max(blockHi, ups[t]);
-                        }
-                        if (scan) {
-                            // A bar without values: as take goes, bar by bar.
-                            for (int t = 0; t < len; ++t) {
-                                const double u = ups[t], d = downs[t];
-                                if (!std::isfinite(u - d)) {
-                                    broken = true;
-                                    continue;
-                                }
-                                if (d < l) l = d, lb = i + t;
-                                if (u > h) h = u, hb = i + t;
+                        const double blockLo = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
+                        const double blockHi = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
+                        const double lastS2 = _mm_cvtsd_f64(s2);
+                        // Every step's s2 before and after it: twice the block's, less the last,
+                        // plus the one before the block. Checked against the block's least centred
+                        // sum, so never looser than Next's check of each bar. A price that is not
+                        // a number leaves the last sums without one; an overflow to infinity shows
+                        // in the extremes.
+                        const double err = run.err + run.s2 - lastS2 +
+                                           2 * (_mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares)));
+                        const double fewest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+                        if (__builtin_expect(!(err <= Run::kDrift * fewest) || !std::isfinite(blockHi - blockLo), 0)) {
+                            // Mostly the rounding gathered since the sums were taken: taken afresh
+                            // before the block, it goes again. Else (a price that is not a number,
+                            // a window without spread) bar by bar.
+                            if (before.err > before.s2) {
+                                run = Run::Started(i - 1, n, price);
+                                i -= B;
+                                continue;
+                            }
+                            run = before;
+                            for (int t = i; t < i + B; ++t) {
+                                run.Next(price);
+                                take(t, true);
                             }
                             continue;
                         }
-                        // Every value finite: the first bar below the lowest so far, and the first
-                        // above the highest, as take finds them.
+                        run.s1 = _mm_cvtsd_f64(s1);
+                        run.s2 = lastS2;
+                        run.err = err;
+                        run.bar = i + B - 1;
+                        run.centred = run.s2 - run.s1 * (run.s1 * run.inv);
+                        // The first bar below the lowest so far, and the first above the highest,
+                        // as take finds them.
                         if (blockLo < l) {
                             int t = 0;
-                            while (downs[t] != blockLo) ++t;
-                            l = downs[t], lb = i + t;
+                            while (l2[t] != blockLo) ++t;
+                            l = blockLo, lb = i + t;
                         }
                         if (blockHi > h) {
                             int t = 0;
-                            while (ups[t] != blockHi) ++t;
-                            h = ups[t], hb = i + t;
+                            while (l1[t] != blockHi) ++t;
+                            h = blockHi, hb = i + t;
                         }
                     }
-                    i = stored + 1;
+                    for (; i <= stored; ++i) {
+                        run.Next(price);
+                        take(i, true);
+                    }
                     for (; i <= end; ++i) {
                         run.Next(price);
                         take(i, false);

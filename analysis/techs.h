@@ -75,20 +75,21 @@ public:
     bool GetDeviation(int index, double* deviation);
 
     // Sums over the window of the price's distance d from an origin (a price of the window when
-    // the sums were last taken afresh): d and d squared. With prices near 1e-6 or 1e5 the
-    // distances keep the precision a plain sum of squares would lose. Taken afresh when the run
-    // starts, every CWindowSum::kRefresh steps, when the squares have shrunk far below their
-    // peak (a huge price left the window) and when the origin lies so far from the mean that
-    // the difference of the two sums would lose more than 12 bits.
+    // the sums were last taken afresh, or their mean since): d and d squared. With prices near
+    // 1e-6 or 1e5 the distances keep the precision a plain sum of squares would lose. A step
+    // rounds s1 and s2 by a few units in the last place of s2 before and after it; err adds
+    // those up, and the sums are taken afresh when err exceeds kDrift times the centred sum
+    // (what the deviation reads). That bounds its relative error near 2^-33 whatever happened
+    // since: a huge price that left the window, an origin far from the mean, a long run.
     struct Run {
         int bar = -1;
         int days = 0;
-        int steps = 0;
         double origin = 0;
         double s1 = 0;  // sum of d
         double s2 = 0;  // sum of d squared
-        double peak = 0;
+        double err = 0;  // the sum of s2 before and after every step since the start
         double centred = 0;  // s2 - s1^2 / n: n times the variance
+        static constexpr double kDrift = 262144;
         // 1 / days: the run multiplies by it, as a division per bar would keep the divider
         // busy longer than the rest of a bar's work. (No more fields: a larger run is no longer
         // held in registers.)
@@ -100,6 +101,8 @@ public:
         // One bar on; inlined into the walks, so that they hold the run in registers.
         template <typename PriceOf>
         __attribute__((always_inline)) inline void Next(const PriceOf& price);
+        // Moves the origin to the window's mean: s2 becomes the centred sum.
+        void Reorigin();
         // MID and s of the current bar.
         void Lines(double* mid, double* deviation) const;
     };

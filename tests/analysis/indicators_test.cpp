@@ -412,8 +412,9 @@ TEST(Indicators, RangeWalksAgreeWithCalculate) {
     int lb, hb, lc, hc;
     ASSERT_TRUE(walk.GetMinMaxInfo(0, 299, &a, &b, &lb, &hb));
     ASSERT_TRUE(single.GetMinMaxInfo3(0, 299, &c, &d, &lc, &hc));
-    EXPECT_EQ(a, c);
-    EXPECT_EQ(b, d);
+    // The range walk sums two bars a step: the bands may differ in the last bits, MID may not.
+    EXPECT_NEAR(a, c, 1e-13 * std::fabs(c));
+    EXPECT_NEAR(b, d, 1e-13 * std::fabs(d));
     EXPECT_EQ(lb, lc);
     EXPECT_EQ(hb, hc);
     for (int i = 19; i < 300; i += 13) {

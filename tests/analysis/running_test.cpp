@@ -532,6 +532,7 @@ TEST(Running, BOLLDeviationKeepsItsPrecision) {
                 b->m_ints[CBOLL::kDays] = n;
                 b->SetKData(&k);
             }
+            range.m_doubles[CBOLL::kDownWidth] = 3;  // bands of two widths
             ASSERT_TRUE(range.PrepareCache(0, -1, false));
             double m = 0, u = 0, d = 0;
             bool ok = false;
@@ -541,10 +542,14 @@ TEST(Running, BOLLDeviationKeepsItsPrecision) {
                 if (i >= 2500 && i < 2500 + n) continue;
                 double mid, s;
                 TwoPass(p, i, n, &mid, &s);
-                double sw, si, mr;
+                double sw, si, mr, ur, dr;
                 ASSERT_TRUE(walk.GetDeviation(i, &sw));
                 ASSERT_TRUE(isolated.GetDeviation(i, &si));
                 ASSERT_TRUE(range.GetCached(1, i, &mr));
+                ASSERT_TRUE(range.GetCached(2, i, &ur));
+                ASSERT_TRUE(range.GetCached(3, i, &dr));
+                ASSERT_NEAR(ur - mr, 2 * s, 1e-9 * s + 4e-16 * mid) << n << " " << i;
+                ASSERT_NEAR(mr - dr, 3 * s, 1e-9 * s + 4e-16 * mid) << n << " " << i;
                 for (double got : {sw, si}) {
                     if (s == 0)
                         ASSERT_EQ(got, 0) << n << " " << i;
