@@ -232,7 +232,7 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
     // tenth of 1e-9 of an average of at least 1.
     const double bound = double(B) * (m + 2) * std::ldexp(1.0, -53) / 1e-10;
     bool broken = false;
-    double now[B], then[B], sums[B];
+    double now[B], then[B];
     for (int b0 = first; b0 <= last; b0 += B) {
         const int count = std::min(int(B), last - b0 + 1);
         const double* nowAt = now;
@@ -256,10 +256,14 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
             }
         }
         double* const x = line + b0;
-        // A whole window stands before the block: the running sums are taken in the same loop as
-        // the changes (their chain of additions then overlaps the divisions), and thrown away
-        // when a bar turns out to have no change. Bar c's window is the m values from c of the
-        // held ones followed by the block's (read where they lie, not copied after the held ones).
+        double* const avg = average + b0;
+        // Times the reciprocal: within a unit in the last place of the quotient, and no division.
+        const double inverse = 1.0 / m;
+        // A whole window stands before the block: the running sums and their averages are taken
+        // in the same loop as the changes (their chain of additions then overlaps the
+        // divisions), and thrown away when a bar turns out to have no change. Bar c's window is
+        // the m values from c of the held ones followed by the block's (read where they lie,
+        // not copied after the held ones).
         const bool running = h == m - 1;
         auto value = [&](int k) { return k < h ? held[k] : x[k - h]; };
         auto addedAt = [&](int from) {
@@ -268,13 +272,13 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
             return a + e;
         };
         double s = 0;
-        // The running sum of bar c, whose change is in x[c].
+        // The running sum of bar c, whose change is in x[c], and its average.
         auto step = [&](int c) __attribute__((always_inline)) {
             if (c == 0)
                 s = addedAt(0);
             else
                 s += x[c] - (c - 1 < h ? held[c - 1] : x[c - 1 - h]);
-            sums[c] = s;
+            avg[c] = s * inverse;
         };
         // The changes (NaN for a bar without one), whether any bar has none and the largest
         // magnitude of those it has, two bars a step.
@@ -282,20 +286,33 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
         double blockLargest = 0;
         {
             const __m128d zero = _mm_setzero_pd(), hundred = _mm_set1_pd(100), nan = _mm_set1_pd(none);
-            __m128d bad = zero, most = zero;
-            const __m128d sign = _mm_set1_pd(-0.0);
+            const __m128d times = _mm_set1_pd(inverse), sign = _mm_set1_pd(-0.0);
+            __m128d all = _mm_cmpeq_pd(zero, zero), most = zero, both = zero;
             int c = 0;
             for (; c + 1 < count; c += 2) {
                 const __m128d a = _mm_loadu_pd(nowAt + c), b = _mm_loadu_pd(thenAt + c);
                 const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(a, b), hundred), b);
-                const __m128d ok = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, zero), _mm_cmpgt_pd(b, zero)),
-                                              _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-                _mm_storeu_pd(x + c, _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan)));
-                bad = _mm_or_pd(bad, _mm_cmpeq_pd(ok, zero));
-                most = _mm_max_pd(most, _mm_and_pd(ok, _mm_andnot_pd(sign, v)));
-                if (running) step(c), step(c + 1);
+                const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(_mm_min_pd(a, b), zero), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
+                const __m128d in = _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan));
+                _mm_storeu_pd(x + c, in);
+                all = _mm_and_pd(all, ok);
+                // A NaN magnitude keeps the largest so far.
+                most = _mm_max_pd(_mm_andnot_pd(sign, in), most);
+                if (!running) continue;
+                if (c > h) {
+                    // Both values that leave are the block's: the pair's sums in vector steps,
+                    // from the changes still in a register, the running sum in both halves.
+                    const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(x + c - 1 - h));
+                    const __m128d sum = _mm_add_pd(both, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
+                    _mm_storeu_pd(avg + c, _mm_mul_pd(sum, times));
+                    both = _mm_unpackhi_pd(sum, sum);
+                } else {
+                    step(c), step(c + 1);
+                    both = _mm_set1_pd(s);
+                }
             }
-            missing = _mm_movemask_pd(bad);
+            s = _mm_cvtsd_f64(both);
+            missing = _mm_movemask_pd(all) != 3;
             blockLargest = std::max(_mm_cvtsd_f64(most), _mm_cvtsd_f64(_mm_unpackhi_pd(most, most)));
             for (; c < count; ++c) {
                 const double v = (nowAt[c] - thenAt[c]) * 100 / thenAt[c];
@@ -312,12 +329,12 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
             for (int k = from; k < from + m; ++k) CompensatedAdd(a, e, held[k]);
             return a + e;
         };
-        bool done = false;
         if (missing == 0 && running) {
-            // Every bar has a value: the running sums stand.
+            // Every bar has a value: the running averages stand, unless the bound says the
+            // rounding could reach the tolerance.
             largest = std::max(largest, blockLargest);
             if (largest * bound > m)
-                for (int c = 1; c < count; ++c) sums[c] = addedAt(c);
+                for (int c = 1; c < count; ++c) avg[c] = addedAt(c) * inverse;
             // The last m - 1 values of the held ones and the block's, for the next block.
             if (count >= h) {
                 std::copy(x + count - h, x + count, held);
@@ -325,36 +342,16 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
                 std::copy(held + count, held + h, held);
                 std::copy(x, x + count, held + h - count);
             }
-            done = true;
-        }
-        if (!done) {
+        } else {
             // Bars without a value, or the first windows: each bar's window added afresh.
             for (int c = 0; c < count; ++c) {
                 const double v = x[c];
-                sums[c] = none;
+                avg[c] = none;
                 if (v != v) continue;
                 held[h++] = v;
-                if (h >= m) sums[c] = added(h - m);
+                if (h >= m) avg[c] = added(h - m) * inverse;
             }
-        }
-        // Times the reciprocal: within a unit in the last place of the quotient, and no division.
-        const double inverse = 1.0 / m;
-        double* const a = average + b0;
-        {
-            // The averages and whether any is NaN, two at a time.
-            const __m128d times = _mm_set1_pd(inverse);
-            __m128d gaps = _mm_setzero_pd();
-            int c = 0;
-            for (; c + 1 < count; c += 2) {
-                const __m128d v = _mm_loadu_pd(sums + c);
-                _mm_storeu_pd(a + c, _mm_mul_pd(v, times));
-                gaps = _mm_or_pd(gaps, _mm_cmpunord_pd(v, v));
-            }
-            broken |= _mm_movemask_pd(gaps) != 0;
-            for (; c < count; ++c) {
-                a[c] = sums[c] * inverse;
-                broken |= sums[c] != sums[c];
-            }
+            for (int c = 0; c < count && !broken; ++c) broken = avg[c] != avg[c];
         }
         // The last m - 1 values stay for the next block's windows.
         const int keep = std::min(h, m - 1);
