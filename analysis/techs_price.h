@@ -356,6 +356,7 @@ protected:
     int MaDays() const override { return m_ints[kMA]; }
 
 private:
+    bool ColumnPass(int start, int end, int whole, bool* any);
     EpochSum m_sums[2];
 };
 
