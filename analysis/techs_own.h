@@ -79,7 +79,10 @@ protected:
 
 private:
     double Detrended(int j);
+    bool ColumnBlock(const double* p, int b0, int b1, double* xs, unsigned char* got);
     WindowSums<1> m_sums;
+    std::vector<double> m_block;  // ColumnBlock's detrended prices
+    int m_blockEnd = -1;          // the last bar of ColumnBlock's last block (-1: none)
     // Detrended prices of the last bars, newest at m_at.
     std::vector<double> m_detrended;
     int m_at = -1;

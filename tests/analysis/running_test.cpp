@@ -417,6 +417,7 @@ TEST(Running, LinesWithRunningSumsRecoverOnceTheTickLeft) {
         {"DPO", Maker<CDPO>(), 2, false},   {"OSC", Maker<COSC>(), 2, false},   {"MAOSC", Maker<CMAOSC>(), 2, false},
         {"UOS", Maker<CUOS>(), 2, false},   {"HLC", Maker<CHLC>(), 2, false},   {"KST", Maker<CKST>(), 2, false},
         {"VROC", Maker<CVROC>(), 2, true},  {"AD", Maker<CAD>(), 1, true},      {"MFI", Maker<CMFI>(), 1, true},
+        {"DPER", Maker<CDPER>(), 2, false},
     };
     auto calc = [](CTechnique& t, int lines, int i, bool useLast, double* v) {
         return lines == 1 ? t.Calculate(&v[0], i, useLast) : t.Calculate(&v[0], &v[1], i, useLast);
