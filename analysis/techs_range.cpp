@@ -2,6 +2,7 @@
 #include "analysis/techs_range.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "analysis/techs_momentum.h"
@@ -355,6 +356,42 @@ bool CPCNT::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
 // vector steps (the running sum of Line gives the same within rounding, and no absurd bar leaves
 // rounding behind in these); a range with nothing cached goes through the kernel of a line and
 // its average.
+namespace {
+// out[j] = the mean of c[j - n + 1 .. j] for j < count, from a running sum two bars a step, when
+// the terms (c[1 - n] .. c[count - 1]) are above 0 and within a factor 2^20 of each other: the
+// terms are exact sums of single-precision prices over 4, so every window sum is exact in any
+// order and each mean the same as one added afresh. False (nothing written) otherwise.
+bool RunningMeans(const double* c, int count, int n, double* out) {
+    const __m128d zero = _mm_setzero_pd();
+    __m128d above = _mm_cmpeq_pd(zero, zero), lo = _mm_set1_pd(DBL_MAX), hi = zero;
+    int t = 1 - n;
+    for (; t + 1 < count; t += 2) {
+        const __m128d v = _mm_loadu_pd(c + t);
+        above = _mm_and_pd(above, _mm_cmpgt_pd(v, zero));
+        lo = _mm_min_pd(lo, v), hi = _mm_max_pd(hi, v);
+    }
+    double least = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
+    double most = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
+    bool ok = _mm_movemask_pd(above) == 3;
+    for (; t < count; ++t) ok = ok && c[t] > 0, least = std::min(least, c[t]), most = std::max(most, c[t]);
+    if (!ok || !(most <= least * 0x1p20)) return false;
+    double first = 0;
+    for (int q = 1 - n; q <= 0; ++q) first += c[q];
+    out[0] = first / n;
+    const __m128d days = _mm_set1_pd(n);
+    __m128d s = _mm_set1_pd(first);
+    int j = 1;
+    for (; j + 1 < count; j += 2) {
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(c + j), _mm_loadu_pd(c + j - n));
+        const __m128d q = _mm_add_pd(s, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
+        s = _mm_unpackhi_pd(q, q);
+        _mm_storeu_pd(out + j, _mm_div_pd(q, days));
+    }
+    if (j < count) out[j] = (_mm_cvtsd_f64(s) + (c[j] - c[j - n])) / n;
+    return true;
+}
+}  // namespace
+
 bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
     EnsureParameters();
@@ -364,14 +401,19 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     // The weighted prices of the n - 1 bars before the block, then the block's.
     std::vector<double> terms(size_t(n - 1) + kLineBlock);
     int next = -1;  // the bar after the last block
+    bool sound = false;  // the last block's means came from positive terms: all finite
     auto means = [&](int b0, int len, double* xs) {
         double* const x = terms.data() + (n - 1);
         if (b0 != next)
             for (int t = b0 - n + 1; t < b0; ++t) x[t - b0] = t >= 0 ? weighted(t) : 0.0;
-        for (int j = 0; j < len; ++j) x[j] = weighted(b0 + j);
+        for (int j = 0; j < len; ++j) {
+            PrefetchBar(b, b0 + j);
+            x[j] = weighted(b0 + j);
+        }
         next = b0 + len;
         const int k = std::max(0, n - 1 - b0);  // bars before the first whole window have none
-        if (k < len) {
+        sound = k < len && RunningMeans(x + k, len - k, n, xs + k);
+        if (k < len && !sound) {
             if (n == 12)
                 change_kernel::Means<12>(x + k, len - k, n, xs + k);
             else
@@ -401,7 +443,8 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                       auto fill = [&](int b0, int len, double* x, unsigned char* has) {
                           means(b0, len, x);
                           bool all = true;
-                          for (int j = 0; j < len; ++j) all &= bool(std::isfinite(x[j]));
+                          if (!sound)
+                              for (int j = 0; j < len; ++j) all &= bool(std::isfinite(x[j]));
                           if (!all)
                               for (int j = 0; j < len; ++j) has[j] = std::isfinite(x[j]);
                           return all;
