@@ -693,7 +693,7 @@ bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
     if (!std::isfinite(p) || !std::isfinite(m)) return false;
     *plus = p;
     *minus = m;
-    *dx = std::fabs(p - m) * 100 / (p + m);
+    *dx = Dx(s[0], s[1]);
     return true;
 }
 
@@ -719,7 +719,7 @@ bool CDMI::Full(int i, double* v) {
     double adx = 0, back = 0;
     for (int t = WarmUpStart(i - n); t <= i; ++t) {
         double p, m, x;
-        if (Directions(t, &p, &m, &x)) adx = ((n - 1) * adx + x) / n;
+        if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
         if (t == i - n) back = adx;
     }
     v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + back) / 2;
@@ -784,7 +784,7 @@ bool CDMI::StepRun(int index, double* v) {
     const int n = m_run.n;
     double dx;
     const bool has = Directions(index, &v[0], &v[1], &dx);
-    if (has) m_run.adx = ((n - 1) * m_run.adx + dx) / n;
+    if (has) m_run.adx = AdxStep(m_run.adx, dx, n);
     m_run.ring[size_t(index % (n + 1))] = m_run.adx;
     m_run.at = index;
     bool ok = has && index >= 2 * n;
@@ -837,7 +837,7 @@ double CDMI::AdxRun(int i) {
     double adx = 0;
     for (int t = WarmUpStart(i); t <= i; ++t) {
         double p, m, x;
-        if (Directions(t, &p, &m, &x)) adx = ((n - 1) * adx + x) / n;
+        if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
     }
     return adx;
 }
@@ -890,7 +890,7 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         if (!std::isfinite(p) || !std::isfinite(m)) return false;
         *plus = p;
         *minus = m;
-        *dx = std::fabs(p - m) * 100 / (p + m);
+        *dx = Dx(s0, s1);
         return true;
     };
     // A bar past the cache keeps its lines in the tail.
@@ -909,7 +909,7 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         }
         if (at == i - 1 && at >= 0) {
             const bool has = directions(i, &v[0], &v[1], &dx);
-            if (has) adx = ((n - 1) * adx + dx) / n;
+            if (has) adx = AdxStep(adx, dx, n);
             slot = slot == n ? 0 : slot + 1;
             ring[size_t(slot)] = adx;
             at = i;
@@ -927,7 +927,7 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         adx = 0;
         for (int t = from; t <= i; ++t) {
             double p, m, x;
-            if (directions(t, &p, &m, &x)) adx = ((n - 1) * adx + x) / n;
+            if (directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
             ring[size_t(t % (n + 1))] = adx;
         }
         at = i;
@@ -973,6 +973,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
     double* const l2 = lines[2];
     double* const l3 = lines[3];
     double s0 = 0, s1 = 0, s2 = 0, peak = 0, adx = 0;
+    const double keep = (n - 1.0) / n, take = 1.0 / n;  // AdxStep's weights
     int moves = 0, slot = n - 1;  // bar t's ADX at t % (N + 1)
     bool broken = false;
     for (int t = 1; t < n; ++t) term(t);
@@ -1002,9 +1003,11 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
         double p = 0, m = 0;
         bool has = std::fabs(s2) >= 0.0001 && std::fabs(s0 + s1) >= 0.0001 && std::isfinite(s2);
         if (has) {
-            p = s0 * 100 / s2, m = s1 * 100 / s2;
+            // Both quotients in one division, each rounded as on its own.
+            const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s1, s0), _mm_set1_pd(100)), _mm_set1_pd(s2));
+            p = _mm_cvtsd_f64(q), m = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
             has = std::isfinite(p) && std::isfinite(m);
-            if (has) adx = ((n - 1) * adx + std::fabs(p - m) * 100 / (p + m)) / n;
+            if (has) adx = adx * keep + Dx(s0, s1) * take;
         }
         slot = slot == n ? 0 : slot + 1;
         adxAt[slot] = adx;

@@ -113,6 +113,12 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
+    // The ADX after one more DX: ((n - 1) ADX + DX) / n, as two products, so that the run's chain
+    // from bar to bar is a multiply and an add instead of a division.
+    static double AdxStep(double adx, double dx, int n) { return adx * ((n - 1.0) / n) + dx * (1.0 / n); }
+    // DX from the directional sums: |+DI - -DI| / (+DI + -DI) in percent, where the true range
+    // divides out; so it does not wait on the two DI divisions.
+    static double Dx(double plus, double minus) { return std::fabs(plus - minus) * 100 / (plus + minus); }
     // +DI, -DI and DX of bar i; false when the sums are too small.
     bool Directions(int i, double* plus, double* minus, double* dx);
     // The four lines of bar i by the full computation.

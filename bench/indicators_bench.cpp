@@ -483,8 +483,9 @@ std::vector<Row> Rows() {
                          double p = 0, m = 0;
                          const bool has = i >= n && std::fabs(s[2]) >= 0.0001 && std::fabs(s[0] + s[1]) >= 0.0001;
                          if (has) {
+                             // DX from the sums (the true range divides out), the ADX by weights.
                              p = s[0] * 100 / s[2], m = s[1] * 100 / s[2];
-                             adx = ((n - 1) * adx + std::fabs(p - m) * 100 / (p + m)) / n;
+                             adx = adx * (6.0 / 7) + std::fabs(s[0] - s[1]) * 100 / (s[0] + s[1]) * (1.0 / 7);
                          }
                          past[size_t(i % (n + 1))] = adx;
                          if (has && i >= 2 * n) o.Set(i, p, m, adx, (adx + past[size_t((i - n) % (n + 1))]) / 2);
