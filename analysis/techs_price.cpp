@@ -188,55 +188,69 @@ bool CARBR::Calculate(double* v1, double* v2, int index, bool) {
 }
 
 namespace {
-// The four ARBR sums of the n bars ending at bar i, added afresh from 0 (kept out of the pass's
-// loop, so that its sums stay in registers).
-struct ARBRSums {
-    double s0, s1, s2, s3;
-};
-__attribute__((noinline)) ARBRSums ARBRAfresh(const KDATA* b, int i, int n) {
-    ARBRSums s{0, 0, 0, 0};
-    for (int j = i - n + 1; j <= i; ++j) {
-        const double h = b[j].high, l = b[j].low, o = b[j].open, c = b[j - 1].close;
-        s.s0 += 1.0 * (h - o);
-        s.s1 += 1.0 * (o - l);
-        s.s2 += 1.0 * (AtLeastZero(h - c));
-        s.s3 += 1.0 * (AtLeastZero(c - l));
-    }
-    return s;
+// The ARBR terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at
+// least 0 (pc the close before, in lane 1 of that bar's lc), from the bar's four prices in one
+// load; lc is set to [low, close].
+inline void ARBRTerms(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a, __m128d* z) {
+    const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
+    const __m128d oh = _mm_cvtps_pd(q);
+    *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+    *a = _mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc));
+    *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
+}
+// |s0| + |s2| + |s1| + |s3| in that order, the magnitude both passes watch.
+inline double ARBRMagnitude(__m128d a, __m128d z) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d m = _mm_add_pd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, z));
+    return _mm_cvtsd_f64(_mm_add_sd(m, _mm_unpackhi_pd(m, m)));
 }
 
 // AR and BR of bars first..last (first >= n, none of them cached yet) with the four sums stepped
-// as GetMinMaxInfo's general pass steps them, the two lines written two bars at a time (the two
-// bars' quotients in one division). Returns whether a bar got no value.
+// as GetMinMaxInfo's general pass steps them, two to a register, each bar's terms kept in a ring
+// so that the bar leaving the window is not read again; the two lines written two bars at a time
+// (the two bars' quotients in one division). Returns whether a bar got no value.
 template <bool Stream>
 bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
-    int moves = 1024;  // the first bar takes its sums afresh
+    std::vector<__m128d> ring(size_t(n) * 2);  // per window bar, oldest at slot: a, z
+    __m128d sa = _mm_setzero_pd(), sz = sa, lc = sa;  // [s0, s1], [s2, s3], the last bar's [low, close]
+    double peak = 0;
+    int moves = 1024, slot = 0;  // the first bar takes its sums afresh
+    auto afresh = [&](int i) __attribute__((noinline)) {
+        __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
+        sa = sz = _mm_setzero_pd();
+        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 2) {
+            ARBRTerms(b[j], prev, &prev, &ring[size_t(k)], &ring[size_t(k) + 1]);
+            sa = _mm_add_pd(sa, ring[size_t(k)]);
+            sz = _mm_add_pd(sz, ring[size_t(k) + 1]);
+        }
+        lc = prev;
+        peak = ARBRMagnitude(sa, sz);
+        moves = 0;
+        slot = 0;
+    };
     auto step = [&](int i) __attribute__((always_inline)) {
         bool fresh = moves >= 1024;
         if (!fresh) {
-            const KDATA &in = b[i], &out = b[i - n];
-            const double pin = b[i - 1].close, pout = b[i - n - 1].close;
-            s0 = (s0 - (double(out.high) - out.open)) + (double(in.high) - in.open);
-            s1 = (s1 - (double(out.open) - out.low)) + (double(in.open) - in.low);
-            s2 = (s2 - AtLeastZero(out.high - pout)) + AtLeastZero(in.high - pin);
-            s3 = (s3 - AtLeastZero(pout - out.low)) + AtLeastZero(pin - in.low);
+            __m128d a, z;
+            ARBRTerms(b[i], lc, &lc, &a, &z);
+            __m128d* out = &ring[size_t(slot) * 2];
+            sa = _mm_add_pd(_mm_sub_pd(sa, out[0]), a);
+            sz = _mm_add_pd(_mm_sub_pd(sz, out[1]), z);
+            out[0] = a, out[1] = z;
+            slot = slot + 1 == n ? 0 : slot + 1;
             ++moves;
-            const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2) + std::fabs(s3);
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);  // true also for a NaN
+            const double m = ARBRMagnitude(sa, sz);
+            peak = std::max(peak, m);
+            fresh = !(m * 16 >= peak);  // true also for a NaN
         }
-        if (__builtin_expect(fresh, 0)) {
-            const ARBRSums s = ARBRAfresh(b, i, n);
-            s0 = s.s0, s1 = s.s1, s2 = s.s2, s3 = s.s3;
-            peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2) + std::fabs(s3);
-            moves = 0;
-        }
+        if (__builtin_expect(fresh, 0)) afresh(i);
     };
     const double none = std::numeric_limits<double>::quiet_NaN();
     bool broken = false;
     auto single = [&](int i) {
         step(i);
+        const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
+        const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
         if (s1 < 0.0001 || s3 < 0.0001) {
             ar[i] = br[i] = none;
             broken = true;
@@ -248,18 +262,17 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
     };
     int i = first;
     if (Stream && !PairAligned(ar + i) && i <= last) single(i++);
-#if defined(__SSE2__)
     const __m128d hundred = _mm_set1_pd(100), floor = _mm_set1_pd(0.0001), nan = _mm_set1_pd(none);
     __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
     for (; i + 1 <= last; i += 2) {
         __builtin_prefetch(b + i + 16);
         step(i);
-        const double n0 = s0, d1 = s1, n2 = s2, d3 = s3;
+        const __m128d a0 = sa, z0 = sz;
         step(i + 1);
-        const __m128d den1 = _mm_set_pd(s1, d1), den3 = _mm_set_pd(s3, d3);
+        const __m128d den1 = _mm_unpackhi_pd(a0, sa), den3 = _mm_unpackhi_pd(z0, sz);
         const __m128d none2 = _mm_or_pd(_mm_cmplt_pd(den1, floor), _mm_cmplt_pd(den3, floor));
-        __m128d a = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s0, n0), hundred), den1);
-        __m128d r = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s2, n2), hundred), den3);
+        __m128d a = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(a0, sa), hundred), den1);
+        __m128d r = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(z0, sz), hundred), den3);
         a = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, a));
         r = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, r));
         // x - x is NaN exactly when x is not finite.
@@ -273,7 +286,6 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         }
     }
     broken |= _mm_movemask_pd(bad) != 0;
-#endif
     for (; i <= last; ++i) single(i);
     if (Stream) StreamDone();
     return broken;
@@ -305,7 +317,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         a2 += sign * (AtLeastZero(h - c));
         a3 += sign * (AtLeastZero(c - l));
     };
-    auto magnitude = [&] { return std::fabs(s0) + std::fabs(s1) + std::fabs(s2) + std::fabs(s3); };
+    auto magnitude = [&] { return (std::fabs(s0) + std::fabs(s2)) + (std::fabs(s1) + std::fabs(s3)); };
     return RangePass(2, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
         if (i + 1 < n + 1) return false;
         bool fresh = true;
