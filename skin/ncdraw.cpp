@@ -242,12 +242,23 @@ void CNcDraw::Paint(HDC wdc) {
     ::GetWindowRect(m_hWndFrame, &wr);
     const int W = wr.right - wr.left, H = wr.bottom - wr.top, C = m_caption;
     if (W <= 0 || H <= 0) return;
-    // Borders, below the caption strip.
-    ::ExcludeClipRect(wdc, 0, 0, W, C);
-    DrawBorder(wdc, m_imgLeft, true, 0, H, 0, m_left, m_leftHead, m_leftTail);
-    DrawBorder(wdc, m_imgRight, true, 0, H, W - m_right, m_right, m_rightHead, m_rightTail);
-    DrawBorder(wdc, m_imgBottom, false, m_left, W - m_left - m_right, H - m_bottom, m_bottom, m_bottomHead, m_bottomTail);
-    ::SelectClipRgn(wdc, nullptr);
+    // Borders, below the caption strip: each side's tiles are laid off-screen and the side goes to
+    // the window in one blit (a blit to the window costs far more than one to memory).
+    auto side = [&](const CSkinBitmap& img, bool vertical, int x, int y, int w, int h, int length, int thickness,
+                    int head, int tail, int srcX, int srcY) {
+        if (img.IsNull() || w <= 0 || h <= 0) return;
+        CDibCanvas strip(vertical ? thickness : length, vertical ? length : thickness);
+        if (!strip.dc()) return;
+        DrawBorder(strip.dc(), img, vertical, 0, length, 0, thickness, head, tail);
+        ::BitBlt(wdc, x, y, w, h, strip.dc(), srcX, srcY, SRCCOPY);
+    };
+    if (H > C) {
+        side(m_imgLeft, true, 0, C, m_left, H - C, H, m_left, m_leftHead, m_leftTail, 0, C);
+        side(m_imgRight, true, W - m_right, C, m_right, H - C, H, m_right, m_rightHead, m_rightTail, 0, C);
+    }
+    const int bottomTop = std::max(H - m_bottom, C);
+    side(m_imgBottom, false, m_left, bottomTop, W - m_left - m_right, H - bottomTop, W - m_left - m_right, m_bottom,
+         m_bottomHead, m_bottomTail, 0, bottomTop - (H - m_bottom));
 
     // The caption, built off-screen.
     CDibCanvas cap(W, C);

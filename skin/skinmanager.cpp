@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/fsutil.h"
+#include "base/profile.h"
 #include "base/text.h"
 
 namespace {
@@ -36,20 +37,21 @@ size_t LastBackslash(const std::string& s) {
     return last;
 }
 
-// The whole value of a key ("" when missing), however long.
-std::string ReadValue(const std::string& file, const char* section, const char* key) {
-    std::vector<char> buf(513);
-    for (;;) {
-        DWORD n = ::GetPrivateProfileStringA(section, key, "", buf.data(), (DWORD)buf.size(), file.c_str());
-        if (n + 1 < buf.size()) return std::string(buf.data(), n);
-        if (buf.size() > (1u << 20)) return std::string(buf.data(), n);  // nothing sane is this long
-        buf.resize(buf.size() + 512);
-    }
-}
+// The theme file's text, read once per selected skin: the frame asks it some thirty values
+// while it is made, and each profile call reads the file again.
+std::string g_themeText;
+bool g_themeRead = false;
 
 std::string ReadThemeValue(const char* section, const char* key) {
     LoadSkin(nullptr);
-    return ReadValue(g_themePath, section, key);
+    if (!g_themeRead) {
+        g_themeText.clear();
+        if (!velmora::ReadWholeFile(g_themePath.c_str(), g_themeText, 1 << 20)) g_themeText.clear();
+        g_themeRead = true;
+    }
+    std::string value;
+    profile::LookUp(g_themeText, section, key, &value);
+    return value;
 }
 
 }  // namespace
@@ -61,10 +63,14 @@ CSkinManager* LoadSkin(const char* name) {
     g_skinName = (name && *name) ? name : "Default";
     g_skinFolder = ResolveSkinFolder(GetModuleDirectory(), g_skinName);
     g_themePath = g_skinFolder + "\\theme.ini";
+    g_themeRead = false;
     return g_manager.get();
 }
 
-void DestroySkinManager() { g_manager.reset(); }
+void DestroySkinManager() {
+    g_manager.reset();
+    g_themeRead = false;
+}
 
 const std::string& GetSkinName() { return g_skinName; }
 const std::string& GetSkinFolder() { return g_skinFolder; }

@@ -23,6 +23,22 @@ public:
     CriticalSection& GetLock() { return m_lock; }
 
     int Add(const CStockInfo& info);
+    // Appends a blank stock for fill(CStockInfo&) to complete in place; it enters the code map
+    // when fill returns true and is taken off again when it returns false. Returns its index or
+    // -1. Loading a whole code list this way makes no copy of each stock.
+    template <class Fill>
+    int AddFilled(Fill&& fill) {
+        SingleLock lock(&m_lock);
+        const int index = GetSize();
+        CSPArray<CStockInfo>::SetSize(index + 1, -1);
+        CStockInfo& s = ElementAt(index);
+        if (!fill(s)) {
+            CSPArray<CStockInfo>::SetSize(index, -1);
+            return -1;
+        }
+        m_map.SetAt(s.GetStockCode(), reinterpret_cast<void*>(intptr_t(index)));
+        return index;
+    }
     // Room for count more stocks in the list and in the code map, so that adding them moves no
     // stock and keeps the map's chains short.
     void Reserve(int count);

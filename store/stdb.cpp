@@ -249,15 +249,15 @@ int CSelfDB::LoadCodeListFile(const char* path, CStockContainer& container) {
         }
         // A code that could not name a file never enters the list.
         if (!IsSafeCode(code.c_str())) continue;
-        CStockInfo info;
-        info.SetStockCode(market, code.c_str());
-        if (market == kMarketUnknown) info.SetMarket(kMarketUnknown);
-        else info.SetType(kind);
-        info.SetStockName(name.c_str());
-        info.SetStockShortName(shortName.c_str());
-        if (!info.IsValidStock()) continue;
-        container.Add(info);
-        if (code == "1A0001_1") container.Add(info);
+        const int added = container.AddFilled([&](CStockInfo& info) {
+            info.SetStockCode(market, code.c_str());
+            if (market == kMarketUnknown) info.SetMarket(kMarketUnknown);
+            else info.SetType(kind);
+            info.SetStockName(name.c_str());
+            info.SetStockShortName(shortName.c_str());
+            return info.IsValidStock();
+        });
+        if (added >= 0 && code == "1A0001_1") container.Add(container[added]);
     }
     return container.GetSize();
 }

@@ -161,6 +161,51 @@ TEST_F(Frame, ActivationFocusAndOwnCaption) {
     EXPECT_TRUE(Near(dc.GetPixel(600, 15), RGB(34, 42, 54), 16));
 }
 
+// The side and bottom borders on screen are the border pictures' head, tiled middle and tail,
+// below the caption, pixel for pixel.
+TEST_F(Frame, BordersAreTheThemePicturesTiled) {
+    ThemeFrameParams p;
+    ReadThemeFrameParams(&p);
+    CSkinBitmap left, bottom;
+    ASSERT_TRUE(left.Load(p.leftBorder.c_str(), p.colorMask));
+    ASSERT_TRUE(bottom.Load(p.bottomBorder.c_str(), p.colorMask));
+    f.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    const CRect w = f.GetWindowRect();
+    const int W = w.Width(), H = w.Height(), C = left.GetHeight() > 0 ? f.GetCaptionHeight() : 0;
+    // The picture's pixel that a border tiled over [start, start + length) shows at pos.
+    auto expected = [](const CSkinBitmap& img, bool vertical, int start, int length, int pos, int across, int head,
+                       int tail) {
+        int headEnd = 0, tailStart = 0;
+        SplitBorderImage(vertical ? img.GetHeight() : img.GetWidth(), head, tail, &headEnd, &tailStart);
+        for (const BorderTile& t : TileBorder(start, length, vertical ? img.GetHeight() : img.GetWidth(), headEnd, tailStart))
+            if (pos >= t.dest && pos < t.dest + t.length) {
+                CDibCanvas probe(1, 1);
+                HDC src = ::CreateCompatibleDC(probe.dc());
+                HGDIOBJ old = ::SelectObject(src, img.m_hObject);
+                const int along = t.src + pos - t.dest;
+                const COLORREF c = vertical ? ::GetPixel(src, across, along) : ::GetPixel(src, along, across);
+                ::SelectObject(src, old);
+                ::DeleteDC(src);
+                return c;
+            }
+        return COLORREF(CLR_INVALID);
+    };
+    CWindowDC dc(f);
+    for (int y : {C, C + 1, C + 97, H / 2, H - 30, H - 9})
+        for (int x : {0, 3})
+            EXPECT_TRUE(Near(dc.GetPixel(x, y), expected(left, true, 0, H, y, x, p.leftTopHeight, p.leftBotHeight), 2))
+                << "left border at " << x << "," << y;
+    const int side = left.GetWidth() / 2;
+    for (int x : {side, side + 1, W / 2, W - side - 9, W - side - 1})
+        for (int y : {H - 1, H - 4})
+            EXPECT_TRUE(Near(dc.GetPixel(x, y),
+                             expected(bottom, false, side, W - 2 * side, x, y - (H - bottom.GetHeight() / 2),
+                                      p.bottomTopHeight, p.bottomBotHeight),
+                             2))
+                << "bottom border at " << x << "," << y;
+}
+
 TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
     CMenu menu;
     menu.CreatePopupMenu();
