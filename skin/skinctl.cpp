@@ -7,35 +7,25 @@
 HBRUSH CreateParentBackgroundBrush(HWND control) {
     HWND parent = ::GetParent(control);
     if (!parent) return nullptr;
-    RECT pw, me;
-    ::GetWindowRect(parent, &pw);
+    RECT me;
     ::GetWindowRect(control, &me);
-    int w = pw.right - pw.left, h = pw.bottom - pw.top;
-    int cw = me.right - me.left, ch = me.bottom - me.top;
-    if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return nullptr;
-    HDC pdc = ::GetDC(parent);
-    HDC mem = ::CreateCompatibleDC(pdc);
-    HBITMAP whole = ::CreateCompatibleBitmap(pdc, w, h);
-    HDC part = ::CreateCompatibleDC(pdc);
-    HBITMAP piece = ::CreateCompatibleBitmap(pdc, cw, ch);
-    HBRUSH brush = nullptr;
-    if (mem && whole && part && piece) {
-        HGDIOBJ oldWhole = ::SelectObject(mem, whole);
-        ::SendMessageA(parent, WM_ERASEBKGND, (WPARAM)mem, 0);
-        ::SendMessageA(parent, WM_PRINTCLIENT, (WPARAM)mem, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
-        POINT at = {me.left, me.top};
-        ::ScreenToClient(parent, &at);
-        HGDIOBJ oldPiece = ::SelectObject(part, piece);
-        ::BitBlt(part, 0, 0, cw, ch, mem, at.x, at.y, SRCCOPY);
-        ::SelectObject(part, oldPiece);
-        ::SelectObject(mem, oldWhole);
-        brush = ::CreatePatternBrush(piece);
-    }
-    if (piece) ::DeleteObject(piece);
-    if (part) ::DeleteDC(part);
-    if (whole) ::DeleteObject(whole);
-    if (mem) ::DeleteDC(mem);
-    ::ReleaseDC(parent, pdc);
+    const int cw = me.right - me.left, ch = me.bottom - me.top;
+    if (cw <= 0 || ch <= 0) return nullptr;
+    // The parent prints itself into a memory bitmap of the control's size, moved so that the
+    // control's place lands on it: no window DC and no bitmap of the whole parent, which cost
+    // milliseconds a control under Wine.
+    POINT at = {me.left, me.top};
+    ::ScreenToClient(parent, &at);
+    CDibCanvas piece(cw, ch);
+    if (!piece.dc() || !piece.bitmap()) return nullptr;
+    ::SetViewportOrgEx(piece.dc(), -at.x, -at.y, nullptr);
+    ::SendMessageA(parent, WM_ERASEBKGND, (WPARAM)piece.dc(), 0);
+    ::SendMessageA(parent, WM_PRINTCLIENT, (WPARAM)piece.dc(), PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    ::SetViewportOrgEx(piece.dc(), 0, 0, nullptr);
+    // The brush keeps its own copy of the pixels: the bitmap goes once it is made.
+    HBITMAP bits = piece.Detach();
+    HBRUSH brush = ::CreatePatternBrush(bits);
+    ::DeleteObject(bits);
     return brush;
 }
 
