@@ -141,11 +141,14 @@ public:
         m_clrLink = ReadAnchorColor("Anchor Color", m_clrLink);
         m_clrVisited = ReadAnchorColor("Anchor Color Visited", m_clrVisited);
         if (!m_hFont) SetLinkFont(GetParent().GetFont() ? GetParent().GetFont() : GetFont());
-        if (!(m_extStyle & HLINK_NOTOOLTIP) && !m_tip.m_hWnd && m_tip.Create(m_hWnd)) {
-            m_tip.SetMaxTipWidth(400);
-            m_tip.AddTool(m_hWnd, (UINT_PTR)m_hWnd, nullptr, m_url.c_str(), TTF_IDISHWND);
-            m_tip.Activate(TRUE);
-        }
+    }
+    // The tooltip window is made when the mouse first comes over the link: most links of a
+    // session are never hovered, and each window costs the frame's first paint milliseconds.
+    void EnsureToolTip() {
+        if ((m_extStyle & HLINK_NOTOOLTIP) || m_tip.m_hWnd || !m_tip.Create(m_hWnd)) return;
+        m_tip.SetMaxTipWidth(400);
+        m_tip.AddTool(m_hWnd, (UINT_PTR)m_hWnd, nullptr, m_url.c_str(), TTF_IDISHWND);
+        m_tip.Activate(TRUE);
     }
     // The parent's background, as it gives it to its static controls.
     void PaintBackground(HDC dc, const RECT& client) {
@@ -204,6 +207,7 @@ public:
 
 protected:
     LRESULT OnRelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+        EnsureToolTip();
         if (m_tip.m_hWnd) {
             MSG m = {m_hWnd, msg, wParam, lParam, 0, {0, 0}};
             m_tip.RelayEvent(&m);

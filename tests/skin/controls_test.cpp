@@ -439,6 +439,8 @@ TEST_F(Controls, HyperlinkTooltipAndTags) {
     CSkinBitmapHyperLink plain, quiet, tagged;
     plain.SetHyperLink("http://127.0.0.1/help");
     ASSERT_NE(plain.Create(parent, CRect(0, 0, 200, 20), "帮助", WS_CHILD | WS_VISIBLE, 0, 11U), nullptr);
+    EXPECT_EQ(plain.GetToolTip(), nullptr) << "no tooltip window until the mouse comes over the link";
+    plain.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_NE(plain.GetToolTip(), nullptr);
     EXPECT_EQ(::SendMessageA(plain.GetToolTip(), TTM_GETTOOLCOUNT, 0, 0), 1);
     char tip[80] = {0};
@@ -451,6 +453,7 @@ TEST_F(Controls, HyperlinkTooltipAndTags) {
     EXPECT_STREQ(tip, "http://127.0.0.1/help") << "the tooltip names the page";
     quiet.SetExtendedStyle(HLINK_NOTOOLTIP);
     ASSERT_NE(quiet.Create(parent, CRect(0, 30, 200, 50), "静默", WS_CHILD | WS_VISIBLE, 0, 12U), nullptr);
+    quiet.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(quiet.GetToolTip(), nullptr);
 
     // With tags only the tagged words are the link.
