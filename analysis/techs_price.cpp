@@ -211,17 +211,22 @@ inline double ARBRMagnitude(__m128d a, __m128d z) {
 // (the two bars' quotients in one division). Returns whether a bar got no value.
 template <bool Stream>
 bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br) {
-    std::vector<__m128d> ring(size_t(n) * 2);  // per window bar, oldest at slot: a, z
+    // Per window bar, oldest at slot: a, z. Plain doubles read and written unaligned: a vector
+    // of __m128d is not 16-byte aligned everywhere (32-bit Windows heaps give 8).
+    std::vector<double> ring(size_t(n) * 4);
     __m128d sa = _mm_setzero_pd(), sz = sa, lc = sa;  // [s0, s1], [s2, s3], the last bar's [low, close]
     double peak = 0;
     int moves = 1024, slot = 0;  // the first bar takes its sums afresh
     auto afresh = [&](int i) __attribute__((noinline)) {
         __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
         sa = sz = _mm_setzero_pd();
-        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 2) {
-            ARBRTerms(b[j], prev, &prev, &ring[size_t(k)], &ring[size_t(k) + 1]);
-            sa = _mm_add_pd(sa, ring[size_t(k)]);
-            sz = _mm_add_pd(sz, ring[size_t(k) + 1]);
+        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
+            __m128d a, z;
+            ARBRTerms(b[j], prev, &prev, &a, &z);
+            _mm_storeu_pd(&ring[size_t(k)], a);
+            _mm_storeu_pd(&ring[size_t(k) + 2], z);
+            sa = _mm_add_pd(sa, a);
+            sz = _mm_add_pd(sz, z);
         }
         lc = prev;
         peak = ARBRMagnitude(sa, sz);
@@ -233,10 +238,11 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         if (!fresh) {
             __m128d a, z;
             ARBRTerms(b[i], lc, &lc, &a, &z);
-            __m128d* out = &ring[size_t(slot) * 2];
-            sa = _mm_add_pd(_mm_sub_pd(sa, out[0]), a);
-            sz = _mm_add_pd(_mm_sub_pd(sz, out[1]), z);
-            out[0] = a, out[1] = z;
+            double* out = &ring[size_t(slot) * 4];
+            sa = _mm_add_pd(_mm_sub_pd(sa, _mm_loadu_pd(out)), a);
+            sz = _mm_add_pd(_mm_sub_pd(sz, _mm_loadu_pd(out + 2)), z);
+            _mm_storeu_pd(out, a);
+            _mm_storeu_pd(out + 2, z);
             slot = slot + 1 == n ? 0 : slot + 1;
             ++moves;
             const double m = ARBRMagnitude(sa, sz);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/timestamp.h"
+#include "tests/temp_folder.h"
 #include "charts/stockgraph.h"
 #include "store/database.h"
 #include "store/records.h"
@@ -46,13 +47,7 @@ inline std::vector<Bar> Walk(int n, uint32_t seed = 3) {
 class ChartWorld {
 public:
     ChartWorld() {
-        static std::atomic<int> counter{0};
-        auto base = std::filesystem::temp_directory_path();
-        for (int i = 0; i < 1000 && m_dir.empty(); ++i) {
-            auto p = base / ("velmora-chart-" + std::to_string(uint64_t(CTimeStamp::GetCurrentTime().GetTime())) + "-" +
-                             std::to_string(counter.fetch_add(1)));
-            if (std::filesystem::create_directory(p)) m_dir = p;
-        }
+        m_dir = velmora_test::MakeTempFolder("velmora-chart");
         m_folder = m_dir.string() + velmora::kPathSep;
         SetProgramFolder(m_folder.c_str());
         EXPECT_EQ(CreateDataFolders(m_folder.c_str()), 1);

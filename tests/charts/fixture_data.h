@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/timestamp.h"
+#include "tests/temp_folder.h"
 #include "net/download.h"
 #include "net/services.h"
 #include "store/database.h"
@@ -29,13 +30,7 @@ public:
     // count A shares of the list; Codes() gives them with their market suffix.
     bool Load(int count, std::string* why) {
         if (!m_fixture.Start({"--now", "2026-12-10 14:00", "--market-flag", "0"}, why)) return false;
-        static std::atomic<int> serial{0};
-        auto base = std::filesystem::temp_directory_path();
-        for (int i = 0; i < 1000 && m_dir.empty(); ++i) {
-            auto p = base / ("velmora-kline-" + std::to_string(uint64_t(CTimeStamp::GetCurrentTime().GetTime())) + "-" +
-                             std::to_string(serial.fetch_add(1)));
-            if (std::filesystem::create_directory(p)) m_dir = p;
-        }
+        m_dir = velmora_test::MakeTempFolder("velmora-kline");
         m_folder = m_dir.string() + velmora::kPathSep;
         SetProgramFolder(m_folder.c_str());
         char error[256];

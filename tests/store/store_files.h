@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "tests/temp_folder.h"
 #include "base/timestamp.h"
 #include "store/database.h"
 #include "store/records.h"
@@ -39,16 +40,7 @@ void AppendPod(std::string& out, const T& value) {
 class TempRoot {
 public:
     TempRoot() {
-        static std::atomic<int> counter{0};
-        auto base = std::filesystem::temp_directory_path();
-        for (int i = 0; i < 1000; ++i) {
-            auto p = base / ("velmora-store-" + std::to_string(uint64_t(CTimeStamp::GetCurrentTime().GetTime())) + "-" +
-                             std::to_string(counter.fetch_add(1)));
-            if (std::filesystem::create_directory(p)) {
-                m_dir = p;
-                break;
-            }
-        }
+        m_dir = velmora_test::MakeTempFolder("velmora-store");
         m_folder = m_dir.string() + velmora::kPathSep;
         EXPECT_EQ(CreateDataFolders(m_folder.c_str()), 1);
         EXPECT_TRUE(m_db.Open(m_folder.c_str(), 2));
