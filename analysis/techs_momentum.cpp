@@ -549,6 +549,100 @@ bool CBIAS::Line(int i, double* v) {
     return true;
 }
 
+// The line of bars first..last (first >= n - 1) from the close column, in one pass of vector steps
+// over bar pairs: the window sum moves two bars a step in a register and each pair's line follows
+// with the fresh pass's divisions. Sums of n single-precision prices within a factor `spread` of
+// each other are exact in any order, so they are the sums the stepped CWindowSum gives, whatever
+// its refreshes; each block checks that. A block that meets a price that is not finite is stepped
+// again as the fresh pass steps it (there the sum's history counts: a window holding an infinite
+// price sums to inf when stepped into, to NaN when taken afresh). False when some window's prices
+// are too far apart: the caller then takes the general steps.
+bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* broken) {
+    const int n = m_ints[kDays];
+    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(n + 2)));
+    auto price = [p](int t) { return p[t]; };
+    auto value = [n](double sum, double close) {
+        const double average = sum / n;
+        return average > 0.0001 ? (close - average) * 100 / average : 0.0;
+    };
+    const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
+    enum { kBlock = 256 };
+    CWindowSum w;
+    bool stepped = false;  // w stands at the bar before the block
+    for (int b0 = first; b0 <= last; b0 += kBlock) {
+        const int count = std::min(int(kBlock), last - b0 + 1);
+        double* const out = x + b0;
+        // The block's prices: the smallest magnitude above 0 and the largest.
+        double lo = HUGE_VAL, hi = 0;
+        double a = 0, e = 0;
+        for (int u = b0 - n + 1; u <= b0; ++u) {
+            CompensatedAdd(a, e, p[u]);
+            const double m = std::fabs(p[u]);
+            hi = std::max(hi, m), lo = m > 0 ? std::min(lo, m) : lo;
+        }
+        double s = a + e;
+        out[0] = value(s, p[b0]);
+        __m128d sum = _mm_set1_pd(s), small = none, large = zero, bad = zero;
+        int c = 1;
+        for (; c + 1 < count; c += 2) {
+            const int t = b0 + c;
+            const __m128d in = _mm_loadu_pd(p + t);
+            const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
+            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
+            sum = _mm_unpackhi_pd(q, q);
+            const __m128d average = _mm_div_pd(q, days);
+            const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least),
+                                         _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
+            _mm_storeu_pd(out + c, v);
+            const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
+            bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
+            const __m128d m = _mm_andnot_pd(sign, in);
+            large = _mm_max_pd(large, m);
+            small = _mm_min_pd(small, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), none), m));
+        }
+        s = _mm_cvtsd_f64(sum);
+        int wrong = _mm_movemask_pd(bad) + !(out[0] - out[0] == 0);
+        for (; c < count; ++c) {
+            const int t = b0 + c;
+            s += p[t] - p[t - n];
+            out[c] = value(s, p[t]);
+            wrong += !(out[c] - out[c] == 0);
+            const double m = std::fabs(p[t]);
+            hi = std::max(hi, m), lo = m > 0 ? std::min(lo, m) : lo;
+        }
+        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
+        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
+        // A price that is not finite leaves the last sum without a finite value.
+        if (std::isfinite(s)) {
+            if (!(hi <= lo * spread)) return false;
+            *broken += wrong;
+            stepped = false;
+            continue;
+        }
+        // As the fresh pass: taken afresh every kRefresh bars from the first, else stepped.
+        lo = HUGE_VAL, hi = 0;
+        if (!stepped && (b0 - first) % CWindowSum::kRefresh != 0) w.Start(b0 - 1, n, price);
+        for (c = 0; c < count; ++c) {
+            const int t = b0 + c;
+            double now;
+            if ((t - first) % CWindowSum::kRefresh == 0) {
+                now = w.Start(t, n, price);
+            } else {
+                if (!w.Step(p[t], p[t - n])) w.Start(t, n, price);
+                now = w.GetSum();
+            }
+            out[c] = value(now, p[t]);
+            *broken += !(out[c] - out[c] == 0);
+        }
+        for (int u = b0 - n + 1; u < b0 + count; ++u)
+            if (std::isfinite(p[u]) && p[u] != 0) hi = std::max(hi, std::fabs(p[u])), lo = std::min(lo, std::fabs(p[u]));
+        if (!(hi <= lo * spread)) return false;
+        stepped = true;
+    }
+    return true;
+}
+
 // The average from the base's running window sums, as MA's range walk takes it.
 bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
@@ -562,6 +656,12 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (!min && !max && !minBar && !maxBar && n >= 1 &&
         FreshPass(1, std::max(start, n - 1), end, nullptr, nullptr, nullptr, nullptr, &fresh,
                   [&](int first, int last, double* const* lines) {
+                      const CKData& k = *m_pKData;
+                      if (k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage)
+                          if (const double* column = ColumnFor(k, CKData::fieldClose, first, last)) {
+                              int broken = 0;
+                              if (ColumnLine(column, first, last, lines[0], &broken)) return broken > 0;
+                          }
                       return WithPrices(*m_pKData, [&](const auto& price) {
                           const KDATA* const bars = m_pKData->GetData();
                           enum { kBlock = 256 };

@@ -78,6 +78,7 @@ protected:
     bool Line(int i, double* v) override;
 
 private:
+    bool ColumnLine(const double* p, int first, int last, double* x, int* broken);
     WindowSums<1> m_sums;
 };
 

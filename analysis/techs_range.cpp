@@ -114,7 +114,8 @@ CCDP::CCDP() : CTechLines("", {}, {}, {}, "") {}
 
 bool CCDP::Lines(int i, double* v) {
     if (i < 1) return false;
-    const KDATA& b = (*m_pKData)[i - 1];
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const KDATA& b = static_cast<const CKData&>(*m_pKData)[i - 1];
     const double h = b.high, l = b.low, c = b.close;
     const double cdp = (h + l + 2 * c) / 4;
     v[0] = cdp + (h - l);
@@ -129,7 +130,51 @@ bool CCDP::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     return CalcBar(index, 4, out, [this](int i, double* v) { return Lines(i, v); });
 }
 
+// A range with nothing cached yet, from the high, low and close columns: two bars a vector step,
+// each rounded as Lines rounds it. A bar with a field that is not finite gets no value, as the
+// general pass gives it none.
 bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
+    bool fresh = false;
+    if (m_pKData &&
+        FreshPass(4, std::max(start, 1), end, min, max, minBar, maxBar, &fresh,
+                  [&](int first, int last, double* const* lines) {
+                      const CKData& k = *m_pKData;
+                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - 1, last - 1);
+                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - 1, last - 1) : nullptr;
+                      const double* const c = l ? ColumnFor(k, CKData::fieldClose, first - 1, last - 1) : nullptr;
+                      double* const v0 = lines[0];
+                      double* const v1 = lines[1];
+                      double* const v2 = lines[2];
+                      double* const v3 = lines[3];
+                      int i = first;
+                      bool broken = false;
+                      if (c) {
+                          const __m128d four = _mm_set1_pd(4);
+                          __m128d bad = _mm_setzero_pd();
+                          for (; i + 1 <= last; i += 2) {
+                              const __m128d hi = _mm_loadu_pd(h + i - 1), lo = _mm_loadu_pd(l + i - 1),
+                                            cl = _mm_loadu_pd(c + i - 1);
+                              const __m128d cdp = _mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four);
+                              const __m128d span = _mm_sub_pd(hi, lo), twice = _mm_add_pd(cdp, cdp);
+                              _mm_storeu_pd(v0 + i, _mm_add_pd(cdp, span));
+                              _mm_storeu_pd(v1 + i, _mm_sub_pd(twice, lo));
+                              _mm_storeu_pd(v2 + i, _mm_sub_pd(cdp, span));
+                              _mm_storeu_pd(v3 + i, _mm_sub_pd(twice, hi));
+                              // Single-precision fields: every line is finite when the level is.
+                              const __m128d f = _mm_sub_pd(cdp, cdp);
+                              bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
+                          }
+                          broken = _mm_movemask_pd(bad) != 0;
+                      }
+                      for (; i <= last; ++i) {
+                          double v[4];
+                          Lines(i, v);
+                          v0[i] = v[0], v1[i] = v[1], v2[i] = v[2], v3[i] = v[3];
+                          broken |= !AllFinite(v, 4);
+                      }
+                      return broken;
+                  }))
+        return fresh;
     return RangePass(4, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return Lines(i, v); });
 }
 

@@ -851,7 +851,8 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
         {"HSL", Maker<CHSL>(), 3},             {"DMI", Maker<CDMI>(), 4},
         {"RSI", Maker<CRSI>(), 2},             {"CR", Maker<CCR>(), 5},
         {"DPER", Maker<CDPER>(), 2},           {"SAR", Maker<CSAR>(), 1},
-        {"ARBR", Maker<CARBR>(), 2},
+        {"ARBR", Maker<CARBR>(), 2},           {"BIAS", Maker<CBIAS>(), 1},
+        {"CDP", Maker<CCDP>(), 4},
     };
     auto lines = [](CTechnique& t, int n, int i, double* v) {
         switch (n) {
