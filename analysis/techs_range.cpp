@@ -303,7 +303,8 @@ bool CATR::Line(int i, double* v) {
 bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
-    const KDATA* b = m_pKData ? m_pKData->GetData() : nullptr;
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
     auto range = [b](int t) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
         return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
@@ -311,6 +312,19 @@ bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     bool any;
     if (b && FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &any,
                        [&](int first, int last, double* const* lines) {
+                           // The same terms from the columns when they are to be had: contiguous
+                           // doubles instead of three fields of two 52-byte records.
+                           const CKData& k = *m_pKData;
+                           const int from = first - n;
+                           const double* const h = ColumnFor(k, CKData::fieldHigh, from, last);
+                           const double* const l = h ? ColumnFor(k, CKData::fieldLow, from, last) : nullptr;
+                           const double* const c = l ? ColumnFor(k, CKData::fieldClose, from, last) : nullptr;
+                           if (c)
+                               return WindowMeansKernel(
+                                   [h, l, c](int t) {
+                                       return std::max(h[t] - l[t], std::max(std::fabs(h[t] - c[t - 1]), std::fabs(l[t] - c[t - 1])));
+                                   },
+                                   n, first, last, lines[0]);
                            return WindowMeansKernel(range, n, first, last, lines[0]);
                        }))
         return any;
