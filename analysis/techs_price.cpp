@@ -83,6 +83,98 @@ bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, dou
 }
 }  // namespace
 
+// CV of bars first..last (each with n + m - 2 bars before it) from the high and low columns, none
+// of them cached yet: the range sum moves two bars a vector step, each bar's sum over n is kept
+// for the bar m - 1 later, and the line follows two bars to a division. Ranges of single-precision
+// fields within a factor `spread` of each other sum exactly in any order, so these are CVPass's
+// sums whatever its refreshes; each block checks that. In a block that meets a field that is not
+// finite each window is added afresh: a window holding such a field has no finite sum either way,
+// and gives no value. False (the caller then takes CVPass) when some window's fields lie too far
+// apart.
+bool CCV::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
+    const int n = m_ints[kDays], m = m_ints[kMA];
+    const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
+    auto afresh = [h, l, n](int e) {
+        double s = 0;
+        for (int t = e - n + 1; t <= e; ++t) s += h[t] - l[t];
+        return s;
+    };
+    enum { kBlock = 256 };
+    // The sum over n, divided by n, of bar b0 - m + 1 + k at k (b0 the block's first bar).
+    std::vector<double> nows(size_t(m - 1 + kBlock));
+    for (int e = first - m + 1; e < first; ++e) nows[size_t(e - (first - m + 1))] = afresh(e) / n;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
+                  nan = _mm_set1_pd(none);
+    for (int b0 = first; b0 <= last; b0 += kBlock) {
+        const int len = std::min(int(kBlock), last - b0 + 1);
+        double* const now = nows.data() + (m - 1);  // bar b0 + j's at j
+        // The fields of the block's windows: the smallest magnitude above 0 and the largest.
+        double lo = HUGE_VAL, hi = 0;
+        auto scan = [&lo, &hi](double f) {
+            const double a = std::fabs(f);
+            hi = std::max(hi, a), lo = a > 0 ? std::min(lo, a) : lo;
+        };
+        for (int t = b0 - n + 1; t <= b0; ++t) scan(h[t]), scan(l[t]);
+        double s = afresh(b0);
+        now[0] = s / n;
+        __m128d sum = _mm_set1_pd(s), small = huge, large = zero;
+        int j = 1;
+        for (; j + 1 < len; j += 2) {
+            const int t = b0 + j;
+            const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
+            const __m128d d = _mm_sub_pd(_mm_sub_pd(hin, lin), _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(l + t - n)));
+            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
+            sum = _mm_unpackhi_pd(q, q);
+            _mm_storeu_pd(now + j, _mm_div_pd(q, days));
+            const __m128d mh = _mm_andnot_pd(sign, hin), ml = _mm_andnot_pd(sign, lin);
+            large = _mm_max_pd(large, _mm_max_pd(mh, ml));
+            small = _mm_min_pd(small, _mm_min_pd(_mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(mh, zero), huge), mh),
+                                                 _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(ml, zero), huge), ml)));
+        }
+        s = _mm_cvtsd_f64(sum);
+        for (; j < len; ++j) {
+            const int t = b0 + j;
+            s += (h[t] - l[t]) - (h[t - n] - l[t - n]);
+            now[j] = s / n;
+            scan(h[t]), scan(l[t]);
+        }
+        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
+        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
+        // A field that is not finite leaves the last sum without a finite value.
+        if (!std::isfinite(s)) {
+            lo = HUGE_VAL, hi = 0;
+            for (int t = b0 - n + 1; t < b0 + len; ++t) {
+                if (std::isfinite(h[t])) scan(h[t]);
+                if (std::isfinite(l[t])) scan(l[t]);
+            }
+            for (j = 0; j < len; ++j) now[j] = afresh(b0 + j) / n;
+        }
+        if (!(hi <= lo * spread)) return false;
+        // The line: bar b0 + j against bar b0 + j - m + 1, whose sum is at j.
+        double* const out = x + b0;
+        __m128d fine = _mm_cmpeq_pd(zero, zero);
+        for (j = 0; j + 1 < len; j += 2) {
+            const __m128d then = _mm_loadu_pd(nows.data() + j);
+            const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(now + j), then), hundred), then);
+            const __m128d ok = _mm_and_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, then), least),
+                                          _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));  // finite
+            _mm_storeu_pd(out + j, _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan)));
+            fine = _mm_and_pd(fine, ok);
+        }
+        *broken |= _mm_movemask_pd(fine) != 3;
+        for (; j < len; ++j) {
+            const double then = nows[size_t(j)], v = (now[j] - then) * 100 / then;
+            const bool ok = std::fabs(then) >= 0.0001 && std::isfinite(v);
+            out[j] = ok ? v : none;
+            *broken |= !ok;
+        }
+        std::copy(nows.begin() + len, nows.begin() + len + (m - 1), nows.begin());
+    }
+    return true;
+}
+
 // The range sums of the last MA bars kept in a ring, so that each bar takes one step of the sum.
 // As the base's window sums, the ring is taken afresh when the sum shrank far below its peak or
 // is not finite (a broken or absurd bar left the window, or is inside it).
@@ -95,8 +187,15 @@ bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
         if (n >= 1 && m >= 1 &&
             FreshPass(1, std::max(start, n + m - 2), end, min, max, minBar, maxBar, &any,
                       [&](int first, int last, double* const* lines) {
+                          const CKData& k = *m_pKData;
+                          const double* const h = ColumnFor(k, CKData::fieldHigh, first - n - m, last);
+                          const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - n - m, last) : nullptr;
+                          bool broken = false;
+                          if (l && ColumnLine(h, l, first, last, lines[0], &broken)) return broken;
                           m_ring.assign(size_t(m), 0.0);
-                          const KDATA* const bars = m_pKData->GetData();
+                          // Through the const series: a writable bar would count as a change and
+                          // drop the columns.
+                          const KDATA* const bars = k.GetData();
                           return StreamLines(lines, 1, first, last - first + 1)
                                      ? CVPass<true>(bars, n, m, first, last, lines[0], m_ring.data())
                                      : CVPass<false>(bars, n, m, first, last, lines[0], m_ring.data());

@@ -262,6 +262,7 @@ protected:
     bool Line(int i, double* v) override;
 
 private:
+    bool ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken);
     WindowSums<1> m_now, m_then;
     std::vector<double> m_ring;  // the range pass's sums of the last MA bars
 };

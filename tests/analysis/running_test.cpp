@@ -852,7 +852,7 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
         {"RSI", Maker<CRSI>(), 2},             {"CR", Maker<CCR>(), 5},
         {"DPER", Maker<CDPER>(), 2},           {"SAR", Maker<CSAR>(), 1},
         {"ARBR", Maker<CARBR>(), 2},           {"BIAS", Maker<CBIAS>(), 1},
-        {"CDP", Maker<CCDP>(), 4},
+        {"CDP", Maker<CCDP>(), 4},             {"CV", Maker<CCV>(), 1},
     };
     auto lines = [](CTechnique& t, int n, int i, double* v) {
         switch (n) {
