@@ -929,6 +929,19 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     EnsureParameters();
     const int n = m_ints[kDays];
     bool any = false;
+    const __m128d days = _mm_set1_pd(n), least = _mm_set1_pd(0.0001),
+                  none = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    if (ColumnLineMA(
+            start, end, min, max, minBar, maxBar, n - 1, n, 0, &any,
+            [n](double sum, double close) {
+                const double average = sum / n;
+                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average;
+            },
+            [=](__m128d sum, __m128d close) {
+                const __m128d average = _mm_div_pd(sum, days), low = _mm_cmplt_pd(average, least);
+                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, _mm_div_pd(close, average)));
+            }))
+        return any;
     if (FreshLineMA(start, end, min, max, minBar, maxBar, n - 1, &any, [&](const auto& price, int from) {
             price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &n, n - 1, from, 0);
             return [sums, n](int t) mutable __attribute__((always_inline)) {
@@ -937,7 +950,7 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
                 return sums.price(t) / average;
             };
-        }))
+        }, true))
         return any;
     return WithPrices(*m_pKData, [&](const auto& price) {
         return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
@@ -1115,13 +1128,19 @@ bool CDPO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     EnsureParameters();
     const int n = m_ints[kDays], len = 2 * n;
     bool any = false;
+    const __m128d days = _mm_set1_pd(len);
+    if (ColumnLineMA(
+            start, end, min, max, minBar, maxBar, 3 * n - 2, len, n - 1, &any,
+            [len](double sum, double close) { return close - sum / len; },
+            [days](__m128d sum, __m128d close) { return _mm_sub_pd(close, _mm_div_pd(sum, days)); }))
+        return any;
     if (FreshLineMA(start, end, min, max, minBar, maxBar, 3 * n - 2, &any, [&](const auto& price, int from) {
             price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &len, 3 * n - 2, from, n - 1);
             return [sums, n, len](int t) mutable __attribute__((always_inline)) {
                 sums.At(t - (n - 1));
                 return sums.price(t) - sums.Sum(0) / len;
             };
-        }))
+        }, true))
         return any;
     return WithPrices(*m_pKData, [&](const auto& price) {
         return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
@@ -1155,7 +1174,7 @@ bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 }
                 return sum / weights;
             };
-        }))
+        }, true))
         return any;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CKST::Line(t, x); });
 }

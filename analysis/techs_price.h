@@ -196,6 +196,127 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
     r.broken = broken;
 }
 
+// The line of bars first..last (first >= len - 1 + back) from the close column p, each bar's from
+// the sum of the len closes ending `back` bars before it: value(sum, close), or vvalue on two bars
+// at once, each rounded as on its own. Sums of len single-precision prices within a factor
+// `spread` of each other are exact in any order, so they are the sums Sums steps, whatever its
+// refreshes; each block of bars checks that, starts its sum afresh and moves it two bars a vector
+// step. In a block that meets a price that is not finite each window is added afresh: a window
+// holding one has no finite sum however it was stepped, and its bar no value. False when some
+// window's prices lie too far apart (the line is then left to the stepped sums).
+template <class Value, class VectorValue>
+bool ColumnWindowLine(const double* p, int len, int back, int first, int last, double* x, const Value& value,
+                      const VectorValue& vvalue) {
+    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(len + 2)));
+    auto fresh = [p, len](int e) {  // the sum of the len prices ending at e
+        double a = 0, c = 0;
+        for (int u = e - len + 1; u <= e; ++u) CompensatedAdd(a, c, p[u]);
+        return a + c;
+    };
+    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL);
+    enum { kBlock = 256 };
+    for (int b0 = first; b0 <= last; b0 += kBlock) {
+        const int count = std::min(int(kBlock), last - b0 + 1);
+        const int e0 = b0 - back;  // the window of bar b0 + j ends at e0 + j
+        double lo = HUGE_VAL, hi = 0;
+        auto scan = [&lo, &hi](double f) {
+            const double a = std::fabs(f);
+            hi = std::max(hi, a), lo = a > 0 ? std::min(lo, a) : lo;
+        };
+        for (int u = e0 - len + 1; u <= e0; ++u) scan(p[u]);
+        double s = fresh(e0);
+        x[b0] = value(s, p[b0]);
+        __m128d sum = _mm_set1_pd(s), small = huge, large = zero;
+        int j = 1;
+        for (; j + 1 < count; j += 2) {
+            const int e = e0 + j;
+            const __m128d in = _mm_loadu_pd(p + e);
+            const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
+            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
+            sum = _mm_unpackhi_pd(q, q);
+            _mm_storeu_pd(x + b0 + j, vvalue(q, _mm_loadu_pd(p + b0 + j)));
+            const __m128d m = _mm_andnot_pd(sign, in);
+            large = _mm_max_pd(large, m);
+            small = _mm_min_pd(small, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), huge), m));
+        }
+        s = _mm_cvtsd_f64(sum);
+        for (; j < count; ++j) {
+            const int e = e0 + j;
+            s += p[e] - p[e - len];
+            x[b0 + j] = value(s, p[b0 + j]);
+            scan(p[e]);
+        }
+        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
+        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
+        // A price that is not finite leaves the last sum without a finite value.
+        if (!std::isfinite(s)) {
+            lo = HUGE_VAL, hi = 0;
+            for (int u = e0 - len + 1; u < e0 + count; ++u)
+                if (std::isfinite(p[u])) scan(p[u]);
+            for (j = 0; j < count; ++j) x[b0 + j] = value(fresh(e0 + j), p[b0 + j]);
+        }
+        if (!(hi <= lo * spread)) return false;
+    }
+    return true;
+}
+
+// The 6-bar average of the line in l0 over bars first..last (a value that is not finite is no
+// value), into l1 with r, as Fill<., 6> leaves them from the same line: within a run of bars with
+// values, each bar from the sixth on averages the six bars ending at it (the Window's sum in its
+// order), two bars a vector step; the first five of a run take the Window, which still holds
+// values from before the run.
+inline void SixAverage(double* l0, double* l1, int first, int last, Start& r) {
+    const int m = 6;
+    Window<6> w;
+    int i = first;
+    for (; i <= last; ++i) {
+        const double x = l0[i];
+        if (!std::isfinite(x)) continue;
+        w.Push(x);
+        if (w.Full()) {
+            l1[i] = w.Sum() / m;
+            r.full = i++;
+            break;
+        }
+        if (r.single < 0) r.single = i, r.value = x;
+    }
+    if (r.full < 0) return;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const __m128d ms = _mm_set1_pd(m);
+    while (i <= last) {
+        int stop = i;  // the next bar without a value
+        while (stop <= last && std::isfinite(l0[stop])) ++stop;
+        int t = i;
+        for (; t < std::min(stop, i + 5); ++t) {
+            w.Push(l0[t]);
+            l1[t] = w.Sum() / m;
+        }
+        if (t < stop) {
+            for (; t + 1 < stop; t += 2) {
+                const double* const x = l0 + t;
+                __m128d s = _mm_add_pd(_mm_loadu_pd(x - 5), _mm_loadu_pd(x - 4));
+                s = _mm_add_pd(s, _mm_loadu_pd(x - 3));
+                s = _mm_add_pd(s, _mm_loadu_pd(x - 2));
+                s = _mm_add_pd(s, _mm_loadu_pd(x - 1));
+                s = _mm_add_pd(s, _mm_loadu_pd(x));
+                _mm_storeu_pd(l1 + t, _mm_div_pd(s, ms));
+            }
+            for (; t < stop; ++t) {
+                const double* const x = l0 + t;
+                l1[t] = (x[-5] + x[-4] + x[-3] + x[-2] + x[-1] + x[0]) / m;
+            }
+            // The Window as the pushes would have left it.
+            w.a = l0[stop - 6], w.b = l0[stop - 5], w.c = l0[stop - 4], w.d = l0[stop - 3], w.e = l0[stop - 2],
+            w.f = l0[stop - 1];
+        }
+        if (stop <= last) {
+            l0[stop] = l1[stop] = none;
+            r.broken = true;
+        }
+        i = stop + 1;
+    }
+}
+
 }  // namespace price_pass
 
 // A line and its average whose cache fill from the series' start runs as one pass.
@@ -242,6 +363,33 @@ protected:
         else
             WithPrices(k, pass);
         // As LineMABlocks keeps it: the first value of a window taken afresh is stored on its own.
+        if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
+        if (r.full >= 0)
+            for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);
+        *any = r.full >= 0;
+        return true;
+    }
+
+    // As FreshLineMA for a line made from the sum of the len closes ending `back` bars before each
+    // bar, from the close column, with the usual 6-bar average: value(sum, close) and its vector
+    // twin vvalue give the line. The window sums move two bars a vector step (ColumnWindowLine),
+    // the averages follow from the written line (price_pass::SixAverage): the values FreshLineMA
+    // gives. False (nothing marked) for any other request, or when the sums may not be exact.
+    template <class Value, class VectorValue>
+    bool ColumnLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, int len,
+                      int back, bool* any, const Value& value, const VectorValue& vvalue) {
+        if (min || max || minBar || maxBar || !m_pKData || MaDays() != 6 || start < 0 || start <= m_nLastStored ||
+            start > whole || whole < 5 || len < 1 || whole < len - 1 + back)
+            return false;
+        const CKData& k = *m_pKData;
+        end = std::min(end, k.GetSize() - 1);
+        if (whole > end || k.GetPriceMode() == priceOpen || k.GetPriceMode() == priceAverage) return false;
+        const double* const p = ColumnFor(k, CKData::fieldClose, whole, end);
+        if (!p || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
+        double* const lines[2] = {m_pCache[0], m_pCache[1]};
+        if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue)) return false;
+        price_pass::Start r;
+        price_pass::SixAverage(lines[0], lines[1], whole, end, r);
         if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
         if (r.full >= 0)
             for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);

@@ -16,7 +16,8 @@ struct ColumnCase {
     const char* name;
     std::function<CTechnique*()> make;
     int lines;
-    int field;  // the column it reads
+    int field;      // a column it reads
+    int after = 0;  // the changed bar shows in the line this many bars later
 };
 
 template <class T>
@@ -32,16 +33,24 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"VOLUME", Make<CVOLUME>(), 2, CKData::fieldVolume},
         {"JPBD", Make<CSelfTechnique2>(), 4, CKData::fieldClose}, {"DKNL", Make<CSelfTechnique3>(), 4, CKData::fieldClose},
         {"JPTD", Make<CSelfTechnique4>(), 4, CKData::fieldClose},
+        {"BIAS", Make<CBIAS>(), 1, CKData::fieldClose},     {"OSC", Make<COSC>(), 2, CKData::fieldClose},
+        {"DPO", Make<CDPO>(), 2, CKData::fieldClose},       {"KST", Make<CKST>(), 2, CKData::fieldClose},
+        {"CV", Make<CCV>(), 1, CKData::fieldHigh},          {"ATR", Make<CATR>(), 1, CKData::fieldHigh},
+        {"CDP", Make<CCDP>(), 4, CKData::fieldHigh, 1},
     };
-    const int bars = 3000, changed = 1500, probe = changed;
+    const int bars = 3000, changed = 1500;
     // How the bar is changed, one way for each case in turn.
     const std::function<void(CKData&)> changes[] = {
-        [](CKData& k) { k[changed].close *= 1.5f, k[changed].volume *= 3; },
-        [](CKData& k) { k.ElementAt(changed).close *= 1.5f, k.ElementAt(changed).volume *= 3; },
-        [](CKData& k) { k.GetData()[changed].close *= 1.5f, k.GetData()[changed].volume *= 3; },
+        [](CKData& k) { k[changed].close *= 1.5f, k[changed].high *= 1.5f, k[changed].volume *= 3; },
+        [](CKData& k) {
+            k.ElementAt(changed).close *= 1.5f, k.ElementAt(changed).high *= 1.5f, k.ElementAt(changed).volume *= 3;
+        },
+        [](CKData& k) {
+            k.GetData()[changed].close *= 1.5f, k.GetData()[changed].high *= 1.5f, k.GetData()[changed].volume *= 3;
+        },
         [](CKData& k) {
             KDATA b = k[changed];
-            b.close *= 1.5f, b.volume *= 3;
+            b.close *= 1.5f, b.high *= 1.5f, b.volume *= 3;
             k.ReplaceAt(changed, b);
         },
     };
@@ -49,6 +58,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
     for (const ColumnCase& cs : cases) {
         CKData k;
         MakeWalk(k, bars, 11);
+        const int probe = changed + cs.after;
         std::unique_ptr<CTechnique> t(cs.make());
         t->SetKData(&k);
         const uint64_t count = k.GetChangeCount();
