@@ -56,6 +56,8 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
+    bool ColumnLine(const double* p, const int* days, int first, int last, double* line, bool* broken, double* lo,
+                    double* hi, bool* got);
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
