@@ -380,13 +380,105 @@ bool CREI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CREI::Line(i, v); });
 }
 
+// The line of bars first..last (first >= n) from the high and low columns: both sums move two
+// bars a vector step and each pair's lines take one division. The terms are differences of
+// single-precision fields within a factor `spread` of each other, so every window sum is exact in
+// any order and the same as SumsKernel's, whatever its refreshes; each block checks that. In a
+// block that meets a term that is not finite each window is added afresh: a window holding one
+// has no finite sum however it was stepped, and its bar no value. The sums are left as taken
+// afresh at the last bar. False when some window's fields lie too far apart.
+bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
+    const int n = m_ints[kDays];
+    const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
+    auto up = [h](int t) { return AtLeastZero(h[t] - h[t - 1]); };
+    auto down = [l](int t) { return AtLeastZero(l[t - 1] - l[t]); };
+    auto afresh = [&](int e, double* s) {
+        s[0] = s[1] = 0;
+        for (int t = e - n + 1; t <= e; ++t) s[0] += up(t), s[1] += down(t);
+    };
+    auto value = [](const double* s) {
+        const double sum = s[0] + s[1];
+        const double v = s[0] / sum;
+        return std::fabs(sum) >= 0.0001 && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    };
+    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
+                  top = _mm_set1_pd(DBL_MAX), least = _mm_set1_pd(0.0001),
+                  nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    // The smallest finite magnitude above 0 and the largest finite one, lane by lane.
+    auto scan = [&](__m128d f, __m128d& small, __m128d& large) {
+        const __m128d m = _mm_andnot_pd(sign, f), finite = _mm_cmple_pd(m, top);
+        large = _mm_max_pd(large, _mm_and_pd(finite, m));
+        small = _mm_min_pd(small, _mm_or_pd(_mm_andnot_pd(_mm_and_pd(finite, _mm_cmpgt_pd(m, zero)), huge), m));
+    };
+    enum { kBlock = 256 };
+    double s[2];
+    for (int b0 = first; b0 <= last; b0 += kBlock) {
+        const int count = std::min(int(kBlock), last - b0 + 1);
+        __m128d small = huge, large = zero;
+        for (int t = b0 - n; t <= b0; ++t) scan(_mm_set_pd(h[t], l[t]), small, large);
+        afresh(b0, s);
+        x[b0] = value(s);
+        __m128d su = _mm_set1_pd(s[0]), sd = _mm_set1_pd(s[1]), fine = _mm_cmpeq_pd(zero, zero);
+        int c = 1;
+        for (; c + 1 < count; c += 2) {
+            const int t = b0 + c;
+            const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
+            const __m128d eu = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(hin, _mm_loadu_pd(h + t - 1))),
+                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1))));
+            const __m128d ed = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - 1), lin)),
+                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n))));
+            const __m128d qu = _mm_add_pd(su, _mm_add_pd(eu, _mm_unpacklo_pd(zero, eu)));
+            const __m128d qd = _mm_add_pd(sd, _mm_add_pd(ed, _mm_unpacklo_pd(zero, ed)));
+            su = _mm_unpackhi_pd(qu, qu), sd = _mm_unpackhi_pd(qd, qd);
+            const __m128d sum = _mm_add_pd(qu, qd), v = _mm_div_pd(qu, sum);
+            const __m128d ok = _mm_and_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, sum), least),
+                                          _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));  // finite
+            _mm_storeu_pd(x + t, _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan)));
+            fine = _mm_and_pd(fine, ok);
+            scan(hin, small, large), scan(lin, small, large);
+        }
+        s[0] = _mm_cvtsd_f64(su), s[1] = _mm_cvtsd_f64(sd);
+        *broken |= _mm_movemask_pd(fine) != 3 || !std::isfinite(x[b0]);
+        for (; c < count; ++c) {
+            const int t = b0 + c;
+            s[0] += up(t) - up(t - n), s[1] += down(t) - down(t - n);
+            x[t] = value(s);
+            *broken |= !std::isfinite(x[t]);
+            scan(_mm_set_pd(h[t], l[t]), small, large);
+        }
+        // A term that is not finite leaves the last sums without a finite value.
+        if (!std::isfinite(s[0] + s[1]))
+            for (c = 0; c < count; ++c) {
+                afresh(b0 + c, s);
+                x[b0 + c] = value(s);
+                *broken |= !std::isfinite(x[b0 + c]);
+            }
+        const double lo = std::min(_mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small)));
+        const double hi = std::max(_mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large)));
+        if (!(hi <= lo * spread)) return false;
+    }
+    // As SumsKernel leaves them, taken afresh at the last bar.
+    afresh(last, s);
+    m_sums.s[0] = s[0], m_sums.s[1] = s[1];
+    m_sums.epoch = m_epoch, m_sums.at = last, m_sums.len = n, m_sums.moves = 0;
+    m_sums.peak = std::fabs(s[0]) + std::fabs(s[1]);
+    return true;
+}
+
 bool CDMKI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
     bool fresh = false;
     if (FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &fresh,
                   [&](int first, int last, double* const* lines) {
-                      const KDATA* b = m_pKData->GetData();
+                      const CKData& k = *m_pKData;
+                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - n - 1, last);
+                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - n - 1, last) : nullptr;
+                      bool broken = false;
+                      if (l && n >= 1 && ColumnLine(h, l, first, last, lines[0], &broken)) return broken;
+                      // Through the const series: a writable bar would count as a change and drop
+                      // the columns.
+                      const KDATA* b = k.GetData();
                       return SumsKernel(
                           m_sums, n, 1, first, last, lines[0],
                           [b](int t, double* x) {

@@ -32,6 +32,7 @@ protected:
     bool Line(int i, double* v) override;
 
 private:
+    bool ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken);
     WindowSums<2> m_sums;
 };
 
