@@ -937,9 +937,57 @@ bool CCI::Line(int i, double* v) {
     return true;
 }
 
-// Range passes with each class's own line called directly; a range none of whose bars is cached
-// yet runs the window sums' kernel instead, with the same steps.
-VELMORA_LINE_RANGE(CWVAD)
+// A range none of whose bars is cached yet: each bar's weighted volume worked out once, and each
+// window added in Line's order two bars a vector step (a bar without a range adds nothing, as an
+// added 0 does to a sum that starts at +0). Any other range: Line bar by bar.
+bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
+    EnsureParameters();
+    const int n = m_ints[kDays];
+    bool fresh = false;
+    if (m_pKData && n >= 1 &&
+        FreshPass(1, std::max(start, n - 1), end, min, max, minBar, maxBar, &fresh,
+                  [&](int first, int last, double* const* lines) {
+                      // Through the const series: a writable bar would count as a change and drop
+                      // the series' columns.
+                      const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
+                      auto term = [b](int t) {
+                          const double range = double(b[t].high) - b[t].low;
+                          return range > 0.0001 ? (double(b[t].close) - b[t].open) * b[t].volume / range : 0.0;
+                      };
+                      enum { kBlock = 512 };
+                      m_column.resize(size_t(n - 1 + kBlock));
+                      double* const terms = m_column.data();  // bar b0 + j at n - 1 + j
+                      for (int t = first - n + 1; t < first; ++t) terms[t - (first - n + 1)] = term(t);
+                      double* const line = lines[0];
+                      __m128d fine = _mm_cmpeq_pd(_mm_setzero_pd(), _mm_setzero_pd());
+                      bool broken = false;
+                      for (int b0 = first; b0 <= last; b0 += kBlock) {
+                          const int count = std::min(int(kBlock), last - b0 + 1);
+                          for (int j = 0; j < count; ++j) {
+                              PrefetchBar(b, b0 + j);
+                              terms[n - 1 + j] = term(b0 + j);
+                          }
+                          int j = 0;
+                          for (; j + 1 < count; j += 2) {
+                              const double* const w = terms + j;  // bar b0 + j's window
+                              __m128d sum = _mm_setzero_pd();
+                              for (int t = 0; t < n; ++t) sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
+                              _mm_storeu_pd(line + b0 + j, sum);
+                              fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd()));
+                          }
+                          for (; j < count; ++j) {
+                              double sum = 0;
+                              for (int t = 0; t < n; ++t) sum += terms[j + t];
+                              line[b0 + j] = sum;
+                              broken |= !std::isfinite(sum);
+                          }
+                          std::copy(terms + count, terms + count + (n - 1), terms);
+                      }
+                      return broken || _mm_movemask_pd(fine) != 3;
+                  }))
+        return fresh;
+    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CWVAD::Line(i, v); });
+}
 
 bool CVR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();

@@ -354,13 +354,15 @@ std::vector<Row> Rows() {
                      double lo, hi;
                      velmora_bench::PlainMACD<false>(b, kBars, 12, 26, 9, o, &lo, &hi, VolumeOf());
                  }});
-    r.push_back({21, "WVAD", "each 24-bar window's weighted volume", Cached<CWVAD>(), [](const KDATA* b, Out& o) {
-                     for (int i = 23; i < kBars; ++i) {
+    r.push_back({21, "WVAD", "each bar's weighted volume once, each 24-bar window added", Cached<CWVAD>(),
+                 [](const KDATA* b, Out& o) {
+                     std::vector<double>& x = o.v[1];
+                     for (int i = 0; i < kBars; ++i) {
+                         const double range = double(b[i].high) - b[i].low;
+                         x[size_t(i)] = range > 0.0001 ? (double(b[i].close) - b[i].open) * b[i].volume / range : 0;
+                         if (i < 23) continue;
                          double s = 0;
-                         for (int t = i - 23; t <= i; ++t) {
-                             const double range = double(b[t].high) - b[t].low;
-                             if (range > 0.0001) s += (double(b[t].close) - b[t].open) * b[t].volume / range;
-                         }
+                         for (int t = i - 23; t <= i; ++t) s += x[size_t(t)];
                          o.Set(i, s);
                      }
                  }});
