@@ -320,6 +320,11 @@ public:
     // Composes the strip from the pieces, the icon's four frames, the caption and a drop arrow,
     // and sizes the button to one frame. The icon stays the caller's. FALSE when no strip was made.
     BOOL SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow);
+    // The strip SetButtonImage composes, in the caption's font, for a window not made yet; the
+    // caller owns it (null when none was made). frameWidth receives the width of one frame.
+    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth) const;
+    // Takes a composed strip as the button's image.
+    void UseStrip(HBITMAP strip);
     bool IsImageSet() const { return m_imageSet; }
 
 private:
