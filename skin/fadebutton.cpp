@@ -125,14 +125,23 @@ LRESULT CSkinDarkCommandBarCtrl::OnCreate(LPCREATESTRUCTA) {
     }
     ResizeClient(-1, std::max((int)tm.tmHeight, 32), FALSE);
     m_spacing = 2;
-    m_tip.Create(m_hWnd);
     return 0;
 }
 
 void CSkinDarkCommandBarCtrl::OnDestroy() {
     // The buttons go after the bar's WM_DESTROY: they see the control gone and leave it be.
+    m_closing = true;
     if (m_tip.m_hWnd) ::DestroyWindow(m_tip.Detach());
     SetMsgHandled(FALSE);
+}
+
+HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
+    if (!m_tip.m_hWnd && make && m_hWnd && !m_closing && m_tip.Create(m_hWnd)) {
+        for (const CommandButtonRecord& b : m_buttons)
+            if (CWindowImplCore* w = CWindowImplCore::FromHandle(b.window))
+                static_cast<CSkinDarkCommandButtonCtrl*>(w)->ApplyToolTip();
+    }
+    return m_tip.m_hWnd;
 }
 
 BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
@@ -147,7 +156,7 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     made->UseStrip(strip);
     RECT r = {10, 2, 10 + width, 2 + CSkinDarkCommandButtonCtrl::kHeight};
     if (!m_buttons.empty()) ::OffsetRect(&r, m_buttons.back().rect.right + m_spacing - r.left, 0);
-    if (m_tip.m_hWnd) made->ShareToolTip(m_tip);
+    made->ShareToolTip(this);
     if (!made->Create(m_hWnd, r, "", WS_CHILD, 0, (UINT)rec.id))
         return FALSE;  // no window, so no final message: made frees it (and the strip)
     // From here the window frees itself at its final message.
