@@ -5,14 +5,12 @@
 
 // ---- Dark command button ---------------------------------------------------------------------------
 
-BOOL CSkinDarkCommandButtonCtrl::SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow) {
-    m_styleFlags = FADEBTN_TRANSPARENT;
-    if (m_hWnd) Invalidate(FALSE);
+HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow,
+                                                 int* frameWidth) const {
     std::string text = caption ? caption : "";
     BITMAP ib = {};
     bool hasIcon = icon && ::GetObjectA(icon, sizeof(ib), &ib);
     int iconW = hasIcon ? ib.bmWidth : 0, iconH = hasIcon ? (ib.bmHeight < 0 ? -ib.bmHeight : ib.bmHeight) : 0;
-    HFONT font = m_hWnd ? GetFont() : nullptr;
     SIZE textSize = {0, 0};
     {
         CDibCanvas measure(1, 1);
@@ -23,32 +21,32 @@ BOOL CSkinDarkCommandButtonCtrl::SetButtonImage(HBITMAP icon, const char* captio
     const int W = DarkButtonFrameWidth(iconW, hasIcon, textSize.cx, !text.empty(), dropArrow);
     const int H = kHeight;
     CDibCanvas strip(4 * W, H);
-    if (!strip.bitmap() || !strip.bits()) {
-        SetBitmap(nullptr);
-        return FALSE;
-    }
+    if (!strip.bitmap() || !strip.bits()) return nullptr;
+    // Piece by piece over the four frames, each piece selected once: a selection and a DC cost
+    // more than the copy under Wine. The frames do not overlap, so the order leaves the pixels.
     HDC src = ::CreateCompatibleDC(strip.dc());
-    auto copy = [&](HBITMAP piece, int x, int y, int w, int h, int sx, int sw) {
+    auto copy = [&](HBITMAP piece, int dx, int w, int pieceWidth) {
         if (!piece) return;
         HGDIOBJ old = ::SelectObject(src, piece);
-        if (sw == w) ::BitBlt(strip.dc(), x, y, w, h, src, sx, 0, SRCCOPY);
-        else {
-            ::SetStretchBltMode(strip.dc(), COLORONCOLOR);
-            ::StretchBlt(strip.dc(), x, y, w, h, src, sx, 0, sw, h, SRCCOPY);
+        ::SetStretchBltMode(strip.dc(), COLORONCOLOR);
+        for (int f = 0; f < 4; ++f) {
+            const int x = f * W + dx, sx = pieceWidth * f;
+            if (pieceWidth == w) ::BitBlt(strip.dc(), x, 0, w, H, src, sx, 0, SRCCOPY);
+            else ::StretchBlt(strip.dc(), x, 0, w, H, src, sx, 0, pieceWidth, H, SRCCOPY);
         }
         ::SelectObject(src, old);
     };
-    for (int f = 0; f < 4; ++f) {
-        int x0 = f * W;
-        copy(m_left, x0, 0, kCapWidth, H, kCapWidth * f, kCapWidth);
-        copy(m_middle, x0 + kCapWidth, 0, W - 2 * kCapWidth, H, kMiddleWidth * f, kMiddleWidth);
-        copy(m_right, x0 + W - kCapWidth, 0, kCapWidth, H, kCapWidth * f, kCapWidth);
-        if (hasIcon) {
-            int fw = iconW / 4, x = x0 + 10;
-            RECT dst = {x, 14 - iconH / 2, x + fw, 14 - iconH / 2 + iconH};
-            RECT part = {fw * f, 0, fw * (f + 1), iconH};
-            BlendBitmapPart(strip.dc(), dst, icon, part, 255);
-        }
+    copy(m_left, 0, kCapWidth, kCapWidth);
+    copy(m_middle, kCapWidth, W - 2 * kCapWidth, kMiddleWidth);
+    copy(m_right, W - kCapWidth, kCapWidth, kCapWidth);
+    if (hasIcon) {
+        HGDIOBJ old = ::SelectObject(src, icon);
+        const int fw = iconW / 4;
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        for (int f = 0; f < 4; ++f)
+            if (fw > 0 && iconH > 0)
+                ::AlphaBlend(strip.dc(), f * W + 10, 14 - iconH / 2, fw, iconH, src, fw * f, 0, fw, iconH, blend);
+        ::SelectObject(src, old);
     }
     ::DeleteDC(src);
     // Caption and arrow are GDI drawing: keep them opaque through the later blend.
@@ -78,9 +76,27 @@ BOOL CSkinDarkCommandButtonCtrl::SetButtonImage(HBITMAP icon, const char* captio
     }
     if (oldFont) ::SelectObject(strip.dc(), oldFont);
     fix.Apply();
-    SetBitmap(strip.Detach());
-    if (m_hWnd) ResizeClient(W, H);
+    if (frameWidth) *frameWidth = W;
+    return strip.Detach();
+}
+
+void CSkinDarkCommandButtonCtrl::UseStrip(HBITMAP strip) {
+    m_styleFlags = FADEBTN_TRANSPARENT;
+    SetBitmap(strip);
     m_imageSet = true;
+}
+
+BOOL CSkinDarkCommandButtonCtrl::SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow) {
+    m_styleFlags = FADEBTN_TRANSPARENT;
+    if (m_hWnd) Invalidate(FALSE);
+    int W = 0;
+    HBITMAP strip = ComposeStrip(m_hWnd ? GetFont() : nullptr, icon, caption, dropArrow, &W);
+    if (!strip) {
+        SetBitmap(nullptr);
+        return FALSE;
+    }
+    UseStrip(strip);
+    if (m_hWnd) ResizeClient(W, kHeight);
     return TRUE;
 }
 
@@ -109,35 +125,44 @@ LRESULT CSkinDarkCommandBarCtrl::OnCreate(LPCREATESTRUCTA) {
     }
     ResizeClient(-1, std::max((int)tm.tmHeight, 32), FALSE);
     m_spacing = 2;
-    m_tip.Create(m_hWnd);
     return 0;
 }
 
 void CSkinDarkCommandBarCtrl::OnDestroy() {
     // The buttons go after the bar's WM_DESTROY: they see the control gone and leave it be.
+    m_closing = true;
     if (m_tip.m_hWnd) ::DestroyWindow(m_tip.Detach());
     SetMsgHandled(FALSE);
 }
 
+HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
+    if (!m_tip.m_hWnd && make && m_hWnd && !m_closing && m_tip.Create(m_hWnd)) {
+        for (const CommandButtonRecord& b : m_buttons)
+            if (CWindowImplCore* w = CWindowImplCore::FromHandle(b.window))
+                static_cast<CSkinDarkCommandButtonCtrl*>(w)->ApplyToolTip();
+    }
+    return m_tip.m_hWnd;
+}
+
 BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     CommandButtonRecord rec = in;
-    RECT r = {10, 2, 80, 31};
-    if (!m_buttons.empty()) r.left = m_buttons.back().rect.right + m_spacing;
     auto made = std::make_unique<CSkinDarkCommandButtonCtrl>(m_left, m_middle, m_right);
-    if (m_tip.m_hWnd) made->ShareToolTip(m_tip);
-    if (!made->Create(m_hWnd, r, "", WS_CHILD, 0, (UINT)rec.id)) {
-        if (rec.icon) ::DeleteObject(rec.icon);
-        return FALSE;  // no window, so no final message: made frees it
-    }
+    // The strip is composed first, so that the window is made at its size once.
+    int width = 0;
+    HBITMAP strip = made->ComposeStrip(m_font, rec.icon, rec.caption.c_str(), rec.dropArrow, &width);
+    if (rec.icon) ::DeleteObject(rec.icon);  // the composed strip holds its pixels
+    rec.icon = nullptr;
+    if (!strip) return FALSE;
+    made->UseStrip(strip);
+    RECT r = {10, 2, 10 + width, 2 + CSkinDarkCommandButtonCtrl::kHeight};
+    if (!m_buttons.empty()) ::OffsetRect(&r, m_buttons.back().rect.right + m_spacing - r.left, 0);
+    made->ShareToolTip(this);
+    if (!made->Create(m_hWnd, r, "", WS_CHILD, 0, (UINT)rec.id))
+        return FALSE;  // no window, so no final message: made frees it (and the strip)
     // From here the window frees itself at its final message.
     CSkinDarkCommandButtonCtrl* button = made.release();
     button->SetAutoDelete(true);
-    button->SetFont(m_font, TRUE);
-    if (!button->SetButtonImage(rec.icon, rec.caption.c_str(), rec.dropArrow)) {
-        button->DestroyWindow();
-        if (rec.icon) ::DeleteObject(rec.icon);
-        return FALSE;
-    }
+    button->SetFont(m_font, FALSE);
     button->SetToolTipText(rec.tooltip.c_str());
     rec.window = button->m_hWnd;
     RECT wr;
@@ -145,8 +170,6 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&wr, 2);
     rec.rect = wr;
     rec.width = wr.right - wr.left + 1;
-    if (rec.icon) ::DeleteObject(rec.icon);  // the composed strip holds its pixels
-    rec.icon = nullptr;
     m_buttons.push_back(rec);
     LayoutButtons();
     return TRUE;

@@ -15,6 +15,16 @@ enum : DWORD {
     FADEBTN_TRANSPARENT = 0x2,  // over the parent's background
 };
 
+// A control that shows the tips of several buttons through one tooltip window, made when the
+// mouse first comes over one of them: a tooltip window costs milliseconds at start-up under Wine.
+class IToolTipHost {
+public:
+    virtual ~IToolTipHost() = default;
+    // The shared tooltip window (null when there is none); with make set it is made, and every
+    // button's tip registered with it, when there is none yet.
+    virtual HWND HostToolTip(bool make) = 0;
+};
+
 // The fade button's behaviour over a button window of T's class.
 template <class T, class TBase = CButton, class TWinTraits = CControlWinTraits>
 class CSkinFadeStateButtonImpl : public CWindowImpl<T, TBase, TWinTraits>, public CDoubleBufferImpl<T> {
@@ -44,9 +54,11 @@ public:
     // Takes the strip (frames: disabled, normal, hover, pressed); an older one is deleted.
     void SetBitmap(HBITMAP bitmap);
     void SetToolTipText(const char* text);
-    // Registers the tip with this tooltip control (kept alive by its owner longer than the button)
-    // instead of a control of the button's own; set before the window is created.
-    void ShareToolTip(HWND tip) { m_sharedTip = tip; }
+    // Shows the tip through the host's tooltip window (kept alive by the host longer than the
+    // button) instead of a window of the button's own; set before the window is created.
+    void ShareToolTip(IToolTipHost* host) { m_tipHost = host; }
+    // Registers the tip with the tooltip window there is now (the host calls it once it has made one).
+    void ApplyToolTip();
     void SetStyleFlags(DWORD flags) { m_styleFlags = flags; }
     DWORD GetStyleFlags() const { return m_styleFlags; }
     void SetAutoDelete(bool on) { m_autoDelete = on; }
@@ -54,7 +66,7 @@ public:
     const CFadeState& Fade() const { return m_fade; }
     bool IsHover() const { return m_hover; }
     bool IsPressed() const { return m_pressed; }
-    HWND GetToolTip() const { return m_sharedTip ? m_sharedTip : m_tip.m_hWnd; }
+    HWND GetToolTip() const { return m_tipHost ? m_tipHost->HostToolTip(false) : m_tip.m_hWnd; }
 
     BEGIN_MSG_MAP(CSkinFadeStateButtonImpl)
         MSG_RAW_RANGE(WM_MOUSEFIRST, WM_MOUSELAST, OnRelayMouse)
@@ -95,11 +107,10 @@ protected:
     void OnCaptureChanged(HWND);
     LRESULT OnPosChanging(UINT, WPARAM, LPARAM);
     void Init();
-    void ApplyToolTip();
 
     std::string m_tipText;
     CToolTipCtrl m_tip;
-    HWND m_sharedTip = nullptr;
+    IToolTipHost* m_tipHost = nullptr;
     CBrush m_bkBrush;
     HBITMAP m_image = nullptr;
     int m_imageWidth = 0, m_imageHeight = 0;
@@ -156,10 +167,10 @@ inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::ApplyToolTip() {
     CToolTipCtrl tip(GetToolTip());
     if (!m_hWnd || !tip.m_hWnd || !::IsWindow(tip.m_hWnd)) return;
     // A shared control serves other buttons too: only this button's tool comes and goes.
-    if (!m_sharedTip) m_tip.Activate(FALSE);
+    if (!m_tipHost) m_tip.Activate(FALSE);
     tip.DelTool(m_hWnd, (UINT_PTR)m_hWnd);
     if (m_tipText.empty()) return;
-    if (!m_sharedTip) m_tip.Activate(TRUE);
+    if (!m_tipHost) m_tip.Activate(TRUE);
     tip.AddTool(m_hWnd, (UINT_PTR)m_hWnd, nullptr, m_tipText.c_str(), TTF_IDISHWND);
 }
 
@@ -169,7 +180,7 @@ inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::Init() {
     DWORD style = GetStyle();
     if ((style & BS_TYPEMASK) != BS_OWNERDRAW)
         ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (LONG_PTR)((style & ~(DWORD)BS_TYPEMASK) | BS_OWNERDRAW));
-    if (!m_sharedTip) m_tip.Create(m_hWnd);
+    if (!m_tipHost) m_tip.Create(m_hWnd);
     ApplyToolTip();
     m_bkColor = (m_styleFlags & FADEBTN_BLACK) ? RGB(0, 0, 0) : ::GetSysColor(COLOR_WINDOW);
     if (!IsWindowEnabled()) m_fade.current = m_fade.previous = kFadeDisabled;
@@ -185,7 +196,8 @@ inline LRESULT CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::OnCreate(LPCREATE
 template <class T, class TBase, class TWinTraits>
 inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::OnDestroy() {
     if (m_tip.m_hWnd) ::DestroyWindow(m_tip.Detach());
-    if (m_sharedTip && ::IsWindow(m_sharedTip)) CToolTipCtrl(m_sharedTip).DelTool(m_hWnd, (UINT_PTR)m_hWnd);
+    if (HWND shared = m_tipHost ? m_tipHost->HostToolTip(false) : nullptr)
+        if (::IsWindow(shared)) CToolTipCtrl(shared).DelTool(m_hWnd, (UINT_PTR)m_hWnd);
     if (m_image) ::DeleteObject(m_image);
     m_image = nullptr;
     KillTimer(kFadeTimer);
@@ -199,7 +211,7 @@ inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::OnFinalMessage(HWND)
 
 template <class T, class TBase, class TWinTraits>
 inline LRESULT CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::OnRelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (HWND tip = GetToolTip()) {
+    if (HWND tip = m_tipHost ? m_tipHost->HostToolTip(true) : m_tip.m_hWnd) {
         MSG m = {m_hWnd, msg, wParam, lParam, 0, {0, 0}};
         CToolTipCtrl(tip).RelayEvent(&m);
     }
@@ -320,6 +332,11 @@ public:
     // Composes the strip from the pieces, the icon's four frames, the caption and a drop arrow,
     // and sizes the button to one frame. The icon stays the caller's. FALSE when no strip was made.
     BOOL SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow);
+    // The strip SetButtonImage composes, in the caption's font, for a window not made yet; the
+    // caller owns it (null when none was made). frameWidth receives the width of one frame.
+    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth) const;
+    // Takes a composed strip as the button's image.
+    void UseStrip(HBITMAP strip);
     bool IsImageSet() const { return m_imageSet; }
 
 private:
@@ -339,7 +356,9 @@ struct CommandButtonRecord {
     RECT rect = {0, 0, 0, 0};  // in bar coordinates
 };
 
-class CSkinDarkCommandBarCtrl : public CWindowImpl<CSkinDarkCommandBarCtrl>, public CDoubleBufferImpl<CSkinDarkCommandBarCtrl> {
+class CSkinDarkCommandBarCtrl : public CWindowImpl<CSkinDarkCommandBarCtrl>,
+                                public CDoubleBufferImpl<CSkinDarkCommandBarCtrl>,
+                                public IToolTipHost {
 public:
     DECLARE_WND_CLASS_EX("VelmoraCommandBar", CS_DBLCLKS, -1)
 
@@ -352,8 +371,10 @@ public:
     void LayoutButtons();
     const std::vector<CommandButtonRecord>& Buttons() const { return m_buttons; }
     HFONT GetBarFont() const { return m_font; }
-    // The one tooltip control every button of the bar shows its tip through.
+    // The one tooltip control every button of the bar shows its tip through; null until the
+    // mouse first comes over a button.
     HWND GetToolTip() const { return m_tip.m_hWnd; }
+    HWND HostToolTip(bool make) override;
 
     BEGIN_MSG_MAP(CSkinDarkCommandBarCtrl)
         MSG_WM_CREATE(OnCreate)
@@ -374,6 +395,7 @@ private:
 
     CFont m_font;
     CToolTipCtrl m_tip;  // a tooltip window per button cost a window each at start-up
+    bool m_closing = false;
     CBitmap m_background, m_left, m_middle, m_right;
     int m_spacing = 2;
     std::vector<CommandButtonRecord> m_buttons;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bmplayout.h"
+#include "base/fsutil.h"
 #include "base/win32util.h"
 
 int GetImageType(const char* file) {
@@ -62,10 +64,36 @@ HBITMAP CreateBitmapFromPicture(IPicture* picture, COLORREF background) {
     return bmp;
 }
 
+HBITMAP LoadBmpFile(const char* path) {
+    std::string bytes;
+    BmpLayout layout;
+    // Rows stored top row first are left to the system, which does not keep them as they are.
+    if (!path || !velmora::ReadWholeFile(path, bytes, 64 << 20) || !ReadBmpLayout(bytes.data(), bytes.size(), &layout) ||
+        layout.height < 0)
+        return nullptr;
+    BITMAPINFO info = {};
+    std::memcpy(&info.bmiHeader, bytes.data() + layout.infoOffset, sizeof(BITMAPINFOHEADER));
+    void* bits = nullptr;
+    HBITMAP bmp = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp && !bits) {
+        ::DeleteObject(bmp);
+        return nullptr;
+    }
+    if (!bmp) return nullptr;
+    // The pixels of each row; the padding after them stays zero, as the system leaves it.
+    const size_t rowBytes = size_t(layout.width) * size_t(layout.bitCount / 8);
+    for (size_t at = 0; at < layout.bitsSize; at += layout.stride)
+        std::memcpy(static_cast<char*>(bits) + at, bytes.data() + layout.bitsOffset + at, rowBytes);
+    return bmp;
+}
+
 HBITMAP LoadSkinImage(const char* path, COLORREF background) {
     if (!path || !*path) return nullptr;
     switch (GetImageType(path)) {
     case 0:
+        // The frame's pictures are read by the program; the system's loader took a millisecond
+        // or two a picture under Wine and still takes the kinds the program does not read.
+        if (HBITMAP bmp = LoadBmpFile(path)) return bmp;
         return (HBITMAP)::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     case 1: {
         int n = ::MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);

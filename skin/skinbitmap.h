@@ -22,6 +22,10 @@ int GetImageType(const char* file);
 // A new bitmap from a file: BMP and JPG as the screen shows them, PNG as a 32-bit premultiplied
 // bitmap (alpha kept); null when the file is missing or unreadable. background: JPG backdrop.
 HBITMAP LoadSkinImage(const char* path, COLORREF background);
+// An uncompressed 24- or 32-bit BMP file stored bottom row first, as the DIB section the system's
+// loader makes of it (the file's own header and rows); null for any other kind, which
+// LoadSkinImage hands to the system.
+HBITMAP LoadBmpFile(const char* path);
 // A bitmap handle held by several owners and deleted with the last of them.
 using SharedBitmap = std::shared_ptr<std::remove_pointer<HBITMAP>::type>;
 // Takes the handle (null gives an empty pointer).

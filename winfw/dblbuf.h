@@ -31,11 +31,16 @@ public:
     void OnPrintClient(HDC dc, UINT) { PaintWhole(dc); }
 
 private:
-    // The whole client area into a DC the sender gave.
+    // The client area into a DC the sender gave, as far as that DC can show it: a see-through
+    // child prints its parent into a bitmap of its own size, and a buffer of the whole parent
+    // for it cost a millisecond a child under Wine.
     void PaintWhole(HDC dc) {
         T* self = static_cast<T*>(this);
-        RECT r;
+        RECT r, visible;
         ::GetClientRect(self->m_hWnd, &r);
+        const int clip = ::GetClipBox(dc, &visible);
+        if (clip == NULLREGION) return;
+        if (clip != ERROR && !::IntersectRect(&r, &r, &visible)) return;
         CMemoryDC mem(dc, r);
         self->DoPaint(mem.m_hDC);
     }

@@ -150,7 +150,9 @@ TEST_F(MainFrameWindow, CaptionBarsLayoutAndTheSidePanel) {
     const std::vector<CommandButtonRecord>& tools = m_frame.GetCommandBar().Buttons();
     ASSERT_EQ(tools.size(), 8u);
     for (size_t i = 0; i < tools.size(); ++i) EXPECT_EQ(tools[i].id, ToolButtons()[i].id);
-    // Every tool button's tip is its label, shown through the bar's one tooltip control.
+    // Every tool button's tip is its label, shown through the bar's one tooltip control, which is
+    // made when the mouse first comes over a button.
+    ::SendMessageA(tools[3].window, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
     HWND tip = m_frame.GetCommandBar().GetToolTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), (LRESULT)tools.size());

@@ -126,7 +126,10 @@ TEST_F(Controls, CommandBarComposesForwardsAndHides) {
     const auto& b0 = bar.Buttons()[0];
     const auto& b1 = bar.Buttons()[1];
 
-    // One tooltip control for the whole bar; each button with a tip is a tool of it, with its text.
+    // One tooltip control for the whole bar, made when the mouse first comes over a button; each
+    // button with a tip is a tool of it, with its text.
+    EXPECT_EQ(bar.GetToolTip(), nullptr) << "no tooltip window until the mouse comes over a button";
+    ::SendMessageA(bar.Buttons()[2].window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_NE(bar.GetToolTip(), nullptr);
     EXPECT_EQ(::SendMessageA(bar.GetToolTip(), TTM_GETTOOLCOUNT, 0, 0), 2) << "the plain button has no tip";
     struct {
@@ -146,6 +149,24 @@ TEST_F(Controls, CommandBarComposesForwardsAndHides) {
         ti.lpszText = text;
         ::SendMessageA(bar.GetToolTip(), TTM_GETTEXTA, sizeof(text), (LPARAM)&ti);
         EXPECT_STREQ(text, t.text) << t.button;
+    }
+    // A tip given once the control is there is a tool of it at once; the control stays the one.
+    const HWND made = bar.GetToolTip();
+    auto* plainButton = static_cast<CSkinDarkCommandButtonCtrl*>(CWindowImplCore::FromHandle(bar.Buttons()[1].window));
+    ASSERT_NE(plainButton, nullptr);
+    plainButton->SetToolTipText("无图标");
+    ::SendMessageA(bar.Buttons()[0].window, WM_MOUSEMOVE, 0, MAKELPARAM(6, 6));
+    EXPECT_EQ(bar.GetToolTip(), made);
+    EXPECT_EQ(::SendMessageA(made, TTM_GETTOOLCOUNT, 0, 0), 3);
+    {
+        char text[80] = {0};
+        TOOLINFOA ti = {};
+        ti.cbSize = TTTOOLINFOA_V2_SIZE;
+        ti.hwnd = bar.Buttons()[1].window;
+        ti.uId = (UINT_PTR)bar.Buttons()[1].window;
+        ti.lpszText = text;
+        ::SendMessageA(made, TTM_GETTEXTA, sizeof(text), (LPARAM)&ti);
+        EXPECT_STREQ(text, "无图标");
     }
 
     SIZE caption = {0, 0};

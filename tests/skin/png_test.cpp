@@ -1,5 +1,6 @@
 // The skin's PNG pictures decoded by the program's own decoder give the very bitmap GDI+ gives:
-// the same size, row order, depth and premultiplied bits.
+// the same size, row order, depth and premultiplied bits; its BMP pictures read by the program give
+// the DIB section the system's loader makes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 
 #include "base/pngdecode.h"
 #include "base/win32util.h"
+#include "skin/skinbitmap.h"
 #include "skin/skinmanager.h"
 
 namespace {
@@ -70,6 +72,98 @@ TEST(SkinPng, OwnDecoderGivesWhatGdiplusGives) {
     ::FindClose(h);
     EXPECT_GT(seen, 0);
     EXPECT_GT(translucent, 0u);
+}
+
+// The same header, row order, depth and bits.
+void ExpectSameDib(HBITMAP mine, HBITMAP theirs) {
+    const Dib a = Describe(mine), b = Describe(theirs);
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(a.ds.dsBm.bmWidth, b.ds.dsBm.bmWidth);
+    EXPECT_EQ(a.ds.dsBm.bmHeight, b.ds.dsBm.bmHeight);
+    EXPECT_EQ(a.ds.dsBm.bmWidthBytes, b.ds.dsBm.bmWidthBytes);
+    EXPECT_EQ(a.ds.dsBm.bmBitsPixel, b.ds.dsBm.bmBitsPixel);
+    EXPECT_EQ(a.ds.dsBmih.biHeight, b.ds.dsBmih.biHeight);
+    EXPECT_EQ(a.ds.dsBmih.biBitCount, b.ds.dsBmih.biBitCount);
+    EXPECT_EQ(a.ds.dsBmih.biCompression, b.ds.dsBmih.biCompression);
+    if (a.ds.dsBm.bmWidthBytes != b.ds.dsBm.bmWidthBytes || a.ds.dsBm.bmHeight != b.ds.dsBm.bmHeight) return;
+    const size_t bytes = size_t(a.ds.dsBm.bmWidthBytes) * size_t(a.ds.dsBm.bmHeight);
+    EXPECT_EQ(std::memcmp(a.ds.dsBm.bmBits, b.ds.dsBm.bmBits, bytes), 0);
+}
+
+HBITMAP SystemBmp(const std::string& path) {
+    return (HBITMAP)::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+}
+
+TEST(SkinBmp, OwnReaderGivesWhatTheSystemGives) {
+    const std::string folder = GetSkinFilePath("");
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((folder + "*.bmp").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << folder;
+    int seen = 0;
+    do {
+        const std::string path = folder + fd.cFileName;
+        SCOPED_TRACE(path);
+        HBITMAP mine = LoadBmpFile(path.c_str());
+        ASSERT_NE(mine, nullptr) << "the program reads every picture of the skin";
+        HBITMAP theirs = SystemBmp(path);
+        ExpectSameDib(mine, theirs);
+        ::DeleteObject(mine);
+        ::DeleteObject(theirs);
+        ++seen;
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+    EXPECT_GT(seen, 0);
+}
+
+// Pictures of other shapes: odd widths (padded rows, the padding in the file not zero) and 32 bits;
+// the kinds the program does not read (top row first, palettes, colour tables) go to the
+// system's loader through LoadSkinImage.
+TEST(SkinBmp, RowsPaddingAndOtherKinds) {
+    char temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathA(sizeof(temp), temp), 0u);
+    const std::string path = std::string(temp) + "velmora-bmp-" + std::to_string(::GetCurrentProcessId()) + ".bmp";
+    auto write = [&](int w, int h, int bits, int colours) {
+        const int rows = h < 0 ? -h : h;
+        const int stride = (w * bits + 31) / 32 * 4;
+        BITMAPFILEHEADER fh = {};
+        BITMAPINFOHEADER ih = {};
+        ih.biSize = sizeof(ih);
+        ih.biWidth = w;
+        ih.biHeight = h;
+        ih.biPlanes = 1;
+        ih.biBitCount = WORD(bits);
+        ih.biClrUsed = DWORD(colours);
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = DWORD(sizeof(fh) + sizeof(ih) + 4 * colours);
+        fh.bfSize = DWORD(fh.bfOffBits + stride * rows);
+        std::string file(reinterpret_cast<const char*>(&fh), sizeof(fh));
+        file.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
+        for (int i = 0; i < 4 * colours; ++i) file.push_back(char(i * 37));
+        for (int i = 0; i < stride * rows; ++i) file.push_back(char((i * 7 + i / stride * 13) & 0xFF));
+        std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    };
+    struct Case {
+        int w, h, bits, colours;
+        bool ownReader;
+    } cases[] = {
+        {1, 1, 24, 0, true},   {3, 5, 24, 0, true},    {10, 3, 32, 0, true},  {5, 2, 32, 0, true},
+        {7, -4, 24, 0, false}, {5, -6, 32, 0, false}, {9, 4, 8, 256, false}, {6, 2, 24, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bits << ", " << c.colours << " colours");
+        write(c.w, c.h, c.bits, c.colours);
+        HBITMAP mine = LoadBmpFile(path.c_str());
+        EXPECT_EQ(mine != nullptr, c.ownReader);
+        HBITMAP loaded = LoadSkinImage(path.c_str(), RGB(255, 255, 255));
+        HBITMAP theirs = SystemBmp(path);
+        ASSERT_NE(theirs, nullptr);
+        ExpectSameDib(loaded, theirs);
+        if (mine) ::DeleteObject(mine);
+        ::DeleteObject(loaded);
+        ::DeleteObject(theirs);
+    }
+    ::DeleteFileA(path.c_str());
 }
 
 }  // namespace

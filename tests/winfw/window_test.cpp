@@ -3,6 +3,7 @@
 // reflected and forwarded notifications, the final message, and the double buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,84 @@ TEST(DoubleBuffer, PaintReachesAMemoryDC) {
     view.Invalidate();
     view.UpdateWindow();  // a real WM_PAINT goes through the same routine
     EXPECT_GE(view.paints, 2);
+    view.DestroyWindow();
+}
+
+// A striped view that notes the size of each buffer it is drawn into.
+class CStripedView : public CWindowImpl<CStripedView>, public CDoubleBufferImpl<CStripedView> {
+public:
+    DECLARE_WND_CLASS("VelmoraTestStriped")
+    std::vector<SIZE> buffers;
+    BEGIN_MSG_MAP(CStripedView)
+        CHAIN_MSG_MAP(CDoubleBufferImpl<CStripedView>)
+    END_MSG_MAP()
+    void DoPaint(HDC hdc) {
+        BITMAP bm = {};
+        ::GetObjectA(::GetCurrentObject(hdc, OBJ_BITMAP), sizeof(bm), &bm);
+        buffers.push_back(SIZE{bm.bmWidth, bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight});
+        CDCHandle dc(hdc);
+        CRect r = GetClientRect();
+        for (int x = 0; x < r.right; x += 3)
+            for (int y = 0; y < r.bottom; y += 5) dc.FillSolidRect(x, y, 3, 5, RGB(x * 2, y * 3, (x + y) & 255));
+    }
+};
+
+// A see-through control prints its parent into a bitmap of its own size, moved to its place: the
+// parent draws that piece through a buffer of the piece's size, with the pixels a print of the
+// whole gives there; a DC that shows nothing of the window gets no paint at all.
+TEST(DoubleBuffer, PrintIntoAPieceDrawsThatPiece) {
+    CStripedView view;
+    RECT r = {0, 0, 120, 40};
+    ASSERT_NE(view.Create(nullptr, r, nullptr, WS_POPUP), nullptr);
+    const CRect client = view.GetClientRect();
+    auto canvas = [](int w, int h, CDC& dc, CBitmap& bmp) {
+        void* bits = nullptr;
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateDIB32(w, h, &bits);
+        return !bmp.IsNull();
+    };
+    CDC whole;
+    CBitmap wholeBits;
+    ASSERT_TRUE(canvas(client.Width(), client.Height(), whole, wholeBits));
+    CSelectObject selWhole(whole, wholeBits);
+    view.SendMessage(WM_PRINTCLIENT, (WPARAM)whole.m_hDC, PRF_CLIENT);
+    ASSERT_EQ(view.buffers.size(), 1u);
+    EXPECT_EQ(view.buffers[0].cx, client.Width());
+
+    struct Piece {
+        int x, y, w, h;
+    };
+    const Piece pieces[] = {{0, 0, 10, 10}, {37, 4, 29, 31}, {100, 30, 20, 10}, {110, 35, 30, 20}};
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(testing::Message() << "piece at " << p.x << "," << p.y);
+        CDC dc;
+        CBitmap bits;
+        ASSERT_TRUE(canvas(p.w, p.h, dc, bits));
+        CSelectObject sel(dc, bits);
+        dc.FillSolidRect(0, 0, p.w, p.h, RGB(255, 0, 255));
+        ::SetViewportOrgEx(dc, -p.x, -p.y, nullptr);
+        view.buffers.clear();
+        view.SendMessage(WM_PRINTCLIENT, (WPARAM)dc.m_hDC, PRF_CLIENT);
+        ::SetViewportOrgEx(dc, 0, 0, nullptr);
+        ASSERT_EQ(view.buffers.size(), 1u);
+        const int w = std::min(p.w, client.Width() - p.x), h = std::min(p.h, client.Height() - p.y);
+        EXPECT_EQ(view.buffers[0].cx, w);
+        EXPECT_EQ(view.buffers[0].cy, h);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const COLORREF want = x < w && y < h ? whole.GetPixel(p.x + x, p.y + y) : RGB(255, 0, 255);
+                ASSERT_EQ(dc.GetPixel(x, y), want) << "at " << x << "," << y;
+            }
+    }
+
+    CDC outside;
+    CBitmap outsideBits;
+    ASSERT_TRUE(canvas(10, 10, outside, outsideBits));
+    CSelectObject selOutside(outside, outsideBits);
+    ::SetViewportOrgEx(outside, -200, -5, nullptr);
+    view.buffers.clear();
+    view.SendMessage(WM_PRINTCLIENT, (WPARAM)outside.m_hDC, PRF_CLIENT);
+    EXPECT_TRUE(view.buffers.empty()) << "nothing of the window to show";
     view.DestroyWindow();
 }
 
