@@ -1067,12 +1067,12 @@ void CSAR::TakeRunParameters() {
 // A new run at bar t: the opposite direction after a pending reversal at t-1, else the initial
 // one; the SAR starts at the extreme of the last days bars.
 // Inline: a whole-range pass restarts every few bars.
-__attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) const {
-    const KDATA* bars = m_pKData->GetData();
-    double lo = bars[t - m_runDays + 1].low, hi = bars[t - m_runDays + 1].high;
+template <class High, class Low>
+__attribute__((always_inline)) inline CSAR::Run CSAR::RestartedFrom(Run r, int t, const High& high, const Low& low) const {
+    double lo = low(t - m_runDays + 1), hi = high(t - m_runDays + 1);
     for (int j = t - m_runDays + 2; j <= t; ++j) {
-        lo = std::min(lo, double(bars[j].low));
-        hi = std::max(hi, double(bars[j].high));
+        lo = std::min(lo, low(j));
+        hi = std::max(hi, high(j));
     }
     r.rising = r.bar >= 0 && r.bar == t - 1 && r.pending ? !r.rising : m_runDirection != 0;
     r.pending = 0;
@@ -1082,6 +1082,12 @@ __attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) co
     r.sar = r.rising ? lo : hi;
     r.bar = t;
     return r;
+}
+
+__attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) const {
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
+    return RestartedFrom(r, t, [bars](int j) { return double(bars[j].high); }, [bars](int j) { return double(bars[j].low); });
 }
 
 void CSAR::Record(const Run& r, bool restarted) {
@@ -1166,13 +1172,22 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
             unsigned char* flags = m_flags.data();
             double* const line = m_pCache[0];  // the cache starts at bar 0
-            const KDATA* bars = m_pKData->GetData();
+            const CKData& series = *m_pKData;  // const: a writable bar would drop its columns
+            const KDATA* bars = series.GetData();
             const double step = m_runStep, maximum = m_runMaximum;
             double l = std::numeric_limits<double>::infinity(), h = -l;
             bool broken = false;  // a value was not finite: that bar has none
             Run run = m_run;
             if (run.bar >= 0 && !RunMarked()) run = Run();  // rebuilt from the flags instead
-            for (int i = start; i <= end; ++i) {
+            // Nothing cached from start on and every bar in the cache: the run continues bar
+            // after bar from the one at start, taking the high and low columns, with Continue's
+            // and Restarted's steps and nothing else to ask at each bar.
+            const double* const ch = known < start && end < cacheEnd && end > start
+                                         ? ColumnFor(series, CKData::fieldHigh, std::max(0, start - m_runDays), end)
+                                         : nullptr;
+            const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
+            const int stepped = cl ? start : end;  // the bars the general steps below take
+            for (int i = start; i <= stepped; ++i) {
                 PrefetchBar(bars, i);
                 double v;
                 if (i <= known && i < cacheEnd && (flags[i] & kComputed) && IsComputed(0, i)) {
@@ -1199,6 +1214,40 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                 }
                 l = v < l ? v : l;
                 h = v > h ? v : h;
+            }
+            if (cl) {
+                auto high = [ch](int j) { return ch[j]; };
+                auto low = [cl](int j) { return cl[j]; };
+                for (int i = start + 1; i <= end; ++i) {
+                    bool restarted = run.pending != 0;
+                    if (!restarted) {
+                        const double hp = ch[i - 1], lp = cl[i - 1];
+                        const double sar = run.rising ? run.sar + run.accel * (hp - run.sar) : run.sar - (run.sar - lp) * run.accel;
+                        if (__builtin_expect(std::isfinite(sar), 1)) {
+                            run.sar = sar;
+                            if (run.rising) {
+                                if (hp > run.highest) run.highest = hp, run.accel = std::min(run.accel + step, maximum);
+                                run.pending = cl[i] < run.sar;
+                            } else {
+                                if (lp < run.lowest) run.lowest = lp, run.accel = std::min(run.accel + step, maximum);
+                                run.pending = ch[i] > run.sar;
+                            }
+                            run.bar = i;
+                        } else {
+                            restarted = true;
+                        }
+                    }
+                    if (restarted) run = RestartedFrom(run, i, high, low);
+                    flags[i] = FlagsOf(run, restarted);
+                    const double v = run.sar;
+                    line[i] = v;
+                    if (__builtin_expect(!std::isfinite(v), 0)) {
+                        broken = true;
+                        continue;
+                    }
+                    l = v < l ? v : l;
+                    h = v > h ? v : h;
+                }
             }
             m_run = run;
             MarkRun();

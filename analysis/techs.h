@@ -177,9 +177,12 @@ private:
     // The run that restarts at bar t after r (taken and returned by value, so that a loop can keep
     // its run in registers).
     Run Restarted(Run r, int t) const;
+    // The same from the bars' highs and lows as given by high(j) and low(j).
+    template <class High, class Low>
+    Run RestartedFrom(Run r, int t, const High& high, const Low& low) const;
     // Moves the run to bar t; true when it restarted there.
     bool Advance(Run& r, int t) const {
-        if (Continue(m_pKData->GetData(), m_runStep, m_runMaximum, r, t)) return false;
+        if (Continue(static_cast<const CKData*>(m_pKData)->GetData(), m_runStep, m_runMaximum, r, t)) return false;
         r = Restarted(r, t);
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -1049,22 +1050,48 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
 
 // The pass below from a range that starts by bar 2N (its run then starts at bar 0 as well), over
 // bars none of which is cached: one run from bar N, the three sums stepped on in locals as
-// WindowSums steps them with each bar's terms kept in a ring, the lines of bars first..last
-// written (NaN in all four where a bar has none). The run is kept for the bars after last.
+// WindowSums steps them, the lines of bars first..last written (NaN in all four where a bar has
+// none). A block's terms are worked out first (from the high, low and close columns two bars a
+// vector step when they are to be had), each bar's rounded as Directions rounds it, so the sums'
+// steps then only add. The run is kept for the bars after last.
 bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
-    const KDATA* const b = m_pKData->GetData();
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& series = *m_pKData;
+    const KDATA* const b = series.GetData();
+    const double* const ch = ColumnFor(series, CKData::fieldHigh, 0, last);
+    const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, 0, last) : nullptr;
+    const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, 0, last) : nullptr;
     const double none = std::numeric_limits<double>::quiet_NaN();
-    int size = 1;
-    while (size < n + 1) size <<= 1;
-    const int mask = size - 1;
-    m_ring.resize(size_t(size) * 3);
-    double* const terms = m_ring.data();
-    auto term = [b, terms, mask](int t) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        double* x = terms + size_t(t & mask) * 3;
-        x[0] = AtLeastZero(h - b[t - 1].high);
-        x[1] = AtLeastZero(double(b[t - 1].low) - l);
-        x[2] = std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+    enum { kBlock = 512 };
+    // Each term's bars b0 - n..b0 + kBlock - 1, bar t at t - (b0 - n).
+    const size_t span = size_t(n + kBlock);
+    m_ring.resize(span * 3);
+    double* const x0 = m_ring.data();
+    double* const x1 = x0 + span;
+    double* const x2 = x1 + span;
+    // Bars t..t+count-1's terms at x0[at]...
+    auto terms = [&](int at, int t, int count) __attribute__((always_inline)) {
+        int j = 0;
+        if (cc) {
+            const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
+            for (; j + 1 < count; j += 2) {
+                const int u = t + j;
+                const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), c = _mm_loadu_pd(cc + u - 1);
+                // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
+                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, _mm_loadu_pd(ch + u - 1))));
+                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(cl + u - 1), l)));
+                const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
+                _mm_storeu_pd(x2 + at + j, _mm_max_pd(wide, _mm_sub_pd(h, l)));
+            }
+        }
+        for (; j < count; ++j) {
+            const int u = t + j;
+            PrefetchBar(b, u);
+            const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
+            x0[at + j] = AtLeastZero(h - b[u - 1].high);
+            x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
+            x2[at + j] = std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+        }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);
     double* const adxAt = ring.data();
@@ -1076,50 +1103,54 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
     const double keep = (n - 1.0) / n, take = 1.0 / n;  // AdxStep's weights
     int moves = 0, slot = n - 1;  // bar t's ADX at t % (N + 1)
     bool broken = false;
-    for (int t = 1; t < n; ++t) term(t);
-    for (int i = n; i <= last; ++i) {
-        PrefetchBar(b, i);
-        term(i);
-        bool afresh = i == n || moves >= 1024;
-        if (!afresh) {
-            const double* out = terms + size_t((i - n) & mask) * 3;
-            const double* in = terms + size_t(i & mask) * 3;
-            s0 += -1.0 * out[0], s1 += -1.0 * out[1], s2 += -1.0 * out[2];
-            s0 += 1.0 * in[0], s1 += 1.0 * in[1], s2 += 1.0 * in[2];
-            ++moves;
-            const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            peak = std::max(peak, a);
-            afresh = !(a * 16 >= peak);
+    // Bars 1..N-1 stand before the first block (bar N) at 1..N-1.
+    terms(1, 1, n - 1);
+    for (int b0 = n; b0 <= last; b0 += kBlock) {
+        const int count = std::min(int(kBlock), last - b0 + 1);
+        if (b0 > n) {
+            std::memmove(x0, x0 + kBlock, sizeof(double) * size_t(n));
+            std::memmove(x1, x1 + kBlock, sizeof(double) * size_t(n));
+            std::memmove(x2, x2 + kBlock, sizeof(double) * size_t(n));
         }
-        if (__builtin_expect(afresh, 0)) {
-            s0 = s1 = s2 = 0;
-            for (int j = i - n + 1; j <= i; ++j) {
-                const double* x = terms + size_t(j & mask) * 3;
-                s0 += 1.0 * x[0], s1 += 1.0 * x[1], s2 += 1.0 * x[2];
+        terms(n, b0, count);
+        for (int k = 0; k < count; ++k) {
+            const int i = b0 + k, in = n + k, out = k;  // bar i's and bar i - N's terms
+            bool afresh = i == n || moves >= 1024;
+            if (!afresh) {
+                s0 += -1.0 * x0[out], s1 += -1.0 * x1[out], s2 += -1.0 * x2[out];
+                s0 += 1.0 * x0[in], s1 += 1.0 * x1[in], s2 += 1.0 * x2[in];
+                ++moves;
+                const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
+                peak = std::max(peak, a);
+                afresh = !(a * 16 >= peak);
             }
-            peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            moves = 0;
+            if (__builtin_expect(afresh, 0)) {
+                s0 = s1 = s2 = 0;
+                for (int j = in - n + 1; j <= in; ++j) s0 += 1.0 * x0[j], s1 += 1.0 * x1[j], s2 += 1.0 * x2[j];
+                peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
+                moves = 0;
+            }
+            double p = 0, m = 0;
+            bool has = std::fabs(s2) >= 0.0001 && std::fabs(s0 + s1) >= 0.0001 && std::isfinite(s2);
+            if (has) {
+                // Both quotients in one division, each rounded as on its own.
+                const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s1, s0), _mm_set1_pd(100)), _mm_set1_pd(s2));
+                p = _mm_cvtsd_f64(q), m = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+                has = std::isfinite(p) && std::isfinite(m);
+                if (has) adx = adx * keep + Dx(s0, s1) * take;
+            }
+            slot = slot == n ? 0 : slot + 1;
+            adxAt[slot] = adx;
+            if (i < first) continue;
+            const double back = adxAt[slot == n ? 0 : slot + 1];  // bar i - N
+            const double v3 = (adx + back) / 2;
+            if (__builtin_expect(!has || !(std::isfinite(adx) && std::isfinite(v3)), 0)) {
+                l0[i] = l1[i] = l2[i] = l3[i] = none;
+                broken = true;
+                continue;
+            }
+            l0[i] = p, l1[i] = m, l2[i] = adx, l3[i] = v3;
         }
-        double p = 0, m = 0;
-        bool has = std::fabs(s2) >= 0.0001 && std::fabs(s0 + s1) >= 0.0001 && std::isfinite(s2);
-        if (has) {
-            // Both quotients in one division, each rounded as on its own.
-            const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s1, s0), _mm_set1_pd(100)), _mm_set1_pd(s2));
-            p = _mm_cvtsd_f64(q), m = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-            has = std::isfinite(p) && std::isfinite(m);
-            if (has) adx = adx * keep + Dx(s0, s1) * take;
-        }
-        slot = slot == n ? 0 : slot + 1;
-        adxAt[slot] = adx;
-        if (i < first) continue;
-        const double back = adxAt[slot == n ? 0 : slot + 1];  // bar i - N
-        const double v3 = (adx + back) / 2;
-        if (__builtin_expect(!has || !(std::isfinite(adx) && std::isfinite(v3)), 0)) {
-            l0[i] = l1[i] = l2[i] = l3[i] = none;
-            broken = true;
-            continue;
-        }
-        l0[i] = p, l1[i] = m, l2[i] = adx, l3[i] = v3;
     }
     m_run.at = last;
     m_run.adx = adx;

@@ -1069,7 +1069,7 @@ bool CNVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
 bool CAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
-    const KDATA* b = m_pKData ? m_pKData->GetData() : nullptr;
+    const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
     if (b && n >= 1 && start >= 0 && FreshSums(n, start, end, min, max, minBar, maxBar)) return true;
     // The accumulation takes both signs. Each bar's is worked out once, into a column of
     // contiguous doubles (kept for the next pass) that the window walk reads.
@@ -1098,7 +1098,32 @@ bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* mi
     start = std::max(start, n - 1);
     end = std::min(end, m_pKData->GetSize() - 1);
     if (start > end || !OpenLines(1) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-    const KDATA* const b = m_pKData->GetData();
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& series = *m_pKData;
+    const KDATA* const b = series.GetData();
+    const int from = std::max(0, start - n);
+    const double* const ch = ColumnFor(series, CKData::fieldHigh, from, end);
+    const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, from, end) : nullptr;
+    const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, from, end) : nullptr;
+    const double* const cv = cc ? ColumnFor(series, CKData::fieldVolume, from, end) : nullptr;
+    // Bars t..t+count-1's accumulations into a: from the columns two bars a vector step, each
+    // rounded as Accumulation rounds it (a range at most 0.0001, or not a number, gives 0).
+    auto accumulate = [&](double* a, int t, int count) __attribute__((always_inline)) {
+        int j = 0;
+        if (cv) {
+            const __m128d least = _mm_set1_pd(0.0001);
+            for (; j + 1 < count; j += 2) {
+                const __m128d h = _mm_loadu_pd(ch + t + j), l = _mm_loadu_pd(cl + t + j), c = _mm_loadu_pd(cc + t + j);
+                const __m128d range = _mm_sub_pd(h, l);
+                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), _mm_loadu_pd(cv + t + j)), range);
+                _mm_storeu_pd(a + j, _mm_and_pd(_mm_cmpgt_pd(range, least), x));
+            }
+        }
+        for (; j < count; ++j) {
+            PrefetchBar(b, t + j);
+            a[j] = Accumulation(b[t + j]);
+        }
+    };
     // The accumulations of the block's bars and of the n bars before it: bar t at t - (b0 - n).
     m_ring.resize(size_t(n + kBlock));
     double* const acc = m_ring.data();
@@ -1132,8 +1157,8 @@ bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* mi
             if (b0 > start) std::memmove(acc, acc + kBlock, sizeof(double) * size_t(n));
             double* const a = acc + n;  // bar b0 + c at a[c]
             int c = 0;
+            accumulate(a, b0, count);
             if (b0 == refresh) {
-                a[0] = Accumulation(b[b0]);
                 taken(a, 0);
                 got[0] = sum;
                 c = 1;
@@ -1142,9 +1167,7 @@ bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* mi
             const double s0 = sum, m0 = mass, p0 = peak, f0 = floor;
             double s = sum, m = mass, lo = std::numeric_limits<double>::infinity(), hi = peak;
             for (int k = c; k < count; ++k) {
-                PrefetchBar(b, b0 + k);
-                const double in = Accumulation(b[b0 + k]), out = a[k - n];
-                a[k] = in;
+                const double in = a[k], out = a[k - n];
                 s += in - out;
                 m += std::fabs(in) - std::fabs(out);
                 lo = m < lo ? m : lo;

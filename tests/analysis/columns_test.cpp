@@ -37,7 +37,8 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"DPO", Make<CDPO>(), 2, CKData::fieldClose},       {"KST", Make<CKST>(), 2, CKData::fieldClose},
         {"CV", Make<CCV>(), 1, CKData::fieldHigh},          {"ATR", Make<CATR>(), 1, CKData::fieldHigh},
         {"CDP", Make<CCDP>(), 4, CKData::fieldHigh, 1},    {"BBI", Make<CBBI>(), 1, CKData::fieldClose},
-        {"DMKI", Make<CDMKI>(), 1, CKData::fieldHigh},
+        {"DMKI", Make<CDMKI>(), 1, CKData::fieldHigh},     {"AD", Make<CAD>(), 1, CKData::fieldVolume},
+        {"DMI", Make<CDMI>(), 4, CKData::fieldHigh},       {"SAR", Make<CSAR>(), 1, CKData::fieldHigh, 1},
     };
     const int bars = 3000, changed = 1500;
     // How the bar is changed, one way for each case in turn.
