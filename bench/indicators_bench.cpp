@@ -366,16 +366,18 @@ std::vector<Row> Rows() {
                          o.Set(i, s);
                      }
                  }});
-    r.push_back({22, "EMV", "each 14-bar window's ease of movement and its 9-bar average", Cached<CEMV>(),
+    r.push_back({22, "EMV", "each bar's ease of movement once, each 14-bar window added, its 9-bar average", Cached<CEMV>(),
                  [](const KDATA* b, Out& o) {
-                     WithAverage([b](int i, double* x) {
-                         if (i < 14) return false;
+                     double* const e = o[2];  // each bar's ease of movement
+                     int dry = 0;             // the last bar without volume
+                     WithAverage([b, e, &dry](int i, double* x) {
+                         if (i < 1) return false;
+                         if (!(b[i].volume > 0)) dry = i;
+                         const double mid = (double(b[i].high) + b[i].low) / 2, before = (double(b[i - 1].high) + b[i - 1].low) / 2;
+                         e[i] = (double(b[i].high) - b[i].low) * (mid - before) * 100000.0 / b[i].volume;
+                         if (i < 14 || dry > i - 14) return false;
                          double s = 0;
-                         for (int t = i - 13; t <= i; ++t) {
-                             if (!(b[t].volume > 0)) return false;
-                             const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
-                             s += (double(b[t].high) - b[t].low) * (mid - before) * 100000.0 / b[t].volume;
-                         }
+                         for (int t = i - 13; t <= i; ++t) s += e[t];
                          *x = s / 14;
                          return true;
                      }, 9, o);
@@ -794,7 +796,7 @@ std::vector<Row>& Table() {
 
 // The rows whose class reads the series' columns on a whole-series pass.
 bool ReadsColumns(const Row& row) {
-    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "PCNT", "JPBD", "DKNL", "JPTD"})
+    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD"})
         if (std::strcmp(row.name, name) == 0) return true;
     return false;
 }
