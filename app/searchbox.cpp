@@ -39,7 +39,12 @@ void InvalidateCovered(HWND parent, HWND hidden, const RECT& covered) {
             ::DeleteObject(part);
         }
         ::MapWindowPoints(parent, child, reinterpret_cast<POINT*>(&under), 2);
-        ::RedrawWindow(child, &under, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        // The frame only where the part reaches it: a frame marked for nothing costs the child's
+        // next paint a WM_NCPAINT.
+        RECT client, inside;
+        ::GetClientRect(child, &client);
+        const bool frame = !::IntersectRect(&inside, &under, &client) || !::EqualRect(&inside, &under);
+        ::RedrawWindow(child, &under, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (frame ? RDW_FRAME : 0));
     }
     RECT left;
     if (bare && ::GetRgnBox(bare, &left) != NULLREGION) ::RedrawWindow(parent, nullptr, bare, RDW_INVALIDATE);
@@ -155,8 +160,10 @@ BOOL CSearchBox::OnKeyDown(const MSG* msg) {
         OnChar(vk, static_cast<UINT>(HIWORD(msg->lParam)), true);
         return TRUE;
     }
-    const int count = static_cast<int>(m_list.SendMessage(LB_GETCOUNT));
-    const int selection = static_cast<int>(m_list.SendMessage(LB_GETCURSEL));
+    // The list is asked only what the key needs: each question is a message to the list box.
+    const bool moves = vk == VK_UP || vk == VK_DOWN;
+    const int count = moves ? static_cast<int>(m_list.SendMessage(LB_GETCOUNT)) : 0;
+    const int selection = moves || vk == VK_RETURN ? GetSelection() : -1;
     switch (vk) {
     case VK_BACK: {
         m_edit.SendMessage(EM_SETSEL, 0, -1);
@@ -176,7 +183,7 @@ BOOL CSearchBox::OnKeyDown(const MSG* msg) {
         return TRUE;
     case VK_RETURN:
         if (selection < 0) return FALSE;
-        Choose();
+        ChooseLine(selection);
         return TRUE;
     case VK_ESCAPE:
         Close();
@@ -216,8 +223,9 @@ std::vector<std::string> CSearchBox::GetLines() {
 
 int CSearchBox::GetSelection() { return static_cast<int>(m_list.SendMessage(LB_GETCURSEL)); }
 
-void CSearchBox::Choose() {
-    const int selection = GetSelection();
+void CSearchBox::Choose() { ChooseLine(GetSelection()); }
+
+void CSearchBox::ChooseLine(int selection) {
     if (selection < 0) return;
     const uint32_t value = static_cast<uint32_t>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(selection)));
     if (value & kSearchIndicatorBit) {
@@ -231,15 +239,17 @@ void CSearchBox::Choose() {
 }
 
 void CSearchBox::Close() {
-    // The focus goes back first, then the box hides, then it is emptied: emptied while shown, the
-    // edit and the list would repaint for nothing, and hiding the window that holds the focus
-    // would move the focus once more, to the parent.
+    // The box hides first, then the focus goes back, then the box is emptied: hidden first, the
+    // edit gives up the focus with nothing left to draw, and the parent's erase waits for the
+    // paint that follows (under Wine a few tenths of a millisecond of every Enter); emptied
+    // while shown, the edit and the list would repaint for nothing.
     HWND previous = m_prevFocus;
     m_prevFocus = nullptr;
-    if (previous && ::IsWindow(previous)) ::SetFocus(previous);
-    if (m_hideOnClose && (GetStyle() & WS_VISIBLE)) {
-        HWND focus = ::GetFocus();
-        if (focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus))) {
+    const bool giveBack = previous && ::IsWindow(previous);
+    const bool hide = m_hideOnClose && (GetStyle() & WS_VISIBLE);
+    const bool held = hide && HoldsFocus();
+    if (hide) {
+        if (held && !giveBack) {
             ShowWindow(SW_HIDE);  // it moves the focus to the parent
         } else {
             // Hidden without the redraw of a hide, which under Wine costs more than marking what
@@ -249,12 +259,20 @@ void CSearchBox::Close() {
             HWND parent = GetParent();
             ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&covered), 2);
             SetWindowPos(nullptr, 0, 0, 0, 0,
-                         SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                         SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_DEFERERASE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                             SWP_NOACTIVATE);
             InvalidateCovered(parent, m_hWnd, covered);
         }
     }
+    // A window that would not take the focus back: the parent takes it, not the hidden box.
+    if (giveBack && !::SetFocus(previous) && held) ::SetFocus(GetParent());
     if (m_edit.m_hWnd) m_edit.SetWindowText("");
     if (m_list.IsWindow()) m_list.SendMessage(LB_RESETCONTENT);
+}
+
+bool CSearchBox::HoldsFocus() const {
+    HWND focus = ::GetFocus();
+    return focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
 }
 
 void CSearchBox::OnKillFocus(HWND) {

@@ -88,6 +88,10 @@ private:
     void OnEditChange(UINT, int, HWND) {}
     // Sends the selected line's stock or indicator, then closes.
     void Choose();
+    // The same for the line at selection (none when negative).
+    void ChooseLine(int selection);
+    // The focus is on the box or one of its children.
+    bool HoldsFocus() const;
     void Layout();
 
     HWND m_prevFocus = nullptr;

@@ -459,6 +459,8 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     };
     CSearchBox& box = m_panel->GetSearchBox();
     EXPECT_FALSE(m_panel->IsSearchBoxVisible());
+    HWND view = m_panel->GetCurrentView()->GetViewWindow();
+    ::SetFocus(view);
     for (char c : std::string("600000")) EXPECT_TRUE(press(UINT(c)));
     ASSERT_TRUE(m_panel->IsSearchBoxVisible());
     EXPECT_EQ(box.GetText(), "600000");
@@ -483,6 +485,11 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_FALSE(m_panel->IsSearchBoxVisible());
     EXPECT_EQ(m_panel->GetCurrentCode(), "600000_1");
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
+    // The intraday view shows the stock, has the focus back, and the box is emptied.
+    EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), "600000_1");
+    EXPECT_EQ(::GetFocus(), view);
+    EXPECT_EQ(box.GetText(), "");
+    EXPECT_TRUE(box.GetLines().empty());
     // Keys go to the panel again once the box is closed.
     EXPECT_TRUE(press(VK_F5));
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewGraph);

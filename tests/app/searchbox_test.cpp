@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -343,6 +344,101 @@ TEST_F(SearchBoxWindow, ClosingLeavesWhatTheBoxCoveredToBeDrawnAgain) {
     EXPECT_FALSE(::GetUpdateRect(host, &due, FALSE)) << due.left << "," << due.top << " " << due.right << "," << due.bottom;
     EXPECT_TRUE(::GetUpdateRect(view, &due, FALSE));
     EXPECT_EQ(due, CRect(10, 30, 210, 330));
+}
+
+// Counts the non-client paints of the windows it subclasses.
+struct NcPaintCounter {
+    static std::map<HWND, std::pair<WNDPROC, int>>& Windows() {
+        static std::map<HWND, std::pair<WNDPROC, int>> windows;
+        return windows;
+    }
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto& entry = Windows()[wnd];
+        if (msg == WM_NCPAINT) ++entry.second;
+        return ::CallWindowProcA(entry.first, wnd, msg, wParam, lParam);
+    }
+    explicit NcPaintCounter(HWND wnd) : wnd(wnd) {
+        Windows()[wnd] = {reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(&Proc))), 0};
+    }
+    ~NcPaintCounter() {
+        if (::IsWindow(wnd)) ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(Windows()[wnd].first));
+        Windows().erase(wnd);
+    }
+    int Count() const { return Windows()[wnd].second; }
+    HWND wnd;
+};
+
+TEST_F(SearchBoxWindow, ClosingMarksAFrameOnlyWhereTheBoxLayOverIt) {
+    // A window the box covered inside its client area draws that part again and not its frame;
+    // one whose border lay under the box draws its frame as well.
+    struct Case {
+        const char* what;
+        DWORD style;
+        CRect at;
+        bool frame;
+    } cases[] = {
+        {"borderless, filling the host", 0, CRect(0, 0, 400, 400), false},
+        {"bordered, the box inside its client area", WS_BORDER, CRect(0, 0, 400, 400), false},
+        {"bordered, its corner under the box", WS_BORDER, CRect(0, 0, 100, 100), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND under = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | c.style, c.at.left, c.at.top,
+                                       c.at.Width(), c.at.Height(), host, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(under, nullptr);
+        Type("6");
+        box.SetWindowPos(HWND_TOP, 10, 30, 200, 300, 0);
+        Pump();
+        NcPaintCounter frames(under);
+        ::ValidateRect(under, nullptr);
+        EXPECT_TRUE(Key(VK_ESCAPE));
+        CRect due;
+        ASSERT_TRUE(::GetUpdateRect(under, &due, FALSE));
+        // Drawn when the queue runs dry: until the window has no part left to draw, or a deadline.
+        const DWORD deadline = ::GetTickCount() + 5000;
+        while (::GetUpdateRect(under, nullptr, FALSE) && ::GetTickCount() < deadline) {
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        EXPECT_FALSE(::GetUpdateRect(under, nullptr, FALSE));
+        EXPECT_EQ(frames.Count() > 0, c.frame);
+        ::DestroyWindow(under);
+        Pump();
+    }
+}
+
+TEST_F(SearchBoxWindow, ClosedTheBoxGivesTheFocusBack) {
+    // Closed, the box is hidden and emptied and gives the focus back to the window that had it;
+    // when that window is gone, the box still hides and empties (the focus is left where hiding
+    // the box leaves it).
+    struct Case {
+        const char* what;
+        bool destroyFirst;
+        std::function<void()> close;
+    } cases[] = {
+        {"Enter", false, [&] { EXPECT_TRUE(Key(VK_RETURN)); }},
+        {"Escape", false, [&] { EXPECT_TRUE(Key(VK_ESCAPE)); }},
+        {"Enter, the window gone", true, [&] { EXPECT_TRUE(Key(VK_RETURN)); }},
+        {"Escape, the window gone", true, [&] { EXPECT_TRUE(Key(VK_ESCAPE)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(before, nullptr);
+        ::SetFocus(before);
+        Type("600");
+        ASSERT_TRUE(box.IsWindowVisible());
+        ASSERT_EQ(::GetFocus(), box.GetEdit());
+        if (c.destroyFirst) ::DestroyWindow(before);
+        c.close();
+        EXPECT_FALSE(box.IsWindowVisible());
+        EXPECT_EQ(box.GetText(), "");
+        EXPECT_TRUE(box.GetLines().empty());
+        if (!c.destroyFirst) EXPECT_EQ(::GetFocus(), before);
+        if (::IsWindow(before)) ::DestroyWindow(before);
+        Pump();
+    }
 }
 
 // Not run by the suite: the open box at the host's bottom-right corner, for a person to look at:
