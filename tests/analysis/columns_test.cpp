@@ -39,6 +39,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"CDP", Make<CCDP>(), 4, CKData::fieldHigh, 1},    {"BBI", Make<CBBI>(), 1, CKData::fieldClose},
         {"DMKI", Make<CDMKI>(), 1, CKData::fieldHigh},     {"AD", Make<CAD>(), 1, CKData::fieldVolume},
         {"DMI", Make<CDMI>(), 4, CKData::fieldHigh},       {"SAR", Make<CSAR>(), 1, CKData::fieldHigh, 1},
+        {"EMV", Make<CEMV>(), 2, CKData::fieldVolume},
     };
     const int bars = 3000, changed = 1500;
     // How the bar is changed, one way for each case in turn.

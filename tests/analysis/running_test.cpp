@@ -855,7 +855,7 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
         {"CDP", Maker<CCDP>(), 4},             {"CV", Maker<CCV>(), 1},
         {"DPO", Maker<CDPO>(), 2},             {"OSC", Maker<COSC>(), 2},
         {"BBI", Maker<CBBI>(), 1},             {"DMKI", Maker<CDMKI>(), 1},
-        {"WVAD", Maker<CWVAD>(), 1},
+        {"WVAD", Maker<CWVAD>(), 1},           {"EMV", Maker<CEMV>(), 2},
     };
     auto lines = [](CTechnique& t, int n, int i, double* v) {
         switch (n) {
