@@ -29,15 +29,24 @@ Dib Describe(HBITMAP b) {
     return d;
 }
 
-TEST(SkinPng, OwnDecoderGivesWhatGdiplusGives) {
+// The skin's pictures of one kind ("*.png"), with their folder.
+std::vector<std::string> SkinFiles(const char* pattern) {
     const std::string folder = GetSkinFilePath("");
+    std::vector<std::string> paths;
     WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((folder + "*.png").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << folder;
-    int seen = 0;
+    HANDLE h = ::FindFirstFileA((folder + pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return paths;
+    do paths.push_back(folder + fd.cFileName);
+    while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+    return paths;
+}
+
+TEST(SkinPng, OwnDecoderGivesWhatGdiplusGives) {
+    const std::vector<std::string> paths = SkinFiles("*.png");
+    ASSERT_FALSE(paths.empty()) << GetSkinFilePath("");
     size_t translucent = 0;  // pixels whose premultiplying rounds
-    do {
-        const std::string path = folder + fd.cFileName;
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         // The program's own decoder takes every picture of the skin (else GDI+ would be compared
         // with itself).
@@ -67,10 +76,7 @@ TEST(SkinPng, OwnDecoderGivesWhatGdiplusGives) {
         }
         ::DeleteObject(mine);
         ::DeleteObject(theirs);
-        ++seen;
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
-    EXPECT_GT(seen, 0);
+    }
     EXPECT_GT(translucent, 0u);
 }
 
@@ -96,13 +102,9 @@ HBITMAP SystemBmp(const std::string& path) {
 }
 
 TEST(SkinBmp, OwnReaderGivesWhatTheSystemGives) {
-    const std::string folder = GetSkinFilePath("");
-    WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((folder + "*.bmp").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << folder;
-    int seen = 0;
-    do {
-        const std::string path = folder + fd.cFileName;
+    const std::vector<std::string> paths = SkinFiles("*.bmp");
+    ASSERT_FALSE(paths.empty()) << GetSkinFilePath("");
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         HBITMAP mine = LoadBmpFile(path.c_str());
         ASSERT_NE(mine, nullptr) << "the program reads every picture of the skin";
@@ -110,10 +112,7 @@ TEST(SkinBmp, OwnReaderGivesWhatTheSystemGives) {
         ExpectSameDib(mine, theirs);
         ::DeleteObject(mine);
         ::DeleteObject(theirs);
-        ++seen;
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
-    EXPECT_GT(seen, 0);
+    }
 }
 
 // Pictures of other shapes: odd widths (padded rows, the padding in the file not zero) and 32 bits;
