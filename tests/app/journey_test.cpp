@@ -291,6 +291,7 @@ void Journey::Run() {
     Shot(2, "search");
     PressKey(frame, realtime, VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(box); }, kEventMs)) << "Enter chooses and closes the box";
+    Shot(2, "chosen");
     EXPECT_TRUE(Logged(kShareMinuteFile)) << "the share's minutes are fetched";
     EXPECT_TRUE(Logged(kShareDayFile)) << "and its day bars";
     Command(frame, kCmdKLine);
