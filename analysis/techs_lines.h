@@ -777,13 +777,48 @@ protected:
                 const int b1 = std::min(end, b0 + kLineBlock - 1);
                 block(b0, b1, xs, state);
                 // Bars whose lines are cached keep them.
+                bool cached = false;
                 for (int i = std::max(b0, first); i <= std::min({b1, known, cacheEnd - 1}); ++i) {
                     if (!IsComputed(0, i - first) || !IsComputed(1, i - first)) continue;
                     xs[i - b0] = line0[i - first];
                     as[i - b0] = line1[i - first];
                     state[i - b0] = kCached;
+                    cached = true;
                 }
-                for (int i = b0; i <= b1; ++i) {
+                // The usual block of a pass: nothing cached, the window full, every bar inside the
+                // cache. Its leading bars with a value go through a loop that does only the ring's
+                // arithmetic, the rest of their work done over the run afterwards.
+                int plain = 0;
+                if (!cached && ring.Full() && b0 >= first && b1 < cacheEnd) {
+                    const int len = b1 - b0 + 1;
+                    RingSums r = ring;
+                    double* const slots = ring.values.data();
+                    for (; plain < len; ++plain) {
+                        const double x = xs[plain];
+                        if (state[plain] != kLine || !(x - x == 0)) break;
+                        r.PushInto(slots, x);
+                        as[plain] = r.sum;
+                    }
+                    static_cast<RingSums&>(ring) = r;
+                }
+                if (plain > 0) {
+                    const double days = m;
+                    double* const to0 = line0 + (b0 - first);
+                    double* const to1 = line1 + (b0 - first);
+                    for (int k = 0; k < plain; ++k) to0[k] = xs[k], to1[k] = as[k] / days;
+                    afresh = false;
+                    any = true;
+                    if (run < 0) run = b0;
+                    if (ranged) {
+                        for (int k = 0; k < plain; ++k) {
+                            const double x = to0[k], a = to1[k];
+                            const double small = x < a ? x : a, large = x < a ? a : x;
+                            if (lb < 0 || small < l) l = small, lb = b0 + k;
+                            if (hb < 0 || large > h) h = large, hb = b0 + k;
+                        }
+                    }
+                }
+                for (int i = b0 + plain; i <= b1; ++i) {
                     const int at = i - b0;
                     const bool inCache = i >= first && i < cacheEnd;
                     if (state[at] == kNone || !std::isfinite(xs[at])) {

@@ -887,6 +887,24 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         }
         int i = b0;
         for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
+        // Eight windows at a time, each its own chain of adds, so that the adds overlap.
+        for (; i + 7 <= b1; i += 8) {
+            const double* const w = x + (i - n + 1 - from);
+            __m128d s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+            for (int t = 0; t < n; ++t) {
+                s0 = _mm_add_pd(s0, _mm_loadu_pd(w + t));
+                s1 = _mm_add_pd(s1, _mm_loadu_pd(w + t + 2));
+                s2 = _mm_add_pd(s2, _mm_loadu_pd(w + t + 4));
+                s3 = _mm_add_pd(s3, _mm_loadu_pd(w + t + 6));
+            }
+            const __m128d v[4] = {_mm_div_pd(s0, days), _mm_div_pd(s1, days), _mm_div_pd(s2, days), _mm_div_pd(s3, days)};
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_pd(xs + (i + 2 * k - b0), v[k]);
+                const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), zero));
+                got[i + 2 * k - b0] = finite & 1;
+                got[i + 2 * k + 1 - b0] = finite >> 1;
+            }
+        }
         for (; i + 1 <= b1; i += 2) {
             const double* const w = x + (i - n + 1 - from);  // bar i's window
             __m128d sum = zero;
