@@ -410,17 +410,20 @@ TEST_F(MainFrameWindow, SilentServiceNeverFreezesTheFrame) {
     DWORD created = ::GetTickCount() - start;
     // Each of the three requests would hold a window's thread up to its ten-second limit.
     EXPECT_LT(created, 20000u) << "the creation's requests do not run on the window's thread";
-    std::atomic<int> answered(0), asked(0);
+    std::atomic<int> answered(0);
+    std::atomic<bool> probed(false);
     HWND frame = m_frame;
     std::thread prober([&] {
         for (int i = 0; i < 8; ++i) {
-            ++asked;
             if (velmora_test::Answers(frame))
                 ++answered;
             ::Sleep(250);  // probes spread over two seconds
         }
+        probed = true;
     });
-    PumpUntil(m_loop, [&] { return asked == 8; }, 20000);
+    // Pumped until the last probe has come back: a probe still waiting when this thread stops
+    // pumping could never be answered.
+    PumpUntil(m_loop, [&] { return probed.load(); }, 8 * (velmora_test::kAnswerMs + 250) + 5000);
     prober.join();
     EXPECT_EQ(answered.load(), 8);
     EXPECT_GE(CountLoggedRequests(Port(), "/plus/rollnews.php"), 1) << "the request is held by the service";
