@@ -76,7 +76,9 @@ struct SeriesCase {
     int bad;
     void (*breakBar)(KDATA&);
 };
-const SeriesCase kSeries[] = {{"NaN bar 400", 400, AllNaN}, {"+inf high at 250", 250, HighInf}};
+// A whole-series walk goes in blocks of 512 bars: the last case breaks a bar inside the second.
+const SeriesCase kSeries[] = {
+    {"NaN bar 400", 400, AllNaN}, {"+inf high at 250", 250, HighInf}, {"NaN bar 560", 560, AllNaN}};
 
 TEST(RangeRequest, CoversEveryIdOfTheCatalog) {
     int ids = 0;
