@@ -87,7 +87,7 @@ void CF10View::OnSize(UINT, CSize size) {
 
 void CF10View::DoPaint(HDC dc, const RECT& client) {
     if (client.right <= client.left || client.bottom <= client.top) return;
-    CSharedBackBuffer::Paint buffer(dc, client);
+    CSharedBackBuffer::Paint buffer(dc, client, m_backBuffer);
     GdiCanvas c(buffer.m_hDC);
     const Rect area(client.left, client.top, client.right, client.bottom);
     c.FillRect(area, MakeColor(0, 0, 0));

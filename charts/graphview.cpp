@@ -205,7 +205,7 @@ void CGraphView::DoPaint(HDC dc) {
     ::GetClientRect(m_hWnd, &rc);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (w <= 0 || h <= 0) return;  // minimised: nothing to draw, and no bitmap of size 0
-    CSharedBackBuffer::Paint buffer(dc, rc);
+    CSharedBackBuffer::Paint buffer(dc, rc, m_backBuffer);
     ::FillRect(buffer.m_hDC, &rc, m_hBrush ? m_hBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
     GdiCanvas canvas(buffer.m_hDC);
     m_chart.Resize(canvas, Rect(rc.left, rc.top, rc.right, rc.bottom));

@@ -52,6 +52,7 @@ private:
 // follows the size asked last (the views fill the panel, so they ask the same).
 class CSharedBackBuffer {
 public:
+    class Paint;
     // Held by a view for its lifetime; the last one gone frees the bitmap.
     class Use {
     public:
@@ -61,31 +62,26 @@ public:
         }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
+
+    private:
+        friend class Paint;
+        bool m_painted = false;
     };
 
     // A paint through the shared bitmap: m_hDC draws in the target's coordinates over r, and the
     // end copies r to the target. The DC's settings and selections are restored at the end, so
     // no view sees another's pens or fonts. A paint started inside another (a view printing a
     // child) gets a bitmap of its own.
+    // Given the view's Use, its first paint while no view has made the bitmap yet (the first frame
+    // of the program) draws straight to the target, clipped to r: nothing of the view is on screen
+    // to flicker, and making the bitmap and copying it out cost more than that paint under Wine.
     class Paint {
     public:
-        Paint(HDC target, const RECT& r) : m_target(target), m_rc(r) {
-            const int w = m_rc.Width() > 0 ? m_rc.Width() : 1, h = m_rc.Height() > 0 ? m_rc.Height() : 1;
-            Shared& s = State();
-            if (!s.busy && s.Fit(w, h)) {
-                s.busy = true;
-                m_shared = true;
-                m_hDC = s.dc;
-            } else {
-                m_hDC = ::CreateCompatibleDC(target);
-                m_own = ::CreateCompatibleBitmap(target, w, h);
-                m_old = ::SelectObject(m_hDC, m_own);
-            }
-            m_saved = ::SaveDC(m_hDC);
-            ::SetViewportOrgEx(m_hDC, -m_rc.left, -m_rc.top, nullptr);
-        }
+        Paint(HDC target, const RECT& r) : Paint(target, r, nullptr) {}
+        Paint(HDC target, const RECT& r, Use& by) : Paint(target, r, &by) {}
         ~Paint() {
             ::RestoreDC(m_hDC, m_saved);
+            if (m_direct) return;
             ::BitBlt(m_target, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height(), m_hDC, 0, 0, SRCCOPY);
             if (m_shared) {
                 State().busy = false;
@@ -101,8 +97,34 @@ public:
         HDC m_hDC = nullptr;
 
     private:
+        Paint(HDC target, const RECT& r, Use* by) : m_target(target), m_rc(r) {
+            const int w = m_rc.Width() > 0 ? m_rc.Width() : 1, h = m_rc.Height() > 0 ? m_rc.Height() : 1;
+            Shared& s = State();
+            const bool first = by && !by->m_painted;
+            if (by) by->m_painted = true;
+            if (first && !s.bitmap && !s.busy) {
+                m_direct = true;
+                m_hDC = target;
+                m_saved = ::SaveDC(target);
+                ::IntersectClipRect(target, m_rc.left, m_rc.top, m_rc.right, m_rc.bottom);
+                return;
+            }
+            if (!s.busy && s.Fit(w, h)) {
+                s.busy = true;
+                m_shared = true;
+                m_hDC = s.dc;
+            } else {
+                m_hDC = ::CreateCompatibleDC(target);
+                m_own = ::CreateCompatibleBitmap(target, w, h);
+                m_old = ::SelectObject(m_hDC, m_own);
+            }
+            m_saved = ::SaveDC(m_hDC);
+            ::SetViewportOrgEx(m_hDC, -m_rc.left, -m_rc.top, nullptr);
+        }
+
         HDC m_target;
         CRect m_rc;
+        bool m_direct = false;
         bool m_shared = false;
         HBITMAP m_own = nullptr;
         HGDIOBJ m_old = nullptr;

@@ -316,6 +316,29 @@ TEST(IntradayView, OpensOnTheCompositeIndexAndFollowsItsMessages) {
     f.host.DestroyWindow();
 }
 
+// The first paint of the program's first view goes straight to its target; it draws the same
+// picture as a later paint through the shared bitmap.
+TEST(IntradayView, FirstPaintDrawsWhatABufferedPaintDraws) {
+    GetStockContainer().SetCurrentStockIndex(-1);
+    ViewFixture f;
+    ASSERT_TRUE(f.Create());
+    ASSERT_EQ(CSharedBackBuffer::GetSize().cx, 0) << "no view has painted yet";
+    f.Capture();
+    EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0) << "the first paint made no bitmap";
+    chart_test::Dib again(1024, 600);
+    f.view.SendMessage(WM_PRINTCLIENT, (WPARAM)again.dc(), PRF_CLIENT);
+    EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 1024) << "the second went through it";
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            differ += f.dib.At(x, y) != again.At(x, y);
+            drawn += f.dib.At(x, y) != f.dib.At(0, 0);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 10000) << "a chart was drawn";
+    f.host.DestroyWindow();
+}
+
 // A right-button release shows the views' menu 213 at the cursor; the chosen item comes back to
 // the view as a command, which goes on to the panel.
 TEST(IntradayView, RightClickShowsTheChartMenu) {

@@ -599,6 +599,49 @@ TEST(DoubleBuffer, SharedBackBufferServesOnePaintAtATime) {
     EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0) << "freed with its last user";
 }
 
+// A view's first paint before any bitmap exists draws in the target itself, within its rectangle
+// and without leaving its settings there; later paints, and every paint once the bitmap exists, go
+// through the bitmap.
+TEST(DoubleBuffer, AViewsFirstPaintGoesStraightToTheTargetUntilTheBitmapExists) {
+    const COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 200);
+    CDC target;
+    target.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    void* bits = nullptr;
+    bmp.CreateDIB32(80, 50, &bits);
+    ASSERT_FALSE(bmp.IsNull());
+    CSelectObject select(target, bmp);
+    const RECT whole = {0, 0, 80, 50}, part = {10, 20, 30, 30};
+    CDCHandle(target.m_hDC).FillSolidRect(&whole, kWhite);
+    {
+        CSharedBackBuffer::Use view, other;
+        {
+            CSharedBackBuffer::Paint paint(target.m_hDC, part, view);
+            EXPECT_EQ(paint.m_hDC, target.m_hDC) << "the first paint draws in the target";
+            CDCHandle(paint.m_hDC).FillSolidRect(&whole, kRed);  // clipped to its rectangle
+            ::SetTextColor(paint.m_hDC, kRed);
+        }
+        EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0) << "no bitmap made";
+        EXPECT_EQ(target.GetPixel(10, 20), kRed);
+        EXPECT_EQ(target.GetPixel(29, 29), kRed);
+        EXPECT_EQ(target.GetPixel(30, 30), kWhite) << "nothing drawn outside the rectangle";
+        EXPECT_EQ(target.GetPixel(0, 0), kWhite);
+        EXPECT_EQ(::GetTextColor(target.m_hDC), RGB(0, 0, 0)) << "the paint's settings are gone";
+        {
+            CSharedBackBuffer::Paint paint(target.m_hDC, whole, view);
+            EXPECT_NE(paint.m_hDC, target.m_hDC) << "the view's second paint is buffered";
+            CDCHandle(paint.m_hDC).FillSolidRect(&whole, kBlue);
+        }
+        EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 80);
+        EXPECT_EQ(target.GetPixel(0, 0), kBlue);
+        {
+            CSharedBackBuffer::Paint paint(target.m_hDC, whole, other);
+            EXPECT_NE(paint.m_hDC, target.m_hDC) << "another view's first paint, once the bitmap exists";
+        }
+    }
+    EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0);
+}
+
 // ---- Visual styles -------------------------------------------------------------------------
 
 class CStyledView : public CWindowImpl<CStyledView>, public CThemeImpl<CStyledView> {
