@@ -552,24 +552,39 @@ TEST(DoubleBuffer, PrintIntoAPieceDrawsThatPiece) {
     view.DestroyWindow();
 }
 
+// An 80 x 50 memory DC of 32 bits for the shared back buffer to paint into.
+struct PaintTarget {
+    CDC dc;
+    CBitmap bmp;
+    bool ok = false;
+    HGDIOBJ old = nullptr;
+    PaintTarget() {
+        dc.CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bmp.CreateDIB32(80, 50, &bits);
+        ok = dc.m_hDC && !bmp.IsNull();
+        if (ok) old = ::SelectObject(dc, bmp);
+    }
+    ~PaintTarget() {
+        if (old) ::SelectObject(dc, old);
+    }
+    HDC hdc() const { return dc.m_hDC; }
+    COLORREF GetPixel(int x, int y) const { return ::GetPixel(dc.m_hDC, x, y); }
+};
+
 // The views' one bitmap: a paint lands in the target at its rectangle, the settings a paint
 // changes do not reach the next, a paint inside another gets its own bitmap, and the last user
 // gone frees it.
 TEST(DoubleBuffer, SharedBackBufferServesOnePaintAtATime) {
     const COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 200);
-    CDC target;
-    target.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    void* bits = nullptr;
-    bmp.CreateDIB32(80, 50, &bits);
-    ASSERT_FALSE(bmp.IsNull());
-    CSelectObject select(target, bmp);
+    PaintTarget target;
+    ASSERT_TRUE(target.ok);
     {
         CSharedBackBuffer::Use first, second;
         EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0) << "made at the first paint";
         const RECT whole = {0, 0, 80, 50}, part = {10, 20, 30, 30};
         {
-            CSharedBackBuffer::Paint paint(target.m_hDC, whole);
+            CSharedBackBuffer::Paint paint(target.hdc(), whole);
             CDCHandle dc(paint.m_hDC);
             dc.FillSolidRect(&whole, kWhite);
             ::SetTextColor(paint.m_hDC, kRed);
@@ -580,12 +595,12 @@ TEST(DoubleBuffer, SharedBackBufferServesOnePaintAtATime) {
         EXPECT_EQ(target.GetPixel(79, 49), kWhite);
         {
             // Drawn in the target's coordinates, copied to the rectangle alone.
-            CSharedBackBuffer::Paint paint(target.m_hDC, part);
+            CSharedBackBuffer::Paint paint(target.hdc(), part);
             EXPECT_EQ(::GetTextColor(paint.m_hDC), RGB(0, 0, 0)) << "the last paint's settings are gone";
             CDCHandle dc(paint.m_hDC);
             dc.FillSolidRect(&part, kBlue);
             {
-                CSharedBackBuffer::Paint inner(target.m_hDC, whole);
+                CSharedBackBuffer::Paint inner(target.hdc(), whole);
                 EXPECT_NE(inner.m_hDC, paint.m_hDC);
                 CDCHandle(inner.m_hDC).FillSolidRect(&whole, kRed);
             }
@@ -604,20 +619,15 @@ TEST(DoubleBuffer, SharedBackBufferServesOnePaintAtATime) {
 // through the bitmap.
 TEST(DoubleBuffer, AViewsFirstPaintGoesStraightToTheTargetUntilTheBitmapExists) {
     const COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 200);
-    CDC target;
-    target.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    void* bits = nullptr;
-    bmp.CreateDIB32(80, 50, &bits);
-    ASSERT_FALSE(bmp.IsNull());
-    CSelectObject select(target, bmp);
+    PaintTarget target;
+    ASSERT_TRUE(target.ok);
     const RECT whole = {0, 0, 80, 50}, part = {10, 20, 30, 30};
-    CDCHandle(target.m_hDC).FillSolidRect(&whole, kWhite);
+    CDCHandle(target.hdc()).FillSolidRect(&whole, kWhite);
     {
         CSharedBackBuffer::Use view, other;
         {
-            CSharedBackBuffer::Paint paint(target.m_hDC, part, view);
-            EXPECT_EQ(paint.m_hDC, target.m_hDC) << "the first paint draws in the target";
+            CSharedBackBuffer::Paint paint(target.hdc(), part, view);
+            EXPECT_EQ(paint.m_hDC, target.hdc()) << "the first paint draws in the target";
             CDCHandle(paint.m_hDC).FillSolidRect(&whole, kRed);  // clipped to its rectangle
             ::SetTextColor(paint.m_hDC, kRed);
         }
@@ -626,17 +636,17 @@ TEST(DoubleBuffer, AViewsFirstPaintGoesStraightToTheTargetUntilTheBitmapExists) 
         EXPECT_EQ(target.GetPixel(29, 29), kRed);
         EXPECT_EQ(target.GetPixel(30, 30), kWhite) << "nothing drawn outside the rectangle";
         EXPECT_EQ(target.GetPixel(0, 0), kWhite);
-        EXPECT_EQ(::GetTextColor(target.m_hDC), RGB(0, 0, 0)) << "the paint's settings are gone";
+        EXPECT_EQ(::GetTextColor(target.hdc()), RGB(0, 0, 0)) << "the paint's settings are gone";
         {
-            CSharedBackBuffer::Paint paint(target.m_hDC, whole, view);
-            EXPECT_NE(paint.m_hDC, target.m_hDC) << "the view's second paint is buffered";
+            CSharedBackBuffer::Paint paint(target.hdc(), whole, view);
+            EXPECT_NE(paint.m_hDC, target.hdc()) << "the view's second paint is buffered";
             CDCHandle(paint.m_hDC).FillSolidRect(&whole, kBlue);
         }
         EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 80);
         EXPECT_EQ(target.GetPixel(0, 0), kBlue);
         {
-            CSharedBackBuffer::Paint paint(target.m_hDC, whole, other);
-            EXPECT_NE(paint.m_hDC, target.m_hDC) << "another view's first paint, once the bitmap exists";
+            CSharedBackBuffer::Paint paint(target.hdc(), whole, other);
+            EXPECT_NE(paint.m_hDC, target.hdc()) << "another view's first paint, once the bitmap exists";
         }
     }
     EXPECT_EQ(CSharedBackBuffer::GetSize().cx, 0);
