@@ -37,6 +37,16 @@ inline double AtLeastZero(double x) {
     return 0.0 > x ? 0.0 : x;
 #endif
 }
+#if defined(__SSE2__)
+// Two steps of a running sum held in both lanes of sum, by the changes in d's lanes: gives the
+// sums after the first step and after both (sum + d0, sum + (d0 + d1)) and moves sum on to the
+// second. The window passes that add two bars a vector step share it, so they round alike.
+inline __m128d StepPair(__m128d& sum, __m128d d) {
+    const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(_mm_setzero_pd(), d)));
+    sum = _mm_unpackhi_pd(q, q);
+    return q;
+}
+#endif
 // Range widening of the MACD family: 2 % each way, with -0.01 and 0.01 near 0 and a span of at
 // least 0.03.
 void WidenMACD(double* lo, double* hi);

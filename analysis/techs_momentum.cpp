@@ -590,8 +590,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const int t = b0 + c;
             const __m128d in = _mm_loadu_pd(p + t);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
-            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
-            sum = _mm_unpackhi_pd(q, q);
+            const __m128d q = StepPair(sum, d);
             const __m128d average = _mm_div_pd(q, days);
             const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least),
                                          _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));

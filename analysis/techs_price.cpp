@@ -125,8 +125,7 @@ bool CCV::ColumnLine(const double* h, const double* l, int first, int last, doub
             const int t = b0 + j;
             const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
             const __m128d d = _mm_sub_pd(_mm_sub_pd(hin, lin), _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(l + t - n)));
-            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
-            sum = _mm_unpackhi_pd(q, q);
+            const __m128d q = StepPair(sum, d);
             _mm_storeu_pd(now + j, _mm_div_pd(q, days));
             const __m128d mh = _mm_andnot_pd(sign, hin), ml = _mm_andnot_pd(sign, lin);
             large = _mm_max_pd(large, _mm_max_pd(mh, ml));

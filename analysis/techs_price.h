@@ -232,8 +232,7 @@ bool ColumnWindowLine(const double* p, int len, int back, int first, int last, d
             const int e = e0 + j;
             const __m128d in = _mm_loadu_pd(p + e);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
-            const __m128d q = _mm_add_pd(sum, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
-            sum = _mm_unpackhi_pd(q, q);
+            const __m128d q = StepPair(sum, d);
             _mm_storeu_pd(x + b0 + j, vvalue(q, _mm_loadu_pd(p + b0 + j)));
             const __m128d m = _mm_andnot_pd(sign, in);
             large = _mm_max_pd(large, m);

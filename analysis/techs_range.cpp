@@ -534,8 +534,7 @@ bool RunningMeans(const double* c, int count, int n, double* out) {
     int j = 1;
     for (; j + 1 < count; j += 2) {
         const __m128d d = _mm_sub_pd(_mm_loadu_pd(c + j), _mm_loadu_pd(c + j - n));
-        const __m128d q = _mm_add_pd(s, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
-        s = _mm_unpackhi_pd(q, q);
+        const __m128d q = StepPair(s, d);
         _mm_storeu_pd(out + j, _mm_div_pd(q, days));
     }
     if (j < count) out[j] = (_mm_cvtsd_f64(s) + (c[j] - c[j - n])) / n;

@@ -303,9 +303,7 @@ bool CVROC::Kernel(int first, int last, double* line, double* average) {
                     // Both values that leave are the block's: the pair's sums in vector steps,
                     // from the changes still in a register, the running sum in both halves.
                     const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(x + c - 1 - h));
-                    const __m128d sum = _mm_add_pd(both, _mm_add_pd(d, _mm_unpacklo_pd(zero, d)));
-                    _mm_storeu_pd(avg + c, _mm_mul_pd(sum, times));
-                    both = _mm_unpackhi_pd(sum, sum);
+                    _mm_storeu_pd(avg + c, _mm_mul_pd(StepPair(both, d), times));
                 } else {
                     step(c), step(c + 1);
                     both = _mm_set1_pd(s);
