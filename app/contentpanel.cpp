@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/urltable.h"
 #include "base/fsutil.h"
+#include "base/log.h"
 #include "base/seams.h"
 #include "base/text.h"
 #include "charts/f10view.h"
@@ -21,6 +22,7 @@
 #include "skin/webview.h"
 #include "store/codestate.h"
 #include "store/database.h"
+#include "store/filecheck.h"
 #include "store/storeenv.h"
 
 const char CContentPanelView::kShanghaiIndex[] = "1A0001_1";
@@ -380,15 +382,18 @@ StockFetchEnv CContentPanelView::MakeFetchEnv(bool withCallback) {
     StockFetchEnv env;
     env.dataHost = GetDataServerHost();
     env.programFolder = GetProgramFolder();
-    env.fileExists = [](const std::string& path) { return velmora::FileExists(path.c_str()); };
+    env.fileUsable = [](const std::string& path, DataFileKind kind) {
+        return IsWholeStoredFile(path.c_str(), kind);
+    };
     env.states = GetCodeStateMap();
     env.signalMode = GetSignalDownloadMode();
     void* context = this;
-    env.queue = [context, withCallback](const std::string& key, const StockDataPaths& paths, bool front, bool gzip) {
+    env.queue = [context, withCallback](const std::string& key, DataFileKind kind, const StockDataPaths& paths,
+                                        bool front) {
         DownloadManager* manager = GetDownloadManager();
         return manager && manager->AddTask(paths.url.c_str(), key.c_str(), paths.localPath.c_str(),
                                            withCallback ? &CContentPanelView::OnDownloadFileDone : nullptr, context,
-                                           front, gzip);
+                                           front, DataKindOf(kind).gzip, kind);
     };
     return env;
 }
@@ -417,7 +422,7 @@ bool CContentPanelView::FetchSignalData() {
 }
 
 void CContentPanelView::OnDownloadFileDone(const char* key, const char* localPath, void* context, const void* data,
-                                           int size) {
+                                           int size, int kind) {
     if (!context) return;
     CContentPanelView* panel = static_cast<CContentPanelView*>(context);
     {
@@ -426,15 +431,21 @@ void CContentPanelView::OnDownloadFileDone(const char* key, const char* localPat
         if (!LivePanels().count(panel)) return;
         ++panel->m_inFlight;
     }
-    panel->FileArrived(key, localPath, data, size);
+    panel->FileArrived(key, kind, localPath, data, size);
     {
         std::lock_guard<std::mutex> hold(g_gateLock);
         --panel->m_inFlight;
     }
 }
 
-void CContentPanelView::FileArrived(const char* key, const char* localPath, const void* data, int size) {
-    ReloadRequest reload = m_router.OnDownloadFileDone(key, localPath, data, size, GetServerDataTime());
+void CContentPanelView::FileArrived(const char* key, int kind, const char* localPath, const void* data, int size) {
+    // Every task of the panel is queued with its kind; one without names nothing to store.
+    if (!FindDataKind(kind)) {
+        LogError("CContentPanelView::FileArrived", "%s: no kind of file, not stored", localPath ? localPath : "");
+        return;
+    }
+    ReloadRequest reload =
+        m_router.OnDownloadFileDone(key, DataFileKind(kind), localPath, data, size, GetServerDataTime());
     bool closing;
     {
         std::lock_guard<std::mutex> hold(g_gateLock);

@@ -88,14 +88,15 @@ public:
     int ReloadCurrentStock(bool timer);
     // The user asked: the timer stays out of the way meanwhile.
     void ManualReload();
-    // kHave... mask of the files present; the missing and stale ones are queued.
+    // The set of the files present (DataKindBit of each); the missing, damaged and stale ones are queued.
     int FetchStockData(const std::string& code, int market, bool skipDay, bool front, bool withCallback);
     // The current stock's company text when missing or stale; true when queued.
     bool FetchF10Data();
     // The current stock's signal file, every time while the mode is 2; false otherwise.
     bool FetchSignalData();
     // The download manager's callback for every task the panel queues; context is the panel.
-    static void OnDownloadFileDone(const char* key, const char* localPath, void* context, const void* data, int size);
+    static void OnDownloadFileDone(const char* key, const char* localPath, void* context, const void* data, int size,
+                                   int kind);
     // The code of the last reload.
     std::string GetCurrentCode() const { return m_router.GetCurrentCode(); }
     bool IsTimerReloadOn() const { return m_timerReload.load(); }
@@ -157,7 +158,7 @@ private:
     HWND DialogOwner() const;
     StockFetchEnv MakeFetchEnv(bool withCallback);
     // A finished download while the panel is alive.
-    void FileArrived(const char* key, const char* localPath, const void* data, int size);
+    void FileArrived(const char* key, int kind, const char* localPath, const void* data, int size);
 
     MessageBus m_bus;
     DownloadRouter m_router;

@@ -1,5 +1,5 @@
-// Where a finished download of the content panel goes: the store writer chosen by the file's
-// extension, the code-state record, and whether the view on screen should reload. Download
+// Where a finished download of the content panel goes: the store's checked writer for the task's
+// kind of file, the code-state record, and whether the view on screen should reload. Download
 // workers call it while the user-interface thread changes the current code and view.
 #pragma once
 
@@ -9,23 +9,10 @@
 #include <string>
 
 #include "charts/message.h"
+#include "store/datakind.h"
 
 class CStDatabase;
 class CodeStateMap;
-
-enum DownloadedFileKind {
-    downloadedMinute,  // ".min"
-    downloadedDay,     // ".day", and an empty download
-    downloadedSignal,  // ".sgn"
-    downloadedTicks,   // ".fbl", ".fbs"
-    downloadedText,    // anything else: company texts
-};
-// By the file name's extension: ".min", ".day", ".sgn", ".fbl" or ".fbs" (paths are built in
-// lower case); anything else is a text.
-DownloadedFileKind ClassifyDownloadedFile(const char* path);
-// The code-state kind recorded for a file kind; -1 for signals, which are not recorded.
-int CodeStateKindOf(DownloadedFileKind kind);
-
 
 // The reload the panel asks of its own acceptor with message 4029.
 struct ReloadRequest {
@@ -47,10 +34,12 @@ public:
     void SetCurrentView(int viewId) { m_view.store(viewId); }
     int GetCurrentView() const { return m_view.load(); }
 
-    // Stores a finished download (key: the stock code with suffix) and records its code state
-    // with the server time when the store took it whole. A reload is asked only when the key is
-    // still the current code and the store took the body (a refused one changed nothing).
-    ReloadRequest OnDownloadFileDone(const char* key, const char* path, const void* data, int size,
+    // Stores a finished download of the kind (key: the stock code with suffix) and records its
+    // code state with the server time when the store took it whole (kinds whose downloads are
+    // recorded). A reload of the kind's views is asked only when the key is still the current
+    // code and the store took the body (a refused one changed nothing); an empty download stores
+    // nothing and reloads the charts.
+    ReloadRequest OnDownloadFileDone(const char* key, DataFileKind kind, const char* path, const void* data, int size,
                                      int32_t serverTime);
 
 private:
@@ -61,20 +50,12 @@ private:
     std::atomic<int> m_view;
 };
 
-// The per-stock data files the content panel fetches.
-enum StockDataKind {
-    stockDataDay = 0,
-    stockDataMinute = 1,
-    stockDataText = 2,
-    stockDataSignal = 4,
-    stockDataTicks = 5,
-    stockDataLongTicks = 6,
-};
 struct StockDataPaths {
     std::string url;        // data-server root + folder + remote name
     std::string localPath;  // program folder + local folder + local name
 };
-// For a code with market suffix ("600000_1"); false for another kind, an empty host or a code
-// that is not letters and digits followed by "_0" or "_1" (it names a local file).
-bool GetDataPaths(const std::string& code, bool shanghai, int kind, const std::string& dataHost,
+// A stock's file of the kind for a code with market suffix ("600000_1"), both named by the kind's
+// row; false for a kind the service does not keep per stock, an empty host or a code that is not
+// letters and digits followed by "_0" or "_1" (it names a local file).
+bool GetDataPaths(const std::string& code, bool shanghai, DataFileKind kind, const std::string& dataHost,
                   const std::string& programFolder, StockDataPaths* out);

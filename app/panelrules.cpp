@@ -5,20 +5,19 @@
 
 namespace {
 
-// Present: on disk and not stale by the download records.
-bool IsFresh(const StockFetchEnv& env, const std::string& code, const StockDataPaths& paths, int stateKind) {
-    if (!env.fileExists || !env.fileExists(paths.localPath)) return false;
-    return !env.states || !env.states->NeedsUpdate(code.c_str(), stateKind);
+// Present: on disk, whole and not stale by the download records.
+bool IsFresh(const StockFetchEnv& env, const std::string& code, const StockDataPaths& paths, DataFileKind kind) {
+    if (!env.fileUsable || !env.fileUsable(paths.localPath, kind)) return false;
+    return !env.states || !env.states->NeedsUpdate(code.c_str(), kind);
 }
 
 // Queues the kind's file unless present; true when present.
-bool FetchOne(const StockFetchEnv& env, const std::string& code, bool shanghai, int kind, int stateKind, bool front,
-              bool gzip) {
+bool FetchOne(const StockFetchEnv& env, const std::string& code, bool shanghai, DataFileKind kind, bool front) {
     StockDataPaths paths;
     if (!GetDataPaths(code, shanghai, kind, env.dataHost, env.programFolder, &paths)) return false;
-    if (IsFresh(env, code, paths, stateKind)) return true;
+    if (IsFresh(env, code, paths, kind)) return true;
     // A refused task is already on its way: asking again would only be refused again.
-    if (env.queue) env.queue(code, paths, front, gzip);
+    if (env.queue) env.queue(code, kind, paths, front);
     return false;
 }
 
@@ -26,28 +25,28 @@ bool FetchOne(const StockFetchEnv& env, const std::string& code, bool shanghai, 
 
 int FetchStockFiles(const StockFetchEnv& env, const std::string& code, bool shanghai, bool skipDay, bool front) {
     int mask = 0;
-    if (FetchOne(env, code, shanghai, stockDataMinute, codeStateMinute, front, true)) mask |= kHaveMinute;
+    if (FetchOne(env, code, shanghai, dataFileMinute, front)) mask |= DataKindBit(dataFileMinute);
     if (!skipDay) {
-        if (FetchOne(env, code, shanghai, stockDataDay, codeStateDay, front, true)) mask |= kHaveDay;
+        if (FetchOne(env, code, shanghai, dataFileDay, front)) mask |= DataKindBit(dataFileDay);
         if (env.signalMode != 0) FetchSignalFile(env, code, shanghai);
     }
-    if (FetchOne(env, code, shanghai, stockDataTicks, codeStateTick, front, false)) mask |= kHaveTicks;
+    if (FetchOne(env, code, shanghai, dataFileShortTicks, front)) mask |= DataKindBit(dataFileShortTicks);
     return mask;
 }
 
 bool FetchSignalFile(const StockFetchEnv& env, const std::string& code, bool shanghai) {
     if (env.signalMode != 2) return false;
     StockDataPaths paths;
-    if (!GetDataPaths(code, shanghai, stockDataSignal, env.dataHost, env.programFolder, &paths)) return false;
-    if (env.queue) env.queue(code, paths, true, true);
+    if (!GetDataPaths(code, shanghai, dataFileSignal, env.dataHost, env.programFolder, &paths)) return false;
+    if (env.queue) env.queue(code, dataFileSignal, paths, true);
     return true;
 }
 
 bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shanghai) {
     StockDataPaths paths;
-    if (!GetDataPaths(code, shanghai, stockDataText, env.dataHost, env.programFolder, &paths)) return false;
-    if (IsFresh(env, code, paths, codeStateOther)) return false;
-    return env.queue && env.queue(code, paths, true, true);
+    if (!GetDataPaths(code, shanghai, dataFileBaseText, env.dataHost, env.programFolder, &paths)) return false;
+    if (IsFresh(env, code, paths, dataFileBaseText)) return false;
+    return env.queue && env.queue(code, dataFileBaseText, paths, true);
 }
 
 PanelKeyAction MapPanelKey(unsigned key) {

@@ -15,20 +15,19 @@ class CSPDWordArray;
 struct StockFetchEnv {
     std::string dataHost;
     std::string programFolder;
-    std::function<bool(const std::string& path)> fileExists;
+    // Whether the stored file is there and whole by its kind's check; a damaged one is fetched
+    // again like a missing one.
+    std::function<bool(const std::string& path, DataFileKind kind)> fileUsable;
     // The download records; null: a file on disk counts as fresh.
     CodeStateMap* states = nullptr;
-    std::function<bool(const std::string& key, const StockDataPaths& paths, bool front, bool gzip)> queue;
+    std::function<bool(const std::string& key, DataFileKind kind, const StockDataPaths& paths, bool front)> queue;
     // The signal-download mode: 0 off, 2 on.
     int signalMode = 0;
 };
 
-// The files a reload found present and fresh.
-enum : int { kHaveMinute = 1, kHaveDay = 2, kHaveTicks = 4 };
-
 // Looks at the minute file, then (unless skipDay) the day file and the signal file, then the
-// tick file of a code with market suffix; every one missing or stale is queued once. The mask of
-// the present ones (kHave...); 0 for a code that names no file.
+// tick file of a code with market suffix; every one missing, damaged or stale is queued once. The
+// set of the present ones (DataKindBit of each); 0 for a code that names no file.
 int FetchStockFiles(const StockFetchEnv& env, const std::string& code, bool shanghai, bool skipDay, bool front);
 // Mode 2: the signal file is queued every time, without looking at the disk; false otherwise.
 bool FetchSignalFile(const StockFetchEnv& env, const std::string& code, bool shanghai);

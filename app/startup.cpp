@@ -6,7 +6,6 @@
 #include "app/urltable.h"
 #include "base/fsutil.h"
 #include "base/log.h"
-#include "base/savefile.h"
 #include "base/seams.h"
 #include "net/download.h"
 #include "net/services.h"
@@ -22,12 +21,6 @@ namespace {
 const char kIndexCode[] = "1A0001_1";
 const char kIndexPlainCode[] = "1A0001";
 
-// What a start-up file must look like before it replaces the stored one.
-struct FileShape {
-    StoredFileKind kind;
-    bool stored;
-};
-
 // True when the stored file already holds exactly these bytes: the code list comes back unchanged
 // on most starts, and a rewrite costs a flush to disk.
 bool SameAsStored(const char* path, const void* data, size_t size) {
@@ -37,57 +30,58 @@ bool SameAsStored(const char* path, const void* data, size_t size) {
            std::memcmp(stored.data(), data, size) == 0;
 }
 
-// Called with the unpacked body: a body of the wrong shape (an error page, a body that was not
-// compressed after all, garbage) never replaces a good file.
-void StoreChecked(const char*, const char* path, void* context, const void* data, int size) {
-    FileShape* shape = static_cast<FileShape*>(context);
-    // The same verdict as IsWholeStoredData, with its reason for the log.
-    const StoredDataCheck check =
-        size > 0 ? CheckStoredData(data, static_cast<size_t>(size), shape->kind, StoreClockNow())
-                 : StoredDataCheck{false, "the body is empty"};
-    if (!check.whole) {
-        LogError("StoreChecked", "%s: %s, refused; the stored file is kept", path ? path : "", check.reason.c_str());
-        shape->stored = false;
+// Called with the unpacked body and the task's kind: the store's checked writer keeps a body of
+// the wrong shape (an error page, a body that was not compressed after all, garbage) from
+// replacing a good file, and logs it.
+void StoreChecked(const char*, const char* path, void* context, const void* data, int size, int kind) {
+    bool* stored = static_cast<bool*>(context);
+    const DataKind* row = FindDataKind(kind);
+    if (!row || size <= 0 || !data) {
+        LogError("StoreChecked", "%s: %s, refused; the stored file is kept", path ? path : "",
+                 row ? "the body is empty" : "no kind of file");
+        *stored = false;
         return;
     }
-    shape->stored = SameAsStored(path, data, static_cast<size_t>(size)) ||
-                    SaveFileReplacing(path, data, static_cast<size_t>(size));
-    if (!shape->stored) LogError("StoreChecked", "%s: saving failed", path ? path : "");
+    if (IsWholeStoredData(data, size_t(size), row->kind) && SameAsStored(path, data, size_t(size))) {
+        *stored = true;
+        return;
+    }
+    *stored = GetDatabase().StoreDataFile(row->kind, path, data, size) > 0;
 }
 
-// One synchronous download, unpacked and stored only when whole and of the right shape.
+// One synchronous download, unpacked and stored only when whole and of the kind's shape.
 bool DownloadChecked(DownloadManager* manager, const std::string& url, const char* key, const std::string& local,
-                     StoredFileKind kind) {
-    FileShape shape = {kind, false};
+                     DataFileKind kind) {
+    bool stored = false;
     return manager &&
-           manager->DownloadNow(url.c_str(), key, local.c_str(), &StoreChecked, &shape, false, false, true) &&
-           shape.stored;
+           manager->DownloadNow(url.c_str(), key, local.c_str(), &StoreChecked, &stored, false, false,
+                                DataKindOf(kind).gzip, kind) &&
+           stored;
 }
 
 // Fetches the file when it is missing, damaged or stale; records it once stored. A failure is not
 // reported: the chart shows what the store has.
 void FetchWhenNeeded(DownloadManager* manager, const IndexFile& file) {
     CodeStateMap* states = GetCodeStateMap();
-    StoredFileKind kind = file.kind == codeStateDay ? storedDay : storedMinute;
-    if (IsWholeStoredFile(file.local.c_str(), kind) && states && !states->NeedsUpdate(kIndexCode, file.kind)) return;
-    if (DownloadChecked(manager, file.url, kIndexCode, file.local, kind)) {
+    if (IsWholeStoredFile(file.local.c_str(), file.kind) && states && !states->NeedsUpdate(kIndexCode, file.kind))
+        return;
+    if (DownloadChecked(manager, file.url, kIndexCode, file.local, file.kind)) {
         if (states) states->SetCodeState(kIndexCode, file.kind, ServerDataTime.load());
     }
 }
 
+// The composite index's file of the kind.
+IndexFile IndexFileOf(DataFileKind kind) {
+    return {GetServerRootUrl() + GetUrlTable().Get(DataKindOf(kind).urlFolder) +
+                RemoteDataFileName(kind, true, kIndexPlainCode),
+            JoinStorePath(GetProgramFolder(), DataFilePath(kind, true, kIndexCode).c_str()), kind};
+}
+
 }  // namespace
 
-IndexFile IndexDayFile() {
-    return {GetServerRootUrl() + GetUrlTable().Get(kUrlDayFolder) + "SH" + kIndexPlainCode + ".ldy",
-            JoinStorePath(GetProgramFolder(), DataFilePath(dataFileDay, true, kIndexCode).c_str()),
-            codeStateDay};
-}
+IndexFile IndexDayFile() { return IndexFileOf(dataFileDay); }
 
-IndexFile IndexMinuteFile() {
-    return {GetServerRootUrl() + GetUrlTable().Get(kUrlMinuteFolder) + "sh/" + kIndexPlainCode + ".min",
-            JoinStorePath(GetProgramFolder(), DataFilePath(dataFileMinute, true, kIndexCode).c_str()),
-            codeStateMinute};
-}
+IndexFile IndexMinuteFile() { return IndexFileOf(dataFileMinute); }
 
 bool LoadStartupData(ILoginView& view) {
     view.SetStatusText("初始化原始数据...");
@@ -106,7 +100,7 @@ bool LoadStartupData(ILoginView& view) {
     bool listed = false;
     for (int attempt = 0; attempt < 3 && manager && !listed; ++attempt) {
         if (view.IsStopRequested()) return false;
-        listed = DownloadChecked(manager, url, "", local, storedCodeList);
+        listed = DownloadChecked(manager, url, "", local, dataFileCodeList);
     }
     if (view.IsStopRequested()) return false;
     if (!listed) {

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "store/datakind.h"
+
 #include "app/loginflow.h"
 
 // The composite index's files as the data server and the store name them.
 struct IndexFile {
     std::string url;    // data-server root + remote path
     std::string local;  // full local path
-    int kind;           // code-state kind
+    DataFileKind kind;
 };
 IndexFile IndexDayFile();
 IndexFile IndexMinuteFile();

@@ -67,7 +67,7 @@ struct Counter {
     int good = 0, ended = 0;
 };
 
-void OnFile(const char*, const char*, void* context, const void*, int size) {
+void OnFile(const char*, const char*, void* context, const void*, int size, int) {
     Counter* c = static_cast<Counter*>(context);
     std::lock_guard<std::mutex> hold(c->lock);
     if (static_cast<size_t>(size) == kMinuteSize) ++c->good;

@@ -106,7 +106,7 @@ bool CTaskQueue::HasUrl(const std::string& url) {
 }
 
 bool CTaskQueue::AddTask(std::string url, std::string key, std::string localPath, DownloadCallback callback,
-                         void* context, bool front, bool save, bool gzip) {
+                         void* context, bool front, bool save, bool gzip, int kind) {
     // The entry and its key are made before the lock is taken; under it only a look-up and a move.
     Entry entry;
     DownloadTask& task = entry.task;
@@ -118,6 +118,7 @@ bool CTaskQueue::AddTask(std::string url, std::string key, std::string localPath
     task.context = context;
     task.save = save;
     task.gzip = gzip;
+    task.kind = kind;
     task.state = DownloadTask::kQueued;
     SingleLock lock(this);
     auto slot = m_index.try_emplace(std::move(urlKey), 0);
@@ -282,7 +283,8 @@ long DownloadContext::DoTask(DownloadTask& task) {
             }
         }
         if (task.callback)
-            task.callback(task.key.c_str(), task.localPath.c_str(), task.context, data, static_cast<int>(size));
+            task.callback(task.key.c_str(), task.localPath.c_str(), task.context, data, static_cast<int>(size),
+                          task.kind);
         task.state = DownloadTask::kDone;
         m_body.Reset();
         return 0;
@@ -410,13 +412,14 @@ void DownloadManager::Stop() {
 }
 
 bool DownloadManager::AddTask(const char* url, const char* key, const char* localPath, DownloadCallback callback,
-                              void* context, bool front, bool gzip) {
+                              void* context, bool front, bool gzip, int kind) {
     if (!url || !*url) return false;
-    return m_pQueue->AddTask(url, key ? key : "", localPath ? localPath : "", callback, context, front, false, gzip);
+    return m_pQueue->AddTask(url, key ? key : "", localPath ? localPath : "", callback, context, front, false, gzip,
+                             kind);
 }
 
 bool DownloadManager::DownloadNow(const char* url, const char* key, const char* localPath, DownloadCallback callback,
-                                  void* context, bool requeue, bool save, bool gzip) {
+                                  void* context, bool requeue, bool save, bool gzip, int kind) {
     DownloadTask task;
     task.url = url ? url : "";
     task.key = key ? key : "";
@@ -425,6 +428,7 @@ bool DownloadManager::DownloadNow(const char* url, const char* key, const char* 
     task.context = context;
     task.save = save;
     task.gzip = gzip;
+    task.kind = kind;
     DownloadContext context_;
     {
         std::unique_lock<std::mutex> lock(m_nowLock);
@@ -444,6 +448,7 @@ bool DownloadManager::DownloadNow(const char* url, const char* key, const char* 
     }
     if (ok) return true;
     if (!requeue || task.url.empty()) return false;
-    m_pQueue->AddTask(task.url, task.key, task.localPath, task.callback, task.context, true, task.save, task.gzip);
+    m_pQueue->AddTask(task.url, task.key, task.localPath, task.callback, task.context, true, task.save, task.gzip,
+                      task.kind);
     return true;
 }

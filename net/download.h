@@ -17,8 +17,10 @@
 #include "base/thread.h"
 #include "net/httpclient.h"
 
-// Called on the fetching thread with the unpacked body, which is valid only during the call.
-typedef void (*DownloadCallback)(const char* key, const char* localPath, void* context, const void* data, int size);
+// Called on the fetching thread with the unpacked body, which is valid only during the call, and
+// the kind the task was queued with.
+typedef void (*DownloadCallback)(const char* key, const char* localPath, void* context, const void* data, int size,
+                                 int kind);
 
 struct DownloadTask {
     enum State { kQueued = 0, kRunning = 1, kDone = 2, kFailed = 4 };
@@ -29,6 +31,7 @@ struct DownloadTask {
     bool gzip = false;      // ask for a compressed body and unpack it
     DownloadCallback callback = nullptr;
     void* context = nullptr;
+    int kind = -1;          // the caller's kind of file (the store's DataFileKind), passed to the callback
     int state = kQueued;
     bool save = false;
 };
@@ -49,7 +52,7 @@ public:
     bool HasUrl(const std::string& url);
     // False, with nothing changed, when the URL is already queued.
     bool AddTask(std::string url, std::string key, std::string localPath, DownloadCallback callback, void* context,
-                 bool front, bool save, bool gzip);
+                 bool front, bool save, bool gzip, int kind = -1);
     // Queues a copy at the front (when asked and the queue is not empty) or at the back.
     void PushTask(const DownloadTask& task, bool front);
     // Takes the first task out, marked running.
@@ -188,11 +191,11 @@ public:
     int GetWorkerLimit() const;
 
     bool AddTask(const char* url, const char* key, const char* localPath, DownloadCallback callback, void* context,
-                 bool front, bool gzip);
+                 bool front, bool gzip, int kind = -1);
     // Runs the task on the caller's thread with a context of the call's own. On failure: false,
     // or with requeue the task goes to the front of the queue and the result is true.
     bool DownloadNow(const char* url, const char* key, const char* localPath, DownloadCallback callback,
-                     void* context, bool requeue, bool save, bool gzip);
+                     void* context, bool requeue, bool save, bool gzip, int kind = -1);
 
     // Told of every task that ends: done (2), failed (4), or dropped by Stop while queued (0).
     // Set it before Start; it runs on the thread where the task ended.

@@ -12,9 +12,13 @@
 #include "store/stockcode.h"
 #include "store/storeenv.h"
 
-std::string CodeStateMap::MakeKey(const char* code, int kind) {
-    const char* suffix = kind == codeStateDay ? "_1" : kind == codeStateMinute ? "_0" : kind == codeStateTick ? "_3" : "_2";
-    return std::string(code ? code : "") + suffix;
+std::string CodeStateMap::MakeKey(const char* code, DataFileKind kind) {
+    const DataKind* row = FindDataKind(kind);
+    const char digit = row && row->stateSuffix ? row->stateSuffix : '2';
+    std::string key(code ? code : "");
+    key += '_';
+    key += digit;
+    return key;
 }
 
 int CodeStateMap::LoadCodeStateFile(const char* path) {
@@ -48,13 +52,13 @@ int CodeStateMap::SaveToFile(const char* path) {
     return 1;
 }
 
-void CodeStateMap::SetCodeState(const char* code, int kind, int32_t time) {
+void CodeStateMap::SetCodeState(const char* code, DataFileKind kind, int32_t time) {
     std::string key = MakeKey(code, kind);
     std::lock_guard<std::mutex> lock(m_lock);
     m_map[key] = time;
 }
 
-bool CodeStateMap::GetCodeState(const char* code, int kind, int32_t* time) {
+bool CodeStateMap::GetCodeState(const char* code, DataFileKind kind, int32_t* time) {
     std::string key = MakeKey(code, kind);
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_map.find(key);
@@ -63,14 +67,21 @@ bool CodeStateMap::GetCodeState(const char* code, int kind, int32_t* time) {
     return true;
 }
 
-bool CodeStateMap::NeedsUpdate(const char* code, int kind) {
+void CodeStateMap::ForgetCodeState(const char* code, DataFileKind kind) {
+    std::string key = MakeKey(code, kind);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_map.erase(key);
+}
+
+bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind) {
     return NeedsUpdate(code, kind, GetServerDataTime(), GetServerStatusFlag());
 }
 
-bool CodeStateMap::NeedsUpdate(const char* code, int kind, int32_t serverTime, bool statusFlag) {
+bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag) {
     int32_t stored = 0;
     if (!GetCodeState(code, kind, &stored)) return true;
-    if (kind == codeStateDay || kind == codeStateOther) return stored < serverTime;
+    const DataKind* row = FindDataKind(kind);
+    if (!row || !row->staleDuringSession) return stored < serverTime;
     if (statusFlag) return stored < serverTime || int64_t(stored) < int64_t(serverTime) + 28800;
     return stored < serverTime;
 }
@@ -101,6 +112,11 @@ CodeStateMap* GetCodeStateMap() {
     return g_map.get();
 }
 
+CodeStateMap* FindCodeStateMap() {
+    std::lock_guard<std::mutex> lock(g_mapLock);
+    return g_map.get();
+}
+
 void SaveAndFreeCodeStateMap() {
     std::lock_guard<std::mutex> lock(g_mapLock);
     if (!g_map) return;
@@ -113,7 +129,7 @@ int LoadCodeStateFile(const char* path) {
     return map ? map->LoadCodeStateFile(path) : 0;
 }
 
-void SetCodeState(const char* code, int kind, int32_t time) {
+void SetCodeState(const char* code, DataFileKind kind, int32_t time) {
     CodeStateMap* map = GetCodeStateMap();
     if (map) map->SetCodeState(code, kind, time);
 }

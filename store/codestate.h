@@ -7,27 +7,26 @@
 #include <mutex>
 #include <string>
 
-enum CodeStateKind {
-    codeStateDay = 0,     // ".day", key suffix "_1"
-    codeStateMinute = 1,  // ".min", "_0"
-    codeStateOther = 2,   // base texts and others, "_2"
-    codeStateTick = 5,    // ".fbl" and ".fbs", "_3"
-};
+#include "store/datakind.h"
 
 // Written by download workers and read by the user-interface thread: every call takes its lock.
 class CodeStateMap {
 public:
-    static std::string MakeKey(const char* code, int kind);
+    // The code followed by "_" and the kind's state digit ("600000_1_1" for a day file). Kinds
+    // whose downloads are not recorded share the digit of company texts, "2".
+    static std::string MakeKey(const char* code, DataFileKind kind);
 
     // Adds the file's entries (an existing key keeps its value); a missing file adds nothing.
     int LoadCodeStateFile(const char* path);
     // One "%s;%d\n" line per entry in key order, written whole or not at all.
     int SaveToFile(const char* path);
-    void SetCodeState(const char* code, int kind, int32_t time);
-    bool GetCodeState(const char* code, int kind, int32_t* time);
+    void SetCodeState(const char* code, DataFileKind kind, int32_t time);
+    bool GetCodeState(const char* code, DataFileKind kind, int32_t* time);
+    // The file no longer counts as fetched (it was found damaged): the next look fetches it.
+    void ForgetCodeState(const char* code, DataFileKind kind);
     // Against the server data time and status flag of the login reply (GetServerDataTime).
-    bool NeedsUpdate(const char* code, int kind);
-    bool NeedsUpdate(const char* code, int kind, int32_t serverTime, bool statusFlag);
+    bool NeedsUpdate(const char* code, DataFileKind kind);
+    bool NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag);
     size_t GetCount();
     void Clear();
 
@@ -38,8 +37,10 @@ private:
 
 // The process-wide map, loaded from hqdata\codestate.dat under the program folder on first use.
 CodeStateMap* GetCodeStateMap();
+// The process-wide map when it has been loaded, else null (nothing is loaded).
+CodeStateMap* FindCodeStateMap();
 // Saves the map to that file and destroys it; the next GetCodeStateMap loads it again.
 void SaveAndFreeCodeStateMap();
 // Free function forms used by the download callback.
 int LoadCodeStateFile(const char* path);
-void SetCodeState(const char* code, int kind, int32_t time);
+void SetCodeState(const char* code, DataFileKind kind, int32_t time);

@@ -96,6 +96,12 @@ FORWARD_WRITE(StoreFile)
 FORWARD_WRITE(StoreFenbi)
 #undef FORWARD_WRITE
 
+int CStDatabase::StoreDataFile(DataFileKind kind, const char* path, const void* data, int size) {
+    IStStore* s = Ready();
+    int r = s ? s->StoreDataFile(kind, path, data, size) : 0;
+    return r < 0 ? 0 : r;
+}
+
 namespace {
 bool MainLookup(const char* code, DWORD* market, int* kind) {
     return GetStockContainer().LookupMarketAndKind(code, market, kind);

@@ -39,6 +39,8 @@ public:
     virtual int StoreSignal(const char* path, const void* data, int size);
     virtual int StoreFile(const char* path, const void* data, int size);
     virtual int StoreFenbi(const char* path, const void* data, int size);
+    // A downloaded file of the kind, through the store's checked writer.
+    virtual int StoreDataFile(DataFileKind kind, const char* path, const void* data, int size);
     virtual int LoadKDataEx(CStock* stock);
 
     // Replaces the main store by a new one over path.

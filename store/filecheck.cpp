@@ -24,6 +24,17 @@ public:
         return false;
     }
     bool Price(size_t record, const char* field, float v) { return Bounded(record, field, v, kMaxRecordPrice); }
+    // A price that is zero (left empty) or one something can trade at.
+    bool PriceOrEmpty(size_t record, const char* field, float v) {
+        if (!Price(record, field, v)) return false;
+        if (v != 0.0f && v < kMinTradedPrice) return Fail(record, field, "is below any traded price");
+        return true;
+    }
+    bool TradedPrice(size_t record, const char* field, float v) {
+        if (!Price(record, field, v)) return false;
+        if (v < kMinTradedPrice) return Fail(record, field, "is below any traded price");
+        return true;
+    }
     bool Quantity(size_t record, const char* field, float v) {
         return Bounded(record, field, v, kMaxRecordQuantity);
     }
@@ -60,6 +71,29 @@ T RecordAt(const char* p, size_t index) {
     return r;
 }
 
+StoredDataCheck Result(bool whole, const Verdict& v) { return {whole, whole ? std::string() : v.Reason()}; }
+
+// Whether a price lies near its bar's low-high range: real bars stray a few cents or a little
+// over a percent outside it, random figures land anywhere. A bar without a range passes.
+bool NearRange(float price, float low, float high) {
+    if (high <= 0.0f) return true;
+    const float slack = 0.02f + 0.05f * high;
+    return price >= low - slack && price <= high + slack;
+}
+
+// Open, high, low and close of one bar: each empty or traded, not all empty, the high not far
+// below the low and the open and close near the range.
+bool BarPrices(Verdict& v, size_t i, float open, float high, float low, float close) {
+    if (!v.PriceOrEmpty(i, "open", open) || !v.PriceOrEmpty(i, "high", high) || !v.PriceOrEmpty(i, "low", low) ||
+        !v.PriceOrEmpty(i, "close", close))
+        return false;
+    if (open == 0.0f && high == 0.0f && low == 0.0f && close == 0.0f) return v.Fail(i, "the bar", "has no prices");
+    if (!NearRange(low, low, high)) return v.Fail(i, "high", "lies far below the low");
+    if (!NearRange(open, low, high)) return v.Fail(i, "open", "lies far outside the bar's range");
+    if (!NearRange(close, low, high)) return v.Fail(i, "close", "lies far outside the bar's range");
+    return true;
+}
+
 bool WholeRecords(Verdict& v, size_t size, size_t recordSize) {
     if (size == 0) return v.Fail(Verdict::kWholeFile, "the body", "is empty");
     if (size % recordSize != 0) return v.Fail(Verdict::kWholeFile, "the size", "is not whole records");
@@ -76,8 +110,7 @@ bool DayRecords(Verdict& v, const char* p, size_t size) {
         const int64_t day = (int64_t(r.time) + 28800) / 86400;
         if (day <= lastDay) return v.Fail(i, "date", "does not follow the bar before");
         lastDay = day;
-        if (!v.Price(i, "open", r.open) || !v.Price(i, "high", r.high) || !v.Price(i, "low", r.low) ||
-            !v.Price(i, "close", r.close) || !v.Quantity(i, "volume", r.volume) ||
+        if (!BarPrices(v, i, r.open, r.high, r.low, r.close) || !v.Quantity(i, "volume", r.volume) ||
             !v.Quantity(i, "amount", r.amount))
             return false;
     }
@@ -89,17 +122,23 @@ bool TradingMinute(int hhmm) {
     return hhmm == 0 || (hhmm >= 930 && hhmm <= 1130) || (hhmm >= 1300 && hhmm <= 1500);
 }
 
-// The fields a quote has both as a minute file's header and as a block file's record.
+// The fields a quote has both as a minute file's header and as a block file's record. Before the
+// open a quote has a previous close and nothing traded yet.
 template <class Quote>
 bool QuoteFields(Verdict& v, size_t record, const Quote& q, float price) {
-    if (!v.Time(record, "the quote's time", q.time) || !v.Price(record, "the previous close", q.prevClose) ||
-        !v.Price(record, "the open", q.open) || !v.Price(record, "the high", q.high) ||
-        !v.Price(record, "the low", q.low) || !v.Price(record, "the price", price) ||
+    if (!v.Time(record, "the quote's time", q.time) || !v.PriceOrEmpty(record, "the previous close", q.prevClose) ||
+        !v.PriceOrEmpty(record, "the open", q.open) || !v.PriceOrEmpty(record, "the high", q.high) ||
+        !v.PriceOrEmpty(record, "the low", q.low) || !v.PriceOrEmpty(record, "the price", price) ||
         !v.Quantity(record, "the volume", q.volume) || !v.Quantity(record, "the amount", q.amount))
         return false;
+    if (!NearRange(q.low, q.low, q.high)) return v.Fail(record, "the high", "lies far below the low");
+    if ((q.open != 0.0f && !NearRange(q.open, q.low, q.high)) || (price != 0.0f && !NearRange(price, q.low, q.high)))
+        return v.Fail(record, "the price", "lies far outside the day's range");
     for (int k = 0; k < 5; ++k) {
-        if (!v.Price(record, "a bid price", q.buyPrice[k]) || !v.Quantity(record, "a bid volume", q.buyVolume[k]) ||
-            !v.Price(record, "an ask price", q.sellPrice[k]) || !v.Quantity(record, "an ask volume", q.sellVolume[k]))
+        if (!v.PriceOrEmpty(record, "a bid price", q.buyPrice[k]) ||
+            !v.Quantity(record, "a bid volume", q.buyVolume[k]) ||
+            !v.PriceOrEmpty(record, "an ask price", q.sellPrice[k]) ||
+            !v.Quantity(record, "an ask volume", q.sellVolume[k]))
             return false;
     }
     return true;
@@ -115,18 +154,30 @@ bool MinuteRecords(Verdict& v, const char* p, size_t size) {
         const MINUTE_FILE_RECORD m = RecordAt<MINUTE_FILE_RECORD>(minutes, i);
         if (!TradingMinute(m.hhmm)) return v.Fail(i, "minute", "is not on the trading clock");
         // other2 is never read: whatever it holds shows nowhere.
-        if (!v.Price(i, "price", m.price) || !v.Price(i, "high", m.high) || !v.Price(i, "low", m.low) ||
-            !v.Quantity(i, "average", m.other1) || !v.Quantity(i, "volume", m.volume) ||
-            !v.Quantity(i, "amount", m.amount) || !v.Quantity(i, "other", m.other3))
+        if (!v.PriceOrEmpty(i, "price", m.price) || !v.PriceOrEmpty(i, "high", m.high) ||
+            !v.PriceOrEmpty(i, "low", m.low) || !v.Quantity(i, "average", m.other1) ||
+            !v.Quantity(i, "volume", m.volume) || !v.Quantity(i, "amount", m.amount) ||
+            !v.Quantity(i, "other", m.other3))
             return false;
+        if (m.price != 0.0f && !NearRange(m.price, m.low, m.high))
+            return v.Fail(i, "price", "lies far outside the minute's range");
     }
     return true;
 }
 
-// Time (seconds), price, amount, volume and a direction that may hold anything. Their order is
-// not checked: the opening call's trades may be listed after the first minute's.
+// Seconds of the Beijing day a trade can carry: the opening call from 09:15, the morning to
+// 11:30, the afternoon from 13:00 and the closing call at 15:00 (each to the end of its minute).
+bool InSession(int second) {
+    return (second >= 9 * 3600 + 15 * 60 && second < 11 * 3600 + 31 * 60) ||
+           (second >= 13 * 3600 && second < 15 * 3600 + 60);
+}
+
+// Time (seconds), price, amount, volume and a direction that may hold anything. Every trade lies
+// in the sessions of one Beijing weekday; their order is not checked: the opening call's trades
+// may be listed after the first minute's.
 bool TickRecords(Verdict& v, const char* p, size_t size) {
     if (!WholeRecords(v, size, sizeof(FENBI))) return false;
+    int64_t firstDay = 0;
     for (size_t i = 0; i < size / sizeof(FENBI); ++i) {
         const FENBI r = RecordAt<FENBI>(p, i);
         int32_t time;
@@ -136,8 +187,19 @@ bool TickRecords(Verdict& v, const char* p, size_t size) {
         std::memcpy(&amount, &r.values[2], 4);
         std::memcpy(&volume, &r.values[3], 4);
         if (!v.Time(i, "time", time)) return false;
-        if (!v.Price(i, "price", price) || !v.Quantity(i, "amount", amount) || !v.Quantity(i, "volume", volume))
+        const int64_t local = int64_t(time) + 28800;
+        const int64_t day = local / 86400;
+        if (i == 0) {
+            firstDay = day;
+            // 1970-01-01 was a Thursday: (day + 3) % 7 counts from Monday.
+            if ((day + 3) % 7 >= 5) return v.Fail(i, "time", "falls on a weekend");
+        } else if (day != firstDay) {
+            return v.Fail(i, "time", "lies on another day than the first trade");
+        }
+        if (!InSession(int(local - day * 86400))) return v.Fail(i, "time", "lies outside the trading sessions");
+        if (!v.TradedPrice(i, "price", price) || !v.Quantity(i, "amount", amount) || !v.Quantity(i, "volume", volume))
             return false;
+        if (volume == 0.0f) return v.Fail(i, "volume", "is zero for a trade");
     }
     return true;
 }
@@ -153,41 +215,66 @@ bool CodeListRecords(Verdict& v, const char* p, size_t size) {
     return true;
 }
 
-}  // namespace
-
-StoredDataCheck CheckStoredData(const void* data, size_t size, StoredFileKind kind, int32_t now) {
+template <bool (*Rule)(Verdict&, const char*, size_t)>
+StoredDataCheck Run(const char* data, size_t size, int32_t now) {
     Verdict v;
     v.SetNow(now);
-    const char* p = static_cast<const char*>(data);
-    bool whole = false;
-    if (!p) {
-        v.Fail(Verdict::kWholeFile, "the body", "is missing");
-    } else {
-        switch (kind) {
-        case storedDay: whole = DayRecords(v, p, size); break;
-        case storedMinute: whole = MinuteRecords(v, p, size); break;
-        case storedCodeList: whole = CodeListRecords(v, p, size); break;
-        case storedTicks: whole = TickRecords(v, p, size); break;
-        default: v.Fail(Verdict::kWholeFile, "the kind", "is unknown"); break;
-        }
-    }
-    return {whole, whole ? std::string() : v.Reason()};
+    return Result(Rule(v, data, size), v);
+}
+
+}  // namespace
+
+StoredDataCheck CheckKRecords(const char* data, size_t size, int32_t now) { return Run<DayRecords>(data, size, now); }
+StoredDataCheck CheckMinuteFile(const char* data, size_t size, int32_t now) {
+    return Run<MinuteRecords>(data, size, now);
+}
+StoredDataCheck CheckTickRecords(const char* data, size_t size, int32_t now) {
+    return Run<TickRecords>(data, size, now);
+}
+StoredDataCheck CheckCodeListRecords(const char* data, size_t size, int32_t now) {
+    return Run<CodeListRecords>(data, size, now);
+}
+
+StoredDataCheck CheckTextFile(const char* data, size_t size, int32_t) {
+    // Text never starts with the gzip magic: such a body is a compressed one that did not unpack.
+    if (size >= 2 && static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B)
+        return {false, "the body is compressed data, not text"};
+    return {true, std::string()};
+}
+
+StoredDataCheck CheckSectorMembers(const char* data, size_t size, int32_t) {
+    // A 16-bit count, then that many 8-byte records (a longer body has room to spare).
+    int16_t n = 0;
+    if (size >= 2) std::memcpy(&n, data, 2);
+    if (size < 2 || n < 0 || 2 + 8 * int64_t(n) > int64_t(size))
+        return {false, "the member count does not match the records"};
+    if (static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B)
+        return {false, "the body is compressed data, not member records"};
+    return {true, std::string()};
+}
+
+StoredDataCheck CheckStoredData(const void* data, size_t size, DataFileKind kind, int32_t now) {
+    const DataKind* row = FindDataKind(kind);
+    if (!row) return {false, "the kind is unknown"};
+    if (!data) return {false, "the body is missing"};
+    if (size == 0) return {false, "the body is empty"};
+    if (row->recordSize && size % size_t(row->recordSize) != 0) return {false, "the size is not whole records"};
+    if (!row->check) return {true, std::string()};
+    return row->check(static_cast<const char*>(data), size, now);
 }
 
 StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now) {
     Verdict v;
     v.SetNow(now);
-    const bool real = QuoteFields(v, Verdict::kWholeFile, quote, quote.close);
-    return {real, real ? std::string() : v.Reason()};
+    return Result(QuoteFields(v, Verdict::kWholeFile, quote, quote.close), v);
 }
 
-bool IsWholeStoredData(const void* data, size_t size, StoredFileKind kind) {
+bool IsWholeStoredData(const void* data, size_t size, DataFileKind kind) {
     return CheckStoredData(data, size, kind, StoreClockNow()).whole;
 }
 
-bool IsWholeStoredFile(const char* path, StoredFileKind kind) {
+bool IsWholeStoredFile(const char* path, DataFileKind kind) {
     std::string data;
-    // The largest day file of a stock with decades of bars stays far below this.
     if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
     return IsWholeStoredData(data.data(), data.size(), kind);
 }

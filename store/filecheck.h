@@ -1,40 +1,44 @@
 // Whether a data file's bytes can be the records of its kind: the shape its writer gives it and
-// fields a real file can hold. Every writer of downloaded data asks before it replaces a stored
-// file (the service may send an uncompressed body of the right length that is no data at all),
-// and the start-up asks of stored files, which are refetched rather than shown when they fail
-// (a cut write of an older build, a disk fault, a file copied in by hand).
-// Only what cannot be a record is refused: real files have odd bars (an open a cent above the
-// high), so prices are not checked against each other.
+// fields a real file can hold. Every writer asks before it replaces a stored file (the service may
+// send an uncompressed body of the right length that is no data at all), and every reader asks
+// before anything of a stored file is shown (a cut write of an older build, a disk fault, a file
+// copied in by hand): a file that fails is treated as missing and fetched again.
+// Real files have odd bars (an open a cent above the high, a low a little above the close), so
+// prices are held to a loose envelope of their own bar, never to each other's exact order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-enum StoredFileKind {
-    storedDay,       // K records of 32 bytes (day, week, month): real dates, strictly rising
-    storedMinute,    // exactly one quote header and 241 minutes of the trading day (or empty slots)
-    storedCodeList,  // 68-byte records of "SH"/"SZ" codes
-    storedTicks,     // ".fbs"/".fbl" records of 20 bytes: real times, real prices and quantities
-};
+#include "store/datakind.h"
 
 // Bounds of a field that can be real: prices (yuan or index points) and volumes or amounts.
 constexpr float kMaxRecordPrice = 1.0e6f;
 constexpr float kMaxRecordQuantity = 1.0e15f;
+// No share or fund trades below a tenth of a cent; a price field is this or more, or zero where
+// the record may leave it empty.
+constexpr float kMinTradedPrice = 0.001f;
 // No market data before this (1990-01-01 00:00 Beijing time).
 constexpr int32_t kFirstRecordTime = 631123200;
 
-struct StoredDataCheck {
-    bool whole;
-    std::string reason;  // why not, naming the record and field; empty when whole
-};
-// now: the service's clock; no time may lie after its tomorrow (Beijing days).
-StoredDataCheck CheckStoredData(const void* data, size_t size, StoredFileKind kind, int32_t now);
+// The kind's verdict (its row's record size and validator); now: the service's clock, after whose
+// tomorrow (Beijing days) no time may lie.
+StoredDataCheck CheckStoredData(const void* data, size_t size, DataFileKind kind, int32_t now);
+
+// The validators of the kinds' rows.
+StoredDataCheck CheckKRecords(const char* data, size_t size, int32_t now);      // day, week, month
+StoredDataCheck CheckMinuteFile(const char* data, size_t size, int32_t now);    // one header, 241 minutes
+StoredDataCheck CheckTickRecords(const char* data, size_t size, int32_t now);   // trades of one session
+StoredDataCheck CheckCodeListRecords(const char* data, size_t size, int32_t now);
+StoredDataCheck CheckTextFile(const char* data, size_t size, int32_t now);      // a company text
+StoredDataCheck CheckSectorMembers(const char* data, size_t size, int32_t now);
+
 // One quote of a ".rpt" block file: a real time, real prices and quantities (the rules of a
-// minute file's quote header). Such files come from outside; a quote that fails is dropped.
+// minute file's quote header). Such files come from outside; a quote that fails is skipped.
 struct REPORT_FILE_RECORD;
 StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now);
 // Against the store's clock (StoreClockNow).
-bool IsWholeStoredData(const void* data, size_t size, StoredFileKind kind);
+bool IsWholeStoredData(const void* data, size_t size, DataFileKind kind);
 // False for a missing or unreadable file too.
-bool IsWholeStoredFile(const char* path, StoredFileKind kind);
+bool IsWholeStoredFile(const char* path, DataFileKind kind);

@@ -1,5 +1,7 @@
 #include "store/groups.h"
 
+#include "store/stdb.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -12,6 +14,7 @@
 #include "base/text.h"
 #include "net/services.h"
 #include "store/database.h"
+#include "store/stdb.h"
 #include "store/stockcode.h"
 #include "store/storeenv.h"
 
@@ -33,16 +36,6 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 bool IsServiceUrl(const std::string& url) {
     return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
-}
-
-// A member file: a 16-bit count and 8-byte records; anything else is not stored.
-bool IsMemberFile(const void* data, int size) {
-    if (!data || size < 2) return false;
-    const unsigned char* b = static_cast<const unsigned char*>(data);
-    if (b[0] == 0x1F && b[1] == 0x8B) return false;
-    int16_t n;
-    std::memcpy(&n, b, 2);
-    return n >= 0 && 2 + 8 * int64_t(n) <= size;
 }
 
 // The container's members for the codes met while reading member files. A stock sits in many
@@ -207,11 +200,9 @@ void CGroupDownloader::FetchMemberFile(HttpClient& client, const std::string& ur
     char buffer[128];
     // A cancelled or cut transfer fails as a whole: the stored file stays the old one.
     if (!client.Download(url.c_str(), &body, buffer, sizeof buffer, nullptr) || m_bStop.load()) return;
-    if (!IsMemberFile(body.GetData(), int(body.GetSize()))) {
-        LogError("CGroupDownloader", "%s: not a member file, %s kept as it was", url.c_str(), path.c_str());
-        return;
-    }
-    SaveFileReplacing(path, body.GetData(), size_t(body.GetSize()));
+    // The store's checked writer refuses what is no member file and logs it; the stored file stays.
+    if (!WriteDataFile(dataFileSectorMembers, path.c_str(), body.GetData(), int(body.GetSize())))
+        LogError("CGroupDownloader", "%s: not stored, %s kept as it was", url.c_str(), path.c_str());
 }
 
 int CGroupDownloader::SaveGroups(const std::string& text) {

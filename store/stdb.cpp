@@ -5,14 +5,17 @@
 #include <memory>
 #include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/fsutil.h"
+#include "base/inflate.h"
 #include "base/log.h"
 #include "base/savefile.h"
 #include "base/text.h"
 #include "base/timestamp.h"
+#include "store/codestate.h"
 #include "store/container.h"
 #include "store/filecheck.h"
 #include "store/stock.h"
@@ -98,6 +101,19 @@ void ConvertKFileRecords(const KFILE_RECORD* in, int count, DWORD market, const 
         b.volume = r.volume;
         b.amount = r.amount;
         std::memcpy(b.extra, &r.last, sizeof b.extra);
+    }
+}
+
+int IStStore::StoreDataFile(DataFileKind kind, const char* path, const void* data, int size) {
+    switch (kind) {
+    case dataFileDay:
+    case dataFileWeek:
+    case dataFileMonth: return StoreDay(path, data, size);
+    case dataFileMinute: return StoreMinute(path, data, size);
+    case dataFileSignal: return StoreSignal(path, data, size);
+    case dataFileShortTicks:
+    case dataFileLongTicks: return StoreFenbi(path, data, size);
+    default: return StoreFile(path, data, size);
     }
 }
 
@@ -286,7 +302,49 @@ int CSelfDB::StoreCodeTable(CStockContainer& container) {
     }
     // Beside the code list, never over it.
     const std::string path = Path(DataFilePath(dataFileCodeText).c_str());
-    return WriteChecked(m_textLock, path.c_str(), text.data(), int(text.size()), 0, -1) > 0 ? count : 0;
+    return StoreDataFile(dataFileCodeText, path.c_str(), text.data(), int(text.size())) > 0 ? count : 0;
+}
+
+namespace {
+
+DataFileKind KFileKind(int period) {
+    return period == ktypeWeek ? dataFileWeek : period == ktypeMonth ? dataFileMonth : dataFileDay;
+}
+
+}  // namespace
+
+bool CSelfDB::ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out) {
+    out.clear();
+    const DataKind* row = FindDataKind(kind);
+    if (!row || !path) return false;
+    const int64_t size = velmora::GetFileSize(path);
+    if (size <= 0) return false;
+    if (size > kMaxDataFileSize) {
+        LogError("CSelfDB::ReadDataFile", "%s: %lld bytes are more than any %s file holds, not read", path,
+                 static_cast<long long>(size), row->name);
+        return false;
+    }
+    try {
+        if (!ReadWholeFile(path, out, kMaxDataFileSize)) {
+            out.clear();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory the process cannot have ends this read only.
+        LogError("CSelfDB::ReadDataFile", "%s: no memory for %lld bytes", path, static_cast<long long>(size));
+        out.clear();
+        return false;
+    }
+    const StoredDataCheck check = CheckStoredData(out.data(), out.size(), kind, StoreClockNow());
+    if (check.whole) return true;
+    // Shown as no file, never as figures: the file stays on disk for a look, and the next look
+    // for the stock's files fetches a new one over it.
+    LogError("CSelfDB::ReadDataFile", "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(),
+             row->name);
+    if (code && *code)
+        if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
+    out.clear();
+    return false;
 }
 
 int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
@@ -296,42 +354,21 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     series.Clear();
     series.SetPriceMode(priceMode);
     series.SetKType(period);
-    const int64_t size = velmora::GetFileSize(path);
-    if (size < int64_t(sizeof(KFILE_RECORD)) || size > kMaxDataFileSize) return 0;
-    const int capacity = int(size / int64_t(sizeof(KFILE_RECORD)));
-    // Read in few large pieces (a system call costs more than the copy), keeping only the records
-    // that really arrived.
-    const int pieceRecords = std::min(capacity, 65536);
-    std::unique_ptr<KFILE_RECORD[]> piece;
+    const CStockInfo& info = stock->GetStockInfo();
+    std::string data;
+    if (!ReadDataFile(KFileKind(period), path, info.GetStockCode(), data)) return 0;
+    const int count = int(data.size() / sizeof(KFILE_RECORD));
     try {
-        series.SetSize(capacity);
-        piece.reset(new KFILE_RECORD[size_t(pieceRecords)]);
+        series.SetSize(count);
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
         series.SetSize(0);
         return 0;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        series.SetSize(0);
-        return 0;
-    }
-    const CStockInfo& info = stock->GetStockInfo();
     char code[sizeof(KDATA::code)];
     CopyCode(code, sizeof code, info.GetStockCode());
-    const DWORD market = info.GetMarket();
-    KDATA* out = series.GetData();
-    KFILE_RECORD* chunk = piece.get();
-    int count = 0;
-    while (count < capacity) {
-        const size_t want = size_t(std::min(capacity - count, pieceRecords));
-        const size_t got = std::fread(chunk, sizeof(KFILE_RECORD), want, f);
-        ConvertKFileRecords(chunk, int(got), market, code, out + count);
-        count += int(got);
-        if (got < want) break;
-    }
-    std::fclose(f);
-    series.SetSize(count);
+    ConvertKFileRecords(reinterpret_cast<const KFILE_RECORD*>(data.data()), count, info.GetMarket(), code,
+                        series.GetData());
     return series.GetSize();
 }
 
@@ -354,7 +391,7 @@ int CSelfDB::LoadKData(CStock* stock, int period) {
     }
     std::string path;
     if (!GetFileName(path, dataK, &stock->GetStockInfo(), period) || path.empty()) return 0;
-    std::lock_guard<std::mutex> lock(m_dayLock);
+    std::lock_guard<std::mutex> lock(DataFileLock(KFileKind(period)));
     return LoadKDataFile(path.c_str(), stock, period);
 }
 
@@ -363,10 +400,10 @@ int CSelfDB::LoadMinuteFile(const char* path, CStock* stock) {
     MinuteArray& minutes = stock->GetMinute();
     reports.RemoveAll();
     minutes.RemoveAll();
+    const CStockInfo& info = stock->GetStockInfo();
     std::string data;
     // Only a whole minute file is read: a short one would give stale or missing minutes.
-    if (!ReadWholeFile(path, data, kMinuteFileSize) || data.size() != size_t(kMinuteFileSize)) return 0;
-    const CStockInfo& info = stock->GetStockInfo();
+    if (!ReadDataFile(dataFileMinute, path, info.GetStockCode(), data)) return 0;
     MINUTE_FILE_HEADER h;
     std::memcpy(&h, data.data(), sizeof h);
 
@@ -427,7 +464,7 @@ int CSelfDB::LoadMinute(CStock* stock) {
         stock->GetMinute().RemoveAll();
         return 0;
     }
-    std::lock_guard<std::mutex> lock(m_minuteLock);
+    std::lock_guard<std::mutex> lock(DataFileLock(dataFileMinute));
     return LoadMinuteFile(path.c_str(), stock);
 }
 
@@ -541,9 +578,9 @@ int CSelfDB::LoadSignal(CStock* stock) {
     }
     std::string data;
     {
-        std::lock_guard<std::mutex> lock(m_dayLock);
+        std::lock_guard<std::mutex> lock(DataFileLock(dataFileSignal));
         signals.Clear();
-        if (!ReadWholeFile(path.c_str(), data, kMaxDataFileSize)) return 0;
+        if (!ReadDataFile(dataFileSignal, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
     const size_t n = data.size() / sizeof(SIGNAL_RECORD);
     try {
@@ -566,9 +603,10 @@ int CSelfDB::LoadFenbi(CStock* stock, int type) {
     std::string path;
     if (!GetFileName(path, type, &stock->GetStockInfo(), 0)) return 0;
     std::string data;
+    const DataFileKind kind = type == dataFenbiL ? dataFileLongTicks : dataFileShortTicks;
     {
-        std::lock_guard<std::mutex> lock(m_tickLock);
-        if (!ReadWholeFile(path.c_str(), data, kMaxDataFileSize)) return 0;
+        std::lock_guard<std::mutex> lock(DataFileLock(kind));
+        if (!ReadDataFile(kind, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
     const int n = int(data.size() / sizeof(FENBI));
     if (n == 0) return 0;
@@ -585,7 +623,7 @@ int CSelfDB::LoadOutline(CStock* stock) {
     COutlineArray& outline = stock->GetOutline();
     outline.RemoveAll();
     std::string data;
-    if (!ReadWholeFile(Path(DataFilePath(dataFileOutline).c_str()).c_str(), data, kMaxDataFileSize)) return 0;
+    if (!ReadDataFile(dataFileOutline, Path(DataFilePath(dataFileOutline).c_str()).c_str(), nullptr, data)) return 0;
     const int n = int(data.size() / sizeof(OUTLINE));
     if (n == 0) return 0;
     outline.SetSize(n, n + 10);
@@ -599,8 +637,9 @@ int CSelfDB::LoadBaseText(CStock* stock) {
     if (!GetFileName(path, dataBaseText, &stock->GetStockInfo(), 0)) return 0;
     std::string data;
     {
-        std::lock_guard<std::mutex> lock(m_textLock);
-        if (!ReadWholeFile(path.c_str(), data, CStock::kMaxBaseText)) return 0;
+        std::lock_guard<std::mutex> lock(DataFileLock(dataFileBaseText));
+        if (velmora::GetFileSize(path.c_str()) > CStock::kMaxBaseText) return 0;
+        if (!ReadDataFile(dataFileBaseText, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
     if (!stock->AllocBaseText(int(data.size()))) return 0;
     std::memcpy(stock->GetBaseText(), data.data(), data.size());
@@ -618,39 +657,60 @@ bool CSelfDB::IsInsideRoot(const char* path) const {
     return true;
 }
 
-int CSelfDB::WriteChecked(std::mutex& lock, const char* path, const void* data, int size, int recordSize,
-                          int recordKind) {
+namespace {
+
+// Whether the body is a compressed stream that unpacks: such a body was never unpacked and is no
+// file of any kind. Bytes that merely start like one (a tick file whose first time begins 1F 8B)
+// are judged by their kind's check instead.
+bool UnpacksAsGzip(const void* data, int size) {
+    if (!HasGzipMagic(data, size_t(size))) return false;
+    unsigned char* out = nullptr;
+    size_t length = 0;
+    const int rc = InflateBuffer(data, size_t(size), &out, &length, true);
+    std::free(out);
+    return rc == 0;
+}
+
+}  // namespace
+
+std::mutex& DataFileLock(DataFileKind kind) {
+    static std::mutex locks[dataFileLockCount];
+    const DataKind* row = FindDataKind(kind);
+    return locks[row ? row->lock : lockTextFiles];
+}
+
+int WriteDataFile(DataFileKind kind, const char* path, const void* data, int size) {
     // Every refusal leaves the stored file as it was, and a trace of why.
-    const char* where = "CSelfDB::WriteChecked";
-    if (!m_bIsOK || !path || !data || size <= 0) {
-        LogError(where, "%s: %s, refused", path ? path : "(no path)",
-                 !m_bIsOK ? "the store is not open" : "no body");
+    const char* where = "WriteDataFile";
+    const DataKind* row = FindDataKind(kind);
+    if (!row || !path || !data || size <= 0) {
+        LogError(where, "%s: %s, refused", path ? path : "(no path)", !row ? "no kind of file" : "no body");
         return 0;
     }
-    if (recordSize && size % recordSize != 0) {
-        LogError(where, "%s: %d bytes are not whole records of %d, refused", path, size, recordSize);
-        return 0;
-    }
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    // A body that still carries the gzip magic failed to unpack.
-    if (size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+    if (UnpacksAsGzip(data, size)) {
         LogError(where, "%s: the body is still compressed, refused", path);
         return 0;
     }
-    if (!IsInsideRoot(path)) {
-        LogError(where, "%s: outside the store's hqdata folder, refused", path);
+    // An uncompressed body is taken as sent, so it must be records of the kind before it
+    // replaces any.
+    const StoredDataCheck check = CheckStoredData(data, size_t(size), kind, StoreClockNow());
+    if (!check.whole) {
+        LogError(where, "%s: %s, not a %s file, refused; the stored file is kept", path, check.reason.c_str(),
+                 row->name);
         return 0;
     }
-    // An uncompressed body is taken as sent, so it must be records before it replaces any.
-    if (recordKind >= 0) {
-        const StoredDataCheck check =
-            CheckStoredData(data, size_t(size), StoredFileKind(recordKind), StoreClockNow());
-        if (!check.whole) {
-            LogError(where, "%s: %s, refused", path, check.reason.c_str());
-            return 0;
+    std::lock_guard<std::mutex> guard(DataFileLock(kind));
+    // A stored file that fails the check is kept aside for a look rather than written over.
+    if (row->check && velmora::FileExists(path)) {
+        std::string stored;
+        const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
+                           CheckStoredData(stored.data(), stored.size(), kind, StoreClockNow()).whole;
+        if (!whole) {
+            const std::string aside = std::string(path) + ".bad";
+            if (velmora::ReplaceFileWith(path, aside.c_str()))
+                LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
         }
     }
-    std::lock_guard<std::mutex> guard(lock);
     if (!SaveFileReplacing(path, data, size_t(size))) {
         LogError(where, "%s: saving failed", path);
         return 0;
@@ -658,18 +718,27 @@ int CSelfDB::WriteChecked(std::mutex& lock, const char* path, const void* data, 
     return size;
 }
 
+int CSelfDB::StoreDataFile(DataFileKind kind, const char* path, const void* data, int size) {
+    if (!m_bIsOK || !IsInsideRoot(path)) {
+        LogError("CSelfDB::StoreDataFile", "%s: %s, refused", path ? path : "(no path)",
+                 !m_bIsOK ? "the store is not open" : "outside the store's hqdata folder");
+        return 0;
+    }
+    return WriteDataFile(kind, path, data, size);
+}
+
 int CSelfDB::StoreMinute(const char* path, const void* data, int size) {
-    return WriteChecked(m_minuteLock, path, data, size, 0, storedMinute);
+    return StoreDataFile(dataFileMinute, path, data, size);
 }
 int CSelfDB::StoreDay(const char* path, const void* data, int size) {
-    return WriteChecked(m_dayLock, path, data, size, 0, storedDay);
+    return StoreDataFile(dataFileDay, path, data, size);
 }
 int CSelfDB::StoreSignal(const char* path, const void* data, int size) {
-    return WriteChecked(m_dayLock, path, data, size, int(sizeof(SIGNAL_RECORD)), -1);
+    return StoreDataFile(dataFileSignal, path, data, size);
 }
 int CSelfDB::StoreFenbi(const char* path, const void* data, int size) {
-    return WriteChecked(m_tickLock, path, data, size, 0, storedTicks);
+    return StoreDataFile(dataFileShortTicks, path, data, size);
 }
 int CSelfDB::StoreFile(const char* path, const void* data, int size) {
-    return WriteChecked(m_textLock, path, data, size, 0, -1);
+    return StoreDataFile(dataFileBaseText, path, data, size);
 }

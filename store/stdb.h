@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "store/datakind.h"
 #include "store/stockinfo.h"
 
 class CStock;
@@ -65,6 +66,9 @@ public:
     virtual int StoreFenbi(const char* path, const void* data, int size) = 0;
     virtual int LoadKDataEx(CStock* stock) = 0;
     virtual int StoreFile(const char* path, const void* data, int size) = 0;
+    // A downloaded file of the kind: the writer of its row (StoreDay for a day file, ...). A
+    // store that checks bodies by kind overrides it, and its writers come here.
+    virtual int StoreDataFile(DataFileKind kind, const char* path, const void* data, int size);
 
 protected:
     int m_bIsOK;
@@ -74,6 +78,15 @@ protected:
 // The bars of count K file records of one stock: its market and code, the record's fields and
 // the date of its time in UTC+8.
 void ConvertKFileRecords(const KFILE_RECORD* in, int count, DWORD market, const char* code, KDATA* out);
+
+// The lock of the kind's file group (DataKind::lock), one per process; no thread holds two.
+std::mutex& DataFileLock(DataFileKind kind);
+// The one checked writer of data files: a body that unpacks (it is still compressed) or that fails
+// the kind's check (CheckStoredData) is refused with 0 and logged, and the stored file stays;
+// else, under the kind's lock, a stored file that fails the check is first kept aside as
+// "<name>.bad" and the body replaces the file whole (temporary file, checked writes, rename).
+// Returns size on success. The store's writers and the sector download write through it.
+int WriteDataFile(DataFileKind kind, const char* path, const void* data, int size);
 
 // Requires the Shanghai folders beneath path; on success copies the path with its trailing
 // separator into buffer and returns 1.
@@ -101,12 +114,9 @@ public:
     // 0 for an unknown type or period, an empty or unsafe code; for types 5, 13, 14 and 15
     // whether the file exists; else 1.
     int GetFileName(std::string& path, int type, const CStockInfo* info, int period) override;
-    // Writers: the whole body or nothing. The body goes to a temporary file beside the target,
-    // every write is checked, and the temporary file is renamed over the target under the file
-    // group's mutex. An empty body, one of the wrong record size, a body still carrying the gzip
-    // magic, day, minute and tick bodies that are not records of their kind (CheckStoredData) and
-    // a path outside the store are refused with 0 and the target is left as it was.
-    // Returns size on success.
+    // Writers: WriteDataFile for a path inside the store's hqdata folder; any other path is
+    // refused with 0 and logged.
+    int StoreDataFile(DataFileKind kind, const char* path, const void* data, int size) override;
     int StoreMinute(const char* path, const void* data, int size) override;
     int StoreDay(const char* path, const void* data, int size) override;
     int StoreSignal(const char* path, const void* data, int size) override;
@@ -114,21 +124,19 @@ public:
     int LoadKDataEx(CStock* stock) override;
     int StoreFile(const char* path, const void* data, int size) override;
 
-    // The readers of the files, without locks.
+    // The readers of the files, without locks. A file that fails its kind's check is read as no
+    // file: nothing of it is loaded, it is logged and the stock's download record of it is
+    // dropped, so that the next look fetches it again.
     static int LoadCodeListFile(const char* path, CStockContainer& container);
     static int LoadKDataFile(const char* path, CStock* stock, int period);
     static int LoadMinuteFile(const char* path, CStock* stock);
+    // The checked read of one data file into out; false (out empty) for a missing, oversized or
+    // damaged file. code: the stock whose download record a damaged file loses, or null.
+    static bool ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out);
 
 private:
     std::string Path(const char* relative) const;
     bool IsInsideRoot(const char* path) const;
-    // recordKind: the StoredFileKind whose records the body must be, or -1 for bytes of any kind.
-    int WriteChecked(std::mutex& lock, const char* path, const void* data, int size, int recordSize, int recordKind);
     int LoadFenbi(CStock* stock, int type);
 
-    // One per file group; no thread holds two of them.
-    std::mutex m_dayLock;     // day and signal files
-    std::mutex m_minuteLock;  // minute files
-    std::mutex m_textLock;    // base texts and other files
-    std::mutex m_tickLock;    // tick files
 };

@@ -7,19 +7,6 @@ namespace {
 // Longest plain code a code with suffix may carry.
 constexpr size_t kMaxPlainCode = 16;
 
-struct StockFileName {
-    const char* folder;  // beneath the market's folder
-    bool marketPrefix;   // "SH"/"SZ" before the code
-    const char* ext;
-};
-
-// By DataFileKind, up to dataFileLongTicks.
-const StockFileName kStockFiles[] = {
-    {"day", true, ".day"},  {"day", true, ".wek"},     {"day", true, ".mnt"},
-    {"min", false, ".min"}, {"xdr", false, ".dat"},    {"bas", false, ".txt"},
-    {"signal", false, ".sgn"}, {"fenbi", false, ".fbs"}, {"fenbi", false, ".fbl"},
-};
-
 }  // namespace
 
 std::string DataTreePath() { return std::string(kDataFolderName) + "\\"; }
@@ -57,20 +44,11 @@ bool IsStockCode(const std::string& code) {
 }
 
 std::string DataFilePath(DataFileKind kind, bool shanghai, const std::string& code) {
-    if (kind >= dataFileDay && kind <= dataFileLongTicks) {
-        const StockFileName& f = kStockFiles[kind - dataFileDay];
-        return DataFolderPath(shanghai, f.folder) + (f.marketPrefix ? (shanghai ? "SH" : "SZ") : "") + code + f.ext;
-    }
-    const char* name = nullptr;
-    switch (kind) {
-    case dataFileQuotes: name = shanghai ? "shse.rpt" : "szse.rpt"; break;
-    case dataFileOutline: name = "clkoutln.out"; break;
-    case dataFileCodeList: name = "codelist.dat"; break;
-    case dataFileCodeText: name = "codelist.txt"; break;
-    case dataFileCodeState: name = "codestate.dat"; break;
-    case dataFileWatchList: name = "usrstock.dat"; break;
-    case dataFileGroups: name = "group"; break;
-    default: return std::string();
-    }
-    return DataTreePath() + name;
+    const DataKind* row = FindDataKind(kind);
+    if (!row) return std::string();
+    if (row->folder)
+        return DataFolderPath(shanghai, row->folder) + (row->marketPrefix ? (shanghai ? "SH" : "SZ") : "") + code +
+               row->local;
+    if (kind == dataFileQuotes) return DataTreePath() + (shanghai ? "shse.rpt" : "szse.rpt");
+    return row->local ? DataTreePath() + row->local : std::string();
 }

@@ -254,7 +254,7 @@ protected:
     std::string Body(const std::string& remote) {
         static std::string captured;
         captured.clear();
-        DownloadCallback keep = [](const char*, const char*, void*, const void* data, int size) {
+        DownloadCallback keep = [](const char*, const char*, void*, const void* data, int size, int) {
             captured.assign(static_cast<const char*>(data), size_t(size));
         };
         GetDownloadManager()->DownloadNow((GetServerRootUrl() + remote).c_str(), "", "", keep, nullptr, false, false,
@@ -544,7 +544,7 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
         JoinStorePath(g_data->Folder(), ("hqdata\\" + Lower(other) + "\\min\\" + other + ".min").c_str());
     CContentPanelView::OnDownloadFileDone(other.c_str(), otherPath.c_str(), m_panel, body.data(), int(body.size()));
     int32_t when = 0;
-    EXPECT_TRUE(states->GetCodeState(other.c_str(), codeStateMinute, &when));
+    EXPECT_TRUE(states->GetCodeState(other.c_str(), dataFileMinute, &when));
     EXPECT_EQ(when, later);
     EXPECT_TRUE(velmora::FileExists(otherPath.c_str()));
     EXPECT_TRUE(Reloads().empty());
@@ -557,9 +557,9 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
     CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, body.data(), int(body.size()));
     EXPECT_EQ(Reloads(), (std::vector<std::pair<intptr_t, intptr_t>>{{4, 0}}));
     EXPECT_TRUE(velmora::FileExists(oddPath.c_str()));
-    EXPECT_TRUE(states->GetCodeState(current.c_str(), codeStateMinute, &when));
+    EXPECT_TRUE(states->GetCodeState(current.c_str(), dataFileMinute, &when));
     EXPECT_EQ(when, later);
-    EXPECT_TRUE(states->GetCodeState(current.c_str(), codeStateDay, &when));
+    EXPECT_TRUE(states->GetCodeState(current.c_str(), dataFileDay, &when));
     EXPECT_NE(when, later);
     // An empty download reloads as a day file, on a worker thread as the manager calls it.
     std::thread worker([&] { CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, "", 0); });

@@ -162,7 +162,7 @@ protected:
         SetSiteRootUrl(s_fixture->Url("/"));
         SetDataServerHost("127.0.0.1:" + std::to_string(s_fixture->Port()));
         // The stocks, as the start-up loads them: members are shown only when they are known.
-        auto store = [](const char*, const char* path, void*, const void* data, int size) {
+        auto store = [](const char*, const char* path, void*, const void* data, int size, int) {
             GetDatabase().StoreFile(path, data, size);
         };
         DownloadManager* manager = GetDownloadManager();

@@ -43,9 +43,9 @@ void ListFiles(const std::string& root, const std::string& rel, Files& out) {
 
 // Whether a stored file has the shape its kind must have (files of other kinds: true).
 bool Whole(const std::string& path, const std::string& bytes) {
-    if (path == kCodeList) return IsWholeStoredData(bytes.data(), bytes.size(), storedCodeList);
-    if (path == kDayFile) return IsWholeStoredData(bytes.data(), bytes.size(), storedDay);
-    if (path == kMinuteFile) return IsWholeStoredData(bytes.data(), bytes.size(), storedMinute);
+    if (path == kCodeList) return IsWholeStoredData(bytes.data(), bytes.size(), dataFileCodeList);
+    if (path == kDayFile) return IsWholeStoredData(bytes.data(), bytes.size(), dataFileDay);
+    if (path == kMinuteFile) return IsWholeStoredData(bytes.data(), bytes.size(), dataFileMinute);
     return true;
 }
 
@@ -90,14 +90,14 @@ const char kOtherShare[] = "000015";
 struct ShareFile {
     const char* request;
     const char* stored;
-    StoredFileKind kind;
+    DataFileKind kind;
     const char* state;
     int rightLength;
 };
 const ShareFile kShareFiles[] = {
-    {"/hqdatagzip/sday/SZ000008.ldy", "hqdata\\sz\\day\\SZ000008_0.day", storedDay, "000008_0_1;", 4000},
-    {"/hqdatagzip/min/sz/000008.min", "hqdata\\sz\\min\\000008_0.min", storedMinute, "000008_0_0;", 8314},
-    {"/hqdatagzip/fenbi/sz000008.fbs", "hqdata\\sz\\fenbi\\000008_0.fbs", storedTicks, "000008_0_3;", 4000},
+    {"/hqdatagzip/sday/SZ000008.ldy", "hqdata\\sz\\day\\SZ000008_0.day", dataFileDay, "000008_0_1;", 4000},
+    {"/hqdatagzip/min/sz/000008.min", "hqdata\\sz\\min\\000008_0.min", dataFileMinute, "000008_0_0;", 8314},
+    {"/hqdatagzip/fenbi/sz000008.fbs", "hqdata\\sz\\fenbi\\000008_0.fbs", dataFileShortTicks, "000008_0_3;", 4000},
 };
 
 class FaultDrill : public ::testing::Test {

@@ -465,70 +465,83 @@ public:
     int StoreSignal(const char*, const void* d, int) override { return Take("signal", d); }
     int StoreFenbi(const char*, const void* d, int) override { return Take("ticks", d); }
     int StoreFile(const char*, const void* d, int) override { return Take("text", d); }
+    // The real store checks by kind: the base class hands each kind to its writer above.
+    int StoreDataFile(DataFileKind kind, const char* path, const void* d, int size) override {
+        return kind == dataFileDay      ? StoreDay(path, d, size)
+               : kind == dataFileMinute ? StoreMinute(path, d, size)
+               : kind == dataFileSignal ? StoreSignal(path, d, size)
+               : kind == dataFileShortTicks || kind == dataFileLongTicks ? StoreFenbi(path, d, size)
+                                                                         : StoreFile(path, d, size);
+    }
 };
 
-TEST(DownloadRouting, ExtensionPicksTheWriterAndTheRecordedKind) {
+// The task's kind, not the file's name, picks the writer and the recorded kind: a path whose
+// folders or name look like another kind changes nothing.
+TEST(DownloadRouting, TheTasksKindPicksTheWriterAndTheRecordedKind) {
     struct Case {
+        DataFileKind kind;
         const char* path;
         const char* writer;
-        int kind;
+        int recorded;  // -1: not recorded
     } cases[] = {
-        {"hqdata\\sh\\min\\600000_1.min", "minute", codeStateMinute},
-        {"hqdata\\sh\\day\\SH600000_1.day", "day", codeStateDay},
-        {"hqdata\\sh\\signal\\600000_1.sgn", "signal", -1},
-        {"hqdata\\sh\\fenbi\\600000_1.fbs", "ticks", codeStateTick},
-        {"hqdata\\sh\\fenbi\\600000_1.fbl", "ticks", codeStateTick},
-        {"hqdata\\sh\\bas\\600000_1.txt", "text", codeStateOther},
-        // Only the file name's extension counts, never a folder's name.
-        {"hqdata\\x.min.day", "day", codeStateDay},
-        {"C:\\my.day\\hqdata\\sh\\fenbi\\600000_1.fbs", "ticks", codeStateTick},
-        {"C:\\data.min\\hqdata\\sh\\bas\\600000_1.txt", "text", codeStateOther},
-        {"/home/a.sgn/hqdata/sh/min/600000_1.min", "minute", codeStateMinute},
-        {"C:\\x.fbs\\hqdata\\sh\\day\\SH600000_1.day", "day", codeStateDay},
+        {dataFileMinute, "hqdata\\sh\\min\\600000_1.min", "minute", dataFileMinute},
+        {dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", "day", dataFileDay},
+        {dataFileSignal, "hqdata\\sh\\signal\\600000_1.sgn", "signal", -1},
+        {dataFileShortTicks, "hqdata\\sh\\fenbi\\600000_1.fbs", "ticks", dataFileShortTicks},
+        {dataFileLongTicks, "hqdata\\sh\\fenbi\\600000_1.fbl", "ticks", dataFileShortTicks},
+        {dataFileBaseText, "hqdata\\sh\\bas\\600000_1.txt", "text", dataFileBaseText},
+        {dataFileDay, "hqdata\\x.min.day.txt", "day", dataFileDay},
+        {dataFileShortTicks, "C:\\my.day\\hqdata\\sh\\bas\\600000_1.txt", "ticks", dataFileShortTicks},
+        {dataFileMinute, "/home/a.sgn/hqdata/sh/min/600000_1.fbs", "minute", dataFileMinute},
     };
     for (const Case& c : cases) {
         RecordingDatabase db;
         CodeStateMap states;
         DownloadRouter router(&db, &states);
-        router.OnDownloadFileDone("600000_1", c.path, "body", 4, 1234);
+        router.OnDownloadFileDone("600000_1", c.kind, c.path, "body", 4, 1234);
         ASSERT_EQ(db.calls, std::vector<std::string>{c.writer}) << c.path;
-        for (int kind : {codeStateDay, codeStateMinute, codeStateOther, codeStateTick}) {
+        for (DataFileKind kind : {dataFileDay, dataFileMinute, dataFileBaseText, dataFileShortTicks}) {
             int32_t time = 0;
-            EXPECT_EQ(states.GetCodeState("600000_1", kind, &time), kind == c.kind) << c.path << " " << kind;
-            if (kind == c.kind) { EXPECT_EQ(time, 1234); }
+            EXPECT_EQ(states.GetCodeState("600000_1", kind, &time), kind == c.recorded) << c.path << " " << kind;
+            if (kind == c.recorded) { EXPECT_EQ(time, 1234); }
         }
         // A body the store refuses is not recorded: the next reload fetches it again.
         CodeStateMap refused;
         DownloadRouter again(&db, &refused);
-        again.OnDownloadFileDone("600000_1", c.path, "Xbad", 4, 1234);
+        again.OnDownloadFileDone("600000_1", c.kind, c.path, "Xbad", 4, 1234);
         EXPECT_EQ(refused.GetCount(), 0u) << c.path;
     }
+    // A value outside the kinds stores nothing.
+    RecordingDatabase db;
+    DownloadRouter router(&db, nullptr);
+    router.SetCurrentCode("600000_1");
+    EXPECT_FALSE(router.OnDownloadFileDone("600000_1", DataFileKind(dataFileKindCount), "a", "body", 4, 1).reload);
+    EXPECT_TRUE(db.calls.empty());
 }
 
 TEST(DownloadRouting, ReloadOnlyForTheCurrentCode) {
     struct Case {
         const char* key;
-        const char* path;
+        DataFileKind kind;
         int size;
         int view;
         bool reload;
         int w, l;
     } cases[] = {
-        {"600000_1", "a.min", 4, kViewGraph, true, 0, 1},
-        {"600000_1", "a.min", 4, kViewRealTime, true, 4, 0},
-        {"600000_1", "a.min", 4, kViewF10, false, 0, 0},
-        {"600000_1", "a.day", 4, kViewGraph, true, 1, 0},
-        {"600000_1", "a.sgn", 4, kViewRealTime, true, 1, 0},
-        {"600000_1", "a.fbs", 4, kViewF10, false, 0, 0},
-        {"600000_1", "a.day", 0, kViewRealTime, true, 1, 0},  // empty: stored nowhere, reloads as a day
-        {"600000_1", "a.txt", 4, kViewF10, true, 1, 0},
-        {"600000_1", "a.txt", 4, kViewGraph, false, 0, 0},
-        {"600000_1", "a.txt", 0, kViewF10, false, 0, 0},
-        {"600000_1", "a.txt", 0, kViewGraph, true, 1, 0},
-        {"600000_1", "a.MIN", 4, kViewRealTime, false, 0, 0},  // paths are built lowercase: a text
-        {"000001_0", "a.min", 4, kViewRealTime, false, 0, 0},  // no longer current: stored only
-        {"SH600000_1", "a.min", 4, kViewRealTime, false, 0, 0},
-        {nullptr, "a.min", 4, kViewRealTime, false, 0, 0},
+        {"600000_1", dataFileMinute, 4, kViewGraph, true, 0, 1},
+        {"600000_1", dataFileMinute, 4, kViewRealTime, true, 4, 0},
+        {"600000_1", dataFileMinute, 4, kViewF10, false, 0, 0},
+        {"600000_1", dataFileDay, 4, kViewGraph, true, 1, 0},
+        {"600000_1", dataFileSignal, 4, kViewRealTime, true, 1, 0},
+        {"600000_1", dataFileShortTicks, 4, kViewF10, false, 0, 0},
+        {"600000_1", dataFileDay, 0, kViewRealTime, true, 1, 0},  // empty: stored nowhere, reloads as a day
+        {"600000_1", dataFileBaseText, 4, kViewF10, true, 1, 0},
+        {"600000_1", dataFileBaseText, 4, kViewGraph, false, 0, 0},
+        {"600000_1", dataFileBaseText, 0, kViewF10, false, 0, 0},
+        {"600000_1", dataFileBaseText, 0, kViewGraph, true, 1, 0},
+        {"000001_0", dataFileMinute, 4, kViewRealTime, false, 0, 0},  // no longer current: stored only
+        {"SH600000_1", dataFileMinute, 4, kViewRealTime, false, 0, 0},
+        {nullptr, dataFileMinute, 4, kViewRealTime, false, 0, 0},
     };
     for (const Case& c : cases) {
         RecordingDatabase db;
@@ -536,16 +549,16 @@ TEST(DownloadRouting, ReloadOnlyForTheCurrentCode) {
         DownloadRouter router(&db, &states);
         router.SetCurrentCode("600000_1");
         router.SetCurrentView(c.view);
-        ReloadRequest r = router.OnDownloadFileDone(c.key, c.path, "body", c.size, 1);
-        EXPECT_EQ(r.reload, c.reload) << c.path << " " << c.view;
+        ReloadRequest r = router.OnDownloadFileDone(c.key, c.kind, "a", "body", c.size, 1);
+        EXPECT_EQ(r.reload, c.reload) << c.kind << " " << c.view;
         if (r.reload) {
-            EXPECT_EQ(r.wParam, c.w) << c.path;
-            EXPECT_EQ(r.lParam, c.l) << c.path;
+            EXPECT_EQ(r.wParam, c.w) << c.kind;
+            EXPECT_EQ(r.lParam, c.l) << c.kind;
         }
-        EXPECT_EQ(db.calls.size(), c.size > 0 ? 1u : 0u) << c.path;
+        EXPECT_EQ(db.calls.size(), c.size > 0 ? 1u : 0u) << c.kind;
         // The store refused the body: nothing changed on disk, so the view keeps what it shows.
         if (c.size > 0) {
-            EXPECT_FALSE(router.OnDownloadFileDone(c.key, c.path, "Xbad", c.size, 1).reload) << c.path << " refused";
+            EXPECT_FALSE(router.OnDownloadFileDone(c.key, c.kind, "a", "Xbad", c.size, 1).reload) << c.kind << " refused";
         }
     }
     DownloadRouter router(nullptr, nullptr);
@@ -565,13 +578,13 @@ TEST(DownloadRouting, ReplyThatIsNoRecordsKeepsTheStoredFileAndStaysStale) {
     const int32_t serverTime = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
     struct Case {
         const char* file;
-        int stateKind;
+        DataFileKind stateKind;
         std::string old, fresh, garbage;
     } cases[] = {
-        {"hqdata\\sz\\day\\SZ002766_0.day", codeStateDay, DayFile(100), DayFile(101), GarbageBytes(4000, 3)},
-        {"hqdata\\sz\\min\\002766_0.min", codeStateMinute, MinuteFile(serverTime, 10), MinuteFile(serverTime, 11),
+        {"hqdata\\sz\\day\\SZ002766_0.day", dataFileDay, DayFile(100), DayFile(101), GarbageBytes(4000, 3)},
+        {"hqdata\\sz\\min\\002766_0.min", dataFileMinute, MinuteFile(serverTime, 10), MinuteFile(serverTime, 11),
          GarbageBytes(8314, 5)},
-        {"hqdata\\sz\\fenbi\\002766_0.fbs", codeStateTick, TickFile(serverTime - 3600, 30),
+        {"hqdata\\sz\\fenbi\\002766_0.fbs", dataFileShortTicks, TickFile(serverTime - 3600, 30),
          TickFile(serverTime - 3600, 31), GarbageBytes(4000, 9)},
     };
     for (const Case& c : cases) {
@@ -581,14 +594,15 @@ TEST(DownloadRouting, ReplyThatIsNoRecordsKeepsTheStoredFileAndStaysStale) {
         DownloadRouter router(&root.Db(), &states);
         router.SetCurrentCode("002766_0");
         router.SetCurrentView(kViewGraph);
-        ReloadRequest r = router.OnDownloadFileDone("002766_0", path.c_str(), c.garbage.data(),
+        ReloadRequest r = router.OnDownloadFileDone("002766_0", c.stateKind, path.c_str(), c.garbage.data(),
                                                     int(c.garbage.size()), serverTime);
         EXPECT_FALSE(r.reload) << c.file;
         EXPECT_EQ(ReadBytes(path), c.old) << c.file << " kept byte for byte";
         EXPECT_EQ(states.GetCount(), 0u) << c.file;
         EXPECT_TRUE(states.NeedsUpdate("002766_0", c.stateKind, serverTime, false)) << c.file;
 
-        r = router.OnDownloadFileDone("002766_0", path.c_str(), c.fresh.data(), int(c.fresh.size()), serverTime);
+        r = router.OnDownloadFileDone("002766_0", c.stateKind, path.c_str(), c.fresh.data(), int(c.fresh.size()),
+                                      serverTime);
         EXPECT_TRUE(r.reload) << c.file;
         EXPECT_EQ(ReadBytes(path), c.fresh) << c.file;
         int32_t when = 0;
@@ -607,7 +621,7 @@ TEST(DownloadRouting, WorkersAndTheInterfaceThreadShareCodeAndStates) {
     std::atomic<int> reloads(0);
     std::thread worker([&] {
         for (int i = 0; i < 20000; ++i) {
-            ReloadRequest r = router.OnDownloadFileDone(i % 2 ? "600000_1" : "000001_0", "a.day", "b", 1, i);
+            ReloadRequest r = router.OnDownloadFileDone(i % 2 ? "600000_1" : "000001_0", dataFileDay, "a.day", "b", 1, i);
             reloads += r.reload;
         }
         stop = true;
@@ -616,7 +630,7 @@ TEST(DownloadRouting, WorkersAndTheInterfaceThreadShareCodeAndStates) {
     while (!stop) {
         router.SetCurrentCode(switches % 2 ? "600000_1" : "000001_0");
         router.SetCurrentView(switches % 3 ? kViewRealTime : kViewGraph);
-        states.NeedsUpdate("600000_1", codeStateDay, 1, false);
+        states.NeedsUpdate("600000_1", dataFileDay, 1, false);
         ++switches;
     }
     worker.join();
@@ -628,20 +642,25 @@ TEST(DownloadRouting, DataPathsOfEachKind) {
     struct Case {
         const char* code;
         bool shanghai;
-        int kind;
+        DataFileKind kind;
         const char* url;
         const char* local;
     } cases[] = {
-        {"600000_1", true, stockDataDay, "http://h/hqdatagzip/sday/SH600000.ldy", "P\\hqdata\\sh\\day\\SH600000_1.day"},
-        {"000001_0", false, stockDataDay, "http://h/hqdatagzip/sday/SZ000001.ldy", "P\\hqdata\\sz\\day\\SZ000001_0.day"},
-        {"600000_1", true, stockDataMinute, "http://h/hqdatagzip/min/sh/600000.min", "P\\hqdata\\sh\\min\\600000_1.min"},
-        {"600000_1", true, stockDataText, "http://h/hqdatagzip/F10/sh600000.txt", "P\\hqdata\\sh\\bas\\600000_1.txt"},
-        {"000001_0", false, stockDataSignal, "http://h/hqdatagzip/macd/sz000001.sgn", "P\\hqdata\\sz\\signal\\000001_0.sgn"},
-        {"600000_1", true, stockDataTicks, "http://h/hqdatagzip/fenbi/sh600000.fbs", "P\\hqdata\\sh\\fenbi\\600000_1.fbs"},
-        {"600000_1", true, stockDataLongTicks, "http://h/hqdatagzip/fenbi/sh600000.fbl", "P\\hqdata\\sh\\fenbi\\600000_1.fbl"},
-        {"600000_1", true, 3, nullptr, nullptr},
-        {"..\\x_1", true, stockDataDay, nullptr, nullptr},
-        {"600000", true, stockDataDay, nullptr, nullptr},
+        {"600000_1", true, dataFileDay, "http://h/hqdatagzip/sday/SH600000.ldy", "P\\hqdata\\sh\\day\\SH600000_1.day"},
+        {"000001_0", false, dataFileDay, "http://h/hqdatagzip/sday/SZ000001.ldy", "P\\hqdata\\sz\\day\\SZ000001_0.day"},
+        {"600000_1", true, dataFileMinute, "http://h/hqdatagzip/min/sh/600000.min", "P\\hqdata\\sh\\min\\600000_1.min"},
+        {"000001_0", false, dataFileMinute, "http://h/hqdatagzip/min/sz/000001.min", "P\\hqdata\\sz\\min\\000001_0.min"},
+        {"600000_1", true, dataFileBaseText, "http://h/hqdatagzip/F10/sh600000.txt", "P\\hqdata\\sh\\bas\\600000_1.txt"},
+        {"000001_0", false, dataFileSignal, "http://h/hqdatagzip/macd/sz000001.sgn", "P\\hqdata\\sz\\signal\\000001_0.sgn"},
+        {"600000_1", true, dataFileShortTicks, "http://h/hqdatagzip/fenbi/sh600000.fbs", "P\\hqdata\\sh\\fenbi\\600000_1.fbs"},
+        {"600000_1", true, dataFileLongTicks, "http://h/hqdatagzip/fenbi/sh600000.fbl", "P\\hqdata\\sh\\fenbi\\600000_1.fbl"},
+        // Kinds the service does not keep per stock.
+        {"600000_1", true, dataFileExRights, nullptr, nullptr},
+        {"600000_1", true, dataFileWeek, nullptr, nullptr},
+        {"600000_1", true, dataFileCodeList, nullptr, nullptr},
+        {"600000_1", true, DataFileKind(dataFileKindCount), nullptr, nullptr},
+        {"..\\x_1", true, dataFileDay, nullptr, nullptr},
+        {"600000", true, dataFileDay, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         StockDataPaths paths = {"u", "l"};
@@ -649,11 +668,9 @@ TEST(DownloadRouting, DataPathsOfEachKind) {
         EXPECT_EQ(ok, c.url != nullptr) << c.code << " " << c.kind;
         EXPECT_EQ(paths.url, c.url ? c.url : "u") << c.code << " " << c.kind;
         EXPECT_EQ(paths.localPath, c.local ? c.local : "l") << c.code << " " << c.kind;
-        // Every local name routes back to its own writer.
-        if (ok) { EXPECT_EQ(ClassifyDownloadedFile(paths.localPath.c_str()) == downloadedText, c.kind == stockDataText); }
     }
     StockDataPaths paths;
-    EXPECT_FALSE(GetDataPaths("600000_1", true, stockDataDay, "", "P\\", &paths));
+    EXPECT_FALSE(GetDataPaths("600000_1", true, dataFileDay, "", "P\\", &paths));
 }
 
 // ---- message bus -------------------------------------------------------------------------
@@ -792,11 +809,12 @@ struct FetchWorld {
         StockFetchEnv env;
         env.dataHost = "h";
         env.programFolder = "P\\";
-        env.fileExists = [this](const std::string& path) { return disk.count(path) != 0; };
+        env.fileUsable = [this](const std::string& path, DataFileKind) { return disk.count(path) != 0; };
         env.states = &states;
         env.signalMode = signalMode;
-        env.queue = [this](const std::string& key, const StockDataPaths& paths, bool f, bool g) {
+        env.queue = [this](const std::string& key, DataFileKind kind, const StockDataPaths& paths, bool f) {
             EXPECT_EQ(key, "600000_1");
+            const bool g = DataKindOf(kind).gzip;
             if (!inQueue.insert(paths.url).second) {
                 ++refused;
                 return false;
@@ -828,11 +846,11 @@ TEST(PanelFetch, WhichFilesGoOnTheQueue) {
         // The timer looks at minutes and ticks only.
         {{}, {}, true, 0, 0, {kMin, kTicks}},
         {{}, {}, true, 2, 0, {kMin, kTicks}},
-        {{kMin, kDay, kTicks}, {}, false, 0, kHaveMinute | kHaveDay | kHaveTicks, {}},
-        {{kMin, kDay, kTicks}, {}, true, 0, kHaveMinute | kHaveTicks, {}},
-        {{kDay}, {kMin}, false, 0, kHaveDay, {kMin, kTicks}},
+        {{kMin, kDay, kTicks}, {}, false, 0, DataKindBit(dataFileMinute) | DataKindBit(dataFileDay) | DataKindBit(dataFileShortTicks), {}},
+        {{kMin, kDay, kTicks}, {}, true, 0, DataKindBit(dataFileMinute) | DataKindBit(dataFileShortTicks), {}},
+        {{kDay}, {kMin}, false, 0, DataKindBit(dataFileDay), {kMin, kTicks}},
         // The signal file comes after the day file, whatever the disk holds, while the mode is on.
-        {{kMin, kDay, kTicks, kSignal}, {}, false, 2, kHaveMinute | kHaveDay | kHaveTicks, {kSignal}},
+        {{kMin, kDay, kTicks, kSignal}, {}, false, 2, DataKindBit(dataFileMinute) | DataKindBit(dataFileDay) | DataKindBit(dataFileShortTicks), {kSignal}},
         {{}, {}, false, 2, 0, {kMin, kDay, kSignal, kTicks}},
         // Any other non-zero mode looks for signals but queues none.
         {{}, {}, false, 1, 0, {kMin, kDay, kTicks}},
@@ -843,10 +861,10 @@ TEST(PanelFetch, WhichFilesGoOnTheQueue) {
         for (const std::string& p : c.stale) w.disk.insert(p);
         // Fresh: recorded at the server time; stale: recorded a day before it.
         const int32_t now = GetServerDataTime();
-        for (int kind : {codeStateMinute, codeStateDay, codeStateTick})
+        for (DataFileKind kind : {dataFileMinute, dataFileDay, dataFileShortTicks})
             w.states.SetCodeState("600000_1", kind, now);
         for (const std::string& p : c.stale)
-            w.states.SetCodeState("600000_1", p == kMin ? codeStateMinute : p == kDay ? codeStateDay : codeStateTick,
+            w.states.SetCodeState("600000_1", p == kMin ? dataFileMinute : p == kDay ? dataFileDay : dataFileShortTicks,
                                   now - 86400);
         EXPECT_EQ(FetchStockFiles(w.Env(c.signalMode), "600000_1", true, c.skipDay, true), c.mask);
         EXPECT_EQ(w.queued, c.queued);
@@ -874,7 +892,7 @@ TEST(PanelFetch, RecordsAndRefusalsAndCodesThatNameNoFile) {
     plain.disk = {kMin, kTicks};
     StockFetchEnv env = plain.Env();
     env.states = nullptr;
-    EXPECT_EQ(FetchStockFiles(env, "600000_1", true, true, true), kHaveMinute | kHaveTicks);
+    EXPECT_EQ(FetchStockFiles(env, "600000_1", true, true, true), DataKindBit(dataFileMinute) | DataKindBit(dataFileShortTicks));
     // A code that names no file asks nothing.
     FetchWorld none;
     EXPECT_EQ(FetchStockFiles(none.Env(2), "..\\x_1", true, false, true), 0);
@@ -897,7 +915,7 @@ TEST(PanelFetch, SignalAndCompanyText) {
     EXPECT_FALSE(FetchTextFile(t.Env(), "600000_1", true));  // refused: already queued
     FetchWorld fresh;
     fresh.disk.insert(kText);
-    fresh.states.SetCodeState("600000_1", codeStateOther, GetServerDataTime());
+    fresh.states.SetCodeState("600000_1", dataFileBaseText, GetServerDataTime());
     EXPECT_FALSE(FetchTextFile(fresh.Env(), "600000_1", true));
     EXPECT_TRUE(fresh.queued.empty());
 }

@@ -222,7 +222,7 @@ TEST_F(Startup, GarbageNeverReplacesAStoredFile) {
     EXPECT_TRUE(LoadStartupData(view));  // a day file that did not come is no reason to stop
     EXPECT_EQ(FileSize(Path("hqdata\\sh\\day\\SH1A0001_1.day")), day);
     int32_t when = 0;
-    EXPECT_FALSE(GetCodeStateMap()->GetCodeState("1A0001_1", codeStateDay, &when));
+    EXPECT_FALSE(GetCodeStateMap()->GetCodeState("1A0001_1", dataFileDay, &when));
 
     FixtureControl(s_fixture->Port(), "fault?prefix=/hqdatagzip/codelist/&mode=garbage");
     RecordingView again;
@@ -273,7 +273,7 @@ TEST_F(Startup, ARefusedFileLeavesATraceNamingItAndWhy) {
     const std::string day = Path("hqdata\\sh\\day\\SH1A0001_1.day");
     bool traced = false;
     for (const std::string& line : lines)
-        if (line.rfind("StoreChecked: " + day + ": ", 0) == 0 &&
+        if (line.rfind("WriteDataFile: " + day + ": ", 0) == 0 &&
             line.find(", refused; the stored file is kept") != std::string::npos)
             traced = true;
     EXPECT_TRUE(traced) << ::testing::PrintToString(lines);

@@ -61,6 +61,15 @@ protected:
         ASSERT_EQ(m_graph.LoadData(1), 1);
         m_graph.Layout(r);
     }
+    // Makes a loaded bar's prices not numbers, as a series can hold where no stored file may
+    // (the store reads a file with such a bar as no file).
+    void PoisonBar(int index) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (CKData* series : {&m_graph.GetSeries(), &m_graph.GetAdjustedStock().GetKData(ktypeDay)}) {
+            KDATA& bar = (*series)[index];
+            bar.open = bar.high = bar.low = bar.close = nan;
+        }
+    }
     std::vector<const RecordingCanvas::Op*> OpsWith(const RecordingCanvas& c, RecordingCanvas::Kind kind, Color color) {
         std::vector<const RecordingCanvas::Op*> out;
         for (const auto* op : c.OfKind(kind))
@@ -190,10 +199,8 @@ TEST_F(Chart, MacdSticksAndLinesStayInTheirPane) {
 }
 
 TEST_F(Chart, AValueThatIsNotANumberDrawsNoSegment) {
-    std::vector<Bar> bars = chart_test::Walk(200);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    bars[150] = {nan, nan, nan, nan, 5000};
-    Load(bars);
+    Load(chart_test::Walk(200));
+    PoisonBar(150);
     RecordingCanvas c(Rect(0, 0, 1000, 600));
     m_graph.Draw(c);
     BarSlot gap;
@@ -677,11 +684,10 @@ TEST_F(Chart, TheCostOverlayDrawsItsBarsInsideThePricePane) {
 // numbers; the moving averages still break at that bar.
 TEST_F(Chart, ZoomedOutBarsGoInABatchPerColour) {
     std::vector<Bar> bars = chart_test::Walk(1200);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     const int gap = 1000, flat = 1100;
-    bars[gap] = {nan, nan, nan, nan, 5000};
     bars[flat] = {20, 20, 20, 20, 5000};
     Load(bars, Rect(0, 0, 1285, 700));
+    PoisonBar(gap);
     m_graph.SetBarStep(1);
     RecordingCanvas c(Rect(0, 0, 1285, 700));
     c.KeepBatches(true);

@@ -75,7 +75,7 @@ struct Recorder {
     std::vector<DownloadTask> ends;
     std::string fileAtCallback;  // the saved file as the callback found it
 
-    static void Callback(const char* key, const char* path, void* context, const void* data, int size) {
+    static void Callback(const char* key, const char* path, void* context, const void* data, int size, int) {
         Recorder* r = static_cast<Recorder*>(context);
         std::string file = ReadTestFile(path);
         std::lock_guard<std::mutex> hold(r->lock);
@@ -470,7 +470,7 @@ TEST_F(DownloadTest, ConcurrentDownloadNowCallsKeepTheirOwnData) {
     DownloadManager manager(&queue);
     struct Check {
         std::atomic<int> good{0}, bad{0};
-        static void Callback(const char* key, const char*, void* context, const void* data, int size) {
+        static void Callback(const char* key, const char*, void* context, const void* data, int size, int) {
             Check* c = static_cast<Check*>(context);
             size_t n = static_cast<size_t>(std::atoi(key));
             bool same = static_cast<size_t>(size) == n && std::memcmp(data, StaticBody(n).data(), n) == 0;
@@ -618,7 +618,7 @@ struct StressState {
 };
 StressState* g_stress = nullptr;
 
-void StressCallback(const char* key, const char*, void*, const void*, int) {
+void StressCallback(const char* key, const char*, void*, const void*, int, int) {
     int id = std::atoi(key);
     g_stress->calls[static_cast<size_t>(id)]++;
     if (g_stress->cycle[static_cast<size_t>(id)] <= g_stress->stoppedCycle.load()) g_stress->late++;

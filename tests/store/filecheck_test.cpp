@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -64,7 +68,7 @@ std::string Garbage(size_t n) {
 struct Case {
     const char* what;
     std::string data;
-    StoredFileKind kind;
+    DataFileKind kind;
     bool whole;
 };
 
@@ -83,27 +87,27 @@ TEST(StoredFileCheck, CatchesEveryKindOfDamage) {
     std::string badMarket = codes;
     badMarket[68 * 3] = 'X';
     const Case cases[] = {
-        {"day whole", day, storedDay, true},
-        {"day cut mid-record", day.substr(0, day.size() - 13), storedDay, false},
-        {"day empty", std::string(), storedDay, false},
-        {"day of 30-byte records", DayFile(320).substr(0, 300 * 30), storedDay, false},
-        {"day garbage of whole records", Garbage(32 * 200), storedDay, false},
-        {"day times not rising", reordered, storedDay, false},
-        {"day with a NaN close", poisoned, storedDay, false},
-        {"minute whole", minute, storedMinute, true},
-        {"minute cut", minute.substr(0, 8000), storedMinute, false},
-        {"minute garbage", Garbage(8314), storedMinute, false},
-        {"minute with a lunch-break minute", badHour, storedMinute, false},
-        {"minute with empty slots", emptySlots, storedMinute, true},
-        {"minute file sent as a day file", minute.substr(0, 8288), storedDay, false},
-        {"code list whole", codes, storedCodeList, true},
-        {"code list cut", codes.substr(0, codes.size() - 5), storedCodeList, false},
-        {"code list garbage", Garbage(68 * 40), storedCodeList, false},
-        {"code list of another market", badMarket, storedCodeList, false},
+        {"day whole", day, dataFileDay, true},
+        {"day cut mid-record", day.substr(0, day.size() - 13), dataFileDay, false},
+        {"day empty", std::string(), dataFileDay, false},
+        {"day of 30-byte records", DayFile(320).substr(0, 300 * 30), dataFileDay, false},
+        {"day garbage of whole records", Garbage(32 * 200), dataFileDay, false},
+        {"day times not rising", reordered, dataFileDay, false},
+        {"day with a NaN close", poisoned, dataFileDay, false},
+        {"minute whole", minute, dataFileMinute, true},
+        {"minute cut", minute.substr(0, 8000), dataFileMinute, false},
+        {"minute garbage", Garbage(8314), dataFileMinute, false},
+        {"minute with a lunch-break minute", badHour, dataFileMinute, false},
+        {"minute with empty slots", emptySlots, dataFileMinute, true},
+        {"minute file sent as a day file", minute.substr(0, 8288), dataFileDay, false},
+        {"code list whole", codes, dataFileCodeList, true},
+        {"code list cut", codes.substr(0, codes.size() - 5), dataFileCodeList, false},
+        {"code list garbage", Garbage(68 * 40), dataFileCodeList, false},
+        {"code list of another market", badMarket, dataFileCodeList, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.whole, IsWholeStoredData(c.data.data(), c.data.size(), c.kind)) << c.what;
-    EXPECT_FALSE(IsWholeStoredFile("no such file here.day", storedDay));
+    EXPECT_FALSE(IsWholeStoredFile("no such file here.day", dataFileDay));
 }
 
 }  // namespace
@@ -151,10 +155,18 @@ std::string Ticks(int n) {
 
 struct Rule {
     const char* what;
-    StoredFileKind kind;
+    DataFileKind kind;
     std::string data;
     const char* reason;  // null: taken
 };
+
+// The day file with one bar's prices replaced.
+std::string Bar(const std::string& day, size_t record, float open, float high, float low, float close) {
+    std::string b = day;
+    const float prices[4] = {open, high, low, close};
+    std::memcpy(&b[record * 32 + 4], prices, sizeof prices);
+    return b;
+}
 
 // Each rule of each kind alone: a whole file that breaks it once is refused, and the reason
 // names the record and the field.
@@ -179,51 +191,93 @@ TEST(StoredRecordRules, EachRuleRefusesWithItsReason) {
     const size_t lastBar = 199, minuteRec = 120 + 34 * 40;  // minute 40's record
     const int32_t nowMinute = kNow - 3600;                    // a header time of the service's day
     const Rule rules[] = {
-        {"day whole", storedDay, day, nullptr},
+        {"day whole", dataFileDay, day, nullptr},
         // A real file's odd bar: the open a cent above the high, a low above the close.
-        {"day with an open above its high", storedDay, day_(50, 4, 10.51f), nullptr},
-        {"day with a low above its close", storedDay, day_(51, 12, 10.3f), nullptr},
-        {"day ending on the service's tomorrow", storedDay, day_(lastBar, 0, kNow + kDay), nullptr},
-        {"day from 1990's first day", storedDay, day_(0, 0, kFirstRecordTime), nullptr},
-        {"day empty", storedDay, std::string(), "the body is empty"},
-        {"day cut mid-record", storedDay, day.substr(0, 32 * 10 + 5), "the size is not whole records"},
-        {"day after the service's tomorrow", storedDay, day_(lastBar, 0, kNow + 2 * kDay),
+        {"day with an open above its high", dataFileDay, day_(50, 4, 10.51f), nullptr},
+        {"day with a low above its close", dataFileDay, day_(51, 12, 10.3f), nullptr},
+        {"day ending on the service's tomorrow", dataFileDay, day_(lastBar, 0, kNow + kDay), nullptr},
+        {"day from 1990's first day", dataFileDay, day_(0, 0, kFirstRecordTime), nullptr},
+        {"day empty", dataFileDay, std::string(), "the body is empty"},
+        {"day cut mid-record", dataFileDay, day.substr(0, 32 * 10 + 5), "the size is not whole records"},
+        {"day after the service's tomorrow", dataFileDay, day_(lastBar, 0, kNow + 2 * kDay),
          "record 199: date is after the service's tomorrow"},
-        {"day before 1990", storedDay, day_(0, 0, kFirstRecordTime - 1), "record 0: date is before 1990"},
-        {"day repeated", storedDay, day_(8, 0, kNow - 192 * kDay + 3600), "record 8: date does not follow"},
-        {"day going back", storedDay, day_(8, 0, kNow - 150 * kDay), "record 9: date does not follow"},
-        {"day NaN open", storedDay, day_(3, 4, nan), "record 3: open is not a finite number"},
-        {"day infinite high", storedDay, day_(4, 8, inf), "record 4: high is not a finite number"},
-        {"day negative low", storedDay, day_(5, 12, -0.01f), "record 5: low is negative"},
-        {"day huge close", storedDay, day_(6, 16, 7337288.0f), "record 6: close is beyond any real value"},
-        {"day negative volume", storedDay, day_(7, 20, -1.0f), "record 7: volume is negative"},
-        {"day huge amount", storedDay, day_(8, 24, 3.0e30f), "record 8: amount is beyond any real value"},
-        {"day garbage of whole records", storedDay, Garbage(4000), ""},
+        {"day before 1990", dataFileDay, day_(0, 0, kFirstRecordTime - 1), "record 0: date is before 1990"},
+        {"day repeated", dataFileDay, day_(8, 0, kNow - 192 * kDay + 3600), "record 8: date does not follow"},
+        {"day going back", dataFileDay, day_(8, 0, kNow - 150 * kDay), "record 9: date does not follow"},
+        {"day NaN open", dataFileDay, day_(3, 4, nan), "record 3: open is not a finite number"},
+        {"day infinite high", dataFileDay, day_(4, 8, inf), "record 4: high is not a finite number"},
+        {"day negative low", dataFileDay, day_(5, 12, -0.01f), "record 5: low is negative"},
+        {"day huge close", dataFileDay, day_(6, 16, 7337288.0f), "record 6: close is beyond any real value"},
+        {"day negative volume", dataFileDay, day_(7, 20, -1.0f), "record 7: volume is negative"},
+        {"day huge amount", dataFileDay, day_(8, 24, 3.0e30f), "record 8: amount is beyond any real value"},
+        {"day garbage of whole records", dataFileDay, Garbage(4000), ""},
 
-        {"minute whole", storedMinute, minute_(4, nowMinute), nullptr},
-        {"minute cut", storedMinute, minute.substr(0, 8000), "the size is not a minute file's"},
-        {"minute header after tomorrow", storedMinute, minute_(4, kNow + 2 * kDay),
+        {"minute whole", dataFileMinute, minute_(4, nowMinute), nullptr},
+        {"minute cut", dataFileMinute, minute.substr(0, 8000), "the size is not a minute file's"},
+        {"minute header after tomorrow", dataFileMinute, minute_(4, kNow + 2 * kDay),
          "the quote's time is after the service's tomorrow"},
-        {"minute header before 1990", storedMinute, minute_(4, int32_t(0)), "the quote's time is before 1990"},
-        {"minute NaN bid", storedMinute, minute_(40 + 4 * 2, nan), "a bid price is not a finite number"},
-        {"minute huge ask volume", storedMinute, minute_(100 + 4 * 3, 1.0e20f), "an ask volume is beyond"},
-        {"minute off the clock", storedMinute, minute_(minuteRec, WORD(1215)), "record 40: minute is not on"},
-        {"minute negative price", storedMinute, minute_(minuteRec + 2, -3.0f), "record 40: price is negative"},
-        {"minute infinite amount", storedMinute, minute_(minuteRec + 2 + 16, inf), "record 40: amount is not"},
-        {"minute never-read field of any value", storedMinute, minute_(minuteRec + 2 + 12, nan), nullptr},
-        {"minute garbage", storedMinute, Garbage(8314), ""},
+        {"minute header before 1990", dataFileMinute, minute_(4, int32_t(0)), "the quote's time is before 1990"},
+        {"minute NaN bid", dataFileMinute, minute_(40 + 4 * 2, nan), "a bid price is not a finite number"},
+        {"minute huge ask volume", dataFileMinute, minute_(100 + 4 * 3, 1.0e20f), "an ask volume is beyond"},
+        {"minute off the clock", dataFileMinute, minute_(minuteRec, WORD(1215)), "record 40: minute is not on"},
+        {"minute negative price", dataFileMinute, minute_(minuteRec + 2, -3.0f), "record 40: price is negative"},
+        {"minute infinite amount", dataFileMinute, minute_(minuteRec + 2 + 16, inf), "record 40: amount is not"},
+        {"minute never-read field of any value", dataFileMinute, minute_(minuteRec + 2 + 12, nan), nullptr},
+        {"minute garbage", dataFileMinute, Garbage(8314), ""},
 
-        {"ticks whole (trades sharing a second)", storedTicks, ticks, nullptr},
-        {"ticks with any direction", storedTicks, tick_(7, 4, int32_t(-5)), nullptr},
-        {"ticks empty", storedTicks, std::string(), "the body is empty"},
-        {"ticks cut", storedTicks, ticks.substr(0, 20 * 5 + 7), "the size is not whole records"},
-        {"ticks listed out of order", storedTicks, tick_(20, 0, kNow - 6 * 3600), nullptr},
-        {"ticks before 1990", storedTicks, tick_(0, 0, int32_t(12)), "record 0: time is before 1990"},
-        {"ticks after tomorrow", storedTicks, tick_(299, 0, kNow + 3 * kDay), "record 299: time is after"},
-        {"ticks NaN price", storedTicks, tick_(9, 1, nan), "record 9: price is not a finite number"},
-        {"ticks negative amount", storedTicks, tick_(10, 2, -5.0f), "record 10: amount is negative"},
-        {"ticks huge volume", storedTicks, tick_(11, 3, 1.0e16f), "record 11: volume is beyond"},
-        {"ticks garbage of whole records", storedTicks, Garbage(4000), ""},
+        {"ticks whole (trades sharing a second)", dataFileShortTicks, ticks, nullptr},
+        {"ticks with any direction", dataFileShortTicks, tick_(7, 4, int32_t(-5)), nullptr},
+        {"ticks empty", dataFileShortTicks, std::string(), "the body is empty"},
+        {"ticks cut", dataFileShortTicks, ticks.substr(0, 20 * 5 + 7), "the size is not whole records"},
+        {"ticks listed out of order (the opening call's after the first minute's)", dataFileShortTicks,
+         tick_(20, 0, kNow - 5 * 3600 - 35 * 60), nullptr},
+        {"ticks before 1990", dataFileShortTicks, tick_(0, 0, int32_t(12)), "record 0: time is before 1990"},
+        {"ticks after tomorrow", dataFileShortTicks, tick_(299, 0, kNow + 3 * kDay), "record 299: time is after"},
+        {"ticks NaN price", dataFileShortTicks, tick_(9, 1, nan), "record 9: price is not a finite number"},
+        {"ticks negative amount", dataFileShortTicks, tick_(10, 2, -5.0f), "record 10: amount is negative"},
+        {"ticks huge volume", dataFileShortTicks, tick_(11, 3, 1.0e16f), "record 11: volume is beyond"},
+        {"ticks garbage of whole records", dataFileShortTicks, Garbage(4000), ""},
+
+        // What cannot be a bar or a trade, each rule at its edge.
+        {"day bar of a tenth of a cent", dataFileDay, Bar(day, 60, 0.001f, 0.001f, 0.001f, 0.001f), nullptr},
+        {"day bar below any trade", dataFileDay, Bar(day, 60, 10.0f, 10.5f, 0.0009f, 10.2f),
+         "record 60: low is below any traded price"},
+        {"day bar with every price zero", dataFileDay, Bar(day, 61, 0, 0, 0, 0), "record 61: the bar has no prices"},
+        {"day bar with only a close (a new listing's first day)", dataFileDay, Bar(day, 62, 0, 0, 0, 9.87f), nullptr},
+        // The envelope is 2 cents and 5 % of the high around the bar's range.
+        {"day open just inside the envelope", dataFileDay, Bar(day, 63, 11.04f, 10.5f, 9.5f, 10.2f), nullptr},
+        {"day open far above the bar", dataFileDay, Bar(day, 63, 11.06f, 10.5f, 9.5f, 10.2f),
+         "record 63: open lies far outside the bar's range"},
+        {"day close far below the bar", dataFileDay, Bar(day, 64, 10.0f, 10.5f, 9.5f, 8.9f),
+         "record 64: close lies far outside the bar's range"},
+        {"day high far below its low", dataFileDay, Bar(day, 65, 10.0f, 5.0f, 9.5f, 10.2f),
+         "record 65: high lies far below the low"},
+        {"minute price far outside its minute", dataFileMinute, minute_(minuteRec + 2, 30.0f),
+         "record 40: price lies far outside the minute's range"},
+        {"minute price below any trade", dataFileMinute, minute_(minuteRec + 2, 0.0005f),
+         "record 40: price is below any traded price"},
+        {"minute header price far above the day", dataFileMinute, minute_(4 + 4 * 5, 99.0f),
+         "the price lies far outside the day's range"},
+        {"ticks from the opening call", dataFileShortTicks, tick_(0, 0, kNow - 5 * 3600 - 45 * 60), nullptr},
+        {"ticks a second before the opening call", dataFileShortTicks, tick_(0, 0, kNow - 5 * 3600 - 45 * 60 - 1),
+         "record 0: time lies outside the trading sessions"},
+        {"ticks in the morning's last minute", dataFileShortTicks, tick_(3, 0, kNow - 3 * 3600 - 30 * 60 + 59), nullptr},
+        {"ticks in the lunch break", dataFileShortTicks, tick_(3, 0, kNow - 3 * 3600 - 29 * 60),
+         "record 3: time lies outside the trading sessions"},
+        {"ticks a second before the afternoon", dataFileShortTicks, tick_(4, 0, kNow - 2 * 3600 - 1),
+         "record 4: time lies outside the trading sessions"},
+        {"ticks in the closing call's minute", dataFileShortTicks, tick_(5, 0, kNow + 59), nullptr},
+        {"ticks after the close", dataFileShortTicks, tick_(5, 0, kNow + 60),
+         "record 5: time lies outside the trading sessions"},
+        {"ticks at 23:29", dataFileShortTicks, tick_(6, 0, kNow + 8 * 3600 + 29 * 60),
+         "record 6: time lies outside the trading sessions"},
+        {"ticks of another day", dataFileShortTicks, tick_(7, 0, kNow - kDay),
+         "record 7: time lies on another day than the first trade"},
+        {"ticks on a Saturday morning", dataFileShortTicks, tick_(0, 0, kNow + 2 * kDay - 6 * 3600 - 38 * 60), ""},
+        {"ticks at a price of a tenth of a cent", dataFileShortTicks, tick_(8, 1, 0.001f), nullptr},
+        {"ticks below any traded price", dataFileShortTicks, tick_(8, 1, 0.0009f),
+         "record 8: price is below any traded price"},
+        {"ticks of no volume", dataFileShortTicks, tick_(9, 3, 0.0f), "record 9: volume is zero for a trade"},
     };
     for (const Rule& r : rules) {
         const StoredDataCheck check = CheckStoredData(r.data.data(), r.data.size(), r.kind, kNow);
@@ -275,10 +329,104 @@ TEST(StoredRecordRules, GarbageOfTheRightLengthNeverPasses) {
         std::string bytes(8314, '\0');
         unsigned x = seed;
         for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 16);
-        EXPECT_FALSE(CheckStoredData(bytes.data(), 32 * 125, storedDay, kNow).whole) << seed;
-        EXPECT_FALSE(CheckStoredData(bytes.data(), 8314, storedMinute, kNow).whole) << seed;
-        EXPECT_FALSE(CheckStoredData(bytes.data(), 20 * 200, storedTicks, kNow).whole) << seed;
+        EXPECT_FALSE(CheckStoredData(bytes.data(), 32 * 125, dataFileDay, kNow).whole) << seed;
+        EXPECT_FALSE(CheckStoredData(bytes.data(), 8314, dataFileMinute, kNow).whole) << seed;
+        EXPECT_FALSE(CheckStoredData(bytes.data(), 20 * 200, dataFileShortTicks, kNow).whole) << seed;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Bodies of the right length that are no data, as seen from services, proxies and disks: each is
+// refused as every kind whose length it has.
+TEST(StoredRecordRules, JunkOfTheRightLengthNeverPasses) {
+    auto text = [](const char* line, size_t size) {
+        std::string out;
+        while (out.size() < size) out += line;
+        return out.substr(0, size);
+    };
+    std::string random20(20, '\0');
+    unsigned x = 77;
+    for (char& c : random20) c = char((x = x * 1103515245u + 12345u) >> 16);
+    const std::string junk[] = {
+        std::string(4000, '0'),
+        std::string(32, '0'),
+        std::string(8314, '0'),
+        text("600000,浦发银行,10.20,10.35,9.98,10.12,123456\r\n", 4000),
+        text("12.5\n13.75\n14.125\n", 640),
+        text("ERROR 1045 (28000): Access denied for user 'hq'@'localhost' (using password: YES)\n", 8314),
+        text("<html><body>502 Bad Gateway</body></html>", 4000),
+        random20,
+        std::string(32 * 10, '\0'),
+        std::string(20 * 10, '\0'),
+    };
+    for (const std::string& j : junk) {
+        for (DataFileKind kind : {dataFileDay, dataFileMinute, dataFileShortTicks, dataFileLongTicks}) {
+            const size_t record = kind == dataFileDay ? 32 : kind == dataFileMinute ? 8314 : 20;
+            if (j.size() % record != 0) continue;
+            EXPECT_FALSE(CheckStoredData(j.data(), j.size(), kind, kNow).whole)
+                << j.substr(0, 24) << " (" << j.size() << " bytes) as " << DataKindOf(kind).name;
+        }
+    }
+    // A day file of real dates and random prices for a share near 3.46, and one of all-zero prices.
+    std::string randomPrices = RecentDays(120), zeros = RecentDays(120);
+    unsigned y = 5;
+    for (size_t i = 0; i < 120; ++i) {
+        float p[4];
+        for (float& v : p) v = float((y = y * 1103515245u + 12345u) >> 8 & 0xFFFF) / 65536.0f * 1000.0f;
+        std::memcpy(&randomPrices[i * 32 + 4], p, sizeof p);
+        std::memset(&zeros[i * 32 + 4], 0, 16);
+    }
+    EXPECT_FALSE(CheckStoredData(randomPrices.data(), randomPrices.size(), dataFileDay, kNow).whole);
+    EXPECT_FALSE(CheckStoredData(zeros.data(), zeros.size(), dataFileDay, kNow).whole);
+}
+
+// A real trade may begin with the bytes of the gzip magic: 2026-12-11 13:33:19 Beijing time is
+// 1F 8B 1B 6B. Such a file is records like any other.
+TEST(StoredRecordRules, ATradeTimeThatLooksLikeTheGzipMagicIsATrade) {
+    const int32_t resumed = kNow + 9 * 3600 + 13 * 3600 + 33 * 60 + 19;  // 2026-12-11 13:33:19
+    std::string ticks;
+    for (int i = 0; i < 30; ++i) {
+        const int32_t t = resumed + 3 * i, direction = 1;
+        const float price = 3.46f, volume = 100.0f, amount = price * volume * 100;
+        DWORD rec[5];
+        std::memcpy(&rec[0], &t, 4);
+        std::memcpy(&rec[1], &price, 4);
+        std::memcpy(&rec[2], &amount, 4);
+        std::memcpy(&rec[3], &volume, 4);
+        std::memcpy(&rec[4], &direction, 4);
+        ticks.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+    ASSERT_EQ(static_cast<unsigned char>(ticks[0]), 0x1F);
+    ASSERT_EQ(static_cast<unsigned char>(ticks[1]), 0x8B);
+    const StoredDataCheck check = CheckStoredData(ticks.data(), ticks.size(), dataFileShortTicks, kNow + kDay);
+    EXPECT_TRUE(check.whole) << check.reason;
+}
+
+// Every day, minute and tick file the fixture service produces, at service clocks around a
+// trading day, a week and a holiday (tools/fixture-service/dumpfiles.py writes them; CTest runs it
+// first and names the folder).
+TEST(StoredRecordRules, EveryFileTheFixtureServesPasses) {
+    const char* folder = std::getenv("VELMORA_FIXTURE_FILES");
+    if (!folder || !*folder) GTEST_SKIP() << "VELMORA_FIXTURE_FILES names no folder";
+    size_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string(), ext = entry.path().extension().string();
+        const DataFileKind kind = ext == ".day"   ? dataFileDay
+                                  : ext == ".min" ? dataFileMinute
+                                  : ext == ".fbs" ? dataFileShortTicks
+                                                  : dataFileKindCount;
+        if (kind == dataFileKindCount) continue;
+        const int32_t clock = int32_t(std::strtol(name.c_str(), nullptr, 10));
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const StoredDataCheck check = CheckStoredData(bytes.data(), bytes.size(), kind, clock);
+        EXPECT_TRUE(check.whole) << name << ": " << check.reason;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << folder;
 }
 
 }  // namespace

@@ -217,8 +217,13 @@ TEST(StoreFiles, LongCodeListsLoadWholeUpToTheCap) {
 TEST(StoreFiles, DayFileRecordsAndPartialTail) {
     TempRoot root;
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    // A cut last record makes the file damaged: nothing of it is shown, and it stays on disk.
     std::string bytes = DayFile(3) + std::string(4, '\x7F');  // 100 bytes
     ASSERT_EQ(bytes.size(), 100u);
+    WriteBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day"), bytes);
+    EXPECT_EQ(root.Db().LoadKData(&s.stock, 5), 0);
+    EXPECT_EQ(ReadBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day")), bytes);
+    bytes = DayFile(3);
     WriteBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day"), bytes);
     EXPECT_EQ(root.Db().LoadKData(&s.stock, 5), 3);
     const CKData& k = s.stock.GetKDataDay();
@@ -290,14 +295,13 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     EXPECT_EQ(v, 2u);
     EXPECT_EQ(s.stock.GetSignal().GetMinKey(), 20200101u);
 
-    std::string fbl, fbs;
-    for (DWORD i = 0; i < 2; ++i) AppendPod(fbl, FENBI{{i, 2, 3, 4, 5}});
-    for (DWORD i = 0; i < 3; ++i) AppendPod(fbs, FENBI{{100 + i, 7, 8, 9, 1}});
+    const int32_t morning = CTimeStamp(2020, 1, 2, 10, 0, 0).GetTime();
+    const std::string fbl = TickFile(morning, 2), fbs = TickFile(morning + 600, 3);
     WriteBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbl"), fbl);
     WriteBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbs"), fbs);
     EXPECT_EQ(s.stock.PrepareData(dataFenbiL, 0, false), 2);
     EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, false), 3);
-    EXPECT_EQ(s.stock.GetFenbiS()[2].values[0], 102u);
+    EXPECT_EQ(s.stock.GetFenbiS()[2].values[0], DWORD(morning + 606));
     EXPECT_EQ(std::memcmp(s.stock.GetFenbiL().GetData(), fbl.data(), fbl.size()), 0);
 
     std::string outline;
@@ -307,6 +311,8 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
         AppendPod(outline, o);
     }
     WriteBytes(root.Path("hqdata\\clkoutln.out"), outline + "xx");
+    EXPECT_EQ(s.stock.PrepareData(dataOutline, 0, false), 0);  // not whole records: read as no file
+    WriteBytes(root.Path("hqdata\\clkoutln.out"), outline);
     EXPECT_EQ(s.stock.PrepareData(dataOutline, 0, false), 2);
     EXPECT_EQ(s.stock.GetOutline()[1].values[12], 112u);
 
@@ -388,7 +394,9 @@ TEST(StoreFiles, ARefusedBodyLeavesATraceNamingFileAndReason) {
     EXPECT_EQ(db.StoreDay(day.c_str(), good.data(), int(good.size())), int(good.size()));
     SetLogSink(previous, previousContext);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "CSelfDB::WriteChecked: " + day + ": record 2: date does not follow the bar before, refused");
+    EXPECT_EQ(lines[0],
+              "WriteDataFile: " + day +
+                  ": record 2: date does not follow the bar before, not a day file, refused; the stored file is kept");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -802,11 +810,11 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
     TempRoot root;
     const std::string path = root.Path("hqdata\\codestate.dat");
     CodeStateMap map;
-    map.SetCodeState("600000_1", codeStateDay, 100);
-    map.SetCodeState("600000_1", codeStateMinute, 200);
-    map.SetCodeState("600000_1", codeStateTick, 300);
-    map.SetCodeState("600000_1", codeStateOther, 400);
-    map.SetCodeState("600000_1", 7, 401);
+    map.SetCodeState("600000_1", dataFileDay, 100);
+    map.SetCodeState("600000_1", dataFileMinute, 200);
+    map.SetCodeState("600000_1", dataFileShortTicks, 300);
+    map.SetCodeState("600000_1", dataFileBaseText, 400);
+    map.SetCodeState("600000_1", dataFileSignal, 401);  // a kind that is not recorded shares "_2"
     map.SaveToFile(path.c_str());
     EXPECT_EQ(ReadBytes(path), "600000_1_0;200\n600000_1_1;100\n600000_1_2;401\n600000_1_3;300\n");
 
@@ -814,7 +822,7 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
     CodeStateMap loaded;
     EXPECT_EQ(loaded.LoadCodeStateFile(path.c_str()), 1);
     int32_t t = 0;
-    EXPECT_TRUE(loaded.GetCodeState("600000_1", codeStateDay, &t));
+    EXPECT_TRUE(loaded.GetCodeState("600000_1", dataFileDay, &t));
     EXPECT_EQ(t, 100);  // the first entry of a key wins
     // Four keys, the line without a separator, and the long line as one entry (an empty key and
     // the repeated key add nothing).
@@ -823,17 +831,17 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
 
     const int32_t S = 1000000;
     struct Case {
-        int kind;
+        DataFileKind kind;
         bool flag;
         int64_t stored;  // -1: no entry
         bool stale;
     } cases[] = {
-        {codeStateDay, false, -1, true},       {codeStateDay, false, S - 1, true},
-        {codeStateDay, true, S, false},        {codeStateOther, true, S, false},
-        {codeStateMinute, true, S, true},      {codeStateMinute, true, S + 28799, true},
-        {codeStateMinute, true, S + 28800, false}, {codeStateMinute, false, S, false},
-        {codeStateMinute, false, S - 1, true}, {codeStateTick, true, S, true},
-        {codeStateTick, false, S + 1, false},
+        {dataFileDay, false, -1, true},       {dataFileDay, false, S - 1, true},
+        {dataFileDay, true, S, false},        {dataFileBaseText, true, S, false},
+        {dataFileMinute, true, S, true},      {dataFileMinute, true, S + 28799, true},
+        {dataFileMinute, true, S + 28800, false}, {dataFileMinute, false, S, false},
+        {dataFileMinute, false, S - 1, true}, {dataFileShortTicks, true, S, true},
+        {dataFileShortTicks, false, S + 1, false},
     };
     for (const Case& c : cases) {
         CodeStateMap m;
@@ -845,8 +853,8 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
     SetProgramFolder(root.Folder().c_str());
     WriteBytes(path, "A_1;5\n");
     ASSERT_NE(GetCodeStateMap(), nullptr);
-    EXPECT_TRUE(GetCodeStateMap()->GetCodeState("A", codeStateDay, &t));
-    SetCodeState("B", codeStateMinute, 6);
+    EXPECT_TRUE(GetCodeStateMap()->GetCodeState("A", dataFileDay, &t));
+    SetCodeState("B", dataFileMinute, 6);
     SaveAndFreeCodeStateMap();
     EXPECT_EQ(ReadBytes(path), "A_1;5\nB_0;6\n");
     SetProgramFolder(nullptr);

@@ -91,11 +91,13 @@ TEST(StoreThreads, ReadersNeverSeeAPartialFile) {
 // The code-state map and the sector maps are read while other threads change them.
 TEST(StoreThreads, CodeStateMapAcrossThreads) {
     CodeStateMap map;
+    const DataFileKind kinds[] = {dataFileDay, dataFileMinute, dataFileBaseText};
     std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i) map.SetCodeState(StringPrintf("%06d_1", i % 50).c_str(), i % 3, i);
+        for (int i = 0; i < 2000; ++i) map.SetCodeState(StringPrintf("%06d_1", i % 50).c_str(), kinds[i % 3], i);
     });
     int stale = 0;
-    for (int i = 0; i < 2000; ++i) stale += map.NeedsUpdate(StringPrintf("%06d_1", i % 50).c_str(), 0, 1000, true);
+    for (int i = 0; i < 2000; ++i)
+        stale += map.NeedsUpdate(StringPrintf("%06d_1", i % 50).c_str(), dataFileDay, 1000, true);
     writer.join();
     EXPECT_EQ(map.GetCount(), 150u);
     EXPECT_GE(stale, 0);
@@ -134,7 +136,7 @@ TEST(SectorDownload, FillsTheGroupTreeFromTheService) {
 
     // The code list arrives the way the shell fetches it: unpacked, then stored.
     const std::string codelist = root.Path("hqdata\\codelist.dat");
-    auto store = [](const char*, const char* path, void*, const void* data, int size) {
+    auto store = [](const char*, const char* path, void*, const void* data, int size, int) {
         GetDatabase().StoreFile(path, data, size);
     };
     DownloadManager* manager = GetDownloadManager();

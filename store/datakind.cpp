@@ -1,0 +1,74 @@
+#include "store/datakind.h"
+
+#include "store/filecheck.h"
+#include "store/records.h"
+
+namespace {
+
+// The service's folders of per-stock files: positions in the shell's URL table.
+constexpr int kDayFolder = 31, kMinuteFolder = 32, kTextFolder = 33, kSignalFolder = 34, kTickFolder = 35;
+constexpr int kK = int(sizeof(KFILE_RECORD)), kTick = int(sizeof(FENBI));
+
+constexpr DataKind kKinds[] = {
+    // kind, name, folder, prefix, local, urlFolder, remoteMarket, remote, gzip, recordSize, check, lock,
+    // stateSuffix, staleDuringSession, reload
+    {dataFileDay, "day", "day", true, ".day", kDayFolder, "SH", ".ldy", true, kK, CheckKRecords, lockDayFiles, '1',
+     false, reloadCharts},
+    {dataFileWeek, "week", "day", true, ".wek", -1, "", "", false, kK, CheckKRecords, lockDayFiles, 0, false,
+     reloadCharts},
+    {dataFileMonth, "month", "day", true, ".mnt", -1, "", "", false, kK, CheckKRecords, lockDayFiles, 0, false,
+     reloadCharts},
+    {dataFileMinute, "minute", "min", false, ".min", kMinuteFolder, "sh/", ".min", true, 0, CheckMinuteFile,
+     lockMinuteFiles, '0', true, reloadMinuteViews},
+    {dataFileExRights, "ex-rights", "xdr", false, ".dat", -1, "", "", false, 0, nullptr, lockDayFiles, 0, false,
+     reloadNone},
+    {dataFileBaseText, "company text", "bas", false, ".txt", kTextFolder, "sh", ".txt", true, 0, CheckTextFile,
+     lockTextFiles, '2', false, reloadCompanyPage},
+    {dataFileSignal, "signal", "signal", false, ".sgn", kSignalFolder, "sh", ".sgn", true,
+     int(sizeof(SIGNAL_RECORD)), nullptr, lockDayFiles, 0, false, reloadCharts},
+    {dataFileShortTicks, "tick", "fenbi", false, ".fbs", kTickFolder, "sh", ".fbs", false, kTick, CheckTickRecords,
+     lockTickFiles, '3', true, reloadCharts},
+    {dataFileLongTicks, "long tick", "fenbi", false, ".fbl", kTickFolder, "sh", ".fbl", false, kTick,
+     CheckTickRecords, lockTickFiles, '3', true, reloadCharts},
+    {dataFileQuotes, "quote block", nullptr, false, nullptr, -1, "", "", false, 0, nullptr, lockTextFiles, 0, false,
+     reloadNone},
+    {dataFileOutline, "outline", nullptr, false, "clkoutln.out", -1, "", "", false, int(sizeof(OUTLINE)), nullptr,
+     lockTextFiles, 0, false, reloadNone},
+    {dataFileCodeList, "code list", nullptr, false, "codelist.dat", -1, "", "", true, int(sizeof(CODELIST_RECORD)),
+     CheckCodeListRecords, lockTextFiles, 0, false, reloadNone},
+    {dataFileCodeText, "code text", nullptr, false, "codelist.txt", -1, "", "", false, 0, nullptr, lockTextFiles, 0,
+     false, reloadNone},
+    {dataFileCodeState, "code state", nullptr, false, "codestate.dat", -1, "", "", false, 0, nullptr, lockTextFiles,
+     0, false, reloadNone},
+    {dataFileWatchList, "watch list", nullptr, false, "usrstock.dat", -1, "", "", false, 0, nullptr, lockTextFiles,
+     0, false, reloadNone},
+    {dataFileGroups, "sector folder", nullptr, false, "group", -1, "", "", false, 0, nullptr, lockTextFiles, 0, false,
+     reloadNone},
+    {dataFileSectorMembers, "sector members", nullptr, false, nullptr, -1, "", "", false, 0, CheckSectorMembers,
+     lockTextFiles, 0, false, reloadNone},
+};
+static_assert(sizeof kKinds / sizeof kKinds[0] == dataFileKindCount, "one row per kind");
+
+constexpr bool RowsFollowTheEnumeration() {
+    for (int i = 0; i < int(dataFileKindCount); ++i)
+        if (kKinds[i].kind != i) return false;
+    return true;
+}
+static_assert(RowsFollowTheEnumeration(), "the rows stand in the enumeration's order");
+
+}  // namespace
+
+const DataKind* FindDataKind(int kind) {
+    return kind >= 0 && kind < int(dataFileKindCount) ? &kKinds[kind] : nullptr;
+}
+
+const DataKind& DataKindOf(DataFileKind kind) { return kKinds[kind]; }
+
+std::string RemoteDataFileName(DataFileKind kind, bool shanghai, const std::string& plain) {
+    const DataKind* row = FindDataKind(kind);
+    if (!row || row->urlFolder < 0 || plain.empty()) return std::string();
+    std::string market = row->remoteMarket;
+    const bool upper = market[0] == 'S';
+    if (!shanghai) market.replace(0, 2, upper ? "SZ" : "sz");
+    return market + plain + row->remote;
+}
