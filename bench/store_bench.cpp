@@ -1,6 +1,7 @@
 // Loading every day file of a store of 5,000 stocks with 2,500 bars each through the database
-// facade into CKData, against the plain loop: fread of each whole file into one reused buffer and
-// the same record conversion (ConvertKFileRecords) into one reused array of the same in-memory bars.
+// facade into CKData, against the plain loop: fread of each whole file into one reused buffer, the
+// same record checks (a stored file is checked before it is shown) and the same record conversion
+// (ConvertKFileRecords) into one reused array of the same in-memory bars.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/platform.h"
 #include "base/text.h"
 #include "base/timestamp.h"
+#include "plain_checks.h"
 #include "ratio.h"
 #include "store/database.h"
 #include "store/storeenv.h"
@@ -84,6 +86,7 @@ void BM_PlainRead(benchmark::State& state) {
     Store& store = TheStore();
     std::vector<KFILE_RECORD> buffer(size_t(kBars) + 1);
     std::vector<KDATA> bars(size_t(kBars) + 1);
+    const int32_t now = StoreClockNow();
     for (auto _ : state) {
         int64_t count = 0;
         for (size_t s = 0; s < store.paths.size(); ++s) {
@@ -91,6 +94,7 @@ void BM_PlainRead(benchmark::State& state) {
             if (!f) continue;
             const size_t n = std::fread(buffer.data(), sizeof(KFILE_RECORD), buffer.size(), f);
             std::fclose(f);
+            if (!velmora_bench::PlainDayRecordsWhole(buffer.data(), n, now)) continue;
             ConvertKFileRecords(buffer.data(), int(n), kMarketShangHai, store.codes[s].c_str(), bars.data());
             count += int64_t(n);
             benchmark::DoNotOptimize(bars.data());
@@ -103,8 +107,8 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("baseline: fread of each whole day file into one buffer, the records converted as the store does "
-                "into one reused array of bars\n");
+    std::printf("baseline: fread of each whole day file into one buffer, the records checked by the same rules and "
+                "converted as the store does into one reused array of bars\n");
     TheStore();
     return velmora_bench::RunAndReport(argc, argv,
                                        {{"BM_FacadeLoad", "BM_PlainRead", "day files through the facade", 0.75}});

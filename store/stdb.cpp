@@ -313,38 +313,102 @@ DataFileKind KFileKind(int period) {
 
 }  // namespace
 
-bool CSelfDB::ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out) {
-    out.clear();
-    const DataKind* row = FindDataKind(kind);
-    if (!row || !path) return false;
-    const int64_t size = velmora::GetFileSize(path);
-    if (size <= 0) return false;
-    if (size > kMaxDataFileSize) {
-        LogError("CSelfDB::ReadDataFile", "%s: %lld bytes are more than any %s file holds, not read", path,
-                 static_cast<long long>(size), row->name);
-        return false;
-    }
+namespace {
+
+// The calling thread's buffer of whole-file reads: loading thousands of files in a row (a scan, a
+// chart's switches) neither allocates nor clears memory for each one. A buffer grown past this
+// for one large file is let go after it.
+constexpr size_t kKeptReadBuffer = 1 << 20;
+
+std::vector<char>& ThreadReadBuffer() {
+    thread_local std::vector<char> buffer;
+    return buffer;
+}
+
+// Reads to the end whatever the size was, so that a file changed meanwhile gives only the bytes
+// really read. False for a missing file, a read error or more than maxSize bytes.
+bool ReadFileBytes(const char* path, std::vector<char>& buffer, int64_t maxSize, size_t* size, bool* tooLarge) {
+    *size = 0;
+    *tooLarge = false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    size_t got = 0;
+    bool ok = true;
     try {
-        if (!ReadWholeFile(path, out, kMaxDataFileSize)) {
-            out.clear();
-            return false;
+        for (;;) {
+            if (got == buffer.size()) {
+                if (int64_t(got) > maxSize) {
+                    *tooLarge = true;
+                    ok = false;
+                    break;
+                }
+                buffer.resize(std::max<size_t>(buffer.size() * 2, 64 * 1024));
+            }
+            const size_t n = std::fread(buffer.data() + got, 1, buffer.size() - got, f);
+            got += n;
+            if (n == 0) {
+                ok = !std::ferror(f);
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this read only.
-        LogError("CSelfDB::ReadDataFile", "%s: no memory for %lld bytes", path, static_cast<long long>(size));
-        out.clear();
+        LogError("CSelfDB::ReadDataFile", "%s: no memory for its bytes", path);
+        ok = false;
+    }
+    std::fclose(f);
+    if (ok && int64_t(got) > maxSize) {
+        *tooLarge = true;
+        ok = false;
+    }
+    *size = ok ? got : 0;
+    return ok;
+}
+
+}  // namespace
+
+bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data, size_t* size) {
+    *data = nullptr;
+    *size = 0;
+    const DataKind* row = FindDataKind(kind);
+    if (!row || !path) return false;
+    std::vector<char>& buffer = ThreadReadBuffer();
+    if (buffer.size() > kKeptReadBuffer) std::vector<char>().swap(buffer);
+    size_t got = 0;
+    bool tooLarge = false;
+    if (!ReadFileBytes(path, buffer, kMaxDataFileSize, &got, &tooLarge)) {
+        if (tooLarge)
+            LogError("CSelfDB::ReadDataFile", "%s: more bytes than any %s file holds, not read", path, row->name);
         return false;
     }
-    const StoredDataCheck check = CheckStoredData(out.data(), out.size(), kind, StoreClockNow());
-    if (check.whole) return true;
-    // Shown as no file, never as figures: the file stays on disk for a look, and the next look
-    // for the stock's files fetches a new one over it.
-    LogError("CSelfDB::ReadDataFile", "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(),
-             row->name);
-    if (code && *code)
-        if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
+    if (got == 0) return false;
+    const StoredDataCheck check = CheckStoredData(buffer.data(), got, kind, StoreClockNow());
+    if (!check.whole) {
+        // Shown as no file, never as figures: the file stays on disk for a look, and the next
+        // look for the stock's files fetches a new one over it.
+        LogError("CSelfDB::ReadDataFile", "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(),
+                 row->name);
+        if (code && *code)
+            if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
+        return false;
+    }
+    *data = buffer.data();
+    *size = got;
+    return true;
+}
+
+bool CSelfDB::ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out) {
     out.clear();
-    return false;
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!ReadDataBytes(kind, path, code, &data, &size)) return false;
+    try {
+        out.assign(data, size);
+    } catch (const std::bad_alloc&) {
+        LogError("CSelfDB::ReadDataFile", "%s: no memory for %u bytes", path, unsigned(size));
+        return false;
+    }
+    return true;
 }
 
 int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
@@ -355,9 +419,10 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     series.SetPriceMode(priceMode);
     series.SetKType(period);
     const CStockInfo& info = stock->GetStockInfo();
-    std::string data;
-    if (!ReadDataFile(KFileKind(period), path, info.GetStockCode(), data)) return 0;
-    const int count = int(data.size() / sizeof(KFILE_RECORD));
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!ReadDataBytes(KFileKind(period), path, info.GetStockCode(), &data, &size)) return 0;
+    const int count = int(size / sizeof(KFILE_RECORD));
     try {
         series.SetSize(count);
     } catch (const std::bad_alloc&) {
@@ -367,8 +432,16 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     }
     char code[sizeof(KDATA::code)];
     CopyCode(code, sizeof code, info.GetStockCode());
-    ConvertKFileRecords(reinterpret_cast<const KFILE_RECORD*>(data.data()), count, info.GetMarket(), code,
-                        series.GetData());
+    // The thread's buffer is a vector of char: its records are taken one by one, never through a
+    // pointer of the record type.
+    KDATA* out = series.GetData();
+    KFILE_RECORD piece[1024];
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, 1024);
+        std::memcpy(piece, data + size_t(done) * sizeof(KFILE_RECORD), size_t(n) * sizeof(KFILE_RECORD));
+        ConvertKFileRecords(piece, n, info.GetMarket(), code, out + done);
+        done += n;
+    }
     return series.GetSize();
 }
 

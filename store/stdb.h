@@ -133,6 +133,9 @@ public:
     // The checked read of one data file into out; false (out empty) for a missing, oversized or
     // damaged file. code: the stock whose download record a damaged file loses, or null.
     static bool ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out);
+    // The same, the bytes left in the calling thread's read buffer (valid until its next read).
+    static bool ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data,
+                              size_t* size);
 
 private:
     std::string Path(const char* relative) const;

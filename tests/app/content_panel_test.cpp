@@ -103,7 +103,7 @@ std::string Plain(const std::string& code) { return code.substr(0, code.size() -
 bool IsShanghai(const std::string& code) { return code.compare(code.size() - 2, 2, "_1") == 0; }
 std::string Lower(const std::string& code) { return IsShanghai(code) ? "sh" : "sz"; }
 
-std::string LocalPath(const std::string& code, int kind) {
+std::string LocalPath(const std::string& code, DataFileKind kind) {
     StockDataPaths paths;
     GetDataPaths(code, IsShanghai(code), kind, GetDataServerHost(), GetProgramFolder(), &paths);
     return paths.localPath;
@@ -244,8 +244,8 @@ protected:
             const CStockInfo& info = all[i];
             const std::string code = info.GetStockCode();
             if ((info.GetType() == kindShA || info.GetType() == kindSzA) &&
-                !velmora::FileExists(LocalPath(code, stockDataDay).c_str()) &&
-                !velmora::FileExists(LocalPath(code, stockDataMinute).c_str()))
+                !velmora::FileExists(LocalPath(code, dataFileDay).c_str()) &&
+                !velmora::FileExists(LocalPath(code, dataFileMinute).c_str()))
                 return code;
         }
         return std::string();
@@ -542,7 +542,8 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
     // Another stock's minutes: stored and recorded, no reload.
     const std::string otherPath =
         JoinStorePath(g_data->Folder(), ("hqdata\\" + Lower(other) + "\\min\\" + other + ".min").c_str());
-    CContentPanelView::OnDownloadFileDone(other.c_str(), otherPath.c_str(), m_panel, body.data(), int(body.size()));
+    CContentPanelView::OnDownloadFileDone(other.c_str(), otherPath.c_str(), m_panel, body.data(), int(body.size()),
+                                          dataFileMinute);
     int32_t when = 0;
     EXPECT_TRUE(states->GetCodeState(other.c_str(), dataFileMinute, &when));
     EXPECT_EQ(when, later);
@@ -554,7 +555,8 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
     const std::string oddFolder = JoinStorePath(g_data->Folder(), "hqdata\\my.day");
     ::CreateDirectoryA(oddFolder.c_str(), nullptr);
     const std::string oddPath = oddFolder + "\\" + current + ".min";
-    CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, body.data(), int(body.size()));
+    CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, body.data(), int(body.size()),
+                                          dataFileMinute);
     EXPECT_EQ(Reloads(), (std::vector<std::pair<intptr_t, intptr_t>>{{4, 0}}));
     EXPECT_TRUE(velmora::FileExists(oddPath.c_str()));
     EXPECT_TRUE(states->GetCodeState(current.c_str(), dataFileMinute, &when));
@@ -562,11 +564,13 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
     EXPECT_TRUE(states->GetCodeState(current.c_str(), dataFileDay, &when));
     EXPECT_NE(when, later);
     // An empty download reloads as a day file, on a worker thread as the manager calls it.
-    std::thread worker([&] { CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, "", 0); });
+    std::thread worker([&] { CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, "", 0, dataFileDay);
+    });
     worker.join();
     EXPECT_EQ(Reloads(), (std::vector<std::pair<intptr_t, intptr_t>>{{1, 0}}));
     // Without a context nothing happens.
-    CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), nullptr, body.data(), int(body.size()));
+    CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), nullptr, body.data(), int(body.size()),
+                                          dataFileMinute);
     EXPECT_TRUE(Reloads().empty());
 }
 
@@ -582,7 +586,7 @@ TEST_F(ContentPanel, DownloadsFinishingWhileThePanelGoesTouchNoView) {
     // Empty bodies: nothing stored, and each asks the K-line view to reload.
     std::thread worker([&] {
         while (!stop) {
-            CContentPanelView::OnDownloadFileDone(current.c_str(), path.c_str(), panel, "", 0);
+            CContentPanelView::OnDownloadFileDone(current.c_str(), path.c_str(), panel, "", 0, dataFileDay);
             ++calls;
         }
     });
@@ -633,7 +637,7 @@ TEST_F(ContentPanel, AStockOpenedWhileTheServiceIsSilentIsShownAtOnceThenItsFetc
         ASSERT_TRUE(GetStockContainer().GetStockName(c.code.c_str(), &name));
         EXPECT_EQ(shown.name, name);
         EXPECT_EQ(shown.bars > 0, c.stored) << c.code;
-        EXPECT_FALSE(velmora::FileExists(LocalPath(c.code, stockDataMinute).c_str())) << "the service answered";
+        EXPECT_FALSE(velmora::FileExists(LocalPath(c.code, dataFileMinute).c_str())) << "the service answered";
     }
     // Once the service answers again, the fetched minutes replace the empty panes.
     silent.Clear();
