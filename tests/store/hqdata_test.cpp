@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -652,24 +653,25 @@ struct StoreClockFor {
 }  // namespace
 
 // 120 quotes over four trading days (Monday to Thursday). Loading them under a clock that is
-// wrong, or with quotes every clock refuses, never changes the file; a sane clock then gives all
-// of them.
+// wrong, or with quotes every clock refuses, never changes the file, header included; a sane
+// clock then gives every quote it gave before.
 TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
     const int32_t monday = CTimeStamp(2026, 12, 7, 0, 0, 0).GetTime();
     const int32_t now = int32_t(std::time(nullptr));
-    // Four days a good month after this machine's today (Beijing midnight).
-    const int32_t later = int32_t((int64_t(now) + 40 * 86400 + 28800) / 86400 * 86400 - 28800);
+    // Whole weeks that take a day of that week more than a month past this machine's today.
+    const int32_t weeks = ((now - monday) / (7 * 86400) + 6) * 7 * 86400;
     struct Case {
         const char* what;
-        int32_t firstDay;  // the Monday of the four days
-        int32_t clock;     // the service clock the store is given (0: none)
+        int32_t clock;      // the service clock the store is given (0: none)
+        int32_t laterDays;  // the last days of the four moved on by the weeks
         int loaded;
     } cases[] = {
         // Its tomorrow is Tuesday: Wednesday's and Thursday's quotes lie after it.
-        {"a service clock three days behind", monday, monday + 12 * 3600, 120},
-        {"a service clock a year behind", monday, monday - 365 * 86400, 120},
-        {"quotes after every clock's tomorrow", later, monday + 12 * 3600, 0},
-        {"this machine's clock", monday, 0, 120},
+        {"a service clock three days behind", monday + 12 * 3600, 0, 120},
+        {"a service clock a year behind", monday - 365 * 86400, 0, 120},
+        {"half of them after every clock's tomorrow", monday + 12 * 3600, 2, 60},
+        {"all of them after every clock's tomorrow", 0, 4, 0},
+        {"this machine's clock", 0, 0, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -677,10 +679,11 @@ TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
         const std::string path = root.Path("hqdata\\shse.rpt");
         MakeBlockFile(path, 4, 16);
         std::vector<REPORT_FILE_RECORD> quotes;
-        for (int day = 0; day < 4; ++day)
+        for (int day = 0; day < 4; ++day) {
+            const int32_t midnight = monday + day * 86400 + (day >= 4 - c.laterDays ? weeks : 0);
             for (int i = 0; i < 30; ++i)
-                quotes.push_back(Quote("600000_1", c.firstDay + day * 86400 + 9 * 3600 + 1860 + i * 60,
-                                       float(100 + day * 30 + i)));
+                quotes.push_back(Quote("600000_1", midnight + 9 * 3600 + 1860 + i * 60, float(100 + day * 30 + i)));
+        }
         {
             std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
             CTSKFile f;
@@ -688,7 +691,11 @@ TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
             ASSERT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 120, false), 120);
             f.Close();
         }
-        const std::string bytes = ReadBytes(path);
+        // A closing time long past: a read that stamps the header shows too.
+        std::string bytes = ReadBytes(path);
+        const int32_t longAgo = 1;
+        std::memcpy(&bytes[offsetof(TSK_HEADER, closeTime)], &longAgo, sizeof longAgo);
+        WriteBytes(path, bytes);
         Loaded s(root.Db(), kMarketShangHai, "600000_1");
         {
             std::unique_ptr<StoreClockFor> clock(c.clock ? new StoreClockFor(c.clock) : nullptr);
@@ -698,7 +705,7 @@ TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
         EXPECT_TRUE(ReadBytes(path) == bytes) << "the file changed on a read";
         // A sane clock: every quote up to today is there.
         StoreClockFor sane(now);
-        EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), c.firstDay == monday ? 120 : 0);
+        EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), 120 - 30 * c.laterDays);
         EXPECT_TRUE(ReadBytes(path) == bytes);
     }
 }
