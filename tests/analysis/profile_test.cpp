@@ -468,7 +468,9 @@ TEST_F(ProfileTest, ADamagedFileIsKeptAsideBeforeTheDefaultsAreSaved) {
         ExpectDefaults(p);
         const std::string aside = folder + c.aside;
         EXPECT_TRUE(ReadTestFile(aside) == c.bytes) << "the old bytes kept aside";
-        if (c.earlier) EXPECT_EQ(ReadTestFile(path + ".bad"), c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(ReadTestFile(path + ".bad"), c.earlier);
+        }
         EXPECT_EQ(p.GetLoadMessage().find("设置文件已损坏，使用默认设置。"), 0u);
         EXPECT_NE(p.GetLoadMessage().find(std::string("“") + c.aside + "”"), std::string::npos)
             << AnsiToUtf8(p.GetLoadMessage().c_str());
