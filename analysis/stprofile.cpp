@@ -44,6 +44,19 @@ void DebugLine(const std::string& text) {
 #endif
 }
 
+// The last part of a path, after the last separator that starts a character (a GBK trail byte
+// may be 0x5C).
+std::string FileNameOf(const std::string& path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size();) {
+        const size_t len = GbkCharLength(path.c_str() + i);
+        if (len == 0) break;
+        if (len == 1 && (path[i] == '\\' || path[i] == '/')) start = i + 1;
+        i += len;
+    }
+    return path.substr(start);
+}
+
 int RepairedMainDataType(int v) { return v == 0 || v == -1 ? kDefaultGapThresholdPercent : v; }
 int RepairedBaseDate(int v) { return v == 0 || v == -1 ? kDefaultExrightBaseDate : v; }
 
@@ -138,9 +151,19 @@ CStProfile::LoadResult CStProfile::Load(const std::string& path) {
     }
     if (!ok) {
         SetDefaults();
-        SayOnce("设置文件已损坏，使用默认设置。");
+        // The file may hold the settings of a newer client or bytes the user can still rescue:
+        // it goes aside before any save can write the defaults over it.
+        std::string aside;
+        if (SetAsideAsBad(path, &aside)) {
+            m_strDamagedPath.clear();
+            SayOnce("设置文件已损坏，使用默认设置。原来的设置文件已另存为“" + FileNameOf(aside) + "”。");
+        } else {
+            m_strDamagedPath = path;
+            SayOnce("设置文件已损坏，使用默认设置。原来的设置文件未能另存，退出时不会覆盖它。");
+        }
         return loadDamaged;
     }
+    m_strDamagedPath.clear();
     m_strLoadMessage.clear();
     m_bSaid = false;
     return loadOk;
@@ -186,6 +209,13 @@ bool CStProfile::Save(const std::string& path) {
         Loaded check;
         ReadPart part = partHead;
         if (!Read(ar, check, part)) refused = RefusalText(part);
+    }
+    // A damaged file that could not be set aside at the load is not written over: set aside now, or kept.
+    if (refused.empty() && !m_strDamagedPath.empty() && m_strDamagedPath == path) {
+        if (velmora::FileExists(path.c_str()) && !SetAsideAsBad(path, nullptr))
+            refused = "损坏的设置文件未能另存";
+        else
+            m_strDamagedPath.clear();
     }
     if (refused.empty() && !SaveFileReplacing(path, bytes.data(), bytes.size()))
         refused = "设置文件未能写入";

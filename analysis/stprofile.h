@@ -57,7 +57,10 @@ public:
     // Program folder + "profile.dat".
     static std::string GetProfileFile();
     // Loads the file. A missing, short or damaged file leaves the defaults in place and says so
-    // once (GetLoadMessage, and a line to the debug output).
+    // once (GetLoadMessage, and a line to the debug output). A damaged file (cut short, of a newer
+    // version, too large, empty) is first renamed aside (SetAsideAsBad: "profile.dat.bad", or the
+    // next free name), and the message names the copy; one that cannot be renamed is not written
+    // over by a save until it can be.
     LoadResult Load(const std::string& path);
     LoadResult Load() { return Load(GetProfileFile()); }
     // Writes the whole profile through a temporary file and a rename, once its bytes have been
@@ -176,6 +179,8 @@ private:
     int m_nSecondCalls;
     std::string m_strLoadMessage;
     std::string m_strSaveMessage;
+    // A damaged file the load could not set aside; Save sets it aside before writing there.
+    std::string m_strDamagedPath;
     bool m_bSaid;
 };
 

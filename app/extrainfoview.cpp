@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/seams.h"
 #include "skin/skinbitmap.h"
 #include "store/database.h"
 #include "store/groups.h"
@@ -154,6 +155,7 @@ int CExtraInfoView::AddStock(const char* code, const char* name) {
     // A stock given before the panel was first shown still lands in the list and the file.
     EnsureWindow();
     if (!m_watch || m_watch->AddStock(code, name) != 1) return 0;
+    SayIfNotSaved();
     const WatchListRow& row = m_watch->GetRow(m_watch->GetCount() - 1);
     int at = m_list.AddItem(row.code);
     if (at >= 0) {
@@ -170,6 +172,13 @@ void CExtraInfoView::DeleteSelected() {
         if (m_list.IsSelected(i)) rows.push_back(i);
     if (rows.empty() || !m_watch->DeleteRows(rows)) return;
     ShowRows();
+    SayIfNotSaved();
+}
+
+void CExtraInfoView::SayIfNotSaved() {
+    // The change holds only until the program ends: the user must know now, not find it gone.
+    if (m_watch && !m_watch->LastSaveOk())
+        ShowMessageBox(m_hWnd, m_watch->GetSaveMessage().c_str(), "提示", MB_OK | MB_ICONINFORMATION);
 }
 
 void CExtraInfoView::OpenListStock(int row) {

@@ -52,7 +52,8 @@ public:
     int OnMessage(int id, intptr_t wParam, intptr_t lParam) override { return OnPanelMessage(id, wParam, lParam); }
     int OnPanelMessage(int id, intptr_t wParam, intptr_t lParam);
 
-    // code with its market suffix; 1 when a row was added (and the file written).
+    // code with its market suffix; 1 when a row was added. A change the file did not take is
+    // said to the user at once (here and on DeleteSelected).
     int AddStock(const char* code, const char* name);
     void DeleteSelected();
     void OpenListStock(int row);
@@ -92,6 +93,7 @@ private:
     void OnCommand(UINT code, int id, HWND control);
     void FillTreeHere();
     void ShowRows();
+    void SayIfNotSaved();
     void Send(int id, intptr_t wParam, intptr_t lParam);
     void Layout();
 

@@ -70,19 +70,20 @@ int WatchList::LoadStockList(const char* path) {
 
     // A line a stock at most: room for them at once rather than copies of the list as it grows
     // (no more than a market's worth: a damaged file may be all line ends).
-    const size_t lines = std::min<size_t>(size_t(std::count(text.begin(), text.end(), '\n')) + 1, kMostReserved);
+    const size_t ends = std::max(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+    const size_t lines = std::min<size_t>(ends + 1, kMostReserved);
     m_rows.reserve(m_rows.size() + lines);
     m_codes.reserve(m_codes.size() + lines);
     m_loading = true;
     bool skipped = false;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        // CR, LF and CR LF each end a line (the empty line inside a CR LF is skipped).
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         size_t length = end - start;
         const char* line = text.data() + start;
         start = end + 1;
-        while (length > 0 && line[length - 1] == '\r') --length;
         if (length == 0) continue;
         // The rest of a longer line is the tail of its name: the stock stays, its name cut.
         // (one byte past the cut shows whether a character crosses it)
@@ -115,12 +116,23 @@ int WatchList::SaveStockList(const char* path) {
     if (!path || !*path) return 0;
     if (!m_unreadPath.empty() && m_unreadPath == path) {
         // Not overwritten: a file the load could not read whole is renamed aside first, or kept.
-        const std::string aside = m_unreadPath + ".bad";
-        if (velmora::FileExists(path) && !velmora::ReplaceFileWith(path, aside.c_str())) return 0;
+        if (velmora::FileExists(path) && !SetAsideAsBad(path, nullptr)) {
+            m_saveMessage = SaveFailureText(path);
+            return 0;
+        }
         m_unreadPath.clear();
     }
     std::string text = Serialize();
-    return SaveFileReplacing(path, text.data(), text.size()) ? 1 : 0;
+    if (!SaveFileReplacing(path, text.data(), text.size())) {
+        m_saveMessage = SaveFailureText(path);
+        return 0;
+    }
+    m_saveMessage.clear();
+    return 1;
+}
+
+std::string WatchList::SaveFailureText(const char* path) {
+    return std::string("自选股未能保存到文件") + path + "，本次的改动在退出后不会保留。";
 }
 
 std::string WatchList::GetOpenCode(int row) const {

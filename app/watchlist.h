@@ -28,8 +28,9 @@ public:
     // Adds the file's stocks as AddStock does: duplicates are dropped, a line longer than 255
     // characters keeps its stock with the name cut there (on a whole character), and a line that
     // is not a stock is skipped. 0 for a missing path; 1 otherwise, also when the file cannot be
-    // read (nothing changes then). A file that cannot be read, or that has lines that are not
-    // stocks, is renamed to its name + ".bad" ("usrstock.dat.bad") before the next save to it.
+    // read (nothing changes then). CR, LF and CR LF each end a line. A file that cannot be read,
+    // or that has lines that are not stocks, is renamed to its name + ".bad" ("usrstock.dat.bad",
+    // or ".bad2" and on when an earlier copy holds that name) before the next save to it.
     int LoadStockList(const char* path);
     // Writes every row whose code is not empty, replacing the file only when the whole new text
     // is written. 0 for a missing path, a failed write, or a file to set aside (see
@@ -45,11 +46,14 @@ public:
     std::string GetOpenCode(int row) const;
     // The result of the last automatic write (true before any).
     bool LastSaveOk() const { return m_lastSaveOk; }
+    // For the user, why the last save wrote nothing (naming the file); empty after a good one.
+    const std::string& GetSaveMessage() const { return m_saveMessage; }
 
 private:
     // Appends a row unless the plain code is listed already.
     int Add(std::string plain, int market, std::string name);
     void Changed();
+    static std::string SaveFailureText(const char* path);
 
     std::string m_path;
     std::vector<WatchListRow> m_rows;
@@ -57,6 +61,7 @@ private:
     std::unordered_set<std::string> m_codes;
     // A file the last load could not read whole, to keep aside before it is overwritten.
     std::string m_unreadPath;
+    std::string m_saveMessage;
     bool m_lastSaveOk;
     bool m_loading;
 };

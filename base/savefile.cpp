@@ -45,6 +45,29 @@ bool IsTemporaryName(const std::string& name) {
 
 std::string TemporaryFileFor(const std::string& path) { return TemporaryName(path); }
 
+bool SetAsideAsBad(const std::string& path, std::string* aside) {
+    if (!velmora::FileExists(path.c_str())) return false;
+    // Far more copies than anyone keeps; past them the file stays where it is.
+    const int kMostCopies = 1000;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string name = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+        if (velmora::FileExists(name.c_str()) || velmora::FolderExists(name.c_str())) continue;
+#ifdef _WIN32
+        // Without MOVEFILE_REPLACE_EXISTING: a copy that appeared meanwhile is not replaced.
+        if (!MoveFileExA(path.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+            return false;
+        }
+#else
+        if (!velmora::ReplaceFileWith(path.c_str(), name.c_str())) return false;
+#endif
+        if (aside) *aside = name;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // folder ends in a separator (a GBK name's last byte may look like one, so it is never tested).

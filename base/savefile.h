@@ -8,6 +8,12 @@
 // False (the target untouched, no temporary file left) when any step fails.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
 
+// Moves a file that is about to be written over, whose bytes could not all be taken, out of the
+// way beside it: to path + ".bad", or, when that name is taken, to path + ".bad2", ".bad3" and so
+// on. An earlier copy is never replaced. True with the name taken in aside (when given); false,
+// the file where it was, when path is no file or it cannot be moved.
+bool SetAsideAsBad(const std::string& path, std::string* aside);
+
 // A temporary file's name beside path, unique per process and call (the sweep below knows it).
 std::string TemporaryFileFor(const std::string& path);
 

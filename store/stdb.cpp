@@ -550,31 +550,6 @@ int CSelfDB::LoadKDataEx(CStock* stock) {
     return stock->GetKDataDay().GetSize();
 }
 
-namespace {
-
-// Writes the stock's records into a copy of the block file and puts the copy in the file's place:
-// a rewrite touches many blocks, and a run killed in the middle must leave the old file whole.
-// The caller holds the block-file lock.
-bool RewriteInCopy(const std::string& path, DWORD market, const char* code,
-                   const std::vector<REPORT_FILE_RECORD>& records) {
-    std::string data;
-    if (!ReadWholeFile(path.c_str(), data, kMaxDataFileSize)) return false;
-    const std::string temp = TemporaryFileFor(path);
-    bool ok = SaveFileReplacing(temp, data.data(), data.size());
-    if (ok) {
-        CTSKFile copy;
-        ok = copy.Open(temp.c_str()) &&
-             copy.WriteRecords(market, code, records.data(), int(sizeof(REPORT_FILE_RECORD)), int(records.size()),
-                               true) == int(records.size());
-        if (copy.IsOpen()) copy.Close();
-    }
-    ok = ok && velmora::ReplaceFileWith(temp.c_str(), path.c_str());
-    if (!ok) velmora::RemoveFile(temp.c_str());
-    return ok;
-}
-
-}  // namespace
-
 int CSelfDB::LoadReport(CStock* stock) {
     if (!m_bIsOK || !stock) return 0;
     ReportArray& reports = stock->GetReport();
@@ -598,8 +573,6 @@ int CSelfDB::LoadReport(CStock* stock) {
         file.Discard();
         return 0;
     }
-    std::vector<REPORT_FILE_RECORD> back;  // what a compaction writes back
-    bool compact = false;
     try {
         if (n > 0) {
             // Straight from the file's blocks into the quotes, without a second copy of them all.
@@ -611,7 +584,8 @@ int CSelfDB::LoadReport(CStock* stock) {
                 for (int k = 0; k < count && read < n; ++k, ++read) {
                     REPORT_FILE_RECORD r;
                     std::memcpy(&r, records + size_t(k) * size_t(recordSize), sizeof r);
-                    // A quote that cannot be real never reaches the views.
+                    // A quote that cannot be real never reaches the views. It stays in the file:
+                    // a read never erases, whatever the clock says today.
                     if (CheckQuoteRecord(r, now).whole) ReportFromFileRecord(r, out[got++]);
                 }
                 return true;
@@ -619,12 +593,6 @@ int CSelfDB::LoadReport(CStock* stock) {
             reports.SetSize(got);
             reports.Sort();
             reports.CleanUp();
-            const int kept = reports.GetSize();
-            if (read - kept > 50) {
-                back.resize(static_cast<size_t>(kept));
-                for (int i = 0; i < kept; ++i) ReportToFileRecord(reports[i], back[size_t(i)]);
-                compact = true;
-            }
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
@@ -632,12 +600,8 @@ int CSelfDB::LoadReport(CStock* stock) {
         file.Discard();
         return 0;
     }
-    if (!compact) {
-        file.Close();
-        return reports.GetSize();
-    }
+    // Only read: the file stays byte for byte as it was.
     file.Discard();
-    RewriteInCopy(path, market, code, back);
     return reports.GetSize();
 }
 

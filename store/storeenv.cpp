@@ -1,5 +1,6 @@
 #include "store/storeenv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <ctime>
@@ -22,6 +23,8 @@ std::atomic<int> g_baseDate{kDefaultExrightBaseDate};
 std::atomic<int> g_threshold{kDefaultGapThresholdPercent};
 std::atomic<bool> g_sectorUtf8{false};
 std::atomic<StoreClock> g_clock{nullptr};
+// The latest time StoreClockNow gave since the clock was set.
+std::atomic<int32_t> g_latest{0};
 
 }  // namespace
 
@@ -38,13 +41,22 @@ void SetProgramFolder(const char* folder) {
 }
 
 
-void SetStoreClock(StoreClock clock) { g_clock.store(clock); }
+void SetStoreClock(StoreClock clock) {
+    g_clock.store(clock);
+    g_latest.store(0);
+}
 
 int32_t StoreClockNow() {
-    const StoreClock clock = g_clock.load();
-    if (clock) return clock();
-    const int64_t now = int64_t(std::time(nullptr));
-    return now > INT32_MAX ? INT32_MAX : now < 0 ? 0 : int32_t(now);
+    const int64_t machine = int64_t(std::time(nullptr));
+    int32_t now = machine > INT32_MAX ? INT32_MAX : machine < 0 ? 0 : int32_t(machine);
+    // A service clock behind this machine's (or a machine clock behind the service's) must not
+    // refuse real records: the later of the two judges.
+    if (const StoreClock clock = g_clock.load()) now = std::max(now, clock());
+    // Nor does a clock that steps back: the latest time seen stays.
+    int32_t latest = g_latest.load();
+    while (now > latest && !g_latest.compare_exchange_weak(latest, now)) {
+    }
+    return std::max(now, latest);
 }
 
 int32_t GetServerDataTime() { return ServerDataTime.load(); }

@@ -21,9 +21,11 @@ int32_t GetServerDataTime();
 bool GetServerStatusFlag();
 void SetServerDataState(int32_t time, bool statusFlag);
 
-// The service's clock (seconds since 1970) as the store sees it: the checks of downloaded records
-// refuse times after its tomorrow. The shell sets the clock that follows the service; until then,
-// and after a null, this machine's clock.
+// The clock (seconds since 1970) the store judges records by: the checks of stored and downloaded
+// records refuse times after its tomorrow. The shell sets the clock that follows the service;
+// StoreClockNow answers the later of that clock and this machine's, and never less than it
+// answered before (a service or machine clock that steps back does not take it back). Setting a
+// clock (a null: this machine's alone) starts afresh.
 typedef int32_t (*StoreClock)();
 void SetStoreClock(StoreClock clock);
 int32_t StoreClockNow();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,15 @@
 // The test program is linked with --wrap=rename: a child process saving the profile can be made to
 // die at the rename, after the new bytes were written.
 std::atomic<bool> g_dieAtRename{false};
+// Or made to fail, as a rename the file system refuses.
+std::atomic<bool> g_failRename{false};
 extern "C" int __real_rename(const char* from, const char* to);
 extern "C" int __wrap_rename(const char* from, const char* to) {
     if (g_dieAtRename) _exit(3);
+    if (g_failRename) {
+        errno = EACCES;
+        return -1;
+    }
     return __real_rename(from, to);
 }
 #endif
@@ -412,13 +419,15 @@ TEST_F(ProfileTest, MissingShortAndDamagedFilesGiveTheDefaults) {
     EXPECT_NE(p.GetLoadMessage(), "");
     ExpectDefaults(p);
 
-    // Every cut of a whole file.
+    // Every cut of a whole file; each goes aside as it was.
     const std::string golden = Golden();
     for (size_t n = 0; n < golden.size(); ++n) {
         Populate(p);
         WriteTestFile(path, golden.substr(0, n));
         ASSERT_EQ(p.Load(path), CStProfile::loadDamaged) << n;
         if (n % 97 == 0 || n + 1 == golden.size()) ExpectDefaults(p);
+        ASSERT_TRUE(ReadTestFile(path + ".bad") == golden.substr(0, n)) << n;
+        velmora::RemoveFile((path + ".bad").c_str());
     }
     EXPECT_NE(p.GetLoadMessage(), "");
     // The next save writes a whole file.
@@ -426,6 +435,84 @@ TEST_F(ProfileTest, MissingShortAndDamagedFilesGiveTheDefaults) {
     CStProfile q;
     EXPECT_EQ(q.Load(path), CStProfile::loadOk);
     EXPECT_EQ(q.GetLoadMessage(), "");
+}
+
+// A profile file the client cannot take (cut short, of a newer client, larger than a load takes,
+// empty) is kept aside under a name no earlier copy holds before the defaults are ever saved, and
+// the message says where.
+TEST_F(ProfileTest, ADamagedFileIsKeptAsideBeforeTheDefaultsAreSaved) {
+    const std::string golden = Golden();
+    std::string newer = golden;
+    newer.replace(6, 4, std::string("\x31\x06\x05\x20", 4));  // 0x20050631, after ours
+    std::string huge = golden;
+    huge.resize(size_t(CStProfile::kMaxFileSize) + 1, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* earlier;  // an earlier copy already beside the file, or null
+        const char* aside;
+    } cases[] = {
+        {"cut short", golden.substr(0, golden.size() / 2), nullptr, "profile.dat.bad"},
+        {"of a newer version", newer, nullptr, "profile.dat.bad"},
+        {"over 16 MiB", huge, nullptr, "profile.dat.bad"},
+        {"empty", std::string(), nullptr, "profile.dat.bad"},
+        {"cut short beside an earlier copy", golden.substr(0, 9), "earlier", "profile.dat.bad2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(path, c.bytes);
+        if (c.earlier) WriteTestFile(path + ".bad", c.earlier);
+        CStProfile p;
+        Populate(p);
+        ASSERT_EQ(p.Load(path), CStProfile::loadDamaged);
+        ExpectDefaults(p);
+        const std::string aside = folder + c.aside;
+        EXPECT_TRUE(ReadTestFile(aside) == c.bytes) << "the old bytes kept aside";
+        if (c.earlier) {
+            EXPECT_EQ(ReadTestFile(path + ".bad"), c.earlier);
+        }
+        EXPECT_EQ(p.GetLoadMessage().find("设置文件已损坏，使用默认设置。"), 0u);
+        EXPECT_NE(p.GetLoadMessage().find(std::string("“") + c.aside + "”"), std::string::npos)
+            << AnsiToUtf8(p.GetLoadMessage().c_str());
+        // The save at exit: the defaults, and the copy untouched.
+        ASSERT_TRUE(p.Save(path)) << AnsiToUtf8(p.GetSaveMessage().c_str());
+        CStProfile q;
+        EXPECT_EQ(q.Load(path), CStProfile::loadOk);
+        ExpectDefaults(q);
+        EXPECT_TRUE(ReadTestFile(aside) == c.bytes);
+        velmora::RemoveFile(aside.c_str());
+        velmora::RemoveFile((path + ".bad").c_str());
+    }
+}
+
+// A damaged file that cannot be moved aside is not written over: the save says so and writes
+// nothing until the file can go aside.
+TEST_F(ProfileTest, ADamagedFileThatCannotGoAsideIsNotWrittenOver) {
+    const std::string cut = Golden().substr(0, 100);
+    WriteTestFile(path, cut);
+#ifdef _WIN32
+    // Held open by another program without sharing: neither read nor renamed.
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto release = [&] { CloseHandle(held); };
+#else
+    g_failRename = true;
+    auto release = [&] { g_failRename = false; };
+#endif
+    CStProfile p;
+    ASSERT_EQ(p.Load(path), CStProfile::loadDamaged);
+    EXPECT_EQ(p.GetLoadMessage().find("设置文件已损坏，使用默认设置。"), 0u);
+    EXPECT_EQ(p.GetLoadMessage().find(".bad"), std::string::npos);
+    EXPECT_FALSE(p.Save(path));
+    EXPECT_EQ(p.GetSaveMessage().find("设置未保存："), 0u);
+    release();
+    EXPECT_TRUE(ReadTestFile(path) == cut);
+    EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str()));
+    // Once it can go aside, the next save sets it aside first.
+    ASSERT_TRUE(p.Save(path)) << AnsiToUtf8(p.GetSaveMessage().c_str());
+    EXPECT_TRUE(ReadTestFile(path + ".bad") == cut);
+    CStProfile q;
+    EXPECT_EQ(q.Load(path), CStProfile::loadOk);
 }
 
 TEST_F(ProfileTest, HugeStoredCountsAreRefusedBeforeAllocating) {

@@ -11,6 +11,7 @@
 #include "app/extrainfoview.h"
 #include "app/messagebus.h"
 #include "base/fsutil.h"
+#include "base/seams.h"
 #include "skin/skinmanager.h"
 #include "store/database.h"
 #include "store/groups.h"
@@ -135,6 +136,31 @@ TEST_F(ExtraInfoWindow, AddsFromTheBusDeletesByKeyAndKeepsTheFileInStep) {
     host.DestroyWindow();
     Pump();
     EXPECT_EQ(ReadFile(path), "600000_1;浦发银行\r\n");
+}
+
+// A watch-list path that is a folder: F7 (add to watch list through the bus) still shows the
+// stock, and the user is told at once, naming the path, that it will not be kept.
+TEST_F(ExtraInfoWindow, AnAddTheFileCannotTakeIsSaid) {
+    ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr));
+    std::vector<std::string> said;
+    MessageBoxHook old = SetMessageBoxHook([&](void*, const char* text, const char*, UINT) {
+        said.push_back(text ? text : "");
+        return IDOK;
+    });
+    Open();
+    EXPECT_TRUE(said.empty()) << "a folder with no file is no damage to report at the load";
+    bus.SendMessage(kAppMsgAddToWatch, (intptr_t) "600000_1", (intptr_t) "浦发银行");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"600000|浦发银行"}));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].find("自选股未能保存"), 0u);
+    EXPECT_NE(said[0].find(path), std::string::npos);
+    // A duplicate changes nothing and says nothing.
+    bus.SendMessage(kAppMsgAddToWatch, (intptr_t) "600000_1", (intptr_t) "浦发银行");
+    EXPECT_EQ(said.size(), 1u);
+    host.DestroyWindow();
+    Pump();
+    SetMessageBoxHook(old);
+    EXPECT_TRUE(::RemoveDirectoryA(path.c_str())) << "the folder stays as it was, empty";
 }
 
 // The frame makes the panel's window only when it is needed: a stock given before that makes it,

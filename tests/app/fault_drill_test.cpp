@@ -191,9 +191,11 @@ TEST_F(FaultDrill, DamagedStoredFilesBeforeTheStart) {
     for (const Damage& d : damages) {
         SCOPED_TRACE(std::string(d.file) + " " + d.how);
         Restore(clean);
-        Write(d.file, d.make(clean.at(d.file)));
+        const std::string damaged = d.make(clean.at(d.file));
+        Write(d.file, damaged);
         bool profile = std::string(d.file) == kProfile;
-        HWND frame = StartToMainWindow(profile ? "设置文件已损坏" : nullptr);
+        const char* notice = "设置文件已损坏，使用默认设置。原来的设置文件已另存为“profile.dat.bad”。";
+        HWND frame = StartToMainWindow(profile ? notice : nullptr);
         ASSERT_NE(frame, nullptr);
         PostMessageA(frame, WM_CLOSE, 0, 0);
         ASSERT_TRUE(m_client.WaitForExit(60000));
@@ -204,6 +206,12 @@ TEST_F(FaultDrill, DamagedStoredFilesBeforeTheStart) {
             EXPECT_TRUE(it->second == f.second) << f.first << " differs from a clean run's";
         }
         for (auto& f : after) EXPECT_TRUE(clean.count(f.first)) << "a file left behind: " << f.first;
+        if (profile) {
+            // The damaged settings were kept aside, as the notice said.
+            const std::string aside = m_folder.dir + "\\profile.dat.bad";
+            EXPECT_TRUE(ReadTestFile(aside) == damaged) << "the damaged settings kept aside";
+            DeleteFileA(aside.c_str());
+        }
     }
 }
 

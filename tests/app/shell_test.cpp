@@ -29,9 +29,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#ifndef _WIN32
+#else
 #include <unistd.h>
-#endif
 #endif
 
 using velmora_test::ReadTestFile;
@@ -448,6 +447,75 @@ TEST(WatchListModel, UnreadableFileIsRenamedToBadBeforeTheNextSave) {
     list.AddStock("000001_0", "平安银行");
     EXPECT_FALSE(velmora::FileExists((good + ".bad").c_str()));
     std::remove(good.c_str());
+}
+
+// A file written by another editor or system: CR, LF and CR LF each end a line, so every stock
+// loads, nothing is set aside and the next save keeps them all.
+TEST(WatchListModel, EveryLineEndEndsALine) {
+    struct Case {
+        const char* what;
+        const char* end;
+    } cases[] = {{"CR", "\r"}, {"LF", "\n"}, {"CR LF", "\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TempPath("usrstock.dat"), e = c.end;
+        WriteTestFile(path, "600000_1;a" + e + "000001_0;b" + e + e + "600004_1;c" + e);
+        WatchList list(path);
+        ASSERT_EQ(list.LoadStockList(path.c_str()), 1);
+        ASSERT_EQ(list.GetCount(), 3u);
+        const char* codes[] = {"600000", "000001", "600004"};
+        const char* names[] = {"a", "b", "c"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(list.GetRow(i).code, codes[i]);
+            EXPECT_EQ(list.GetRow(i).name, names[i]);
+        }
+        ASSERT_EQ(list.AddStock("600036_1", "d"), 1);
+        EXPECT_EQ(ReadTestFile(path), "600000_1;a\r\n000001_0;b\r\n600004_1;c\r\n600036_1;d\r\n");
+        EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str()));
+        std::remove(path.c_str());
+    }
+}
+
+// A file set aside never replaces an earlier copy the user may still want.
+TEST(WatchListModel, AnEarlierBadCopyIsKept) {
+    const std::string path = TempPath("usrstock.dat");
+    WriteTestFile(path, "600000_1;a\r\n\x01garbage\r\n");
+    WriteTestFile(path + ".bad", "earlier");
+    WatchList list(path);
+    list.LoadStockList(path.c_str());
+    ASSERT_EQ(list.AddStock("000001_0", "b"), 1);
+    EXPECT_TRUE(list.LastSaveOk());
+    EXPECT_EQ(ReadTestFile(path + ".bad"), "earlier");
+    EXPECT_EQ(ReadTestFile(path + ".bad2"), "600000_1;a\r\n\x01garbage\r\n");
+    EXPECT_EQ(ReadTestFile(path), "600000_1;a\r\n000001_0;b\r\n");
+    for (const char* suffix : {"", ".bad", ".bad2"}) std::remove((path + suffix).c_str());
+}
+
+// A watch-list path that is a folder takes no file: every change says why it will not be kept,
+// naming the path, and the folder stays as it was.
+TEST(WatchListModel, AFolderInTheFilesPlaceIsSaid) {
+    const std::string path = TempPath("usrstock.dat");
+    ASSERT_TRUE(velmora::CreateFolder(path.c_str()));
+    WatchList list(path);
+    EXPECT_EQ(list.LoadStockList(path.c_str()), 1);
+    EXPECT_EQ(list.GetSaveMessage(), "");
+    ASSERT_EQ(list.AddStock("600000_1", "浦发银行"), 1);
+    EXPECT_FALSE(list.LastSaveOk());
+    EXPECT_EQ(list.GetSaveMessage().find("自选股未能保存"), 0u);
+    EXPECT_NE(list.GetSaveMessage().find(path), std::string::npos);
+    EXPECT_EQ(list.SaveStockList(path.c_str()), 0);
+    EXPECT_TRUE(velmora::FolderExists(path.c_str()));
+    EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str()));
+    // A good save clears the message.
+    const std::string file = TempPath("usrstock.dat");
+    EXPECT_EQ(list.SaveStockList(file.c_str()), 1);
+    EXPECT_EQ(list.GetSaveMessage(), "");
+    std::remove(file.c_str());
+#ifdef _WIN32
+    RemoveDirectoryA(path.c_str());
+#else
+    rmdir(path.c_str());
+#endif
 }
 
 // ---- download routing --------------------------------------------------------------------

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "base/text.h"
 #include "store/codestate.h"
 #include "store/database.h"
+#include "store/filecheck.h"
 #include "store/storeenv.h"
 #include "store/tskfile.h"
 #include "store_files.h"
@@ -565,8 +569,7 @@ TEST(BlockFile, RoundTripRewriteAndCollisions) {
     const std::string path = root.Path("hqdata\\shse.rpt");
     MakeBlockFile(path, 3, 16);
     const int32_t t0 = CTimeStamp(2026, 12, 10, 9, 31, 0).GetTime();
-    // 120 valid quotes and 60 without a time: the load keeps 120 and, having dropped more than
-    // 50, writes them back.
+    // 120 valid quotes and 60 without a time: the load gives the 120 and leaves the file alone.
     std::vector<REPORT_FILE_RECORD> quotes;
     for (int i = 0; i < 180; ++i) quotes.push_back(i % 3 == 2 ? Quote("600000_1", 0, 1) : Quote("600000_1", t0 + i * 30, float(100 + i)));
     {
@@ -583,20 +586,21 @@ TEST(BlockFile, RoundTripRewriteAndCollisions) {
         EXPECT_EQ(f.GetHeader().usedCount, 3);
         f.Close();
     }
-    // The write-back goes to a copy that then takes the file's place: a run killed meanwhile
-    // leaves the old file whole, and nothing else stays in the folder.
+    // A read writes nothing: the same file, byte for byte, and nothing else in the folder.
     const uint64_t before = FileIdentity(path);
+    const std::string bytes = ReadBytes(path);
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
     EXPECT_EQ(s.stock.PrepareData(dataReport, 0, false), 120);
     EXPECT_EQ(s.stock.GetReport()[0].time, t0);
-    EXPECT_NE(FileIdentity(path), before) << "rewritten in place";
+    EXPECT_EQ(FileIdentity(path), before) << "replaced by a read";
+    EXPECT_TRUE(ReadBytes(path) == bytes) << "changed by a read";
     std::vector<std::string> names;
     ListDirectory(root.Path("hqdata").c_str(), names, kListFiles);
     EXPECT_EQ(names, std::vector<std::string>{"shse.rpt"});
     CTSKFile f;
     ASSERT_TRUE(f.Open(path.c_str()));
-    EXPECT_EQ(f.GetRecordCount(kMarketShangHai, "600000_1"), 120);
-    EXPECT_GT(f.GetHeader().freeHead, 0);  // the chain's later blocks went to the free list
+    EXPECT_EQ(f.GetRecordCount(kMarketShangHai, "600000_1"), 180);
+    EXPECT_EQ(f.GetHeader().freeHead, -1);  // no block of the chain was given up
     EXPECT_GT(f.GetHeader().closeTime, 0);
     std::vector<REPORT_FILE_RECORD> back(2);
     EXPECT_EQ(f.ReadRecords(kMarketShangHai, "600001_1", back.data(), 142, 2), 2);
@@ -638,6 +642,105 @@ TEST(BlockFile, QuotesThatCannotBeRealAreDropped) {
             EXPECT_TRUE(std::isfinite(q.sellPrice[k]) && q.buyVolume[k] >= 0) << i;
         }
     }
+}
+
+namespace {
+
+int32_t g_testClock = 0;
+int32_t TestClock() { return g_testClock; }
+
+// Sets the store's clock for a test and puts this machine's back after it.
+struct StoreClockFor {
+    explicit StoreClockFor(int32_t now) {
+        g_testClock = now;
+        SetStoreClock(&TestClock);
+    }
+    ~StoreClockFor() { SetStoreClock(nullptr); }
+};
+
+}  // namespace
+
+// 120 quotes over four trading days (Monday to Thursday). Loading them under a clock that is
+// wrong, or with quotes every clock refuses, never changes the file, header included; a sane
+// clock then gives every quote it gave before.
+TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
+    const int32_t monday = CTimeStamp(2026, 12, 7, 0, 0, 0).GetTime();
+    const int32_t now = int32_t(std::time(nullptr));
+    // Whole weeks that take a day of that week more than a month past this machine's today.
+    const int32_t weeks = ((now - monday) / (7 * 86400) + 6) * 7 * 86400;
+    struct Case {
+        const char* what;
+        int32_t clock;      // the service clock the store is given (0: none)
+        int32_t laterDays;  // the last days of the four moved on by the weeks
+        int loaded;
+    } cases[] = {
+        // Its tomorrow is Tuesday: Wednesday's and Thursday's quotes lie after it.
+        {"a service clock three days behind", monday + 12 * 3600, 0, 120},
+        {"a service clock a year behind", monday - 365 * 86400, 0, 120},
+        {"half of them after every clock's tomorrow", monday + 12 * 3600, 2, 60},
+        {"all of them after every clock's tomorrow", 0, 4, 0},
+        {"this machine's clock", 0, 0, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        const std::string path = root.Path("hqdata\\shse.rpt");
+        MakeBlockFile(path, 4, 16);
+        std::vector<REPORT_FILE_RECORD> quotes;
+        for (int day = 0; day < 4; ++day) {
+            const int32_t midnight = monday + day * 86400 + (day >= 4 - c.laterDays ? weeks : 0);
+            for (int i = 0; i < 30; ++i)
+                quotes.push_back(Quote("600000_1", midnight + 9 * 3600 + 1860 + i * 60, float(100 + day * 30 + i)));
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+            CTSKFile f;
+            ASSERT_TRUE(f.Open(path.c_str()));
+            ASSERT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 120, false), 120);
+            f.Close();
+        }
+        // A closing time long past: a read that stamps the header shows too.
+        std::string bytes = ReadBytes(path);
+        const int32_t longAgo = 1;
+        std::memcpy(&bytes[offsetof(TSK_HEADER, closeTime)], &longAgo, sizeof longAgo);
+        WriteBytes(path, bytes);
+        Loaded s(root.Db(), kMarketShangHai, "600000_1");
+        {
+            std::unique_ptr<StoreClockFor> clock(c.clock ? new StoreClockFor(c.clock) : nullptr);
+            EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), c.loaded);
+            EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), c.loaded);  // and again
+        }
+        EXPECT_TRUE(ReadBytes(path) == bytes) << "the file changed on a read";
+        // A sane clock: every quote up to today is there.
+        StoreClockFor sane(now);
+        EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), 120 - 30 * c.laterDays);
+        EXPECT_TRUE(ReadBytes(path) == bytes);
+    }
+}
+
+// The clock records are judged by: the later of the service's and this machine's, and never
+// earlier than it was.
+TEST(StoreClock, TheLaterClockJudgesAndItNeverStepsBack) {
+    const int32_t machine = int32_t(std::time(nullptr));
+    {
+        StoreClockFor behind(machine - 3 * 86400);
+        EXPECT_GE(StoreClockNow(), machine);
+        EXPECT_LE(StoreClockNow(), int32_t(std::time(nullptr)) + 1);
+        g_testClock = machine + 86400;  // a heartbeat a day ahead
+        EXPECT_EQ(StoreClockNow(), machine + 86400);
+        g_testClock = machine - 5 * 86400;  // then one far behind: the clock stays
+        EXPECT_EQ(StoreClockNow(), machine + 86400);
+        g_testClock = 0;  // a service without a time
+        EXPECT_EQ(StoreClockNow(), machine + 86400);
+        // A quote of the day after that clock's tomorrow is still refused.
+        REPORT_FILE_RECORD late = Quote("600000_1", machine + 3 * 86400, 1);
+        EXPECT_FALSE(CheckQuoteRecord(late, StoreClockNow()).whole);
+        late.time = machine + 2 * 86400;  // that clock's tomorrow
+        EXPECT_TRUE(CheckQuoteRecord(late, StoreClockNow()).whole);
+    }
+    // A clock set afresh starts afresh.
+    SetStoreClock(nullptr);
+    EXPECT_LE(StoreClockNow(), int32_t(std::time(nullptr)) + 1);
 }
 
 TEST(BlockFile, CorruptFilesEndCleanly) {
