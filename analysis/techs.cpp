@@ -1170,7 +1170,7 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             if (m_flags.size() != size_t(size)) SizeFlags(size_t(size));
             const int known = m_nLastStored;
             const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            unsigned char* flags = m_flags.data();
+            unsigned char* const head = m_flags.Head();  // the column steps' bars lie in it
             double* const line = m_pCache[0];  // the cache starts at bar 0
             const CKData& series = *m_pKData;  // const: a writable bar would drop its columns
             const KDATA* bars = series.GetData();
@@ -1182,7 +1182,7 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             // Nothing cached from start on and every bar in the cache: the run continues bar
             // after bar from the one at start, taking the high and low columns, with Continue's
             // and Restarted's steps and nothing else to ask at each bar.
-            const double* const ch = known < start && end < cacheEnd && end > start
+            const double* const ch = known < start && end < cacheEnd && end > start && size_t(end) < m_flags.HeadSize()
                                          ? ColumnFor(series, CKData::fieldHigh, std::max(0, start - m_runDays), end)
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
@@ -1190,14 +1190,14 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             for (int i = start; i <= stepped; ++i) {
                 PrefetchBar(bars, i);
                 double v;
-                if (i <= known && i < cacheEnd && (flags[i] & kComputed) && IsComputed(0, i)) {
+                if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
                     v = line[i];
                 } else {
                     if (run.bar != i) {
                         if (run.bar >= 0 && run.bar == i - 1) {
                             const bool restarted = !Continue(bars, step, maximum, run, i);
                             if (restarted) run = Restarted(run, i);
-                            flags[i] = FlagsOf(run, restarted);
+                            m_flags[size_t(i)] = FlagsOf(run, restarted);
                             if (i < cacheEnd) line[i] = run.sar;
                         } else {
                             m_run = run;
@@ -1238,7 +1238,7 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                         }
                     }
                     if (restarted) run = RestartedFrom(run, i, high, low);
-                    flags[i] = FlagsOf(run, restarted);
+                    head[i] = FlagsOf(run, restarted);
                     const double v = run.sar;
                     line[i] = v;
                     if (__builtin_expect(!std::isfinite(v), 0)) {

@@ -203,17 +203,36 @@ private:
         if (m_run.bar >= 0) m_runMark.Take(*m_pKData, m_run.bar);
     }
 
-    // The flags follow the series' size, with room for as many bars as the series has room for:
-    // bars appended one at a time do not copy them.
-    void SizeFlags(size_t size) {
-        const size_t room = size_t(std::max(m_pKData->GetCapacity(), m_pKData->GetSize()));
-        if (m_flags.capacity() < room) m_flags.reserve(room);
-        m_flags.resize(size, 0);
-    }
+    // The flags of the bars the series had when they were sized stay where they are; bars
+    // appended since get a tail of their own. A grown series (its bars moved or not) never copies
+    // the flags of all its bars, so an appended bar costs the same at any length.
+    class BarFlags {
+    public:
+        size_t size() const { return m_head.size() + m_tail.size(); }
+        unsigned char& operator[](size_t i) { return i < m_head.size() ? m_head[i] : m_tail[i - m_head.size()]; }
+        void clear() { m_head.clear(), m_tail.clear(); }
+        // New bars are zero (not computed); a shorter series drops the bars past its end.
+        void Resize(size_t size) {
+            if (m_head.empty() || size <= m_head.size()) {
+                m_head.resize(size, 0);
+                m_tail.clear();
+            } else {
+                m_tail.resize(size - m_head.size(), 0);
+            }
+        }
+        // Bars 0 .. HeadSize()-1 in one block, for the whole-range loops.
+        unsigned char* Head() { return m_head.data(); }
+        size_t HeadSize() const { return m_head.size(); }
+
+    private:
+        std::vector<unsigned char> m_head;
+        std::vector<unsigned char> m_tail;
+    };
+    void SizeFlags(size_t size) { m_flags.Resize(size); }
 
     Run m_run;
     RunMark m_runMark;
-    std::vector<unsigned char> m_flags;
+    BarFlags m_flags;
     // The parameters the run and the flags were computed with.
     int m_runDays = 0;
     int m_runDirection = 0;

@@ -1,7 +1,8 @@
 // The cost of one bar appended to a series whose whole range was computed: the indicator is
 // asked for the new last bar, as the chart asks it when a bar arrives. Measured after 10,000 and
 // after 1,000,000 bars; each row prints the cost at 1,000,000 over the cost at 10,000 (1 = the
-// cost does not grow with the series, goal at most 2).
+// cost does not grow with the series, goal at most 2). The series has no room reserved: it grows
+// while the bars arrive, as a chart's does, and each row says how often it grew and moved.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,27 +35,42 @@ std::function<std::unique_ptr<CTechnique>()> Make() {
     return [] { return std::unique_ptr<CTechnique>(new T); };
 }
 
-// Nanoseconds per appended bar, over kAppended bars added one at a time to a series of `bars`.
-double PerBar(const Row& row, int bars) {
+struct Cost {
+    double ns = 0;  // per appended bar
+    int grown = 0;  // appends that enlarged the series' storage
+    int moved = 0;  // of those, the ones that moved its bars
+};
+
+// The cost over kAppended bars added one at a time to a series of `bars`.
+Cost PerBar(const Row& row, int bars) {
     CKData all;
     FillWalk(all, bars + kAppended, 11);
+    // Sized to the bars loaded, as a chart's series is: appends grow it, and its bars move when
+    // they do (the growth itself is not timed, what the indicator does after it is).
     CKData grown;
-    grown.SetSize(bars + kAppended);  // room for the bars to come: the series' own growth is not timed
     grown.SetSize(bars);
     for (int i = 0; i < bars; ++i) grown[i] = all[i];
     std::unique_ptr<CTechnique> t = row.make();
     t->SetKData(&grown);
     t->PrepareCache(0, -1, false);
+    Cost cost;
     double ns = 0;
     bool ok = true;
     for (int i = bars; i < bars + kAppended; ++i) {
+        const KDATA* const before = static_cast<const CKData&>(grown).GetData();
+        const int room = grown.GetCapacity();
         grown.Add(all[i]);
+        if (grown.GetCapacity() != room) {
+            ++cost.grown;
+            cost.moved += static_cast<const CKData&>(grown).GetData() != before;
+        }
         const auto a = std::chrono::steady_clock::now();
         ok &= row.last(*t, i);
         ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
     }
     if (!ok) std::printf("%s: a new bar had no value\n", row.name);
-    return ns / kAppended;
+    cost.ns = ns / kAppended;
+    return cost;
 }
 
 }  // namespace
@@ -138,10 +154,11 @@ int main() {
     };
     int status = 0;
     for (const Row& row : rows) {
-        const double small = PerBar(row, 10000), large = PerBar(row, 1000000);
-        const double ratio = large / small;
-        std::printf("%s one appended bar: %.0f ns after 10,000 bars, %.0f ns after 1,000,000\n", row.name, small,
-                    large);
+        const Cost small = PerBar(row, 10000), large = PerBar(row, 1000000);
+        const double ratio = large.ns / small.ns;
+        std::printf("%s one appended bar: %.0f ns after 10,000 bars, %.0f ns after 1,000,000 (series grown %d and %d "
+                    "times, bars moved %d and %d times)\n",
+                    row.name, small.ns, large.ns, small.grown, large.grown, small.moved, large.moved);
         std::printf("%s one appended bar, 1,000,000 bars against 10,000: cost ratio %.3f = cost at 1,000,000 / cost "
                     "at 10,000 (1 = as cheap, goal at most 2.00)%s\n",
                     row.name, ratio, ratio <= 2 ? "" : "  ABOVE GOAL");

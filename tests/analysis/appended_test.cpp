@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/runmark.h"
@@ -289,6 +292,98 @@ TEST(Appended, RecursiveLinesGoOnFromTheLastState) {
                 ASSERT_EQ(c.calc(*old, i, false, a), c.calc(*fresh, i, false, b));
             }
         }
+    }
+}
+
+}  // namespace
+
+// SAR keeps per-bar flags (direction, pending reversal, restart) for the bars appended past its
+// cache. A series with no room to spare grows, and mostly moves its bars, while bars arrive: each
+// new bar, its signal, a range pass over the grown series and the bars asked again give exactly
+// what a fresh object gives; the kept bar changed in place is still seen at the next new bar.
+namespace {
+
+struct Growth {
+    const char* name;
+    int growBy;  // the series' step (0 its own)
+    int old;     // bars computed before the appends
+};
+
+const Growth kGrowths[] = {
+    {"its own steps", 0, 3000},
+    {"a bar at a time", 1, 700},
+    {"geometric, past 64k bars", 0, 70000},
+};
+
+uint64_t Bits(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Bar i of t, as the chart asks the new last bar: its value (bits; kFailed's when none) and signal.
+std::pair<uint64_t, int> SarAt(CSAR& t, int i) {
+    double v = 0;
+    const bool ok = t.Calculate(&v, i, false);
+    int reason = 0;
+    const int signal = t.GetSignal(i, &reason);
+    return {Bits(ok ? v : kFailed), signal * 1000 + reason};
+}
+
+TEST(Appended, SarGoesOnExactlyWhileTheSeriesGrows) {
+    const int kAdded = 1500, kMore = 30;
+    for (const Growth& g : kGrowths) {
+        SCOPED_TRACE(g.name);
+        CKData all;
+        MakeWalk(all, g.old + kAdded + kMore, 21);
+        CKData grown;
+        grown.SetSize(g.old, g.growBy);  // no room beyond the bars loaded
+        for (int i = 0; i < g.old; ++i) grown.ReplaceAt(i, all[i]);
+        CSAR sar;
+        sar.SetKData(&grown);
+        ASSERT_TRUE(sar.PrepareCache(0, -1, false));
+        CSAR fresh;  // over the whole series from the start
+        fresh.SetKData(&all);
+        ASSERT_TRUE(fresh.PrepareCache(0, -1, false));
+        int grew = 0, moved = 0, differ = 0, first = -1;
+        for (int i = g.old; i < g.old + kAdded; ++i) {
+            const KDATA* before = static_cast<const CKData&>(grown).GetData();
+            const int room = grown.GetCapacity();
+            grown.Add(all[i]);
+            grew += grown.GetCapacity() != room;
+            moved += static_cast<const CKData&>(grown).GetData() != before;
+            if (SarAt(sar, i) != SarAt(fresh, i) && differ++ == 0) first = i;
+        }
+        ASSERT_GT(grew, 0);  // the fixture: appends that enlarge the series
+        SCOPED_TRACE("grew " + std::to_string(grew) + " times, moved " + std::to_string(moved));
+        EXPECT_EQ(differ, 0) << "first at " << first;
+
+        // A pane over the grown series, then the new bars asked again, newest first: each is
+        // rebuilt from the flags kept for the bars before it.
+        double lo, hi, flo, fhi;
+        ASSERT_TRUE(sar.GetMinMaxInfo(0, grown.GetSize() - 1, &lo, &hi));
+        ASSERT_TRUE(fresh.GetMinMaxInfo(0, grown.GetSize() - 1, &flo, &fhi));
+        EXPECT_EQ(Bits(lo), Bits(flo));
+        EXPECT_EQ(Bits(hi), Bits(fhi));
+        differ = 0;
+        for (int i = g.old + kAdded - 1; i >= g.old - 5; --i)
+            if (SarAt(sar, i) != SarAt(fresh, i) && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0) << "asked again, first at " << first;
+
+        // The kept bar changed in place (no Clear): its range widened both ways, so that the run
+        // it stood in reverses there. The new bars after it follow the changed series.
+        const int kept = grown.GetSize() - 1;
+        KDATA b = grown[kept];
+        b.high *= 1.5f, b.low *= 0.5f;
+        grown.ReplaceAt(kept, b);
+        all.ReplaceAt(kept, b);
+        ASSERT_TRUE(fresh.PrepareCache(0, -1, true));
+        differ = 0;
+        for (int i = kept + 1; i <= kept + kMore; ++i) {
+            grown.Add(all[i]);
+            if (SarAt(sar, i) != SarAt(fresh, i) && differ++ == 0) first = i;
+        }
+        EXPECT_EQ(differ, 0) << "after the kept bar changed, first at " << first;
     }
 }
 
