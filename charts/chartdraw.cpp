@@ -1,11 +1,13 @@
 #include "charts/chartdraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "analysis/stprofile.h"
+#include "base/text.h"
 
 namespace charts {
 
@@ -135,6 +137,23 @@ std::string FormatScaleLabel(double value, int decimals) {
     return buf;
 }
 
+std::string FitScaleLabel(Canvas& c, double value, int decimals, const Font& font, int width) {
+    std::string text = FormatScaleLabel(value, decimals);
+    if (c.TextWidth(text, font) <= width || !std::isfinite(value)) return text;
+    text = FormatAmount(value);
+    if (c.TextWidth(text, font) <= width) return text;
+    // The same unit without its decimals.
+    char* unit = nullptr;
+    const double mantissa = std::strtod(text.c_str(), &unit);
+    text = FormatFixed(std::round(mantissa), 0) + unit;
+    return c.TextWidth(text, font) <= width ? text : std::string();
+}
+
+void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Color color, const Font& font) {
+    const std::string text = FitScaleLabel(c, value, decimals, font, cell.Width());
+    if (!text.empty()) TextInCell(c, cell, cell.right, cell.top, text, color, font, kAlignRight | kAlignTop);
+}
+
 void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, double min, double max,
                      bool bottomLabel, bool topLabel, int decimals) {
     if (count < 1) return;
@@ -144,8 +163,7 @@ void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, d
         if (k == count && !topLabel) continue;
         const double v = min + (max - min) * k / count;
         const int y = y1 + (count - k) * (y2 - y1) / count;
-        const Rect cell(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font));
-        TextInCell(c, cell, x, y - 7, FormatScaleLabel(v, decimals), color, font, kAlignRight | kAlignTop);
+        DrawFittedLabel(c, Rect(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font)), v, decimals, color, font);
     }
 }
 
@@ -158,6 +176,24 @@ bool DrawIndicatorTitle(Canvas& c, const ChartPalette& palette, const Rect& pane
     DrawScaleLabels(c, palette[kColorScale], gridCount, pane.left - 1, pane.top + titleHeight, pane.bottom, min, max,
                     bottomLabel, topLabel, decimals);
     return true;
+}
+
+void DrawTitleTexts(Canvas& c, const std::vector<TitleText>& texts, int y, int right, int* lineEnd) {
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const TitleText& t = texts[k];
+        if (*lineEnd != INT_MIN && t.x < *lineEnd + kTitleGap) continue;
+        const int limit = k + 1 < texts.size() ? texts[k + 1].x - kTitleGap : INT_MAX;
+        auto fits = [&](int end) { return end <= limit && (t.x >= right || end <= right); };
+        const std::string* text = &t.text;
+        int end = t.x + c.TextWidth(*text, t.font);
+        if (!fits(end) && !t.shorter.empty()) {
+            text = &t.shorter;
+            end = t.x + c.TextWidth(*text, t.font);
+        }
+        if (!fits(end)) continue;
+        c.Text(t.x, y, *text, t.color, t.font, kAlignLeft);
+        *lineEnd = end;
+    }
 }
 
 namespace {

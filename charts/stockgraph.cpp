@@ -332,6 +332,8 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
         const CStockInfo& info = m_stock.GetStockInfo();
         std::string title = std::string(info.GetStockName()) + "(" + PeriodName() + ")";
         DrawTextOut(c, pp.left + 1, pp.top + 2, title, kAlignLeft, 12, p[kColorBackground], p[kColorTitle]);
+        // The overlay's name and values share the line with the share's name.
+        const int titleEnd = pp.left + 1 + c.TextWidth(title, Font(12));
 
         double lo = 0, hi = 0;
         int loBar = -1, hiBar = -1;
@@ -363,6 +365,7 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
             if (id != 6 && id != 7) DrawOverlay(ctx, id, lo, hi);
         if (!m_overlayIds.empty()) {
             PaneContext legend{c, p, Rect(plot.left + kLegendWidth, plot.top, plot.right, plot.bottom), 1};
+            legend.lineEnd = titleEnd;
             DrawOverlay(legend, m_overlayIds.front(), lo, hi);
         }
     }
