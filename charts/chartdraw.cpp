@@ -138,9 +138,14 @@ std::string FormatScaleLabel(double value, int decimals) {
 }
 
 std::string FitScaleLabel(Canvas& c, double value, int decimals, const Font& font, int width) {
-    std::string text = FormatScaleLabel(value, decimals);
+    const std::string text = FormatScaleLabel(value, decimals);
     if (c.TextWidth(text, font) <= width || !std::isfinite(value)) return text;
-    text = FormatAmount(value);
+    return FitAmountText(c, value, font, width);
+}
+
+std::string FitAmountText(Canvas& c, double value, const Font& font, int width) {
+    if (!std::isfinite(value)) return std::string();
+    std::string text = FormatAmount(value);
     if (c.TextWidth(text, font) <= width) return text;
     // The same unit without its decimals.
     char* unit = nullptr;
@@ -179,19 +184,25 @@ bool DrawIndicatorTitle(Canvas& c, const ChartPalette& palette, const Rect& pane
 }
 
 void DrawTitleTexts(Canvas& c, const std::vector<TitleText>& texts, int y, int right, int* lineEnd) {
-    for (size_t k = 0; k < texts.size(); ++k) {
+    const size_t n = texts.size();
+    std::vector<int> ends(n);
+    auto fits = [&](size_t k, int end) {
+        const int limit = k + 1 < n ? texts[k + 1].x - kTitleGap : INT_MAX;
+        return end <= limit && (texts[k].x >= right || end <= right);
+    };
+    // Once one value needs its shorter form, its neighbours take theirs too: one line, one unit.
+    bool shorter = false;
+    for (size_t k = 0; k < n; ++k) {
+        ends[k] = texts[k].x + c.TextWidth(texts[k].text, texts[k].font);
+        shorter = shorter || (!fits(k, ends[k]) && !texts[k].shorter.empty());
+    }
+    for (size_t k = 0; k < n; ++k) {
         const TitleText& t = texts[k];
         if (*lineEnd != INT_MIN && t.x < *lineEnd + kTitleGap) continue;
-        const int limit = k + 1 < texts.size() ? texts[k + 1].x - kTitleGap : INT_MAX;
-        auto fits = [&](int end) { return end <= limit && (t.x >= right || end <= right); };
-        const std::string* text = &t.text;
-        int end = t.x + c.TextWidth(*text, t.font);
-        if (!fits(end) && !t.shorter.empty()) {
-            text = &t.shorter;
-            end = t.x + c.TextWidth(*text, t.font);
-        }
-        if (!fits(end)) continue;
-        c.Text(t.x, y, *text, t.color, t.font, kAlignLeft);
+        const std::string& text = shorter && !t.shorter.empty() ? t.shorter : t.text;
+        const int end = &text == &t.text ? ends[k] : t.x + c.TextWidth(text, t.font);
+        if (!fits(k, end)) continue;
+        c.Text(t.x, y, text, t.color, t.font, kAlignLeft);
         *lineEnd = end;
     }
 }

@@ -110,6 +110,9 @@ std::string FormatScaleLabel(double value, int decimals);
 // 万 or 亿 as the client writes amounts (FormatAmount), else that rounded to a whole number of its
 // unit; "" when none fits. A label is left out rather than cut, which would read as another number.
 std::string FitScaleLabel(Canvas& c, double value, int decimals, const Font& font, int width);
+// An amount in 万 or 亿 as the client writes it (FormatAmount), else rounded to a whole number
+// of its unit, that fits width; "" when neither does.
+std::string FitAmountText(Canvas& c, double value, const Font& font, int width);
 // That label right-aligned at the top right of its cell.
 void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Color color, const Font& font);
 // The labels of a pane's left scale: label k (0 .. count) has the value min + (max - min) * k /
@@ -140,8 +143,9 @@ constexpr int kTitleGap = 4;
 // Draws a title line's texts, in order of x, with their tops at y. A text is left out when it
 // would start within kTitleGap of where the last one drawn ends (*lineEnd, moved on by each text
 // drawn), when it would reach within kTitleGap of the next text's x, or when it would be cut at
-// right (one that starts there or beyond shows nothing anyway); its shorter form is tried first.
-// No value is drawn over its neighbour, and none is cut into another number.
+// right (one that starts there or beyond shows nothing anyway). When one text needs its shorter
+// form, every text that has one takes it, so that the line's values share their units. No value
+// is drawn over its neighbour, and none is cut into another number.
 void DrawTitleTexts(Canvas& c, const std::vector<TitleText>& texts, int y, int right, int* lineEnd);
 
 // The text of a chart string (labels, captions, messages), "" for an unknown id.

@@ -220,7 +220,7 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
         {"昨日收盘", QuotedPrice(q.prevClose, dec), neutral},
         {"指数涨跌", traded ? FormatPrice(q.change, dec) : std::string(), byLast},
         {"指数涨幅", traded ? Fmt("%.2f%%", q.percent) : std::string(), byLast},
-        {"指数震幅", Fmt("%.2f%%", q.amplitude), neutral},
+        {"指数震幅", traded ? Fmt("%.2f%%", q.amplitude) : std::string(), neutral},
         {"成交量比", q.hasVolumeRatio ? Fmt("%.2f", q.volumeRatio) : std::string("-"), neutral},
         {"最高指数", QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose)},
         {"最低指数", QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose)},

@@ -479,7 +479,12 @@ void CStockGraph::PaintInfoBox(Canvas& c, const ChartPalette& p, const Rect& box
     for (size_t i = 0; i < lines.size() && i < 8; ++i) {
         const int y = box.top + kInfoBoxLabelY[i];
         c.Text(box.left + 1, y, lines[i].label, p[kColorScale], font, kAlignLeft);
-        c.Text(box.right - 3, y + 16, lines[i].value, p[lines[i].valueRole], font, kAlignRight);
+        // A figure too wide for the box is written shorter, or left out: never cut at its edge.
+        const int room = box.Width() - 4;
+        std::string value = lines[i].value;
+        if (c.TextWidth(value, font) > room)
+            value = lines[i].amount ? FitAmountText(c, lines[i].figure, font, room) : std::string();
+        if (!value.empty()) c.Text(box.right - 3, y + 16, value, p[lines[i].valueRole], font, kAlignRight);
     }
 }
 

@@ -118,6 +118,9 @@ TEST(ScaleLabels, LabelsTooLongTakeTheClientsUnits) {
     for (const Case& k : cases) EXPECT_EQ(FitScaleLabel(c, k.v, k.decimals, Font(12), kScaleLabelWidth), k.text) << k.v;
     // A narrower column takes the shorter forms sooner.
     EXPECT_EQ(FitScaleLabel(c, 13610368, 0, Font(12), 45), "1361万");
+    EXPECT_EQ(FitAmountText(c, 331959870000.0, Font(12), 59), "3319.60亿");
+    EXPECT_EQ(FitAmountText(c, 3319598700000.0, Font(12), 59), "33196亿");
+    EXPECT_EQ(FitAmountText(c, 3.9e16, Font(12), 59), "");
 
     // A pane over a large index's volumes (in hundreds): every label whole inside the column.
     const Rect pane(100, 0, 400, 117);
@@ -150,6 +153,9 @@ TEST(TitleLine, ValuesThatDoNotFitAreShortenedOrLeftOut) {
         {"too long for its place: the shorter form", INT_MIN, 500,
          {{120, "5MV 13610368000", white, value, "5MV 136.10亿"}, {210, "10MV 1", white, value}},
          {"5MV 136.10亿", "10MV 1"}},
+        {"one shorter, its neighbours too: one unit on the line", INT_MIN, 500,
+         {{120, "5MV 13610368000", white, value, "5MV 136.10亿"}, {210, "10MV 12345678", white, value, "10MV 1234.57万"}},
+         {"5MV 136.10亿", "10MV 1234.57万"}},
         {"too long even so: left out", INT_MIN, 500,
          {{120, "EMA(12) EMA(26) DIF 123456.78", white, value}, {210, "DEA(9) 1.00", white, value}},
          {"DEA(9) 1.00"}},

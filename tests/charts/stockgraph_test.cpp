@@ -276,6 +276,22 @@ TEST_F(Chart, ALargeIndexsLabelsAreWholeAndItsTitleValuesApart) {
     }
     // The volume averages, too long as plain figures for their places, are written in 亿.
     EXPECT_FALSE(c.WithText("5MV ").empty());
+    for (const auto* t : c.WithText("MV "))
+        EXPECT_NE(t->text.find("亿"), std::string::npos) << t->text << ": the line's values in one unit";
+
+    // The cursor's box: every figure whole inside it (the day's amount is written shorter or left out).
+    const VisibleRange r = m_graph.GetVisibleRange();
+    m_graph.SetVisibleRange(r.first, r.last, r.last);
+    RecordingCanvas boxed(Rect(0, 0, 1000, 600));
+    m_graph.Draw(boxed);
+    int figures = 0;
+    for (const auto* t : boxed.OfKind(RecordingCanvas::kText)) {
+        if (!l.infoBox.Contains(t->points[0].x, t->points[0].y)) continue;
+        ++figures;
+        EXPECT_TRUE(l.infoBox.Contains(t->rect)) << t->text << ": inside the box";
+    }
+    EXPECT_GE(figures, 14);
+    EXPECT_FALSE(boxed.WithText("亿").empty()) << "the day's volume";
 }
 
 TEST_F(Chart, ThePriceRangeTakesTheUsersOverlayParameters) {
