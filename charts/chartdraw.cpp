@@ -163,12 +163,21 @@ void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, d
                      bool bottomLabel, bool topLabel, int decimals) {
     if (count < 1) return;
     const Font font(12);
+    auto shown = [&](int k) { return !(k == 0 && !bottomLabel) && !(k == count && !topLabel); };
+    auto valueOf = [&](int k) { return min + (max - min) * k / count; };
+    // Once one label needs 万 or 亿, the scale's other labels take them too: one column, one unit.
+    bool amounts = false;
+    for (int k = 0; k <= count && !amounts; ++k)
+        amounts = shown(k) && std::isfinite(valueOf(k)) &&
+                  c.TextWidth(FormatScaleLabel(valueOf(k), decimals), font) > kScaleLabelWidth;
     for (int k = 0; k <= count; ++k) {
-        if (k == 0 && !bottomLabel) continue;
-        if (k == count && !topLabel) continue;
-        const double v = min + (max - min) * k / count;
+        if (!shown(k)) continue;
+        const double v = valueOf(k);
         const int y = y1 + (count - k) * (y2 - y1) / count;
-        DrawFittedLabel(c, Rect(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font)), v, decimals, color, font);
+        const Rect cell(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font));
+        const std::string text = amounts ? FitAmountText(c, v, font, cell.Width())
+                                         : FitScaleLabel(c, v, decimals, font, cell.Width());
+        if (!text.empty()) TextInCell(c, cell, x, cell.top, text, color, font, kAlignRight | kAlignTop);
     }
 }
 

@@ -133,6 +133,8 @@ TEST(ScaleLabels, LabelsTooLongTakeTheClientsUnits) {
         EXPECT_EQ(t->rect.right, pane.left - 1) << t->text;
     }
     EXPECT_EQ(texts.back()->text, "13.61亿");
+    // The labels that would fit as plain figures take the same unit: one column, one unit.
+    EXPECT_EQ(texts.front()->text, "4.54亿");
 }
 
 // The texts of a title line: a value that does not fit before the next one (or the line's end)

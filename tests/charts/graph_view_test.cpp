@@ -154,6 +154,8 @@ protected:
         keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
         ::SetKeyboardState(keys);
     }
+    // Held for a look at the large index (the show tests below).
+    void ShowLargeIndex(bool cursor);
     void Click(UINT msg, int x, int y) { m_view.SendMessage(msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(x, y)); }
     VisibleRange Range() {
         SingleLock lock(&m_view.ViewLock());
@@ -756,8 +758,12 @@ TEST_F(GraphView, DISABLED_ShowZoomedOut) {
 
 // The composite index with its volumes and amounts as the whole market trades them (tens of
 // billions of shares, hundreds of billions of yuan): its scale labels and the values of its title
-// lines, the cursor's box with the day's amount (scripts/screenshot, '*ShowLargeIndex*').
-TEST_F(GraphView, DISABLED_ShowLargeIndex) {
+// lines, with the cursor's box (which covers the top of the left scales) and the day's amount
+// (scripts/screenshot, '*ShowLargeIndex*'), or without it ('*ShowIndexScales*').
+TEST_F(GraphView, DISABLED_ShowLargeIndex) { ShowLargeIndex(true); }
+TEST_F(GraphView, DISABLED_ShowIndexScales) { ShowLargeIndex(false); }
+
+void GraphView::ShowLargeIndex(bool cursor) {
     const std::string file = JoinStorePath(g_data->Folder(), "hqdata\\sh\\day\\SH1A0001_1.day");
     std::string bytes = velmora_test::ReadTestFile(file);
     ASSERT_EQ(bytes.size() % sizeof(KFILE_RECORD), 0u);
@@ -775,7 +781,7 @@ TEST_F(GraphView, DISABLED_ShowLargeIndex) {
     Pump();
     m_parent.SetWindowText("K线图");
     m_parent.ShowWindow(SW_SHOW);
-    for (int i = 0; i < 13; ++i) Key(VK_LEFT);
+    for (int i = 0; cursor && i < 13; ++i) Key(VK_LEFT);
     ::InvalidateRect(m_view, nullptr, TRUE);
     velmora_test::HoldForALook();
 }
