@@ -1,11 +1,13 @@
 #include "charts/chartdraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "analysis/stprofile.h"
+#include "base/text.h"
 
 namespace charts {
 
@@ -135,17 +137,47 @@ std::string FormatScaleLabel(double value, int decimals) {
     return buf;
 }
 
+std::string FitScaleLabel(Canvas& c, double value, int decimals, const Font& font, int width) {
+    const std::string text = FormatScaleLabel(value, decimals);
+    if (c.TextWidth(text, font) <= width || !std::isfinite(value)) return text;
+    return FitAmountText(c, value, font, width);
+}
+
+std::string FitAmountText(Canvas& c, double value, const Font& font, int width) {
+    if (!std::isfinite(value)) return std::string();
+    std::string text = FormatAmount(value);
+    if (c.TextWidth(text, font) <= width) return text;
+    // The same unit without its decimals.
+    char* unit = nullptr;
+    const double mantissa = std::strtod(text.c_str(), &unit);
+    text = FormatFixed(std::round(mantissa), 0) + unit;
+    return c.TextWidth(text, font) <= width ? text : std::string();
+}
+
+void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Color color, const Font& font) {
+    const std::string text = FitScaleLabel(c, value, decimals, font, cell.Width());
+    if (!text.empty()) TextInCell(c, cell, cell.right, cell.top, text, color, font, kAlignRight | kAlignTop);
+}
+
 void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, double min, double max,
                      bool bottomLabel, bool topLabel, int decimals) {
     if (count < 1) return;
     const Font font(12);
+    auto shown = [&](int k) { return !(k == 0 && !bottomLabel) && !(k == count && !topLabel); };
+    auto valueOf = [&](int k) { return min + (max - min) * k / count; };
+    // Once one label needs 万 or 亿, the scale's other labels take them too: one column, one unit.
+    bool amounts = false;
+    for (int k = 0; k <= count && !amounts; ++k)
+        amounts = shown(k) && std::isfinite(valueOf(k)) &&
+                  c.TextWidth(FormatScaleLabel(valueOf(k), decimals), font) > kScaleLabelWidth;
     for (int k = 0; k <= count; ++k) {
-        if (k == 0 && !bottomLabel) continue;
-        if (k == count && !topLabel) continue;
-        const double v = min + (max - min) * k / count;
+        if (!shown(k)) continue;
+        const double v = valueOf(k);
         const int y = y1 + (count - k) * (y2 - y1) / count;
         const Rect cell(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font));
-        TextInCell(c, cell, x, y - 7, FormatScaleLabel(v, decimals), color, font, kAlignRight | kAlignTop);
+        const std::string text = amounts ? FitAmountText(c, v, font, cell.Width())
+                                         : FitScaleLabel(c, v, decimals, font, cell.Width());
+        if (!text.empty()) TextInCell(c, cell, x, cell.top, text, color, font, kAlignRight | kAlignTop);
     }
 }
 
@@ -158,6 +190,30 @@ bool DrawIndicatorTitle(Canvas& c, const ChartPalette& palette, const Rect& pane
     DrawScaleLabels(c, palette[kColorScale], gridCount, pane.left - 1, pane.top + titleHeight, pane.bottom, min, max,
                     bottomLabel, topLabel, decimals);
     return true;
+}
+
+void DrawTitleTexts(Canvas& c, const std::vector<TitleText>& texts, int y, int right, int* lineEnd) {
+    const size_t n = texts.size();
+    std::vector<int> ends(n);
+    auto fits = [&](size_t k, int end) {
+        const int limit = k + 1 < n ? texts[k + 1].x - kTitleGap : INT_MAX;
+        return end <= limit && (texts[k].x >= right || end <= right);
+    };
+    // Once one value needs its shorter form, its neighbours take theirs too: one line, one unit.
+    bool shorter = false;
+    for (size_t k = 0; k < n; ++k) {
+        ends[k] = texts[k].x + c.TextWidth(texts[k].text, texts[k].font);
+        shorter = shorter || (!fits(k, ends[k]) && !texts[k].shorter.empty());
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const TitleText& t = texts[k];
+        if (*lineEnd != INT_MIN && t.x < *lineEnd + kTitleGap) continue;
+        const std::string& text = shorter && !t.shorter.empty() ? t.shorter : t.text;
+        const int end = &text == &t.text ? ends[k] : t.x + c.TextWidth(text, t.font);
+        if (!fits(k, end)) continue;
+        c.Text(t.x, y, text, t.color, t.font, kAlignLeft);
+        *lineEnd = end;
+    }
 }
 
 namespace {

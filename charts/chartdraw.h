@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/canvas.h"
@@ -105,11 +106,21 @@ void DrawTextInRect(Canvas& c, const Rect& r, const std::string& text, Color fra
 
 // A scale label: "%.<decimals>f", with a negative value above -0.6 * 10^-decimals written as 0.
 std::string FormatScaleLabel(double value, int decimals);
+// The text of a scale label that fits width in the font: the figure with its decimals, else in
+// 万 or 亿 as the client writes amounts (FormatAmount), else that rounded to a whole number of its
+// unit; "" when none fits. A label is left out rather than cut, which would read as another number.
+std::string FitScaleLabel(Canvas& c, double value, int decimals, const Font& font, int width);
+// An amount in 万 or 亿 as the client writes it (FormatAmount), else rounded to a whole number
+// of its unit, that fits width; "" when neither does.
+std::string FitAmountText(Canvas& c, double value, const Font& font, int width);
+// That label right-aligned at the top right of its cell.
+void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Color color, const Font& font);
 // The labels of a pane's left scale: label k (0 .. count) has the value min + (max - min) * k /
 // count and is written right-aligned ending at x, its top 7 pixels above y_k, where y_0 = y2 (the
 // pane's bottom) and y_count = y1 (the grid's top). Label 0 only with bottomLabel, the last only
-// with topLabel. Each label is cut to its cell, the kScaleLabelWidth pixels left of x: a label
-// too long for the scale column never runs into the pane or past the column.
+// with topLabel. Each label fits its cell, the kScaleLabelWidth pixels left of x (FitScaleLabel):
+// a label too long for the scale column is shortened, never cut or run into the pane; once one is
+// written in 万 or 亿, all of the scale's labels are (FitAmountText).
 constexpr int kScaleLabelWidth = 59;
 void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, double min, double max,
                      bool bottomLabel, bool topLabel, int decimals);
@@ -117,6 +128,26 @@ void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, d
 // False, with nothing drawn, when the title strip is not lower than the pane.
 bool DrawIndicatorTitle(Canvas& c, const ChartPalette& palette, const Rect& pane, int titleHeight, int gridCount,
                         double min, double max, bool bottomLabel, bool topLabel, int decimals);
+
+// A text of a pane's title line at its own x: the pane's name or one of its values.
+struct TitleText {
+    int x;
+    std::string text;
+    Color color;
+    Font font;
+    std::string shorter;  // drawn instead when text does not fit ("" for none)
+    TitleText(int at, std::string t, Color c, const Font& f, std::string s = std::string())
+        : x(at), text(std::move(t)), color(c), font(f), shorter(std::move(s)) {}
+};
+// The least room between two texts of a title line.
+constexpr int kTitleGap = 4;
+// Draws a title line's texts, in order of x, with their tops at y. A text is left out when it
+// would start within kTitleGap of where the last one drawn ends (*lineEnd, moved on by each text
+// drawn), when it would reach within kTitleGap of the next text's x, or when it would be cut at
+// right (one that starts there or beyond shows nothing anyway). When one text needs its shorter
+// form, every text that has one takes it, so that the line's values share their units. No value
+// is drawn over its neighbour, and none is cut into another number.
+void DrawTitleTexts(Canvas& c, const std::vector<TitleText>& texts, int y, int right, int* lineEnd);
 
 // The text of a chart string (labels, captions, messages), "" for an unknown id.
 const char* ChartString(int id);

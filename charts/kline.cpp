@@ -311,8 +311,8 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     out.push_back({ChartString(204), price(b.high), role(b.high)});
     out.push_back({ChartString(257), price(b.low), role(b.low)});
     out.push_back({ChartString(258), price(b.close), role(b.close)});
-    out.push_back({ChartString(259), FormatAmount(b.volume), kColorTitle});
-    out.push_back({ChartString(260), FormatAmount(b.amount), kColorTitle});
+    out.push_back({ChartString(259), FormatAmount(b.volume), kColorTitle, true, b.volume});
+    out.push_back({ChartString(260), FormatAmount(b.amount), kColorTitle, true, b.amount});
     std::string average = "_";
     if (!info.IsIndex()) average = price(b.volume >= 1 ? double(b.amount) / b.volume / 100 : 0.0);
     out.push_back({ChartString(261), average, kColorTitle});

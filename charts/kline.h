@@ -136,6 +136,9 @@ std::vector<DateLabel> PlaceDateLabels(const std::vector<DateLabel>& changes, co
 struct InfoBoxLine {
     std::string label, value;
     int valueRole;
+    // An amount (volume, turnover) may be written shorter when value does not fit the box.
+    bool amount = false;
+    double figure = 0;
 };
 std::vector<InfoBoxLine> InfoBoxLines(const CKData& series, int bar, int period, const CStockInfo& info);
 // Label tops inside the box; each value sits 16 pixels lower.

@@ -66,8 +66,7 @@ void CStockGraph::DrawIndexOverlay(PaneContext& ctx) {
         if (shanghai) title += dj.m_strings[CDJ::kShanghaiCode];
         else if (shenzhen) title += dj.m_strings[CDJ::kShenzhenCode];
         title += dj.GetNameParams();
-        DrawTextOut(ctx.c, ctx.rect.left + 5, ctx.rect.top + 1, title, kAlignLeft, 14, ctx.palette[kColorBackground],
-                    ctx.palette[kColorTitle]);
+        DrawPaneTitle(ctx, title, false);
         return;
     }
     if (!dj.IsValidParameters()) dj.SetDefaultParameters();
@@ -141,8 +140,7 @@ void CStockGraph::DrawFXKPOverlay(PaneContext& ctx) {
     Canvas& c = ctx.c;
     if (ctx.pass == 1) {
         std::string caption = tech.GetNameParams();
-        DrawTextOut(c, r.left + 5, r.top + 1, "vovu" + caption, kAlignLeft, 14, ctx.palette[kColorBackground],
-                    ctx.palette[kColorTitle]);
+        DrawPaneTitle(ctx, "vovu" + caption, false);
         return;
     }
     if (max - min < 0.0001) return;

@@ -129,10 +129,12 @@ int CRealTime::LoadData(int reload) {
     ReportArray& quotes = m_stock.GetReport();
     if (quotes.GetSize() > 0) UpdateStockInfoByReport(&m_stock.GetStockInfo(), &quotes[quotes.GetSize() - 1]);
     // A minute without a price is kept at the previous close, once, here rather than in painting.
+    // Minutes of a day that has not traded at all keep no price: nothing is drawn for them.
     const double centre = m_stock.GetStockInfo().m_fLastClose;
     MinuteArray& m = m_stock.GetMinute();
-    for (int j = 0; j < m.GetSize(); ++j)
-        if (m[j].price < kPriceEpsilon) m[j].price = float(centre);
+    if (AnyMinuteTraded(m.GetData(), m.GetSize()))
+        for (int j = 0; j < m.GetSize(); ++j)
+            if (m[j].price < kPriceEpsilon) m[j].price = float(centre);
     if (m_nCursor >= m.GetSize()) m_nCursor = -1;
     return 1;
 }
@@ -206,7 +208,8 @@ void CRealTime::DrawTimeAxis(Canvas& c) {
     }
 }
 
-bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double* maximum, double maxVolume) {
+bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double* maximum, double maxVolume,
+                               const RtDayShown& shown) {
     const Rect& p = m_layout.price;
     const Rect& v = m_layout.volume;
     const int decimals = m_stock.GetStockInfo().GetPriceDecimals();
@@ -237,7 +240,7 @@ bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double
         c.Line(x, p.top, x, v.bottom, grid, 1, (k % 2) ? kPenDot : kPenSolid);
     }
     const Font f = ScaleFont();
-    for (int k = 0; n > 0 && k <= n; ++k) {
+    for (int k = 0; shown.priceLabels && n > 0 && k <= n; ++k) {
         double value = lo + (hi - lo) * k / n;
         if (value < 0 && value > -0.51 * tick) value = 0;
         const int y = p.top + (n - k) * ph / n - 7;
@@ -251,10 +254,10 @@ bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double
                    colour, f, kAlignLeft);
     }
     const Color volumeText = RoleColor(20);
-    for (int i = 1; i < m; ++i) {
+    for (int i = 1; shown.volumeLabels && i < m; ++i) {
         const int y = v.top + (m - i) * vh / m - 7;
-        TextInCell(c, Rect(v.left - kRtLeftScale, y, v.left - 1, y + c.TextHeight(f)), v.left - 1, y,
-                   Fmt("%.0f", maxVolume * i / m), volumeText, f, kAlignRight);
+        DrawFittedLabel(c, Rect(v.left - kRtLeftScale, y, v.left - 1, y + c.TextHeight(f)), maxVolume * i / m, 0,
+                        volumeText, f);
     }
     return true;
 }
@@ -346,12 +349,16 @@ void CRealTime::DrawChart(Canvas& c) {
         quote.high = q.high;
         quote.low = q.low;
     }
+    m_dScaleMax = m_dScaleMin = kNoRange;
+    const RtDayShown shown = RealTimeDayShown(minutes.GetData(), minutes.GetSize(), info.m_fLastClose);
     double centre = info.m_fLastClose, lo = 0, hi = 0, maxVolume = 0;
     GetRealTimePriceRange(minutes.GetData(), minutes.GetSize(), quote, &centre, &lo, &hi, &maxVolume, true);
-    if (!DrawPriceScale(c, centre, &lo, &hi, maxVolume)) return;
+    if (!DrawPriceScale(c, centre, &lo, &hi, maxVolume, shown)) return;
+    // Without a price to stand on the scale has no range: the panels beside it map no prices.
+    if (!shown.priceLabels) return;
     m_dScaleMax = hi;
     m_dScaleMin = lo;
-    DrawCurves(c, centre, maxVolume);
+    if (shown.curves) DrawCurves(c, centre, maxVolume);
 }
 
 void CRealTime::DrawVolumeRatioPane(Canvas& c) {

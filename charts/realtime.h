@@ -87,7 +87,8 @@ public:
 private:
     void DrawChart(charts::Canvas& c);
     void DrawTimeAxis(charts::Canvas& c);
-    bool DrawPriceScale(charts::Canvas& c, double centre, double* minimum, double* maximum, double maxVolume);
+    bool DrawPriceScale(charts::Canvas& c, double centre, double* minimum, double* maximum, double maxVolume,
+                        const charts::RtDayShown& shown);
     void DrawCurves(charts::Canvas& c, double centre, double maxVolume);
     void DrawVolumeRatioPane(charts::Canvas& c);
     void DrawStrengthPane(charts::Canvas& c);

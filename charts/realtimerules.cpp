@@ -81,6 +81,21 @@ void GetRealTimePriceRange(const MINUTE* minutes, int count, const RtQuoteRange&
     *maxVolume = vmax;
 }
 
+bool AnyMinuteTraded(const MINUTE* minutes, int count) {
+    for (int i = 0; i < count; ++i)
+        if (minutes[i].price >= kPriceEpsilon) return true;
+    return false;
+}
+
+RtDayShown RealTimeDayShown(const MINUTE* minutes, int count, double prevClose) {
+    RtDayShown s;
+    const bool traded = AnyMinuteTraded(minutes, count);
+    s.curves = traded;
+    s.volumeLabels = traded;
+    s.priceLabels = traded || prevClose >= kPriceEpsilon;
+    return s;
+}
+
 int ScaleIntervals(int height) { return height > 0 ? ((height / 2) / kRtGridRow) * 2 : 0; }
 
 double ScaleHalfRange(double c, int intervals, int decimals) {

@@ -54,6 +54,19 @@ struct RtQuoteRange {
 void GetRealTimePriceRange(const MINUTE* minutes, int count, const RtQuoteRange& quote, double* centre,
                            double* minimum, double* maximum, double* maxVolume, bool symmetric);
 
+// What the chart can show of a day without drawing what never happened: the price line, the
+// average and the volume bars only when some minute traded (has a price); the price and percentage
+// labels only about a price there is (the previous close or a trade); the volume labels only over
+// volumes that were traded.
+struct RtDayShown {
+    bool curves = false;
+    bool priceLabels = false;
+    bool volumeLabels = false;
+};
+RtDayShown RealTimeDayShown(const MINUTE* minutes, int count, double prevClose);
+// Whether any of the minutes has a price.
+bool AnyMinuteTraded(const MINUTE* minutes, int count);
+
 // The scale's half range: the first of n, 2n, 3n ticks (tick = 10^-decimals) that exceeds the
 // largest distance c from the centre, else c itself.
 double ScaleHalfRange(double c, int intervals, int decimals);

@@ -66,6 +66,8 @@ TradeTick ReadTradeTick(const FENBI& record);
 std::string CodeCaption(const CStockInfo& info);
 // A price with the stock's decimals.
 std::string FormatPrice(double price, int decimals);
+// A price as FormatPrice writes it, or "" for none (0: nothing traded, no previous close).
+std::string QuotedPrice(double price, int decimals);
 
 // The market indexes of both markets (the block files' "000000_0" quotes), sorted. A selection
 // survives only when the count is unchanged and it still names a row; else it becomes -1.

@@ -61,6 +61,10 @@ std::string FormatPrice(double price, int decimals) {
     return Fmt("%.*f", decimals, price);
 }
 
+std::string QuotedPrice(double price, int decimals) {
+    return price >= kPriceEpsilon ? FormatPrice(price, decimals) : std::string();
+}
+
 TradeTick ReadTradeTick(const FENBI& record) {
     TradeTick t;
     float f[3];
@@ -99,8 +103,11 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
 
     const int days = ratioDays > 0 ? ratioDays : 5;
     double ratio = 0;
-    if (stock.GetKDataDay().GetRatioVolume(&ratio, info.m_dwDate, days) ||
-        info.GetRatioVolume(&ratio, info.m_dwDate, days)) {
+    // A day without volume has no ratio of its volume, whatever an earlier bar says.
+    const MinuteArray& minutes = stock.GetMinute();
+    const bool traded = q.volume > 0 || (minutes.GetSize() > 0 && minutes[minutes.GetSize() - 1].volume > 0);
+    if (traded && (stock.GetKDataDay().GetRatioVolume(&ratio, info.m_dwDate, days) ||
+                   info.GetRatioVolume(&ratio, info.m_dwDate, days))) {
         CTimeStamp day;
         if (day.FromDate(info.m_dwDate)) ratio /= GetTradeDayFraction(day, CTimeStamp(now));
         q.hasVolumeRatio = std::isfinite(ratio);
@@ -190,6 +197,7 @@ void Label(Canvas& c, int x, int y, const char* text, const Font& f) { c.Text(x,
 // A figure ending at x, in the cell between its label (drawn at labelX) and x.
 void Value(Canvas& c, int labelX, const char* label, int x, int y, const std::string& text, Color colour,
            const Font& f) {
+    if (text.empty()) return;  // a missing figure leaves its cell blank
     const Rect cell(labelX + c.TextWidth(label, f), y, x, y + c.TextHeight(f));
     TextInCell(c, cell, x, y, text, colour, f, kAlignRight);
 }
@@ -201,20 +209,21 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
     const int dec = info.GetPriceDecimals();
     const Color neutral = RoleColor(20), volume = RoleColor(14);
     const Color byLast = UpDownColor(q.last, q.prevClose);
+    const bool traded = q.last >= kPriceEpsilon;
     struct Row {
         const char* label;
         std::string value;
         Color colour;
     } rows[] = {
-        {"最新指数", FormatPrice(q.last, dec), byLast},
-        {"今日开盘", FormatPrice(q.open, dec), UpDownColor(q.open, q.prevClose)},
-        {"昨日收盘", FormatPrice(q.prevClose, dec), neutral},
-        {"指数涨跌", FormatPrice(q.change, dec), byLast},
-        {"指数涨幅", Fmt("%.2f%%", q.percent), byLast},
-        {"指数震幅", Fmt("%.2f%%", q.amplitude), neutral},
+        {"最新指数", QuotedPrice(q.last, dec), byLast},
+        {"今日开盘", QuotedPrice(q.open, dec), UpDownColor(q.open, q.prevClose)},
+        {"昨日收盘", QuotedPrice(q.prevClose, dec), neutral},
+        {"指数涨跌", traded ? FormatPrice(q.change, dec) : std::string(), byLast},
+        {"指数涨幅", traded ? Fmt("%.2f%%", q.percent) : std::string(), byLast},
+        {"指数震幅", traded ? Fmt("%.2f%%", q.amplitude) : std::string(), neutral},
         {"成交量比", q.hasVolumeRatio ? Fmt("%.2f", q.volumeRatio) : std::string("-"), neutral},
-        {"最高指数", FormatPrice(q.high, dec), UpDownColor(q.high, q.prevClose)},
-        {"最低指数", FormatPrice(q.low, dec), UpDownColor(q.low, q.prevClose)},
+        {"最高指数", QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose)},
+        {"最低指数", QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose)},
         {"总成交量", FormatAmount(q.volume), volume},
         {"总成交额", FormatAmount(q.amount), volume},
     };
@@ -244,14 +253,16 @@ void DrawStockFigures(Canvas& c, const CStockInfo& info, const QuoteFigures& q, 
     auto rightValue = [&](int k, const std::string& text, Color colour) {
         Value(c, col.x2, rightLabels[k], col.v2, y[k], text, colour, f);
     };
-    leftValue(0, FormatPrice(q.last, dec), byLast);
+    // Without a trade there is no price, and no change from the previous close: blank figures.
+    const bool traded = q.last >= kPriceEpsilon;
+    leftValue(0, QuotedPrice(q.last, dec), byLast);
     if (q.hasAverage) rightValue(0, FormatPrice(q.average, dec), UpDownColor(q.average, q.prevClose));
-    leftValue(1, FormatPrice(q.change, dec), byLast);
-    rightValue(1, FormatPrice(q.open, dec), UpDownColor(q.open, q.prevClose));
-    leftValue(2, Fmt("%.2f%%", q.percent), byLast);
-    rightValue(2, FormatPrice(q.high, dec), UpDownColor(q.high, q.prevClose));
+    if (traded) leftValue(1, FormatPrice(q.change, dec), byLast);
+    rightValue(1, QuotedPrice(q.open, dec), UpDownColor(q.open, q.prevClose));
+    if (traded) leftValue(2, Fmt("%.2f%%", q.percent), byLast);
+    rightValue(2, QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose));
     leftValue(3, FormatAmount(q.volume), amount);
-    rightValue(3, FormatPrice(q.low, dec), UpDownColor(q.low, q.prevClose));
+    rightValue(3, QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose));
     if (q.hasLastMinuteVolume) leftValue(4, FormatAmount(q.lastMinuteVolume), amount);
     rightValue(4, q.hasVolumeRatio ? Fmt("%.2f", q.volumeRatio) : std::string("-"), neutral);
     (void)neutral;
@@ -284,8 +295,8 @@ void DrawOuterInnerAndLimits(Canvas& c, const CStockInfo& info, const QuoteFigur
     Value(c, col.x2, "内盘", col.v2, yOuter, FormatAmount(q.inner), RoleColor(14), f);
     Label(c, col.x1, yLimits, "涨停", f);
     Label(c, col.x2, yLimits, "跌停", f);
-    Value(c, col.x1, "涨停", col.v1, yLimits, FormatPrice(q.limitUp, info.GetPriceDecimals()), RoleColor(17), f);
-    Value(c, col.x2, "跌停", col.v2, yLimits, FormatPrice(q.limitDown, info.GetPriceDecimals()), RoleColor(18), f);
+    Value(c, col.x1, "涨停", col.v1, yLimits, QuotedPrice(q.limitUp, info.GetPriceDecimals()), RoleColor(17), f);
+    Value(c, col.x2, "跌停", col.v2, yLimits, QuotedPrice(q.limitDown, info.GetPriceDecimals()), RoleColor(18), f);
 }
 
 }  // namespace

@@ -332,6 +332,8 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
         const CStockInfo& info = m_stock.GetStockInfo();
         std::string title = std::string(info.GetStockName()) + "(" + PeriodName() + ")";
         DrawTextOut(c, pp.left + 1, pp.top + 2, title, kAlignLeft, 12, p[kColorBackground], p[kColorTitle]);
+        // The overlay's name and values share the line with the share's name.
+        const int titleEnd = pp.left + 1 + c.TextWidth(title, Font(12));
 
         double lo = 0, hi = 0;
         int loBar = -1, hiBar = -1;
@@ -363,6 +365,7 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
             if (id != 6 && id != 7) DrawOverlay(ctx, id, lo, hi);
         if (!m_overlayIds.empty()) {
             PaneContext legend{c, p, Rect(plot.left + kLegendWidth, plot.top, plot.right, plot.bottom), 1};
+            legend.lineEnd = titleEnd;
             DrawOverlay(legend, m_overlayIds.front(), lo, hi);
         }
     }
@@ -476,7 +479,12 @@ void CStockGraph::PaintInfoBox(Canvas& c, const ChartPalette& p, const Rect& box
     for (size_t i = 0; i < lines.size() && i < 8; ++i) {
         const int y = box.top + kInfoBoxLabelY[i];
         c.Text(box.left + 1, y, lines[i].label, p[kColorScale], font, kAlignLeft);
-        c.Text(box.right - 3, y + 16, lines[i].value, p[lines[i].valueRole], font, kAlignRight);
+        // A figure too wide for the box is written shorter, or left out: never cut at its edge.
+        const int room = box.Width() - 4;
+        std::string value = lines[i].value;
+        if (c.TextWidth(value, font) > room)
+            value = lines[i].amount ? FitAmountText(c, lines[i].figure, font, room) : std::string();
+        if (!value.empty()) c.Text(box.right - 3, y + 16, value, p[lines[i].valueRole], font, kAlignRight);
     }
 }
 

@@ -6,6 +6,7 @@
 // Every call runs under the owning view's lock: the view's reload may come from a download worker.
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -146,6 +147,8 @@ private:
         const charts::ChartPalette& palette;
         charts::Rect rect;
         int pass;
+        // Where the texts drawn so far on the pane's title line end (INT_MIN: none yet).
+        int lineEnd = INT_MIN;
     };
     struct PluginEntry {
         int id;
@@ -197,6 +200,8 @@ private:
     bool PanePreamble(PaneContext& ctx, int id, CTechnique* tech, double* min, double* max, int grid, int decimals,
                       double initialMax = 0.0);
     void DrawPaneTitle(PaneContext& ctx, const std::string& title, bool fillStrip);
+    // Values of the pane's title line after its name (DrawTitleTexts).
+    void DrawTitleValues(PaneContext& ctx, const std::vector<charts::TitleText>& values);
     // The line drawers: one line (style 1 segments, 2 dots), or 2 to 5 lines with their colours
     // and names; DrawTechLineSet picks the one of n lines.
     void DrawTechLine(PaneContext& ctx, double min, double max, int id, CTechnique* tech, charts::Color color,

@@ -10,6 +10,7 @@
 
 #include "analysis/catalog.h"
 #include "analysis/stprofile.h"
+#include "base/text.h"
 #include "charts/stockgraph.h"
 
 using namespace charts;
@@ -197,7 +198,12 @@ bool CStockGraph::PanePreamble(PaneContext& ctx, int id, CTechnique* tech, doubl
 void CStockGraph::DrawPaneTitle(PaneContext& ctx, const std::string& title, bool fillStrip) {
     const Rect& r = ctx.rect;
     if (fillStrip) ctx.c.FillRect(Rect(r.left + 1, r.top + 1, r.right - 1, r.top + kTitleHeight - 1), ctx.palette[kColorBackground]);
-    DrawTextOut(ctx.c, r.left + 5, r.top + 1, title, kAlignLeft, 14, ctx.palette[kColorBackground], ctx.palette[kColorTitle]);
+    // The pane's name is cut by the pane's edge rather than left out; its values yield to it.
+    DrawTitleTexts(ctx.c, {{r.left + 5, title, ctx.palette[kColorTitle], Font(14)}}, r.top + 1, INT_MAX, &ctx.lineEnd);
+}
+
+void CStockGraph::DrawTitleValues(PaneContext& ctx, const std::vector<TitleText>& values) {
+    DrawTitleTexts(ctx.c, values, ctx.rect.top + 1, ctx.rect.right, &ctx.lineEnd);
 }
 
 namespace {
@@ -218,12 +224,14 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
         double v[5];
         if (!CalcLines(tech, n, v, LegendBar(), false)) return;
         const Font font(12);
+        std::vector<TitleText> legends;
         for (int k = 0; k < n; ++k) {
             if (!(r.left + kLegendStart + (k + 1) * kLegendWidth < r.right)) continue;
             std::string text = n == 1 ? Format("%s  %.2f", GetTechnicalShortName(id).c_str(), v[0])
                                       : Format("%s %.2f", names && names[k] ? names[k] : "", v[k]);
-            c.Text(r.left + kLegendStart + k * kLegendWidth, r.top + 1, text, colors[k], font, kAlignLeft);
+            legends.push_back({r.left + kLegendStart + k * kLegendWidth, text, colors[k], font});
         }
+        DrawTitleValues(ctx, legends);
         return;
     }
     if (max - min < 0.0001) return;
@@ -328,20 +336,21 @@ void CStockGraph::DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CS
 void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int id, CTechnique* tech,
                                    const CSPDWordArray& days) {
     const Rect& r = ctx.rect;
-    Canvas& c = ctx.c;
     if (ctx.pass == 1) {
         DrawPaneTitle(ctx, TitleOf(id, tech), true);
         const Font font(12);
         const int bar = LegendBar();
         const std::string name = GetTechnicalShortName(id);
+        std::vector<TitleText> legends;
         for (int k = 0; k < days.GetSize(); ++k) {
             // Day-count legends stop at the first that does not fit.
             if (r.left + kLegendStart + (k + 1) * kLegendWidth > r.right) break;
             double v;
             if (!tech->Calculate(&v, bar, int(days[k]), false)) continue;
-            c.Text(r.left + kLegendStart + k * kLegendWidth, r.top + 1, Format("%d%s %.2f", int(days[k]), name.c_str(), v),
-                   ctx.palette.GetLineColor(k), font, kAlignLeft);
+            legends.push_back({r.left + kLegendStart + k * kLegendWidth, Format("%d%s %.2f", int(days[k]), name.c_str(), v),
+                               ctx.palette.GetLineColor(k), font});
         }
+        DrawTitleValues(ctx, legends);
         return;
     }
     if (max - min < 0.0001) return;
@@ -405,11 +414,11 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
         if (r.right >= r.left + 300 && bar >= m_range.first && bar <= m_range.last &&
             macd->Calculate(&e1, &e2, &dif, &dea, bar, false)) {
             const Font font(12);
-            c.Text(r.left + kLegendStart, r.top + 1,
-                   Format("EMA(%d) EMA(%d) DIF %.2f ", macd->m_ints[CMACD::kShort], macd->m_ints[CMACD::kLong], dif),
-                   ctx.palette[kColorLine1], font, kAlignLeft);
-            c.Text(r.left + kLegendStart + 2 * kLegendWidth, r.top + 1,
-                   Format("DEA(%d) %.2f", macd->m_ints[CMACD::kSignal], dea), ctx.palette[kColorLine1 + 1], font, kAlignLeft);
+            DrawTitleValues(ctx, {{r.left + kLegendStart,
+                                   Format("EMA(%d) EMA(%d) DIF %.2f", macd->m_ints[CMACD::kShort], macd->m_ints[CMACD::kLong], dif),
+                                   ctx.palette[kColorLine1], font},
+                                  {r.left + kLegendStart + 2 * kLegendWidth,
+                                   Format("DEA(%d) %.2f", macd->m_ints[CMACD::kSignal], dea), ctx.palette[kColorLine1 + 1], font}});
         }
         return;
     }
@@ -530,14 +539,17 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
         const Font font(12);
         const int bar = LegendBar();
         const int shift = turnover ? 12 : 0, slack = turnover ? 10 : 0;
+        std::vector<TitleText> legends;
         for (int k = 0; k < days.GetSize(); ++k) {
             if (r.left + kLegendStart + (k + 1) * kLegendWidth + shift + slack > r.right) break;
             double v;
             if (!tech->Calculate(&v, bar, int(days[k]), false)) continue;
-            c.Text(r.left + kLegendStart + k * kLegendWidth + shift, r.top + 1,
-                   Format(turnover ? "%dMV %.2f" : "%dMV %.0f", int(days[k]), v), ctx.palette.GetLineColor(k), font,
-                   kAlignLeft);
+            // A volume too long for its place is written in 万 or 亿.
+            legends.push_back({r.left + kLegendStart + k * kLegendWidth + shift,
+                               Format(turnover ? "%dMV %.2f" : "%dMV %.0f", int(days[k]), v), ctx.palette.GetLineColor(k),
+                               font, turnover ? std::string() : Format("%dMV ", int(days[k])) + FormatAmount(v)});
         }
+        DrawTitleValues(ctx, legends);
         return;
     }
     if (max - min < 0.0001) return;
@@ -581,8 +593,8 @@ void CStockGraph::DrawCV(PaneContext& ctx) {
         DrawPaneTitle(ctx, TitleOf(35, &cv), false);
         double v;
         if (r.left + kLegendStart + kLegendWidth < r.right && cv.Calculate(&v, LegendBar(), false))
-            c.Text(r.left + kLegendStart, r.top + 1, Format("%s  %.2f", GetTechnicalShortName(35).c_str(), v),
-                   ctx.palette[kColorLine1], Font(12), kAlignLeft);
+            DrawTitleValues(ctx, {{r.left + kLegendStart, Format("%s  %.2f", GetTechnicalShortName(35).c_str(), v),
+                                   ctx.palette[kColorLine1], Font(12)}});
         return;
     }
     if (max - min < 0.0001) return;

@@ -294,6 +294,7 @@ void Journey::Run() {
     Shot(2, "chosen");
     EXPECT_TRUE(Logged(kShareMinuteFile)) << "the share's minutes are fetched";
     EXPECT_TRUE(Logged(kShareDayFile)) << "and its day bars";
+    if (Hold("share")) return;  // the share's intraday chart
     Command(frame, kCmdKLine);
     ASSERT_TRUE(Shown("VelmoraGraphView"));
     HWND graph = View("VelmoraGraphView");
@@ -472,8 +473,10 @@ TEST_F(Journey, AUserSessionAtTheMarketsFullSize) {
 }
 
 // Held at one step of the journey for VELMORA_SHOW_MS, for scripts/screenshot (the -r file
-// says when the step is reached). VELMORA_SHOW_STEP: intraday, kline, rankings, diagnosis or
-// watchlist. For example:
+// says when the step is reached). VELMORA_SHOW_STEP: intraday, share (the typed share's intraday
+// chart), kline, rankings, diagnosis or watchlist. With VELMORA_FIXTURE_PORT the steps run against
+// a fixture started by hand, e.g. with --fault /hqdatagzip/min/sh/603508.min=mode=404 for a share
+// without minutes. For example:
 //   VELMORA_SHOW_STEP=kline VELMORA_SHOW_MS=60000 scripts/screenshot -r /tmp/journey.ready -w 3
 //       -o docs/journey-kline.png build/win32/tests/app/app_journey_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='*Show*'

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -78,9 +79,10 @@ TEST(ScaleLabels, FormatPlaceAndLeaveOutTheFlaggedEnds) {
     EXPECT_TRUE(c.Ops().empty());
 }
 
-// Labels too long for the scale column (a damaged bar's price) are cut to it: nothing of them
-// reaches into the pane or beyond the column's left edge.
-TEST(ScaleLabels, LabelsTooLongForTheColumnAreCut) {
+// Labels too long for the scale column (a damaged bar's price) are shortened to fit it: nothing
+// of them reaches into the pane or beyond the column's left edge, and none is cut into another
+// number.
+TEST(ScaleLabels, LabelsTooLongForTheColumnAreShortenedNotCut) {
     RecordingCanvas c;
     ChartPalette palette;
     const Rect pane(100, 0, 400, 117);
@@ -89,9 +91,94 @@ TEST(ScaleLabels, LabelsTooLongForTheColumnAreCut) {
     ASSERT_EQ(texts.size(), 6u);
     for (const auto* t : texts) {
         const Rect drawn = t->rect.Intersect(t->clip);
-        EXPECT_GT(t->rect.Width(), kScaleLabelWidth) << t->text << ": long enough to need the cut";
+        EXPECT_GT(c.TextWidth(FormatScaleLabel(7.0e12, 2), Font(12)), kScaleLabelWidth) << "long enough to need it";
         EXPECT_GE(drawn.left, pane.left - 1 - kScaleLabelWidth) << t->text;
         EXPECT_LE(drawn.right, pane.left - 1) << t->text;
         EXPECT_EQ(drawn.top, t->rect.top) << t->text;
+        EXPECT_EQ(drawn, t->rect) << t->text << ": drawn whole";
+        EXPECT_NE(t->text.find("亿"), std::string::npos) << t->text;
+    }
+}
+
+// A label too long for its column is written with the client's units (万, 亿), then without their
+// decimals; one that still does not fit is left out. None is cut into another number (a volume
+// of 1361036800 once read "361036800").
+TEST(ScaleLabels, LabelsTooLongTakeTheClientsUnits) {
+    RecordingCanvas c;  // a digit 6 pixels wide, a Chinese character 12
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {13610368, 0, "13610368"},       {1361036800, 0, "13.61亿"}, {13610368.25, 2, "1361.04万"},
+        {-1361036800, 0, "-13.61亿"},    {5.5e11, 2, "5500.00亿"},   {5.5e12, 2, "55000亿"},
+        {1e20, 0, ""},
+        {std::nan(""), 2, "-"},          {12.345, 2, "12.35"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(FitScaleLabel(c, k.v, k.decimals, Font(12), kScaleLabelWidth), k.text) << k.v;
+    // A narrower column takes the shorter forms sooner.
+    EXPECT_EQ(FitScaleLabel(c, 13610368, 0, Font(12), 45), "1361万");
+    EXPECT_EQ(FitAmountText(c, 331959870000.0, Font(12), 59), "3319.60亿");
+    EXPECT_EQ(FitAmountText(c, 3319598700000.0, Font(12), 59), "33196亿");
+    EXPECT_EQ(FitAmountText(c, 3.9e16, Font(12), 59), "");
+
+    // A pane over a large index's volumes (in hundreds): every label whole inside the column.
+    const Rect pane(100, 0, 400, 117);
+    ASSERT_TRUE(DrawIndicatorTitle(c, ChartPalette(), pane, 17, 3, 0, 1361036800, false, true, 0));
+    auto texts = c.OfKind(RecordingCanvas::kText);
+    ASSERT_EQ(texts.size(), 3u);
+    for (const auto* t : texts) {
+        EXPECT_EQ(t->rect.Intersect(t->clip), t->rect) << t->text << ": drawn whole";
+        EXPECT_GE(t->rect.left, pane.left - 1 - kScaleLabelWidth) << t->text;
+        EXPECT_EQ(t->rect.right, pane.left - 1) << t->text;
+    }
+    EXPECT_EQ(texts.back()->text, "13.61亿");
+    // The labels that would fit as plain figures take the same unit: one column, one unit.
+    EXPECT_EQ(texts.front()->text, "4.54亿");
+}
+
+// The texts of a title line: a value that does not fit before the next one (or the line's end)
+// takes its shorter form or is left out, and one that would start within the text before it is
+// left out; none is drawn over another.
+TEST(TitleLine, ValuesThatDoNotFitAreShortenedOrLeftOut) {
+    const Font name(14), value(12);  // 7 and 6 pixels a digit
+    const Color white = MakeColor(255, 255, 255);
+    struct Case {
+        const char* what;
+        int lineEnd, right;
+        std::vector<TitleText> texts;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"all fit", INT_MIN, 500,
+         {{5, "VOLUME(5,10)", white, name}, {120, "5MV 123456", white, value}, {210, "10MV 123456", white, value}},
+         {"VOLUME(5,10)", "5MV 123456", "10MV 123456"}},
+        {"too long for its place: the shorter form", INT_MIN, 500,
+         {{120, "5MV 13610368000", white, value, "5MV 136.10亿"}, {210, "10MV 1", white, value}},
+         {"5MV 136.10亿", "10MV 1"}},
+        {"one shorter, its neighbours too: one unit on the line", INT_MIN, 500,
+         {{120, "5MV 13610368000", white, value, "5MV 136.10亿"}, {210, "10MV 12345678", white, value, "10MV 1234.57万"}},
+         {"5MV 136.10亿", "10MV 1234.57万"}},
+        {"too long even so: left out", INT_MIN, 500,
+         {{120, "EMA(12) EMA(26) DIF 123456.78", white, value}, {210, "DEA(9) 1.00", white, value}},
+         {"DEA(9) 1.00"}},
+        {"starts inside the name before it", 130, 500, {{120, "5MV 1", white, value}, {210, "10MV 1", white, value}},
+         {"10MV 1"}},
+        {"cut at the line's end", INT_MIN, 250, {{120, "5MV 1", white, value}, {210, "10MV 123456", white, value}},
+         {"5MV 1"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RecordingCanvas c;
+        int lineEnd = k.lineEnd;
+        DrawTitleTexts(c, k.texts, 1, k.right, &lineEnd);
+        auto texts = c.OfKind(RecordingCanvas::kText);
+        std::vector<std::string> drawn;
+        for (const auto* t : texts) drawn.push_back(t->text);
+        EXPECT_EQ(drawn, k.drawn);
+        for (size_t i = 0; i + 1 < texts.size(); ++i)
+            EXPECT_LE(texts[i]->rect.right + kTitleGap, texts[i + 1]->rect.left) << texts[i]->text;
+        if (!texts.empty()) {
+            EXPECT_EQ(lineEnd, texts.back()->rect.right);
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "charts/gdicanvas.h"
 #include "charts/hand_stock.h"
 #include "charts/intraday_data.h"
+#include "tests/test_files.h"
 #include "winfw/winfw.h"
 #include "win_wait.h"
 
@@ -152,6 +154,8 @@ protected:
         keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
         ::SetKeyboardState(keys);
     }
+    // Held for a look at the large index (the show tests below).
+    void ShowLargeIndex(bool cursor);
     void Click(UINT msg, int x, int y) { m_view.SendMessage(msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(x, y)); }
     VisibleRange Range() {
         SingleLock lock(&m_view.ViewLock());
@@ -748,6 +752,36 @@ TEST_F(GraphView, DISABLED_ShowZoomedOut) {
         SingleLock lock(&m_view.ViewLock());
         ASSERT_EQ(m_view.Chart().GetBarStep(), 1);
     }
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
+// The composite index with its volumes and amounts as the whole market trades them (tens of
+// billions of shares, hundreds of billions of yuan): its scale labels and the values of its title
+// lines, with the cursor's box (which covers the top of the left scales) and the day's amount
+// (scripts/screenshot, '*ShowLargeIndex*'), or without it ('*ShowIndexScales*').
+TEST_F(GraphView, DISABLED_ShowLargeIndex) { ShowLargeIndex(true); }
+TEST_F(GraphView, DISABLED_ShowIndexScales) { ShowLargeIndex(false); }
+
+void GraphView::ShowLargeIndex(bool cursor) {
+    const std::string file = JoinStorePath(g_data->Folder(), "hqdata\\sh\\day\\SH1A0001_1.day");
+    std::string bytes = velmora_test::ReadTestFile(file);
+    ASSERT_EQ(bytes.size() % sizeof(KFILE_RECORD), 0u);
+    for (size_t at = 0; at < bytes.size(); at += sizeof(KFILE_RECORD)) {
+        KFILE_RECORD r;
+        std::memcpy(&r, &bytes[at], sizeof r);
+        r.volume *= 200;
+        r.amount *= 5;
+        std::memcpy(&bytes[at], &r, sizeof r);
+    }
+    velmora_test::WriteTestFile(file, bytes);
+    GetProfile().SetCurrentStock("1A0001_1", false);
+    chart_test::HandCurrentStock(m_view);
+    m_view.ReloadStock(1, 0);
+    Pump();
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    for (int i = 0; cursor && i < 13; ++i) Key(VK_LEFT);
     ::InvalidateRect(m_view, nullptr, TRUE);
     velmora_test::HoldForALook();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "analysis/stprofile.h"
 #include "charts/realtime.h"
@@ -367,4 +368,79 @@ TEST_F(RealTimeDraw, IndexDiagnosisAndBars) {
     }
     EXPECT_GT(up, 50);
     EXPECT_GT(down, 50);
+}
+
+// A share without minutes (suspended, or before the open) draws no price that never traded: no
+// price line, no average, no volume bars or volume labels, and price labels about the previous
+// close. With no previous close either (nothing stored) no label at all: no scale pretends prices
+// about 0.
+TEST_F(RealTimeDraw, ADayWithoutTradesDrawsNoPricesThatNeverTraded) {
+    CStock& s = pane.GetStock();
+    g_now = At(10, 30);
+    struct Case {
+        const char* what;
+        double prevClose;
+        int minutes;  // records without a price, as before the first trade
+    } cases[] = {{"a previous close, no minutes", 10.00, 0}, {"minutes without a price", 10.00, 20},
+                 {"nothing stored", 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", k.prevClose);
+        if (k.minutes > 0) {
+            std::vector<int32_t> all = MinuteTimes(), times(all.begin(), all.begin() + k.minutes);
+            SetMinutes(s, times, std::vector<double>(size_t(k.minutes), 0.0), std::vector<double>(size_t(k.minutes), 0.0));
+        }
+        Draw();
+        const Rect price = pane.GetLayoutAreas().price, volume = pane.GetLayoutAreas().volume;
+        EXPECT_TRUE(Polylines(rc, C(26)).empty()) << "no price line";
+        EXPECT_TRUE(Polylines(rc, C(27)).empty()) << "no average";
+        for (const auto* op : rc.OfKind(RecordingCanvas::kLine))
+            EXPECT_FALSE(op->color == C(27) && volume.Contains(op->rect)) << "no volume bar";
+        std::vector<std::string> priceLabels, volumeLabels, percentages;
+        for (const auto* op : rc.OfKind(RecordingCanvas::kText)) {
+            const Point& at = op->points[0];
+            if (at.x == price.left - 1 && at.y >= price.top - 8 && at.y < price.bottom) priceLabels.push_back(op->text);
+            if (at.x == price.right + 3 && at.y >= price.top - 8 && at.y < price.bottom) percentages.push_back(op->text);
+            if (at.x == volume.left - 1 && at.y >= volume.top && at.y < volume.bottom) volumeLabels.push_back(op->text);
+        }
+        EXPECT_TRUE(volumeLabels.empty()) << volumeLabels.size() << " volume labels, the first " << volumeLabels[0];
+        // The frames are there either way.
+        bool framed = false;
+        for (const auto* op : rc.OfKind(RecordingCanvas::kFrame)) framed |= op->rect == price;
+        EXPECT_TRUE(framed);
+        if (k.prevClose > 0) {
+            ASSERT_GE(priceLabels.size(), 3u);
+            EXPECT_EQ(priceLabels[priceLabels.size() / 2], "10.00");
+            EXPECT_EQ(percentages.size(), priceLabels.size());
+            EXPECT_NEAR(pane.GetScaleMax() + pane.GetScaleMin(), 20.0, 1e-6) << "the scale about the previous close";
+        } else {
+            EXPECT_TRUE(priceLabels.empty()) << priceLabels.size() << " price labels, the first " << priceLabels[0];
+            EXPECT_TRUE(percentages.empty());
+            EXPECT_EQ(pane.GetScaleMax(), 0.0);
+            EXPECT_EQ(pane.GetScaleMin(), 0.0);
+        }
+    }
+}
+
+TEST(RealTimeScale, WhatADayShows) {
+    std::vector<MINUTE> m(2);
+    std::memset(m.data(), 0, sizeof(MINUTE) * m.size());
+    struct Case {
+        float first, second;
+        double prevClose;
+        bool curves, priceLabels, volumeLabels;
+    } cases[] = {
+        {0, 0, 10, false, true, false},  {0, 0, 0, false, false, false}, {0, 10.1f, 10, true, true, true},
+        {10.1f, 0, 0, true, true, true},
+    };
+    for (const Case& k : cases) {
+        m[0].price = k.first;
+        m[1].price = k.second;
+        const RtDayShown s = RealTimeDayShown(m.data(), 2, k.prevClose);
+        EXPECT_EQ(s.curves, k.curves) << k.first << "/" << k.second << "/" << k.prevClose;
+        EXPECT_EQ(s.priceLabels, k.priceLabels) << k.first << "/" << k.second << "/" << k.prevClose;
+        EXPECT_EQ(s.volumeLabels, k.volumeLabels) << k.first << "/" << k.second << "/" << k.prevClose;
+    }
+    EXPECT_FALSE(RealTimeDayShown(nullptr, 0, 0).priceLabels);
+    EXPECT_TRUE(RealTimeDayShown(nullptr, 0, 10).priceLabels);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "analysis/stprofile.h"
@@ -435,6 +436,42 @@ TEST(IntradayGallery, DISABLED_Show) {
     ASSERT_TRUE(view.CreateView(host, c));
     view.OnTabChange(10);
     view.GetPane(0).SetCursorIndex(150);
+    const char* ms = getenv("VELMORA_SHOW_MS");
+    const DWORD until = ::GetTickCount() + (ms ? atoi(ms) : 20000);
+    while (::GetTickCount() < until && host.IsWindow()) {
+        Pump();
+        ::Sleep(50);  // a person looks meanwhile
+    }
+    if (host.IsWindow()) host.DestroyWindow();
+}
+
+// A suspended share (or one before the open): its minute file holds the previous close and
+// minutes without a price or volume; nothing traded (scripts/screenshot, '*ShowNoMinutes*').
+TEST(IntradayGallery, DISABLED_ShowNoMinutes) {
+    MINUTE_FILE_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    h.time = At(9, 0);
+    h.prevClose = 10;
+    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+    for (int32_t t : MinuteTimes()) {
+        MINUTE_FILE_RECORD r;
+        std::memset(&r, 0, sizeof r);
+        CTimeStamp stamp(t);
+        r.hhmm = WORD(stamp.GetBeijingHour() * 100 + stamp.GetBeijingMinute());
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\min\\600004_1.min"), bytes);
+    store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\fenbi\\600004_1.fbs"), std::string());
+    GetProfile().SetCurrentStock("600004_1", false);
+    Host host;
+    RECT r = {0, 0, 1100, 720};
+    ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    RECT c;
+    host.GetClientRect(&c);
+    CRealTimeView view;
+    view.SetStockList(chart_test::StockList());
+    chart_test::HandCurrentStock(view);
+    ASSERT_TRUE(view.CreateView(host, c));
     const char* ms = getenv("VELMORA_SHOW_MS");
     const DWORD until = ::GetTickCount() + (ms ? atoi(ms) : 20000);
     while (::GetTickCount() < until && host.IsWindow()) {

@@ -82,6 +82,7 @@ TEST(QuoteFigures, VolumeRatioIsDividedByTheShareOfTheDayGone) {
     CKData& day = s.GetKDataDay();
     for (int k = 0; k < 5; ++k) AddDay(day, 20240226 + k, 1000);
     AddDay(day, 20240304, 3000);
+    SetQuote(s, 10, 10, 10, 10, 3000, 3000000);  // the day's quote, as its bar
     struct Case {
         int32_t now;
         double ratio;
@@ -152,6 +153,51 @@ TEST(QuoteBlock, HeightsLevelsAndColours) {
     rc.Clear();
     EXPECT_EQ(p.DrawQuoteSummaryWide(rc, stock, 0, 40, 200), 400);
     EXPECT_FALSE(rc.WithText("卖⑧").empty());
+}
+
+// A share that has not traded today (suspended, or before the open) shows no price it never had:
+// 现价, 涨跌, 幅度, 开盘, 最高 and 最低 are blank (not 0.00 in the falling colour), and its 量比 is
+// missing ("-") however an earlier bar reads. Without a previous close the limits are blank too; the
+// index block leaves the same figures blank.
+TEST(QuoteBlock, ADayWithoutTradesShowsNoPrices) {
+    CReportPainter p;
+    for (double prev : {10.0, 0.0}) {
+        SCOPED_TRACE(prev);
+        CStock s;
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", prev);
+        s.GetStockInfo().m_dwDate = 20240304;
+        for (int k = 0; k < 5; ++k) AddDay(s.GetKDataDay(), 20240226 + k, 1000);
+        AddDay(s.GetKDataDay(), 20240304, 1160);  // a bar of the day, from an earlier download
+        SetQuote(s, 0, prev, 0, 0, 0, 0);
+        s.GetStockInfo().m_fOpen = 0;
+        EXPECT_FALSE(ComputeQuoteFigures(s, At(10, 30), 5).hasVolumeRatio);
+        RecordingCanvas rc;
+        p.DrawQuoteSummary(rc, s, 0, 40, 200);
+        const int top = 40;
+        struct Cell {
+            int x, y;
+            const char* what;
+        } blank[] = {{99, top + 187, "现价"}, {99, top + 203, "涨跌"}, {99, top + 219, "幅度"},
+                     {199, top + 203, "开盘"}, {199, top + 219, "最高"}, {199, top + 235, "最低"}};
+        for (const Cell& cell : blank) EXPECT_EQ(TextAt(rc, cell.x, cell.y), nullptr) << cell.what;
+        const auto* ratio = TextAt(rc, 199, top + 251);
+        ASSERT_NE(ratio, nullptr);
+        EXPECT_EQ(ratio->text, "-");
+        const auto* volume = TextAt(rc, 99, top + 235);
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->text, "0") << "no volume is a figure";
+        EXPECT_EQ(TextAt(rc, 99, top + 289) == nullptr, prev == 0) << "涨停";
+        for (const auto* t : rc.OfKind(RecordingCanvas::kText)) EXPECT_NE(t->text, "0.00") << "at " << t->points[0].y;
+
+        CStock index;
+        SetIdentity(index, kMarketShangHai, "1A0001_1", kindShIndex, "上证指数", prev * 300);
+        SetQuote(index, 0, prev * 300, 0, 0, 0, 0);
+        index.GetStockInfo().m_fOpen = 0;
+        rc.Clear();
+        p.DrawQuoteSummary(rc, index, 0, 40, 200);
+        for (int row : {0, 1, 3, 4, 7, 8}) EXPECT_EQ(TextAt(rc, 195, top + 10 + 24 * row), nullptr) << "row " << row;
+        EXPECT_EQ(TextAt(rc, 195, top + 10 + 24 * 2) == nullptr, prev == 0) << "昨日收盘";
+    }
 }
 
 TEST(QuoteBlock, EightLevelsReachBeyondTheFifthFromEarlierQuotes) {

@@ -242,6 +242,65 @@ TEST_F(Chart, LegendsThatDoNotFitAreLeftOut) {
     }
 }
 
+// A large index: prices in thousands, volumes above ten billion. Every label of the left scales is
+// drawn whole (a volume of ten digits was cut at the column's edge into another number), and no
+// two texts of a pane's title line overlap (the averages of such volumes ran into each other).
+TEST_F(Chart, ALargeIndexsLabelsAreWholeAndItsTitleValuesApart) {
+    ProfileGuard::Set({12, 9}, {1});
+    std::vector<Bar> bars = chart_test::Walk(300);
+    for (Bar& b : bars) {
+        for (float* v : {&b.open, &b.high, &b.low, &b.close}) *v *= 150;
+        b.volume = 1.2e11f + b.volume * 3e6f;
+    }
+    ASSERT_EQ(m_graph.SetStock(m_world.WriteDays("000001", bars, "上证指数", true)), 1);
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    m_graph.Layout(Rect(0, 0, 1000, 600));
+    RecordingCanvas c(Rect(0, 0, 1000, 600));
+    m_graph.Draw(c);
+    const KLineLayout& l = m_graph.GetLayout();
+    ASSERT_EQ(l.subPanes.size(), 2u);
+    std::vector<Rect> panes = {l.pricePane};
+    panes.insert(panes.end(), l.subPanes.begin(), l.subPanes.end());
+    int labels = 0;
+    for (const auto* t : c.OfKind(RecordingCanvas::kText)) {
+        if (t->rect.right != l.pricePane.left - 1) continue;  // the left scales
+        ++labels;
+        EXPECT_EQ(t->rect.Intersect(t->clip), t->rect) << t->text << ": drawn whole";
+    }
+    EXPECT_GE(labels, 10);
+    EXPECT_FALSE(c.WithText("亿").empty()) << "the volumes' scale in the client's units";
+    for (const Rect& pane : panes) {
+        std::vector<const RecordingCanvas::Op*> line;
+        for (const auto* t : c.OfKind(RecordingCanvas::kText))
+            if (t->rect.left >= pane.left && t->points[0].y >= pane.top && t->points[0].y < pane.top + kTitleHeight)
+                line.push_back(t);
+        EXPECT_GE(line.size(), 2u) << "a name and a value at " << pane.top;
+        for (size_t i = 0; i < line.size(); ++i)
+            for (size_t j = i + 1; j < line.size(); ++j) {
+                const Rect a = line[i]->rect.Intersect(line[i]->clip), b = line[j]->rect.Intersect(line[j]->clip);
+                EXPECT_TRUE(a.Intersect(b).IsEmpty()) << "\"" << line[i]->text << "\" over \"" << line[j]->text << "\"";
+            }
+    }
+    // The volume averages, too long as plain figures for their places, are written in 亿.
+    EXPECT_FALSE(c.WithText("5MV ").empty());
+    for (const auto* t : c.WithText("MV "))
+        EXPECT_NE(t->text.find("亿"), std::string::npos) << t->text << ": the line's values in one unit";
+
+    // The cursor's box: every figure whole inside it (the day's amount is written shorter or left out).
+    const VisibleRange r = m_graph.GetVisibleRange();
+    m_graph.SetVisibleRange(r.first, r.last, r.last);
+    RecordingCanvas boxed(Rect(0, 0, 1000, 600));
+    m_graph.Draw(boxed);
+    int figures = 0;
+    for (const auto* t : boxed.OfKind(RecordingCanvas::kText)) {
+        if (!l.infoBox.Contains(t->points[0].x, t->points[0].y)) continue;
+        ++figures;
+        EXPECT_TRUE(l.infoBox.Contains(t->rect)) << t->text << ": inside the box";
+    }
+    EXPECT_GE(figures, 14);
+    EXPECT_FALSE(boxed.WithText("亿").empty()) << "the day's volume";
+}
+
 TEST_F(Chart, ThePriceRangeTakesTheUsersOverlayParameters) {
     // A steady rise: a long average lies far below the last bars.
     std::vector<Bar> bars;
