@@ -112,7 +112,7 @@ int CContentPanelView::OnPanelMessage(int id, intptr_t wParam, intptr_t lParam) 
     }
     case kAppMsgStockChanged: ManualReload(); break;
     case kAppMsgReload:
-        // May come from a download worker: the view reloads under its own lock.
+        // On the user-interface thread: a worker's downloads come through OnLandedReload.
         if (CBaseView* view = GetCurrentView()) view->ReloadStock(int(wParam), int(lParam));
         break;
     case kAppMsgCommand: OnCommand(int(wParam)); break;
@@ -451,8 +451,33 @@ void CContentPanelView::FileArrived(const char* key, int kind, const char* local
         std::lock_guard<std::mutex> hold(g_gateLock);
         closing = m_closing;
     }
-    // Through the processor, so that whoever watches reloads sees them too.
-    if (reload.reload && !closing) SendMessage(kAppMsgReload, reload.wParam, reload.lParam);
+    if (reload.reload && !closing) MarkLandedReload(reload);
+}
+
+void CContentPanelView::MarkLandedReload(const ReloadRequest& reload) {
+    HWND wnd = m_hWnd;
+    // Already on the panel's own thread: nothing to wait for.
+    if (wnd && ::GetWindowThreadProcessId(wnd, nullptr) == ::GetCurrentThreadId()) {
+        SendMessage(kAppMsgReload, reload.wParam, reload.lParam);
+        return;
+    }
+    unsigned bit = kLandedWhole;
+    if (reload.wParam == 4 && reload.lParam == 0) bit = kLandedIntradayMinutes;
+    else if (reload.wParam == 0 && reload.lParam == 1) bit = kLandedKLineMinutes;
+    const unsigned before = m_landed.fetch_or(bit | kLandedPosted);
+    if (before & kLandedPosted) return;  // the message on its way takes this one too
+    if (!wnd || !::PostMessageA(wnd, kLandedReloadMessage, 0, 0)) m_landed.fetch_and(~unsigned(kLandedPosted));
+}
+
+LRESULT CContentPanelView::OnLandedReload(UINT, WPARAM, LPARAM) {
+    const unsigned landed = m_landed.exchange(0);
+    if (m_closing) return 0;
+    // Through the processor, so that whoever watches reloads sees them too. A whole reload reads
+    // the intraday minutes again as well; the K-line's minutes only refresh its quote in memory.
+    if (landed & kLandedWhole) SendMessage(kAppMsgReload, 1, 0);
+    else if (landed & kLandedIntradayMinutes) SendMessage(kAppMsgReload, 4, 0);
+    if (landed & kLandedKLineMinutes) SendMessage(kAppMsgReload, 0, 1);
+    return 0;
 }
 
 void CContentPanelView::Shutdown() {

@@ -5,8 +5,10 @@
 //
 // Threads. Keys, the timer, commands and layout run on the user-interface thread. A finished
 // download calls OnDownloadFileDone on a download worker: it stores the file, records it, and
-// asks the current view to reload through message 4029; the views guard their data with their
-// own locks and only invalidate their windows from a worker. The current code and view the
+// marks the reload the current view needs; the first mark since the last reload posts one message
+// to the panel's window, which asks the view to reload through message 4029 on the user-interface
+// thread with every reload marked meanwhile folded into one. A worker never reloads a view, so a
+// paint never waits for a worker's reload under the view's lock, however many downloads land. The current code and view the
 // workers compare with are kept under DownloadRouter's lock; the view map is changed only on the
 // user-interface thread, and workers read the current view through an atomic pointer.
 //
@@ -45,6 +47,8 @@ public:
     DECLARE_WND_CLASS_EX("VelmoraContentPanel", CS_DBLCLKS, -1)
     enum : UINT_PTR { kReloadTimer = 2001, kSearchBoxTimer = 2002 };
     enum : UINT { kReloadInterval = 10000 };
+    // Posted by a worker whose download asks for a reload; the reloads waiting are in m_landed.
+    enum : UINT { kLandedReloadMessage = WM_APP + 62 };
     // The stocks of F3 and F4.
     static const char kShanghaiIndex[];
     static const char kShenzhenIndex[];
@@ -135,6 +139,7 @@ public:
         MSG_WM_SIZE(OnSize)
         MSG_WM_ERASEBKGND(OnEraseBkgnd)
         MSG_WM_TIMER(OnTimer)
+        MSG_RAW(kLandedReloadMessage, OnLandedReload)
     END_MSG_MAP()
 
 private:
@@ -143,6 +148,8 @@ private:
     void OnSize(UINT, CSize) { UpdateLayout(); }
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
     void OnTimer(UINT_PTR id);
+    // The reloads marked by workers since the last one, as one message 4029.
+    LRESULT OnLandedReload(UINT, WPARAM, LPARAM);
 
     void DestroyViews();
     // Shows view id unless it is current already.
@@ -159,6 +166,8 @@ private:
     StockFetchEnv MakeFetchEnv(bool withCallback);
     // A finished download while the panel is alive.
     void FileArrived(const char* key, int kind, const char* localPath, const void* data, int size);
+    // Marks a reload for the user-interface thread; posts the message when none is on its way.
+    void MarkLandedReload(const ReloadRequest& reload);
 
     MessageBus m_bus;
     DownloadRouter m_router;
@@ -173,4 +182,8 @@ private:
     // Guarded by the process-wide gate lock (see the .cpp): callbacks inside, and closing.
     int m_inFlight = 0;
     bool m_closing = false;
+    // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
+    // does them is posted.
+    enum : unsigned { kLandedWhole = 1, kLandedIntradayMinutes = 2, kLandedKLineMinutes = 4, kLandedPosted = 8 };
+    std::atomic<unsigned> m_landed{0};
 };

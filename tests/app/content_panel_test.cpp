@@ -564,9 +564,14 @@ TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurren
     EXPECT_TRUE(states->GetCodeState(current.c_str(), dataFileDay, &when));
     EXPECT_NE(when, later);
     // An empty download reloads as a day file, on a worker thread as the manager calls it.
-    std::thread worker([&] { CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, "", 0, dataFileDay);
+    // The worker posts it: it comes once this thread's queue has been served.
+    std::thread worker([&] {
+        CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), m_panel, "", 0, dataFileDay);
     });
     worker.join();
+    velmora_test::QueueProbe probe;
+    const long ticket = probe.Post();
+    ASSERT_TRUE(PumpUntil([&] { return probe.Served(ticket); }, velmora_test::kEventMs));
     EXPECT_EQ(Reloads(), (std::vector<std::pair<intptr_t, intptr_t>>{{1, 0}}));
     // Without a context nothing happens.
     CContentPanelView::OnDownloadFileDone(current.c_str(), oddPath.c_str(), nullptr, body.data(), int(body.size()),
@@ -605,6 +610,63 @@ TEST_F(ContentPanel, DownloadsFinishingWhileThePanelGoesTouchNoView) {
     stop = true;
     worker.join();
     EXPECT_GE(after, 5);
+}
+
+// Downloads of the current stock landing on a worker while the user-interface thread holds the
+// view's lock (as its paint does): the worker never waits for that lock, and the reloads they ask
+// for come to this thread as one reload of the view, whatever their kinds.
+TEST_F(ContentPanel, LandingDownloadsNeverReloadTheViewOnTheWorkerAndComeAsOneReload) {
+    // Not a neighbour of the stock the silent-service test opens.
+    const std::string current = g_data->Codes()[3];
+    struct Case {
+        bool kline;
+        std::vector<std::string> files;  // landing in this order, empty bodies except minutes
+        std::pair<intptr_t, intptr_t> reload;
+    } cases[] = {
+        {true, {"day", "day", "fbs", "day"}, {1, 0}},
+        {true, {"min", "min", "min"}, {0, 1}},
+        {false, {"min", "min"}, {4, 0}},
+        {false, {"min", "day", "min"}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        Open(current, c.kline);
+        ASSERT_TRUE(Drain());
+        const std::string minutes = Body("hqdatagzip/min/" + Lower(current) + "/" + Plain(current) + ".min");
+        ASSERT_FALSE(minutes.empty());
+        m_seen.Take();
+        CBaseView* view = m_panel->GetCurrentView();
+        ASSERT_NE(view, nullptr);
+        CriticalSection& viewLock = c.kline ? m_panel->GetGraphView()->ViewLock() : m_panel->GetRealTimeView()->GetLock();
+        std::atomic<int> landed{0};
+        std::thread worker;
+        {
+            SingleLock paint(&viewLock);
+            worker = std::thread([&] {
+                for (const std::string& kind : c.files) {
+                    const bool minute = kind == "min";
+                    const std::string path = JoinStorePath(
+                        g_data->Folder(), ("hqdata\\" + Lower(current) + "\\" + (minute ? "min\\" : "day\\") +
+                                           current + "." + kind).c_str());
+                    const DataFileKind fileKind = minute ? dataFileMinute
+                                                  : kind == "fbs" ? dataFileShortTicks
+                                                                  : dataFileDay;
+                    CContentPanelView::OnDownloadFileDone(
+                        current.c_str(), minute ? LocalPath(current, dataFileMinute).c_str() : path.c_str(), m_panel,
+                        minute ? minutes.data() : "", minute ? int(minutes.size()) : 0, fileKind);
+                    ++landed;
+                }
+            });
+            EXPECT_TRUE(velmora_test::WaitUntil([&] { return landed == int(c.files.size()); }, velmora_test::kAnswerMs))
+                << "the worker waited for the view's lock";
+            EXPECT_TRUE(Reloads().empty()) << "nothing reloads on the worker";
+        }
+        worker.join();
+        velmora_test::QueueProbe probe;
+        const long ticket = probe.Post();
+        ASSERT_TRUE(PumpUntil([&] { return probe.Served(ticket); }, velmora_test::kEventMs));
+        EXPECT_EQ(Reloads(), (std::vector<std::pair<intptr_t, intptr_t>>{c.reload})) << c.files.size() << " files";
+        EXPECT_EQ(Shown().code, current);
+    }
 }
 
 TEST_F(ContentPanel, AStockOpenedWhileTheServiceIsSilentIsShownAtOnceThenItsFetchedDataReplacesIt) {
@@ -711,3 +773,4 @@ TEST_F(ContentPanel, DISABLED_SearchBoxOpen) {
         ::Sleep(50);  // a person looks meanwhile
     }
 }
+
