@@ -308,6 +308,7 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
         piece.reset(new KFILE_RECORD[size_t(pieceRecords)]);
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
+        LogCaughtException("CSelfDB::LoadKDataFile", path);
         series.SetSize(0);
         return 0;
     }
@@ -518,6 +519,7 @@ int CSelfDB::LoadReport(CStock* stock) {
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
+        LogCaughtException("CSelfDB::LoadReport", path.c_str());
         reports.RemoveAll();
         file.Discard();
         return 0;
@@ -553,6 +555,7 @@ int CSelfDB::LoadSignal(CStock* stock) {
             signals.Insert(r.key, r.value);
         }
     } catch (const std::bad_alloc&) {
+        LogCaughtException("CSelfDB::LoadSignal", path.c_str());
         signals.Clear();
         return 0;
     }
