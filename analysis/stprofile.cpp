@@ -6,6 +6,7 @@
 
 #include "analysis/techuser.h"
 #include "base/fsutil.h"
+#include "base/log.h"
 #include "base/savefile.h"
 #include "base/text.h"
 #include "store/database.h"
@@ -36,11 +37,12 @@ bool ReadIdList(CSPArchive& ar, CSPDWordArray& ids, long fileLength) {
 
 bool ReadString(CSPArchive& ar, std::string& out) { return ar.ReadString(out) && !ar.IsFailed(); }
 
-void DebugLine(const std::string& text) {
+// The texts are the user's (code page 936); stderr natively shows UTF-8.
+void LogProfileText(const char* where, const std::string& text) {
 #ifdef _WIN32
-    OutputDebugStringA((text + "\n").c_str());
+    LogError(where, "%s", text.c_str());
 #else
-    std::fprintf(stderr, "%s\n", AnsiToUtf8(text.c_str()).c_str());
+    LogError(where, "%s", AnsiToUtf8(text.c_str()).c_str());
 #endif
 }
 
@@ -128,7 +130,7 @@ void CStProfile::SayOnce(const std::string& text) {
     m_strLoadMessage = text;
     if (m_bSaid) return;
     m_bSaid = true;
-    DebugLine(text);
+    LogProfileText("CStProfile::Load", text);
 }
 
 CStProfile::LoadResult CStProfile::Load(const std::string& path) {
@@ -221,7 +223,7 @@ bool CStProfile::Save(const std::string& path) {
         refused = "设置文件未能写入";
     if (refused.empty()) return true;
     m_strSaveMessage = "设置未保存：" + refused + "，原来的设置文件保留不变。";
-    DebugLine(m_strSaveMessage);
+    LogProfileText("CStProfile::Save", m_strSaveMessage);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/log.h"
 #include "base/platform.h"
 #include "base/text.h"
 
@@ -150,6 +151,7 @@ bool ReadWholeFile(const char* path, std::string& out, int64_t maxSize) {
         }
     } catch (const std::exception&) {
         // Memory a 32-bit process cannot have fails the read, not the program.
+        LogCaughtException("ReadWholeFile", path);
         ok = false;
     }
     if (!ok || int64_t(got) > maxSize) return false;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+
 CMemoryStream::CMemoryStream() : CMemoryStream(nullptr) {}
 
 CMemoryStream::CMemoryStream(HANDLE ownedHandle)
@@ -51,7 +53,7 @@ BYTE* CMemoryStream::Realloc(long& capacity) {
     }
     m_hMem = h;
     BYTE* p = static_cast<BYTE*>(GlobalLock(h));
-    if (!p) OutputDebugStringA("alloc memory error");
+    if (!p) LogError("CMemoryStream::Realloc", "GlobalLock failed, error %lu", ::GetLastError());
     return p;
 #else
     if (n == 0) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/base64.h"
+#include "base/log.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -83,7 +84,7 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address) {
         }
     }
     if (!NetStartup()) {
-        DebugOutput("Could not open Windows connection\n");
+        LogError("CDNSNameCache::Resolve", "%s: the socket library did not start, error %d", name.c_str(), GetLastNetError());
         return false;
     }
     addrinfo hints;
@@ -100,7 +101,7 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address) {
         m_names.emplace_back(name, address);
         found = true;
     } else {
-        DebugOutput("Could not find host\n");
+        LogError("CDNSNameCache::Resolve", "%s: host not found", name.c_str());
     }
     if (result) freeaddrinfo(result);
     NetCleanup();

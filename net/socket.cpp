@@ -60,7 +60,6 @@ bool NetStartup() {
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 void NetCleanup() { WSACleanup(); }
-void DebugOutput(const char* text) { OutputDebugStringA(text); }
 #else
 int GetLastNetError() { return t_lastError; }
 void SetLastNetError(int code) { t_lastError = code; }
@@ -70,7 +69,6 @@ int TakeSystemError() {
 }
 bool NetStartup() { return true; }
 void NetCleanup() {}
-void DebugOutput(const char*) {}
 #endif
 
 bool ParseDottedQuad(const std::string& text, uint8_t out[4]) {

@@ -44,9 +44,6 @@ void NetCleanup();
 // "a.b.c.d" with four decimal parts of 0 to 255 -> the address bytes in network order.
 bool ParseDottedQuad(const std::string& text, uint8_t out[4]);
 
-// Writes a line to the debugger output (OutputDebugStringA); nothing natively.
-void DebugOutput(const char* text);
-
 // An instant by which an operation must end.
 class Deadline {
 public:

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
+
 namespace {
 
 const char kWan[] = "万";  // the unit of ten thousand
@@ -192,6 +194,7 @@ int CSkinListModel::InsertColumn(SkinListColumn c) {
             if ((int)r.cells.size() <= c.index) r.cells.resize(c.index + 1);
         m_columns.push_back(std::move(c));
     } catch (const std::bad_alloc&) {
+        LogCaughtException("CSkinListModel::InsertColumn");
         return -1;
     }
     GetTotalWidth(true);
@@ -330,6 +333,7 @@ int CSkinListModel::AddItem(const std::string& text, int image, int format, uint
         row.cells[0].image = image;
         m_rows.push_back(std::move(row));
     } catch (const std::bad_alloc&) {
+        LogCaughtException("CSkinListModel::AddItem");
         return -1;
     }
     m_sorted = false;
@@ -583,6 +587,7 @@ bool CSkinListModel::SortColumn(int position, int mode) {
             SortRows(index, m_ascending);
         }
     } catch (const std::bad_alloc&) {
+        LogCaughtException("CSkinListModel::SortColumn");
         return false;
     }
     m_sorted = true;

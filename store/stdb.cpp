@@ -427,6 +427,7 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
         series.SetSize(count);
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
+        LogCaughtException("CSelfDB::LoadKDataFile", path);
         series.SetSize(0);
         return 0;
     }
@@ -596,6 +597,7 @@ int CSelfDB::LoadReport(CStock* stock) {
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this load only.
+        LogCaughtException("CSelfDB::LoadReport", path.c_str());
         reports.RemoveAll();
         file.Discard();
         return 0;
@@ -627,6 +629,7 @@ int CSelfDB::LoadSignal(CStock* stock) {
             signals.Insert(r.key, r.value);
         }
     } catch (const std::bad_alloc&) {
+        LogCaughtException("CSelfDB::LoadSignal", path.c_str());
         signals.Clear();
         return 0;
     }

@@ -84,16 +84,9 @@ using velmora_test::PumpUntil;
 
 // Pumps until the download queue is empty and every task taken has finished.
 bool Drain(int timeoutMs = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        Pump();
-        if (GetTaskQueue().GetCount() == 0) {
-            Pump();
-            return true;
-        }
-        ::Sleep(10);  // polling
-    }
-    return false;
+    if (!velmora_test::WaitUntil([] { Pump(); return GetTaskQueue().GetCount() == 0; }, timeoutMs)) return false;
+    Pump();
+    return true;
 }
 
 int Logged(const std::string& prefix) { return velmora_test::CountLoggedRequests(g_data->Port(), prefix); }

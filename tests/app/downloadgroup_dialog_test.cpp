@@ -34,6 +34,7 @@
 
 namespace {
 
+using velmora_test::CountLoggedRequests;
 using velmora_test::FixtureControl;
 using velmora_test::FixtureProcess;
 typedef std::pair<std::string, int> Step;
@@ -366,9 +367,11 @@ TEST_F(GroupDialog, CancelMidwayClosesPromptlyAndKeepsEveryFileWhole) {
         changed.threads.clear();
         RecordingDlg dlg(&bus);
         DWORD pressed = 0, gone = 0;
+        const int asked = CountLoggedRequests(s_fixture->Port(), "/data/group/");
         int result = RunDialog(dlg, [&](HWND h) {
             ASSERT_TRUE(WaitUntil([&] { return ItemText(h, IDC_GROUP_STEP) == StepOf(2); }, 30000));
-            ::Sleep(300);  // into the third file's body
+            // Into the third file's body: the service has its request and trickles the answer.
+            ASSERT_TRUE(WaitUntil([&] { return CountLoggedRequests(s_fixture->Port(), "/data/group/") >= asked + 3; }, 30000));
             pressed = ::GetTickCount();
             if (how == IDCANCEL)
                 ::PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(h, IDCANCEL));
@@ -417,7 +420,8 @@ TEST_F(GroupDialog, DestroyedFromOutsideMidwayJoinsItsThread) {
             HWND target = nullptr;
             int result = RunDialog(*dlg, [&](HWND h) {
                 ASSERT_TRUE(WaitUntil([&] { return ItemText(h, IDC_GROUP_STEP) == StepOf(0); }, 30000));
-                ::Sleep(300);  // pacing: into the first file's body
+                // Into the first file's body: the service has its request and trickles the answer.
+                ASSERT_TRUE(WaitUntil([&] { return CountLoggedRequests(s_fixture->Port(), "/data/group/") > 0; }, 30000));
                 target = owner ? HWND(host) : h;
                 ::PostMessageA(host, CHost::kDestroy, 0, (LPARAM)target);
                 WaitUntil([&] { return !::IsWindow(h); }, 30000);

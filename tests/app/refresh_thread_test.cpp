@@ -160,7 +160,6 @@ TEST_F(RefreshThreadTest, StopIsPromptWhileTheServiceIsSilent) {
     ASSERT_NE(thread.Start(), nullptr);
     // The status request is in flight and will not be answered.
     ASSERT_TRUE(WaitFor([&] { return Logged("/hqdata/makestatusinfo.php") > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // pacing: into the wait for the reply
     auto begin = std::chrono::steady_clock::now();
     thread.Stop();
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "wait.h"
+
 namespace {
 
 // Counts the calls it gets and runs until stopped (or throws from Run when asked).
@@ -25,8 +27,8 @@ public:
     bool throwInRun = false;
 };
 
-void WaitFor(const std::atomic<int>& v, int value) {
-    for (int i = 0; i < 5000 && v.load() < value; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling, bounded
+bool WaitFor(const std::atomic<int>& v, int value) {
+    return velmora_test::WaitUntil([&] { return v.load() >= value; }, velmora_test::kEventMs, 1);
 }
 
 TEST(ThreadTest, StartStopRestartAndSecondStartRefused) {

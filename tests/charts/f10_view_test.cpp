@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/store_files.h"
 #include "test_servers.h"
+#include "wait.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
     chart_test::HandCurrentStock(view);
     std::atomic<bool> done{false}, uiDone{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 1800 && !done.load(); ++i) ::Sleep(100);  // watchdog
-        if (!done.load()) {
+        if (!velmora_test::WaitUntil([&] { return done.load(); }, 180000, 100)) {
             std::fprintf(stderr, "company view: no progress in 180 s\n");
             std::_Exit(3);
         }

@@ -530,8 +530,7 @@ TEST_F(GraphView, PluginPanesDrawAndFollowAReload) {
 TEST_F(GraphView, ReloadsFromAWorkerWhileThePaneIsPaintedAndDriven) {
     std::atomic<bool> done{false};
     std::thread watchdog([&done] {
-        for (int i = 0; i < 1800 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // watchdog
-        if (!done.load()) {
+        if (!velmora_test::WaitUntil([&] { return done.load(); }, 180000, 100)) {
             std::fprintf(stderr, "the view hung: reload and paint wait for each other\n");
             std::fflush(stderr);
             ::ExitProcess(3);

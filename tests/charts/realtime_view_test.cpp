@@ -390,8 +390,7 @@ TEST(IntradayView, ReloadsFromAWorkerWhileTheWindowIsUsed) {
     std::atomic<bool> done{false};
     // A hang fails the test program rather than the whole suite's time.
     std::thread watchdog([&] {
-        for (int i = 0; i < 1800 && !done.load(); ++i) ::Sleep(100);  // watchdog
-        if (!done.load()) {
+        if (!velmora_test::WaitUntil([&] { return done.load(); }, 180000, 100)) {
             std::fprintf(stderr, "reload stress: no progress in 180 s\n");
             std::_Exit(3);
         }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -510,11 +511,11 @@ TEST_F(DownloadTest, StopCancelsDropsTheQueueAndRestarts) {
     velmora_test::WaitUntil([&] { return queue.GetCount() == 0 || !queue.HasUrl(urls[1]); });
     // A synchronous download in progress is cancelled too.
     bool nowResult = true;
+    const std::string nowPath = "/__static/10?mode=silent&hold=20000&now=" + std::to_string(std::rand());
     std::thread now([&] {
-        nowResult = manager.DownloadNow(Url("/__static/10?mode=silent&hold=20000&now=1").c_str(), "old", "",
-                                        Recorder::Callback, &rec, false, false, false);
+        nowResult = manager.DownloadNow(Url(nowPath).c_str(), "old", "", Recorder::Callback, &rec, false, false, false);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // pacing: the synchronous download under way
+    EXPECT_TRUE(WaitForRequest(nowPath));  // the synchronous download under way
     auto t0 = Clock::now();
     manager.Stop();
     EXPECT_LT(Since(t0), 5.0);

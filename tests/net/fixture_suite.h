@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_servers.h"
+#include "wait.h"
 
 namespace velmora_test {
 
@@ -24,6 +25,11 @@ protected:
     static std::string Url(const std::string& path) { return s_fixture->Url(path); }
     // The body of one of the fixture's control requests ("clear", "log", "last", ...).
     static std::string Control(const std::string& what) { return FixtureControl(s_fixture->Port(), what); }
+    // Waits until the fixture has received a request whose path (query included) starts with
+    // the text: a request the client has sent and now waits on.
+    static bool WaitForRequest(const std::string& pathPrefix, int ms = kEventMs) {
+        return WaitUntil([&] { return CountLoggedRequests(s_fixture->Port(), pathPrefix) > 0; }, ms, 20);
+    }
 
     static inline FixtureProcess* s_fixture = nullptr;
     static inline bool s_started = false;

@@ -345,12 +345,13 @@ TEST_F(HttpTest, OneDeadlineBoundsATricklingReply) {
 TEST_F(HttpTest, CancelEndsARequestFromAnotherThread) {
     NeedFixture();
     http.SetTimeout(20000);
-    std::thread canceller([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // pacing: the request is under way
+    const std::string path = "/__static/10?mode=silent&hold=20000&cancelled=" + std::to_string(std::rand());
+    std::thread canceller([&] {
+        EXPECT_TRUE(WaitForRequest(path));  // the request is under way
         http.Cancel();
     });
     auto start = std::chrono::steady_clock::now();
-    int status = http.Request("GET", Url("/__static/10?mode=silent&hold=20000"), nullptr);
+    int status = http.Request("GET", Url(path), nullptr);
     canceller.join();
     EXPECT_EQ(0, status);
     EXPECT_EQ(vn::kErrInterrupted, http.GetError());

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -265,11 +266,12 @@ TEST_F(ClientTest, CancelEndsADownloadUntilReset) {
     HttpClient client;
     bool ok = true;
     auto t0 = std::chrono::steady_clock::now();
+    const std::string path = "/__static/10?mode=silent&hold=8000&cancelled=" + std::to_string(std::rand());
     std::thread t([&] {
         CMemoryStream s;
-        ok = client.Download(Url("/__static/10?mode=silent&hold=8000").c_str(), &s, nullptr, 0, nullptr);
+        ok = client.Download(Url(path).c_str(), &s, nullptr, 0, nullptr);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // pacing: the download under way
+    EXPECT_TRUE(WaitForRequest(path));  // the download under way
     client.Cancel();
     t.join();
     EXPECT_FALSE(ok);
@@ -357,11 +359,12 @@ TEST_F(ClientTest, ProxyRequestsAreBoundedInTime) {
     client.SetTimeouts(20000, 60000);
     bool ok = true;
     auto t0 = std::chrono::steady_clock::now();
+    const std::string path = "/__static/10?mode=silent&hold=20000&c=" + std::to_string(std::rand());
     std::thread t([&] {
         CMemoryStream s;
-        ok = client.Download(Url("/__static/10?mode=silent&hold=20000&c=1").c_str(), &s, nullptr, 0, nullptr);
+        ok = client.Download(Url(path).c_str(), &s, nullptr, 0, nullptr);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // pacing: the download under way
+    EXPECT_TRUE(WaitForRequest(Url(path)));  // under way: the proxy logs the whole address
     client.Cancel();
     t.join();
     EXPECT_FALSE(ok);

@@ -14,6 +14,7 @@
 #include "store/groups.h"
 #include "store_files.h"
 #include "../net/test_servers.h"
+#include "wait.h"
 
 using namespace store_test;
 
@@ -235,8 +236,9 @@ TEST(SectorDownload, ACancelHoldsUntilResetAndEndsTheTransferInFlight) {
     groups.ResetCancel();
     velmora_test::FixtureControl(fixture.Port(), "fault?prefix=/data/group/&split=8&slow=300");
     std::thread pass([&] { groups.Download(&sink); });
-    while (sink.calls < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // until the first sector's request is out
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the file's reply
+    EXPECT_TRUE(velmora_test::WaitUntil([&] { return sink.calls >= 2; }));  // the first sector begun
+    // Into the file's reply: the fixture has its request and trickles the answer out.
+    EXPECT_TRUE(velmora_test::WaitUntil([&] { return velmora_test::CountLoggedRequests(fixture.Port(), "/data/group/") > 0; }));
     groups.Cancel();
     pass.join();
     EXPECT_TRUE(groups.IsCancelled());
