@@ -327,7 +327,8 @@ std::vector<char>& ThreadReadBuffer() {
 
 // Reads to the end whatever the size was, so that a file changed meanwhile gives only the bytes
 // really read. False for a missing file, a read error or more than maxSize bytes.
-bool ReadFileBytes(const char* path, std::vector<char>& buffer, int64_t maxSize, size_t* size, bool* tooLarge) {
+bool ReadFileBytes(const char* where, const char* path, std::vector<char>& buffer, int64_t maxSize, size_t* size,
+                   bool* tooLarge) {
     *size = 0;
     *tooLarge = false;
     FILE* f = std::fopen(path, "rb");
@@ -353,7 +354,7 @@ bool ReadFileBytes(const char* path, std::vector<char>& buffer, int64_t maxSize,
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this read only.
-        LogError("CSelfDB::ReadDataFile", "%s: no memory for its bytes", path);
+        LogError(where, "%s: no memory for its bytes", path);
         ok = false;
     }
     std::fclose(f);
@@ -367,7 +368,8 @@ bool ReadFileBytes(const char* path, std::vector<char>& buffer, int64_t maxSize,
 
 }  // namespace
 
-bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data, size_t* size) {
+bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data, size_t* size,
+                            const char* where) {
     *data = nullptr;
     *size = 0;
     const DataKind* row = FindDataKind(kind);
@@ -376,9 +378,9 @@ bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* cod
     if (buffer.size() > kKeptReadBuffer) std::vector<char>().swap(buffer);
     size_t got = 0;
     bool tooLarge = false;
-    if (!ReadFileBytes(path, buffer, kMaxDataFileSize, &got, &tooLarge)) {
+    if (!ReadFileBytes(where, path, buffer, kMaxDataFileSize, &got, &tooLarge)) {
         if (tooLarge)
-            LogError("CSelfDB::ReadDataFile", "%s: more bytes than any %s file holds, not read", path, row->name);
+            LogError(where, "%s: more bytes than any %s file holds, not read", path, row->name);
         return false;
     }
     if (got == 0) return false;
@@ -386,8 +388,7 @@ bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* cod
     if (!check.whole) {
         // Shown as no file, never as figures: the file stays on disk for a look, and the next
         // look for the stock's files fetches a new one over it.
-        LogError("CSelfDB::ReadDataFile", "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(),
-                 row->name);
+        LogError(where, "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(), row->name);
         if (code && *code)
             if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
         return false;
@@ -421,7 +422,7 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     const CStockInfo& info = stock->GetStockInfo();
     const char* data = nullptr;
     size_t size = 0;
-    if (!ReadDataBytes(KFileKind(period), path, info.GetStockCode(), &data, &size)) return 0;
+    if (!ReadDataBytes(KFileKind(period), path, info.GetStockCode(), &data, &size, "CSelfDB::LoadKDataFile")) return 0;
     const int count = int(size / sizeof(KFILE_RECORD));
     try {
         series.SetSize(count);
@@ -745,11 +746,9 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
         std::string stored;
         const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
                            CheckStoredData(stored.data(), stored.size(), kind, StoreClockNow()).whole;
-        if (!whole) {
-            const std::string aside = std::string(path) + ".bad";
-            if (velmora::ReplaceFileWith(path, aside.c_str()))
-                LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
-        }
+        std::string aside;
+        if (!whole && SetAsideAsBad(path, &aside))
+            LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
     }
     if (!SaveFileReplacing(path, data, size_t(size))) {
         LogError(where, "%s: saving failed", path);

@@ -84,7 +84,7 @@ std::mutex& DataFileLock(DataFileKind kind);
 // The one checked writer of data files: a body that unpacks (it is still compressed) or that fails
 // the kind's check (CheckStoredData) is refused with 0 and logged, and the stored file stays;
 // else, under the kind's lock, a stored file that fails the check is first kept aside as
-// "<name>.bad" and the body replaces the file whole (temporary file, checked writes, rename).
+// "<name>.bad" (SetAsideAsBad: an earlier copy is never replaced) and the body replaces the file whole (temporary file, checked writes, rename).
 // Returns size on success. The store's writers and the sector download write through it.
 int WriteDataFile(DataFileKind kind, const char* path, const void* data, int size);
 
@@ -134,8 +134,9 @@ public:
     // damaged file. code: the stock whose download record a damaged file loses, or null.
     static bool ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out);
     // The same, the bytes left in the calling thread's read buffer (valid until its next read).
+    // where: the operation its log lines name.
     static bool ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data,
-                              size_t* size);
+                              size_t* size, const char* where = "CSelfDB::ReadDataFile");
 
 private:
     std::string Path(const char* relative) const;

@@ -159,8 +159,9 @@ protected:
 };
 
 // A stored code list, day file, minute file or profile damaged before the start: the client
-// starts, refetches the data (or takes the default settings and says so), and every stored file
-// is afterwards exactly what a clean run leaves: nothing else was touched.
+// starts, refetches the data (or takes the default settings and says so), keeps the damaged file
+// aside as "<name>.bad", and every stored file is afterwards exactly what a clean run leaves:
+// nothing else was touched.
 TEST_F(FaultDrill, DamagedStoredFilesBeforeTheStart) {
     CleanRun();
     const Files clean = Stored();
@@ -205,13 +206,11 @@ TEST_F(FaultDrill, DamagedStoredFilesBeforeTheStart) {
             ASSERT_NE(it, after.end()) << f.first;
             EXPECT_TRUE(it->second == f.second) << f.first << " differs from a clean run's";
         }
-        for (auto& f : after) EXPECT_TRUE(clean.count(f.first)) << "a file left behind: " << f.first;
-        if (profile) {
-            // The damaged settings were kept aside, as the notice said.
-            const std::string aside = m_folder.dir + "\\profile.dat.bad";
-            EXPECT_TRUE(ReadTestFile(aside) == damaged) << "the damaged settings kept aside";
-            DeleteFileA(aside.c_str());
-        }
+        // The damaged file was kept aside, never written over (for the settings, as the notice said).
+        const std::string aside = std::string(d.file) + ".bad";
+        for (auto& f : after) EXPECT_TRUE(clean.count(f.first) || f.first == aside) << "a file left behind: " << f.first;
+        EXPECT_TRUE(ReadTestFile(m_folder.dir + "\\" + aside) == damaged) << "the damaged file kept aside";
+        DeleteFileA((m_folder.dir + "\\" + aside).c_str());
     }
 }
 
@@ -393,6 +392,76 @@ TEST_F(FaultDrill, KilledDuringTheDownloads) {
 // each writer would take (the body is not compressed, so it is passed on as it is): nothing of it
 // is stored or recorded, stepping away and back fetches the files again in the same session, and
 // the real files are then stored whole and recorded.
+// Right-length garbage in a share's day, minute and tick files, put there before the start and
+// recorded as fresh (a cut write of an older build, a disk fault, files copied in by hand): opened,
+// the share's files are read as missing, fetched again despite their records, and the good files
+// take their place while the damaged ones are kept aside.
+class StoredGarbage : public FaultDrill {
+protected:
+    // After a clean run, the share's files replaced by garbage of their length and recorded fresh.
+    void PlantGarbage() {
+        CleanRun();
+        std::string states = ReadTestFile(m_folder.dir + "\\" + kCodeState);
+        for (const ShareFile& f : kShareFiles) {
+            Write(f.stored, Garbage(size_t(f.rightLength), unsigned(f.rightLength) * 7u));
+            states += std::string(f.state) + "2000000000\n";  // fresh until 2033
+        }
+        Write(kCodeState, states);
+    }
+};
+
+TEST_F(StoredGarbage, IsFetchedAgainAndKeptAside) {
+    PlantGarbage();
+    const int port = m_fixture.Port();
+    HWND frame = StartToMainWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(OpenShare(frame, kShare));
+    for (const ShareFile& f : kShareFiles) {
+        EXPECT_TRUE(WaitUntil([&] { return CountLoggedRequests(port, f.request) > 0; }, kProgramStepMs, 100))
+            << f.request << ": fetched again although recorded fresh";
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::string bytes = ReadTestFile(m_folder.dir + "\\" + f.stored);
+            return IsWholeStoredData(bytes.data(), bytes.size(), f.kind);
+        }, kProgramStepMs, 100)) << f.stored << " stored whole";
+        const std::string aside = ReadTestFile(m_folder.dir + "\\" + f.stored + ".bad");
+        EXPECT_TRUE(aside == Garbage(size_t(f.rightLength), unsigned(f.rightLength) * 7u))
+            << f.stored << ": the damaged file kept aside";
+    }
+    EXPECT_TRUE(Answers(frame));
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_client.WaitForExit(60000));
+}
+
+// Not a check: the share opened with its garbage in place, for a person to look at (scripts/
+// screenshot). VELMORA_SHOW_STEP=refused keeps the service from answering for the share: nothing
+// of it is drawn; =answered lets the good files come and waits until they are stored.
+//   VELMORA_SHOW_STEP=refused VELMORA_SHOW_MS=60000 scripts/screenshot -r /tmp/garbage.ready -w 3 -o refused.png \
+//       build/win32/tests/app/app_fault_drill_test.exe --gtest_also_run_disabled_tests --gtest_filter='*ShowShare*'
+TEST_F(StoredGarbage, DISABLED_ShowShare) {
+    PlantGarbage();
+    const char* step = getenv("VELMORA_SHOW_STEP");
+    const bool refused = !step || std::string(step) == "refused";
+    if (refused)
+        for (const ShareFile& f : kShareFiles) FixtureControl(m_fixture.Port(), std::string("fault?prefix=") + f.request + "&mode=404");
+    HWND frame = StartToMainWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(OpenShare(frame, kShare));
+    for (const ShareFile& f : kShareFiles) {
+        ASSERT_TRUE(WaitUntil([&] { return CountLoggedRequests(m_fixture.Port(), f.request) > 0; }, kProgramStepMs, 100));
+        if (!refused)
+            ASSERT_TRUE(WaitUntil([&] {
+                const std::string bytes = ReadTestFile(m_folder.dir + "\\" + f.stored);
+                return IsWholeStoredData(bytes.data(), bytes.size(), f.kind);
+            }, kProgramStepMs, 100));
+    }
+    if (const char* ready = getenv("VELMORA_SHOW_READY"))
+        WriteTestFile(ready[0] == '/' ? WinePath(ready) : std::string(ready), "shown");
+    const char* ms = getenv("VELMORA_SHOW_MS");
+    Sleep(ms ? DWORD(atoi(ms)) : 20000);  // a person looks meanwhile
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    m_client.WaitForExit(60000);
+}
+
 TEST_F(FaultDrill, GarbageOfTheRightLengthForAnOpenedShare) {
     const int port = m_fixture.Port();
     for (const ShareFile& f : kShareFiles)

@@ -64,7 +64,10 @@ public:
         std::string bytes;
         int32_t t = m_firstDay;
         for (const Bar& b : bars) {
-            KFILE_RECORD r = {t, b.open, b.high, b.low, b.close, b.volume, b.volume * b.close * 100, 0};
+            // An index's amount at the market's mean share price, as the service gives it: its
+            // points are no price a lot is bought at.
+            const float amount = b.volume * (index ? 13.0f : b.close) * 100;
+            KFILE_RECORD r = {t, b.open, b.high, b.low, b.close, b.volume, amount, 0};
             bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
             t += 86400;
         }
