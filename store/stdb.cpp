@@ -315,37 +315,34 @@ DataFileKind KFileKind(int period) {
 
 namespace {
 
-// The calling thread's buffer of whole-file reads: loading thousands of files in a row (a scan, a
-// chart's switches) neither allocates nor clears memory for each one. A buffer grown past this
-// for one large file is let go after it.
-constexpr size_t kKeptReadBuffer = 1 << 20;
-
-std::vector<char>& ThreadReadBuffer() {
-    thread_local std::vector<char> buffer;
-    return buffer;
-}
-
 // Reads to the end whatever the size was, so that a file changed meanwhile gives only the bytes
-// really read. False for a missing file, a read error or more than maxSize bytes.
-bool ReadFileBytes(const char* where, const char* path, std::vector<char>& buffer, int64_t maxSize, size_t* size,
-                   bool* tooLarge) {
+// really read. The bytes go to storage that is not cleared first (a scan reads thousands of files).
+// False for a missing file, a read error or more than maxSize bytes.
+bool ReadFileBytes(const char* where, const char* path, std::unique_ptr<char[]>& bytes, int64_t maxSize,
+                   size_t* size, bool* tooLarge) {
     *size = 0;
     *tooLarge = false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
+    const int64_t known = velmora::GetFileSize(path);
+    size_t room = size_t(std::max<int64_t>(0, std::min(known, maxSize))) + 1;
     size_t got = 0;
     bool ok = true;
     try {
+        bytes.reset(new char[room]);
         for (;;) {
-            if (got == buffer.size()) {
+            if (got == room) {
                 if (int64_t(got) > maxSize) {
                     *tooLarge = true;
                     ok = false;
                     break;
                 }
-                buffer.resize(std::max<size_t>(buffer.size() * 2, 64 * 1024));
+                std::unique_ptr<char[]> more(new char[room * 2]);
+                std::memcpy(more.get(), bytes.get(), got);
+                bytes.swap(more);
+                room *= 2;
             }
-            const size_t n = std::fread(buffer.data() + got, 1, buffer.size() - got, f);
+            const size_t n = std::fread(bytes.get() + got, 1, room - got, f);
             got += n;
             if (n == 0) {
                 ok = !std::ferror(f);
@@ -362,49 +359,48 @@ bool ReadFileBytes(const char* where, const char* path, std::vector<char>& buffe
         *tooLarge = true;
         ok = false;
     }
+    if (!ok) bytes.reset();
     *size = ok ? got : 0;
     return ok;
 }
 
 }  // namespace
 
-bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data, size_t* size,
-                            const char* where) {
-    *data = nullptr;
+bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* code, std::unique_ptr<char[]>& bytes,
+                            size_t* size, const char* where) {
+    bytes.reset();
     *size = 0;
     const DataKind* row = FindDataKind(kind);
     if (!row || !path) return false;
-    std::vector<char>& buffer = ThreadReadBuffer();
-    if (buffer.size() > kKeptReadBuffer) std::vector<char>().swap(buffer);
     size_t got = 0;
     bool tooLarge = false;
-    if (!ReadFileBytes(where, path, buffer, kMaxDataFileSize, &got, &tooLarge)) {
+    if (!ReadFileBytes(where, path, bytes, kMaxDataFileSize, &got, &tooLarge)) {
         if (tooLarge)
             LogError(where, "%s: more bytes than any %s file holds, not read", path, row->name);
         return false;
     }
     if (got == 0) return false;
-    const StoredDataCheck check = CheckStoredData(buffer.data(), got, kind, StoreClockNow());
+    const StoredDataCheck check = CheckStoredData(bytes.get(), got, kind, StoreClockNow());
     if (!check.whole) {
         // Shown as no file, never as figures: the file stays on disk for a look, and the next
         // look for the stock's files fetches a new one over it.
         LogError(where, "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(), row->name);
         if (code && *code)
             if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
+        bytes.reset();
         return false;
     }
-    *data = buffer.data();
     *size = got;
     return true;
 }
 
 bool CSelfDB::ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out) {
     out.clear();
-    const char* data = nullptr;
+    std::unique_ptr<char[]> data;
     size_t size = 0;
-    if (!ReadDataBytes(kind, path, code, &data, &size)) return false;
+    if (!ReadDataBytes(kind, path, code, data, &size)) return false;
     try {
-        out.assign(data, size);
+        out.assign(data.get(), size);
     } catch (const std::bad_alloc&) {
         LogError("CSelfDB::ReadDataFile", "%s: no memory for %u bytes", path, unsigned(size));
         return false;
@@ -420,9 +416,9 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     series.SetPriceMode(priceMode);
     series.SetKType(period);
     const CStockInfo& info = stock->GetStockInfo();
-    const char* data = nullptr;
+    std::unique_ptr<char[]> data;
     size_t size = 0;
-    if (!ReadDataBytes(KFileKind(period), path, info.GetStockCode(), &data, &size, "CSelfDB::LoadKDataFile")) return 0;
+    if (!ReadDataBytes(KFileKind(period), path, info.GetStockCode(), data, &size, "CSelfDB::LoadKDataFile")) return 0;
     const int count = int(size / sizeof(KFILE_RECORD));
     try {
         series.SetSize(count);
@@ -434,13 +430,13 @@ int CSelfDB::LoadKDataFile(const char* path, CStock* stock, int period) {
     }
     char code[sizeof(KDATA::code)];
     CopyCode(code, sizeof code, info.GetStockCode());
-    // The thread's buffer is a vector of char: its records are taken one by one, never through a
-    // pointer of the record type.
+    // The bytes are chars: their records are copied out, never read through a pointer of the
+    // record type.
     KDATA* out = series.GetData();
     KFILE_RECORD piece[1024];
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, 1024);
-        std::memcpy(piece, data + size_t(done) * sizeof(KFILE_RECORD), size_t(n) * sizeof(KFILE_RECORD));
+        std::memcpy(piece, data.get() + size_t(done) * sizeof(KFILE_RECORD), size_t(n) * sizeof(KFILE_RECORD));
         ConvertKFileRecords(piece, n, info.GetMarket(), code, out + done);
         done += n;
     }

@@ -133,9 +133,9 @@ public:
     // The checked read of one data file into out; false (out empty) for a missing, oversized or
     // damaged file. code: the stock whose download record a damaged file loses, or null.
     static bool ReadDataFile(DataFileKind kind, const char* path, const char* code, std::string& out);
-    // The same, the bytes left in the calling thread's read buffer (valid until its next read).
-    // where: the operation its log lines name.
-    static bool ReadDataBytes(DataFileKind kind, const char* path, const char* code, const char** data,
+    // The same into storage of the file's size that is not cleared first; where: the operation
+    // its log lines name.
+    static bool ReadDataBytes(DataFileKind kind, const char* path, const char* code, std::unique_ptr<char[]>& bytes,
                               size_t* size, const char* where = "CSelfDB::ReadDataFile");
 
 private:

@@ -24,6 +24,8 @@
 #include "store/tskfile.h"
 #include "store_files.h"
 
+#include <zlib.h>
+
 using namespace store_test;
 
 namespace {
@@ -377,6 +379,100 @@ TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
     // Without a store nothing is written.
     CStDatabase none;
     EXPECT_EQ(none.StoreDay(day.c_str(), good.data(), int(good.size())), 0);
+}
+
+// Bytes of the right length that are no data, put on disk and recorded fresh (a cut write of an
+// older build, a disk fault, a file copied in by hand): every reader shows nothing of them, the
+// file stays as it is, and its download record goes, so the next look fetches it again.
+TEST(StoreFiles, ADamagedStoredFileIsReadAsMissingAndLosesItsRecord) {
+    TempRoot root;
+    Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    CodeStateMap* states = GetCodeStateMap();
+    ASSERT_NE(states, nullptr);
+    const int32_t fresh = 2000000000;
+    struct Case {
+        const char* file;
+        DataFileKind kind;
+        std::string bytes;
+        std::function<int()> load;
+    } cases[] = {
+        {"hqdata\\sh\\day\\SH600000_1.day", dataFileDay, GarbageBytes(32 * 100, 21),
+         [&] { return s.stock.PrepareData(dataK, ktypeDay, true); }},
+        {"hqdata\\sh\\day\\SH600000_1.day", dataFileDay, std::string(32, '0'),
+         [&] { return s.stock.PrepareData(dataK, ktypeDay, true); }},
+        {"hqdata\\sh\\min\\600000_1.min", dataFileMinute, GarbageBytes(8314, 22),
+         [&] { return s.stock.PrepareData(dataMinute, 0, true); }},
+        {"hqdata\\sh\\fenbi\\600000_1.fbs", dataFileShortTicks, GarbageBytes(4000, 23),
+         [&] { return s.stock.PrepareData(dataFenbiS, 0, true); }},
+        {"hqdata\\sh\\fenbi\\600000_1.fbs", dataFileShortTicks, std::string(4000, '0'),
+         [&] { return s.stock.PrepareData(dataFenbiS, 0, true); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = root.Path(c.file);
+        WriteBytes(path, c.bytes);
+        states->SetCodeState("600000_1", c.kind, fresh);
+        EXPECT_EQ(c.load(), 0) << c.file;
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.file << ": a read changes nothing on disk";
+        EXPECT_FALSE(states->GetCodeState("600000_1", c.kind, nullptr)) << c.file << ": still recorded fresh";
+    }
+    EXPECT_EQ(s.stock.GetKDataDay().GetSize(), 0);
+    EXPECT_EQ(s.stock.GetMinute().GetSize(), 0);
+    EXPECT_EQ(s.stock.GetReport().GetSize(), 0);
+    EXPECT_EQ(s.stock.GetFenbiS().GetSize(), 0);
+}
+
+// Whether a body is still compressed is decided by unpacking it: a real trade whose time begins
+// with the gzip magic's bytes is stored, a compressed stream is not, nor is text that starts so.
+TEST(StoreFiles, CompressedIsDecidedByUnpacking) {
+    TempRoot root;
+    CStDatabase& db = root.Db();
+    const int32_t resumed = CTimeStamp(2026, 12, 11, 13, 33, 19).GetTime();  // bytes 1F 8B 1B 6B
+    const std::string ticks = TickFile(resumed, 50);
+    ASSERT_EQ(ticks.substr(0, 2), std::string("\x1f\x8b", 2));
+    const std::string fbs = root.Path("hqdata\\sh\\fenbi\\600000_1.fbs");
+    EXPECT_EQ(db.StoreDataFile(dataFileShortTicks, fbs.c_str(), ticks.data(), int(ticks.size())), int(ticks.size()));
+    EXPECT_EQ(ReadBytes(fbs), ticks);
+
+    // A whole day file, compressed: the records are there but were never unpacked.
+    const std::string day = DayFile(50);
+    std::string packed(day.size() + 64, '\0');
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(day.data()));
+    z.avail_in = uInt(day.size());
+    z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+    z.avail_out = uInt(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    const std::string dayPath = root.Path("hqdata\\sh\\day\\SH600000_1.day");
+    EXPECT_EQ(db.StoreDataFile(dataFileDay, dayPath.c_str(), packed.data(), int(packed.size())), 0);
+    EXPECT_FALSE(velmora::FileExists(dayPath.c_str()));
+    const std::string txt = root.Path("hqdata\\sh\\bas\\600000_1.txt");
+    EXPECT_EQ(db.StoreDataFile(dataFileBaseText, txt.c_str(), packed.data(), int(packed.size())), 0);
+    const std::string brokenText = std::string("\x1f\x8b", 2) + "公司概况";
+    EXPECT_EQ(db.StoreDataFile(dataFileBaseText, txt.c_str(), brokenText.data(), int(brokenText.size())), 0);
+    EXPECT_FALSE(velmora::FileExists(txt.c_str()));
+}
+
+// A stored file that fails its check is kept aside, never written over, when a good one replaces it.
+TEST(StoreFiles, ADamagedStoredFileIsKeptAsideWhenReplaced) {
+    TempRoot root;
+    CStDatabase& db = root.Db();
+    const std::string day = root.Path("hqdata\\sh\\day\\SH600000_1.day");
+    const std::string damaged = GarbageBytes(32 * 10, 31), earlier = "an earlier copy";
+    WriteBytes(day, damaged);
+    WriteBytes(day + ".bad", earlier);
+    const std::string good = DayFile(5);
+    EXPECT_EQ(db.StoreDay(day.c_str(), good.data(), int(good.size())), int(good.size()));
+    EXPECT_EQ(ReadBytes(day), good);
+    EXPECT_EQ(ReadBytes(day + ".bad"), earlier);
+    EXPECT_EQ(ReadBytes(day + ".bad2"), damaged);
+    // A whole stored file is simply replaced.
+    const std::string newer = DayFile(6);
+    EXPECT_EQ(db.StoreDay(day.c_str(), newer.data(), int(newer.size())), int(newer.size()));
+    EXPECT_FALSE(velmora::FileExists((day + ".bad3").c_str()));
 }
 
 namespace {
