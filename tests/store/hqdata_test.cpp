@@ -387,6 +387,8 @@ TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
 TEST(StoreFiles, ADamagedStoredFileIsReadAsMissingAndLosesItsRecord) {
     TempRoot root;
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    // The process-wide map, which the store's readers look at, loaded from the test's folder.
+    SetProgramFolder(root.Folder().c_str());
     CodeStateMap* states = GetCodeStateMap();
     ASSERT_NE(states, nullptr);
     const int32_t fresh = 2000000000;
@@ -419,6 +421,8 @@ TEST(StoreFiles, ADamagedStoredFileIsReadAsMissingAndLosesItsRecord) {
     EXPECT_EQ(s.stock.GetMinute().GetSize(), 0);
     EXPECT_EQ(s.stock.GetReport().GetSize(), 0);
     EXPECT_EQ(s.stock.GetFenbiS().GetSize(), 0);
+    SaveAndFreeCodeStateMap();
+    SetProgramFolder(nullptr);
 }
 
 // Whether a body is still compressed is decided by unpacking it: a real trade whose time begins
