@@ -504,20 +504,24 @@ TEST_F(GraphView, PluginPanesDrawAndFollowAReload) {
     legend = draw(before);
     EXPECT_FALSE(before.OfKind(RecordingCanvas::kPolyline).empty());
     EXPECT_FALSE(before.WithText("SIXTEENCHARSNAME").empty());
-    // The last bar's close becomes 7.50 on disk; the bar count stays.
+    // The last bar's close becomes its low on disk (a bar the store takes); the bar count stays.
     const std::string code = g_data->Codes()[0];
     const std::string path = JoinStorePath(g_data->Folder(), ("hqdata\\sh\\day\\SH" + code + ".day").c_str());
     FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
+    float low = 0;
+    std::fseek(f, -32 + 12, SEEK_END);
+    ASSERT_EQ(std::fread(&low, 4, 1, f), 1u);
     std::fseek(f, -32 + 16, SEEK_END);
-    const float close = 7.5f;
-    ASSERT_EQ(std::fwrite(&close, 4, 1, f), 1u);
+    ASSERT_EQ(std::fwrite(&low, 4, 1, f), 1u);
     std::fclose(f);
     m_view.ReloadStock(1, 0);
     RecordingCanvas after;
     const std::string reloaded = draw(after);
     EXPECT_NE(reloaded, legend);
-    EXPECT_EQ(reloaded, "ABCDEFGH 15.00");  // the plug-in's line is twice the close
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "ABCDEFGH %.2f", 2.0 * double(low));
+    EXPECT_EQ(reloaded, expected);  // the plug-in's line is twice the close
     // A plug-in id the library does not have draws its pane's background only.
     ProfileLists::Set({10007}, {1});
     RecordingCanvas gone;
