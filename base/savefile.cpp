@@ -68,6 +68,14 @@ bool SetAsideAsBad(const std::string& path, std::string* aside) {
     return false;
 }
 
+bool IsSetAsideName(const std::string& name) {
+    const size_t at = name.rfind(".bad");
+    if (at == std::string::npos || at == 0) return false;
+    for (size_t i = at + 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 namespace {
 
 // folder ends in a separator (a GBK name's last byte may look like one, so it is never tested).

@@ -13,6 +13,9 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
 // on. An earlier copy is never replaced. True with the name taken in aside (when given); false,
 // the file where it was, when path is no file or it cannot be moved.
 bool SetAsideAsBad(const std::string& path, std::string* aside);
+// Whether a file name is such a copy's ("x.day.bad", "x.day.bad2"): readers of a folder's files
+// pass over them.
+bool IsSetAsideName(const std::string& name);
 
 // A temporary file's name beside path, unique per process and call (the sweep below knows it).
 std::string TemporaryFileFor(const std::string& path);

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "net/services.h"
 #include "store/database.h"
+#include "store/filecheck.h"
 #include "store/stdb.h"
 #include "store/stockcode.h"
 #include "store/storeenv.h"
@@ -286,10 +287,12 @@ int CGroupDownloader::DownloadGroups(bool download, CStockGroupDownloadNotif* si
                 std::string groupFolder = catFolder + velmora::kPathSep + group;
                 std::vector<std::string> files;
                 ListDirectory(groupFolder.c_str(), files, kListFiles);
-                // A save cut short by the end of the process leaves its temporary file behind.
+                // A save cut short by the end of the process leaves its temporary file behind, and a
+                // damaged member file replaced by a download stays aside: neither is a member file.
                 files.erase(std::remove_if(files.begin(), files.end(),
                                            [](const std::string& f) {
-                                               return f.size() >= 4 && f.compare(f.size() - 4, 4, ".tmp") == 0;
+                                               return (f.size() >= 4 && f.compare(f.size() - 4, 4, ".tmp") == 0) ||
+                                                      IsSetAsideName(f);
                                            }),
                             files.end());
                 if (files.empty()) continue;
@@ -297,8 +300,15 @@ int CGroupDownloader::DownloadGroups(bool download, CStockGroupDownloadNotif* si
                 read.push_back({&group, std::vector<std::string>(files.size())});
                 for (size_t i = 0; i < files.size(); ++i) {
                     std::string& data = read.back().contents[i];
-                    if (!velmora::ReadWholeFile((groupFolder + velmora::kPathSep + files[i]).c_str(), data, 1 << 20))
+                    const std::string path = groupFolder + velmora::kPathSep + files[i];
+                    if (!velmora::ReadWholeFile(path.c_str(), data, 1 << 20)) data.clear();
+                    // A damaged member file gives no members rather than some of its bytes.
+                    const StoredDataCheck check =
+                        CheckStoredData(data.data(), data.size(), dataFileSectorMembers, StoreClockNow());
+                    if (!data.empty() && !check.whole) {
+                        LogError("CGroupDownloader", "%s: %s, read as no members", path.c_str(), check.reason.c_str());
                         data.clear();
+                    }
                     records += size_t(MemberCount(data));
                 }
             }

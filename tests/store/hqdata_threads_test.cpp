@@ -308,7 +308,8 @@ TEST(SectorDownload, GroupFilesAreBoundedByTheirSize) {
 
 // The sector maps read back from the tree: categories, groups and files in name order, a group
 // without member files (a save's leftover temporary aside) left out, a group whose codes are all
-// unknown marked where it would start, and a category that adds nothing absent.
+// unknown marked where it would start, and a category that adds nothing absent. A damaged member
+// file (a count beyond its records) and a damaged file kept aside (".bad") give no members.
 TEST(SectorDownload, TheTreeReadsBackInNameOrder) {
     TempRoot root;
     SetProgramFolder(root.Folder().c_str());
@@ -319,6 +320,9 @@ TEST(SectorDownload, TheTreeReadsBackInNameOrder) {
         for (const char* c : codes) file += std::string("\x00", 1) + (c[0] == '6' ? '\x11' : '\x21') + c;
         return file;
     };
+    std::string damaged = members({"600000"});
+    const int16_t tooMany = 3000;
+    std::memcpy(&damaged[0], &tooMany, 2);
     const std::string groupRoot = CGroupDownloader::GetGroupRoot();
     ASSERT_TRUE(velmora::CreateFolder(groupRoot.c_str())) << groupRoot;
     struct Entry {
@@ -330,6 +334,9 @@ TEST(SectorDownload, TheTreeReadsBackInNameOrder) {
         {"B", ""},
         {"B/g1", ""},
         {"B/g1/m.dat", members({"000001"})},
+        {"B/g1/n.dat", damaged},
+        {"B/g1/m.dat.bad", members({"600000"})},
+        {"B/g1/m.dat.bad2", members({"600000"})},
         {"A", ""},
         {"A/x", ""},
         {"A/x/m.dat.tmp", members({"600000"})},
