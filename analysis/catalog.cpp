@@ -2,39 +2,12 @@
 
 #include <cmath>
 
+#include "analysis/techtable.h"
 #include "analysis/techuser.h"
 
 namespace {
 
 // Constant tables: nothing is filled lazily, so any thread may read them.
-const char* const kTechNames[] = {
-    "STTNames",
-    "移动平均线", "多空指标", "布林带", "zu均价线", "停损点转向指标", "叠加图",
-    "筹码分布图", "vovu", "指数平滑异同移动平均线", "麦克指标", "心理线", "成交量",
-    "负成交量指标", "正成交量指标", "容量比率", "成交量变动率指标", "能量线", "主力进出",
-    "资金流动指数", "量指数平滑异同移动平均线", "威廉变异离散量", "简易波动指标", "量相对强弱指标", "新量相对强弱指标",
-    "聚/散指标", "累积指数", "随机指标", "威廉指标", "相对强弱指标", "乖离率",
-    "动量指标", "动向指标", "变动率指标", "顺势通道指标", "佳庆指标", "人气意愿指标",
-    "中间意愿指标", "摆动量", "极摆动指标", "移动平均摆动量", "3减6日乖离", "去势价格摆动指数",
-    "确然指标", "范围膨胀指数", "迪马克尔指标", "幅度比", "幅度分析", "逆势操作指标",
-    "累积摆动指标", "均幅指标", "周期摆动量", "去噪周期摆动量", "相对换手率", "去势百分比指标",
-    "金牌波段", "多空能量", "极品逃顶", "海底捞月",
-};
-
-const char* const kTechShortNames[] = {
-    "STTShortNames",
-    "MA", "BBI", "BOLL", "PV", "SAR", "DJ",
-    "CW", "FXKP", "MACD", "MIKE", "PSY", "VOLUME",
-    "NVI", "PVI", "VR", "VROC", "OBV", "MOBV",
-    "MFI", "VMACD", "WVAD", "EMV", "VRSI", "NVRSI",
-    "AD", "CI", "KDJ", "R", "RSI", "BIAS",
-    "MTM", "DMI", "ROC", "CCI", "CV", "ARBR",
-    "CR", "OSC", "UOS", "MAOSC", "36BIAS", "DPO",
-    "KST", "REI", "DMKI", "PCNT", "HLC", "CDP",
-    "ASI", "ATR", "CYO", "DCYO", "HSL", "DPER",
-    "JPBD", "DKNL", "JPTD", "HDLY",
-};
-
 const char* const kStockListTitles[] = {
     "SLHTitles",
     "代码", "名称", "日期", "昨收", "开盘价", "现价",
@@ -60,13 +33,13 @@ const char* const kKTypeNames[] = {"未知", "五分钟线", "十五分钟线", 
 std::string GetKTypeName(int ktype) { return kKTypeNames[ktype >= 1 && ktype <= 7 ? ktype : 0]; }
 
 std::string GetTechnicalName(int id) {
-    if (id >= 1 && id <= 58) return kTechNames[id];
+    if (const BuiltInIndicator* row = FindBuiltInIndicator(id)) return row->name;
     if (id >= kTechUserIdBase) return TechUserGetName(id);
     return std::string();
 }
 
 std::string GetTechnicalShortName(int id) {
-    if (id >= 1 && id <= 58) return kTechShortNames[id];
+    if (const BuiltInIndicator* row = FindBuiltInIndicator(id)) return row->shortName;
     if (id >= kTechUserIdBase) return TechUserGetShortName(id);
     return std::string();
 }

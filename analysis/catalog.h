@@ -5,7 +5,7 @@
 
 // Period 1..7 ("日线" for 5), "未知" otherwise.
 std::string GetKTypeName(int ktype);
-// Ids 1..58, plug-in ids from 10000; empty for any other id.
+// Built-in ids (analysis/techtable.h), plug-in ids from kTechUserIdBase; empty for any other id.
 std::string GetTechnicalName(int id);
 std::string GetTechnicalShortName(int id);
 // Quote-list columns 1..79; empty otherwise.

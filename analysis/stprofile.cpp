@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "analysis/techtable.h"
 #include "analysis/techuser.h"
 #include "base/fsutil.h"
 #include "base/log.h"
@@ -484,7 +485,8 @@ int CStProfile::GetNextStocks(std::vector<CStockInfo>& out, int n) {
 
 void CStProfile::SetDefaultIndicatorsLocked(CSPDWordArray& target) {
     m_anAllTechs.RemoveAll();
-    for (DWORD id = 1; id <= 58; ++id) m_anAllTechs.Add(id);
+    // By id, not in the rows' (the block's) order.
+    for (int id = 1; id <= kLastBuiltInIndicatorId; ++id) m_anAllTechs.Add(DWORD(id));
     const int plugins = TechUserGetCount();
     for (int i = 0; i < plugins; ++i) m_anAllTechs.Add(DWORD(kTechUserIdBase + i));
     target.RemoveAll();
@@ -502,7 +504,7 @@ namespace {
 void CleanList(CSPDWordArray& ids, bool overlays) {
     for (int i = ids.GetSize() - 1; i >= 0; --i) {
         const DWORD id = ids[i];
-        bool drop = (id >= 1 && id <= 8) != overlays;
+        bool drop = IsOverlayIndicator(int(id)) != overlays;
         for (int j = 0; !drop && j < i; ++j) drop = ids[j] == id;
         if (drop) ids.RemoveAt(i);
     }
@@ -561,7 +563,7 @@ void CStProfile::SetAllIndicators(const CSPDWordArray& ids) {
 void CStProfile::ToggleIndicator(int id) {
     std::lock_guard<std::mutex> lock(m_listLock);
     const DWORD d = DWORD(id);
-    if (id >= 1 && id <= 8) {
+    if (IsOverlayIndicator(id)) {
         CleanSecondLocked();
         CSPDWordArray& list = m_anSecondTechs;
         const int at = FindFromEnd(list, d);

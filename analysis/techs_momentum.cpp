@@ -1,4 +1,4 @@
-// Momentum oscillators: KDJ (and id 58's core), R, RSI, BIAS, MTM, DMI, ROC and CCI.
+// Momentum oscillators: KDJ (and HDLY's core), R, RSI, BIAS, MTM, DMI, ROC and CCI.
 #include "analysis/techs_momentum.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Momentum oscillators: KDJ (and id 58's core), R, RSI, BIAS, MTM, DMI, ROC and CCI. Each class's
+// Momentum oscillators: KDJ (and HDLY's core), R, RSI, BIAS, MTM, DMI, ROC and CCI. Each class's
 // parameters and computation are in techs_momentum.cpp.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include "analysis/techs_lines.h"
 
-// KDJ and id 58: RSV smoothed into K and D from 50, and J: 3K - 2D with J mode 1, else 3D - 2K.
+// KDJ and HDLY: RSV smoothed into K and D from 50, and J: 3K - 2D with J mode 1, else 3D - 2K.
 class CKDJBase : public CTechLines {
 public:
     enum { kDays, kKDays, kDDays, kJMode, kBuy, kSell };

@@ -1,4 +1,4 @@
-// Own signal indicators (ids 8, 55-58), relative turnover (HSL), DPER and the cycle oscillators
+// Own signal indicators (FXKP, JPBD, DKNL, JPTD and HDLY), relative turnover (HSL), DPER and the cycle oscillators
 // CYO and DCYO.
 #include "analysis/techs_own.h"
 
@@ -444,7 +444,7 @@ int CDPER::GetSignal(int index, int* reason) {
                            m_ints[kBuy], m_ints[kSell], reason);
 }
 
-// ---- ids 8, 55-57 ----
+// ---- FXKP, JPBD, DKNL, JPTD ----
 
 CSelfMACD::CSelfMACD(const char* layout, std::initializer_list<int> ints, const char* caption)
     : CStepMACD(layout, ints, caption, sourcePrice) {}
@@ -647,7 +647,7 @@ bool CSelfTechnique1::GetMinMaxInfo(int start, int end, double* min, double* max
     return any;
 }
 
-// ---- id 58 ----
+// ---- HDLY ----
 
 CSelfTechnique5::CSelfTechnique5() : CKDJBase("dddmll", {9, 3, 3, 1, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
 

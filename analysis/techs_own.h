@@ -1,4 +1,4 @@
-// Own signal indicators (ids 8, 55-58), relative turnover (HSL), DPER and the cycle oscillators
+// Own signal indicators (FXKP, JPBD, DKNL, JPTD and HDLY), relative turnover (HSL), DPER and the cycle oscillators
 // CYO and DCYO. Each class's parameters and computation are in techs_own.cpp.
 #pragma once
 
@@ -131,7 +131,7 @@ public:
     CSelfTechnique4();
 };
 
-// Id 58: KDJ-like, with the warm-up found in steps of 4 bars; J mode 0..1024, where 1 gives
+// HDLY: KDJ-like, with the warm-up found in steps of 4 bars; J mode 0..1024, where 1 gives
 // 3K - 2D and any other value 3D - 2K.
 class CSelfTechnique5 : public CKDJBase {
 public:

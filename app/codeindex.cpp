@@ -6,12 +6,12 @@
 #include <unordered_set>
 
 #include "analysis/catalog.h"
+#include "analysis/techtable.h"
 #include "analysis/techuser.h"
 #include "store/container.h"
 
 namespace {
 
-constexpr int kBuiltInIndicators = 58;
 const char kCompositeCode[] = "1A0001_1";
 
 // The characters a list may be filed under; '*' only where the filing step allows it.
@@ -162,9 +162,10 @@ int CodeIndex::Build(CStockContainer& stocks, bool withIndicators) {
         }
     }
     if (withIndicators) {
-        const int total = kBuiltInIndicators + std::max(TechUserGetCount(), 0);
+        // Numbered on from the built-in ids: the first plug-in is the number after the last of them.
+        const int total = kBuiltInIndicatorCount + std::max(TechUserGetCount(), 0);
         for (int n = 1; n <= total; ++n) {
-            const int id = n <= kBuiltInIndicators ? n : n + (kTechUserIdBase - kBuiltInIndicators - 1);
+            const int id = n <= kLastBuiltInIndicatorId ? n : n + (kTechUserIdBase - kLastBuiltInIndicatorId - 1);
             char code[16];
             std::snprintf(code, sizeof code, "%02d_2", n);
             AddItem(code, GetTechnicalShortName(id), GetTechnicalName(id), static_cast<uint32_t>(id) | kSearchIndicatorBit);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/stprofile.h"
+#include "analysis/techtable.h"
 #include "app/appdialogs.h"
 #include "app/appstate.h"
 #include "app/commands.h"
@@ -78,7 +79,7 @@ int CContentPanelView::OnPanelMessage(int id, intptr_t wParam, intptr_t lParam) 
         CStProfile& profile = GetProfile();
         CSPDWordArray overlays = profile.GetSecondIndicatorList(), shown = profile.GetShownIndicators();
         ApplyIndicatorChoice(int(wParam), overlays, shown);
-        if (wParam >= 1 && wParam <= 8)
+        if (IsOverlayIndicator(int(wParam)))
             profile.SetSecondIndicatorList(overlays);
         else
             profile.SetShownIndicators(shown);

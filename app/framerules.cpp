@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "analysis/techtable.h"
+
 namespace {
 
 const CaptionButtonSpec kCaptionButtons[] = {
@@ -9,22 +11,16 @@ const CaptionButtonSpec kCaptionButtons[] = {
     {2007, "选股(&C)", 0}, {2008, "统计(&T)", 0}, {2009, "资讯(&I)", 0}, {2010, "帮助(&H)", 0},
 };
 
-struct IndicatorCommand {
-    int command;
-    int indicator;
-};
-const IndicatorCommand kIndicatorCommands[] = {
-    {6014, 8},  {6015, 55}, {6016, 56},                                                  // own
-    {6017, 1},  {6018, 2},  {6019, 3},  {6020, 4},  {6021, 5},  {6022, 6},  {6023, 7},   // price pane
-    {6001, 9},  {6024, 10}, {6013, 11},                                                  // trend
-    {6025, 12}, {6026, 13}, {6027, 14}, {6004, 15}, {6028, 16}, {6005, 17}, {6029, 18},  // energy
-    {6030, 19}, {6031, 20}, {6032, 21}, {6007, 22}, {6036, 23}, {6035, 24}, {6034, 25}, {6033, 26},
-    {6009, 27}, {6037, 28}, {6008, 29}, {6038, 30}, {6012, 31}, {6002, 32}, {6011, 33},  // oscillators
-    {6010, 34}, {6039, 35}, {6040, 36}, {6003, 37}, {6041, 38}, {6042, 39}, {6046, 40},
-    {6045, 41}, {6044, 42}, {6043, 43},
-    {6047, 51}, {6048, 52}, {6049, 53}, {6050, 54},                                      // the client's own
-    {6006, 49},                                                                           // ASI
-};
+// The commands the frame hands on as indicator switches; every menu command of the indicator
+// table lies among them.
+constexpr int kFirstIndicatorCommand = 6000, kLastIndicatorCommand = 7000;
+constexpr bool MenuCommandsRouted() {
+    for (const BuiltInIndicator& row : kBuiltInIndicators)
+        if (row.menuCommand != 0 && (row.menuCommand < kFirstIndicatorCommand || row.menuCommand > kLastIndicatorCommand))
+            return false;
+    return true;
+}
+static_assert(MenuCommandsRouted(), "an indicator's menu command must be routed as an indicator command");
 
 }  // namespace
 
@@ -68,7 +64,7 @@ const std::vector<ToolButtonSpec>& ToolButtons() {
 FrameCommand RouteFrameCommand(int id) {
     if (id == 4038) return frameCmdApplyPage;
     if (id >= 4000 && id <= 5000) return frameCmdForward;
-    if (id >= 6000 && id <= 7000) return frameCmdIndicator;
+    if (id >= kFirstIndicatorCommand && id <= kLastIndicatorCommand) return frameCmdIndicator;
     switch (id) {
     case 32775: return frameCmdRegister;
     case 32783: return frameCmdExit;
@@ -81,8 +77,9 @@ FrameCommand RouteFrameCommand(int id) {
 }
 
 int IndicatorForCommand(int id) {
-    for (const IndicatorCommand& c : kIndicatorCommands)
-        if (c.command == id) return c.indicator;
+    if (id == 0) return 0;
+    for (const BuiltInIndicator& row : kBuiltInIndicators)
+        if (row.menuCommand == id) return row.id;
     return 0;
 }
 

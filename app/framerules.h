@@ -36,7 +36,7 @@ enum FrameCommand {
     frameCmdNone,           // the framework's handling; nothing further
     frameCmdApplyPage,      // 4038: the "apply" page outside
     frameCmdForward,        // 4000 to 5000: to the content panel as 4032
-    frameCmdIndicator,      // 6000 to 7000: 6001 to 6050 switch the indicator (4025)
+    frameCmdIndicator,      // 6000 to 7000: the indicator table's menu commands switch the indicator (4025)
     frameCmdRegister,       // 32775: the registration page outside
     frameCmdExit,           // 32783
     frameCmdTogglePane,     // 32801: the side panel
@@ -45,7 +45,7 @@ enum FrameCommand {
     frameCmdDownloadGroups, // 32846
 };
 FrameCommand RouteFrameCommand(int id);
-// The indicator id of a menu command 6001 to 6050; 0 for any other id.
+// The indicator id of a menu command (the menu commands of analysis/techtable.h); 0 for any other id.
 int IndicatorForCommand(int id);
 // The pages the frame opens outside: site root + "apply", + the registration request.
 std::string ApplyPageUrl(const std::string& siteRoot);

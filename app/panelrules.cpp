@@ -1,5 +1,6 @@
 #include "app/panelrules.h"
 
+#include "analysis/techtable.h"
 #include "base/containers.h"
 #include "store/codestate.h"
 
@@ -65,7 +66,7 @@ bool KeyOpensSearchBox(unsigned key) {
 }
 
 void ApplyIndicatorChoice(int id, CSPDWordArray& overlays, CSPDWordArray& shown) {
-    if (id >= 1 && id <= 8) {
+    if (IsOverlayIndicator(id)) {
         overlays.RemoveAll();
         overlays.Add(DWORD(id));
     } else if (shown.IsEmpty()) {

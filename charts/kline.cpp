@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "analysis/techtable.h"
+#include "analysis/techuser.h"
 #include "base/text.h"
 #include "charts/chartdraw.h"
 #include "store/kdata.h"
@@ -132,15 +134,17 @@ int PageDelta(const VisibleRange& r, bool left) {
 }
 
 namespace {
-int TopIndicator(int plugins) { return plugins > 0 ? 9999 + plugins : 58; }
+// The keys walk the built-in panes from the first, then the plug-ins from kTechUserIdBase.
+static_assert(kLastBuiltInIndicatorId + 1 < kTechUserIdBase, "built-in ids must stay below the plug-in ids");
+int TopIndicator(int plugins) { return plugins > 0 ? kTechUserIdBase - 1 + plugins : kLastBuiltInIndicatorId; }
 }  // namespace
 
 int NextIndicatorId(int last, int plugins) {
-    if (last < 0) return 9;
+    if (last < 0) return kFirstPaneIndicatorId;
     const int top = TopIndicator(plugins);
     const int next = last + 1;
-    if (last >= 58 && last <= 9998 && next <= top) return 10000;
-    if (next < 9 || next > top) return 9;
+    if (last >= kLastBuiltInIndicatorId && last < kTechUserIdBase - 1 && next <= top) return kTechUserIdBase;
+    if (next < kFirstPaneIndicatorId || next > top) return kFirstPaneIndicatorId;
     return next;
 }
 
@@ -148,8 +152,8 @@ int PrevIndicatorId(int last, int plugins) {
     const int top = TopIndicator(plugins);
     if (last < 0) return top;
     int prev = last - 1;
-    if (prev < 9 || prev > top) prev = top;
-    if (prev >= 59 && prev <= 9999) prev = 58;
+    if (prev < kFirstPaneIndicatorId || prev > top) prev = top;
+    if (prev > kLastBuiltInIndicatorId && prev < kTechUserIdBase) prev = kLastBuiltInIndicatorId;
     return prev;
 }
 

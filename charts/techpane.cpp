@@ -2,7 +2,6 @@
 // overlays, the short routines of the plain indicators, MACD, MIKE, VOLUME and turnover, CV, the
 // own signal panes and the plug-in pane.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "analysis/catalog.h"
 #include "analysis/stprofile.h"
+#include "analysis/techtable.h"
 #include "base/text.h"
 #include "charts/stockgraph.h"
 
@@ -17,19 +17,16 @@ using namespace charts;
 
 namespace {
 
-// The member of a set that computes an indicator id (1 to 58), or null.
+// The member of a set that computes a built-in indicator id, or null.
 CParamTech* MemberById(CTechSet& set, int id) {
-    static const std::array<int, 59> positions = [] {
-        std::array<int, 59> p;
-        p.fill(-1);
-        for (int i = 0; i < CTechSet::kMembers; ++i) {
-            const int id = CTechSet::GetMemberId(i);
-            if (id >= 0 && id < 59) p[id] = i;
-        }
-        return p;
-    }();
-    if (id < 1 || id > 58 || positions[id] < 0) return nullptr;
-    return set.GetMember(positions[id]);
+    const int position = BuiltInIndicatorPosition(id);
+    return position >= 0 ? set.GetMember(position) : nullptr;
+}
+
+// The row of an indicator drawn as a pane of its own kind, or null.
+const BuiltInIndicator* PaneRow(int id, IndicatorPlace place) {
+    const BuiltInIndicator* row = FindBuiltInIndicator(id);
+    return row && row->place == place ? row : nullptr;
 }
 
 bool CalcLines(CTechnique* t, int n, double* v, int index, bool useLast) {
@@ -71,60 +68,6 @@ private:
     int m_width;
     BarBatch* m_under;
     std::vector<Point> m_points;
-};
-
-// One entry of the plain indicators' table: the grid, the decimals and the line names (none for
-// a single line).
-struct ShortRoutine {
-    int id;
-    int grid;
-    int decimals;
-    int lines;
-    const char* names[5];
-};
-
-const ShortRoutine kShortRoutines[] = {
-    {11, 5, 0, 1, {}},
-    {13, 5, 0, 2, {"NVI", "MA"}},
-    {14, 5, 0, 2, {"PVI", "MA"}},
-    {15, 5, 0, 1, {}},
-    {16, 5, 0, 2, {"VROC", "MA"}},
-    {17, 3, 0, 1, {}},
-    {18, 3, 0, 3, {"SHT", "MED", "LNG"}},
-    {19, 5, 0, 1, {}},
-    {21, 3, 0, 1, {}},
-    {22, 5, 2, 2, {"EMV", "MA"}},
-    {23, 5, 0, 1, {}},
-    {24, 5, 0, 1, {}},
-    {25, 5, 0, 1, {}},
-    {26, 5, 0, 1, {}},
-    {27, 5, 0, 3, {"K", "D", "J"}},
-    {28, 5, 0, 1, {}},
-    {29, 5, 0, 0, {}},  // the RSI day counts
-    {30, 5, 2, 1, {}},
-    {31, 5, 0, 2, {"MTM", "MA"}},
-    {32, 5, 0, 4, {"+DI", "-DI", "ADX", "ADXR"}},
-    {33, 5, 0, 2, {"ROC", "MA"}},
-    {34, 5, 0, 2, {"CCI", "MA"}},
-    {36, 5, 0, 2, {"AR", "BR"}},
-    {37, 5, 0, 5, {"CR", "A", "B", "C", "D"}},
-    {38, 5, 2, 2, {"OSC", "MA"}},
-    {39, 5, 2, 2, {"UOS", "MA"}},
-    {40, 5, 2, 2, {"MAOSC", "MA"}},
-    {41, 5, 2, 1, {}},
-    {42, 5, 2, 2, {"DPO", "MA"}},
-    {43, 5, 2, 2, {"KST", "MA"}},
-    {44, 5, 2, 1, {}},
-    {45, 5, 2, 1, {}},
-    {46, 5, 2, 2, {"PCNT", "MA"}},
-    {47, 5, 2, 2, {"HLC", "MA"}},
-    {48, 5, 2, 4, {"AH", "NH", "AL", "NL"}},
-    {49, 5, 0, 1, {}},
-    {50, 5, 2, 1, {}},
-    {51, 5, 0, 2, {"CYO", "MA"}},
-    {52, 5, 0, 2, {"DCYO", "MA"}},
-    {54, 5, 0, 2, {"DPER", "MA"}},
-    {58, 5, 0, 3, {"K", "D", "J"}},
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -360,9 +303,8 @@ void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int
 }
 
 bool CStockGraph::DrawShortRoutine(PaneContext& ctx, int id) {
-    const ShortRoutine* routine = nullptr;
-    for (const ShortRoutine& e : kShortRoutines)
-        if (e.id == id) routine = &e;
+    // The plain panes' grid, decimals and lines are their rows'.
+    const BuiltInIndicator* routine = PaneRow(id, kPlacePlain);
     if (!routine) return false;
     CParamTech* tech = MemberById(m_techs, id);
     if (!tech) return true;
@@ -375,7 +317,7 @@ bool CStockGraph::DrawShortRoutine(PaneContext& ctx, int id) {
     }
     Color colors[5];
     for (int k = 0; k < 5; ++k) colors[k] = ctx.palette[kColorLine1 + k];
-    DrawTechLineSet(ctx, min, max, id, tech, routine->lines, colors, routine->lines > 1 ? routine->names : nullptr);
+    DrawTechLineSet(ctx, min, max, id, tech, routine->lines, colors, routine->lines > 1 ? routine->lineNames.names : nullptr);
     return true;
 }
 
@@ -391,19 +333,17 @@ void CStockGraph::DrawTechPaneContent(PaneContext& ctx, int id) {
     case 56: case 57: DrawSelfTechniqueBoxes(ctx, id, nullptr); return;
     default: break;
     }
-    if (id >= 11 && id <= 58) {
-        DrawShortRoutine(ctx, id);
-        return;
-    }
+    if (DrawShortRoutine(ctx, id)) return;
     // A plug-in id whose library is gone (or has fewer indicators now) draws nothing.
-    if (id >= kTechUserIdBase && id <= 9999 + TechUserGetCount()) DrawTechUser(ctx, id);
+    if (id >= kTechUserIdBase && id < kTechUserIdBase + TechUserGetCount()) DrawTechUser(ctx, id);
 }
 
 void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
     CopyProfileParameters(9);
     CMACD* macd = given ? given : &m_techs.m_MACD;
+    const BuiltInIndicator* row = PaneRow(id, kPlaceOwn);
     double min, max;
-    if (!PanePreamble(ctx, id, macd, &min, &max, 5, 2, 1.0)) return;
+    if (!row || !PanePreamble(ctx, id, macd, &min, &max, row->grid, row->decimals, 1.0)) return;
     const Rect& r = ctx.rect;
     Canvas& c = ctx.c;
     if (ctx.pass == 1) {
@@ -508,7 +448,9 @@ void CStockGraph::DrawVolume(PaneContext& ctx) {
         return;
     if (kTitleHeight >= ctx.rect.Height()) return;
     // The scale counts hundreds.
-    if (ctx.pass == 0) DrawIndicatorTitle(ctx.c, ctx.palette, ctx.rect, kTitleHeight, 3, min * 0.01, max * 0.01, false, true, 0);
+    const BuiltInIndicator& row = *PaneRow(12, kPlaceOwn);
+    if (ctx.pass == 0)
+        DrawIndicatorTitle(ctx.c, ctx.palette, ctx.rect, kTitleHeight, row.grid, min * 0.01, max * 0.01, false, true, row.decimals);
     DrawVolumeColumns(ctx, 12, &volume, min, max);
 }
 
@@ -523,7 +465,9 @@ void CStockGraph::DrawHSL(PaneContext& ctx) {
     if (!hsl.GetMinMaxInfo(m_range.first, m_range.last, &min, &max) || !std::isfinite(min) || !std::isfinite(max))
         return;
     if (kTitleHeight >= ctx.rect.Height()) return;
-    if (ctx.pass == 0) DrawIndicatorTitle(ctx.c, ctx.palette, ctx.rect, kTitleHeight, 5, min, max, false, true, 2);
+    const BuiltInIndicator& row = *PaneRow(53, kPlaceOwn);
+    if (ctx.pass == 0)
+        DrawIndicatorTitle(ctx.c, ctx.palette, ctx.rect, kTitleHeight, row.grid, min, max, false, true, row.decimals);
     DrawVolumeColumns(ctx, 53, &hsl, min, max);
 }
 
@@ -585,8 +529,9 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
 
 void CStockGraph::DrawCV(PaneContext& ctx) {
     CCV& cv = m_techs.m_CV;
+    const BuiltInIndicator& row = *PaneRow(35, kPlaceOwn);
     double min, max;
-    if (!PanePreamble(ctx, 35, &cv, &min, &max, 5, 0)) return;
+    if (!PanePreamble(ctx, 35, &cv, &min, &max, row.grid, row.decimals)) return;
     const Rect& r = ctx.rect;
     Canvas& c = ctx.c;
     if (ctx.pass == 1) {
@@ -623,11 +568,12 @@ void CStockGraph::DrawCV(PaneContext& ctx) {
 template <class BarPainter>
 void CStockGraph::WalkSelfTechnique(PaneContext& ctx, int id, CTechnique* given, const BarPainter& draw) {
     CTechnique* tech = given ? given : MemberById(m_techs, id);
+    const BuiltInIndicator* row = PaneRow(id, kPlaceOwn);
     double min, max;
-    if (!PanePreamble(ctx, id, tech, &min, &max, 5, 2, 1.0)) return;
+    if (!row || !PanePreamble(ctx, id, tech, &min, &max, row->grid, row->decimals, 1.0)) return;
     const Rect& r = ctx.rect;
     if (ctx.pass == 1) {
-        const char* name = id == 55 ? "金牌波段" : id == 56 ? "多空能量" : "极品逃顶";
+        const char* name = row->name;
         std::string caption = tech->GetNameParams();
         DrawPaneTitle(ctx, caption.empty() ? name : std::string(name) + caption, false);
         return;

@@ -2,10 +2,12 @@
 // filed under the characters a user starts with, and the lines a typed text lists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "analysis/catalog.h"
+#include "analysis/techtable.h"
 #include "app/codeindex.h"
 #include "store/container.h"
 
@@ -179,6 +181,31 @@ TEST_F(SearchIndex, IndicatorsByNumberAndShortName) {
     ASSERT_EQ(zero.size(), 3u + 9u);
     EXPECT_EQ(zero[2], "000002  万科A");
     EXPECT_EQ(zero[3], "01  " + GetTechnicalName(1));
+}
+
+// Every row of the indicator table is found by its number and by its short name.
+TEST_F(SearchIndex, EveryBuiltInIndicatorByNumberAndShortName) {
+    CodeIndex index;
+    index.Build(stocks, true);
+    auto has = [](const std::vector<SearchLine>& found, const std::string& text, uint32_t value) {
+        for (const SearchLine& l : found)
+            if (l.text == text && l.value == value) return true;
+        return false;
+    };
+    for (const BuiltInIndicator& row : kBuiltInIndicators) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", row.id);
+        const uint32_t value = uint32_t(row.id) | kSearchIndicatorBit;
+        index.Lookup(number, lines);
+        EXPECT_TRUE(has(lines, std::string(number) + "  " + row.name, value)) << row.id;
+        index.Lookup(row.shortName, lines);
+        EXPECT_TRUE(has(lines, std::string(row.shortName) + "  " + row.name, value)) << row.shortName;
+    }
+    // The number after the last row is no indicator without plug-ins.
+    char next[16];
+    std::snprintf(next, sizeof next, "%02d", kLastBuiltInIndicatorId + 1);
+    index.Lookup(next, lines);
+    for (const SearchLine& l : lines) EXPECT_FALSE(l.value & kSearchIndicatorBit) << l.text;
 }
 
 TEST(SearchIndexEdges, CompositeWithoutShortNameAndRebuild) {

@@ -3,11 +3,15 @@
 // relogin may close the frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
+#include "analysis/techtable.h"
 #include "app/framerules.h"
 #include "app/refresh.h"
+#include "test_files.h"
 
 namespace {
 
@@ -80,6 +84,31 @@ TEST(FrameCommands, EveryIndicatorCommandHasItsOwnIndicator) {
                  {6009, 27}, {6043, 43}, {6047, 51}, {6050, 54}, {6015, 55}, {6016, 56}, {6000, 0},
                  {6051, 0},  {7000, 0},  {32984, 0}, {4025, 0}};
     for (const Case& c : cases) EXPECT_EQ(IndicatorForCommand(c.id), c.indicator) << c.id;
+}
+
+// The frame's menu script holds one item per menu command of the indicator table, titled with
+// the row's short name or name, and no indicator command the table does not know.
+TEST(FrameCommands, MenuScriptMatchesTheIndicatorTable) {
+    const std::string script = velmora_test::ReadTestFile(std::string(VELMORA_TEST_SOURCE_DIR) + "/resources/frame.rc");
+    ASSERT_FALSE(script.empty());
+    std::map<int, std::set<std::string>> titles;  // by command; the script repeats its pop-up per menu
+    const std::string item = "MENUITEM \"";
+    for (size_t at = script.find(item); at != std::string::npos; at = script.find(item, at + 1)) {
+        const size_t open = at + item.size(), close = script.find('"', open);
+        ASSERT_NE(close, std::string::npos);
+        const int command = std::atoi(script.c_str() + script.find(',', close) + 1);
+        if (RouteFrameCommand(command) == frameCmdIndicator) titles[command].insert(script.substr(open, close - open));
+    }
+    size_t commands = 0;
+    for (const BuiltInIndicator& row : kBuiltInIndicators) {
+        if (row.menuCommand == 0) continue;
+        ++commands;
+        EXPECT_EQ(IndicatorForCommand(row.menuCommand), row.id);
+        ASSERT_EQ(titles[row.menuCommand].size(), 1u) << row.menuCommand;
+        const std::string& title = *titles[row.menuCommand].begin();
+        EXPECT_TRUE(title == row.shortName || title == row.name) << row.menuCommand;
+    }
+    EXPECT_EQ(titles.size(), commands);
 }
 
 TEST(FrameCommands, ToolButtonsInTheirOrder) {
