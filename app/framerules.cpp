@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "resources/commandids.h"
+
 namespace {
 
 const CaptionButtonSpec kCaptionButtons[] = {
-    {2002, "系统(&S)", 0}, {2003, "功能(&F)", 0}, {2004, "诊股(&E)", 0}, {2005, "资金(&E)", 0}, {2006, "主力(&M)", 0},
-    {2007, "选股(&C)", 0}, {2008, "统计(&T)", 0}, {2009, "资讯(&I)", 0}, {2010, "帮助(&H)", 0},
+    {ID_CAPTION_SYSTEM, "系统(&S)", 0},   {ID_CAPTION_FUNCTION, "功能(&F)", 0}, {ID_CAPTION_EVALUATE, "诊股(&E)", 0},
+    {ID_CAPTION_FUNDS, "资金(&E)", 0},    {ID_CAPTION_MAIN_FORCE, "主力(&M)", 0}, {ID_CAPTION_CHOOSE, "选股(&C)", 0},
+    {ID_CAPTION_RANKING, "统计(&T)", 0},  {ID_CAPTION_NEWS, "资讯(&I)", 0},   {ID_CAPTION_HELP, "帮助(&H)", 0},
 };
 
 struct IndicatorCommand {
@@ -14,16 +17,28 @@ struct IndicatorCommand {
     int indicator;
 };
 const IndicatorCommand kIndicatorCommands[] = {
-    {6014, 8},  {6015, 55}, {6016, 56},                                                  // own
-    {6017, 1},  {6018, 2},  {6019, 3},  {6020, 4},  {6021, 5},  {6022, 6},  {6023, 7},   // price pane
-    {6001, 9},  {6024, 10}, {6013, 11},                                                  // trend
-    {6025, 12}, {6026, 13}, {6027, 14}, {6004, 15}, {6028, 16}, {6005, 17}, {6029, 18},  // energy
-    {6030, 19}, {6031, 20}, {6032, 21}, {6007, 22}, {6036, 23}, {6035, 24}, {6034, 25}, {6033, 26},
-    {6009, 27}, {6037, 28}, {6008, 29}, {6038, 30}, {6012, 31}, {6002, 32}, {6011, 33},  // oscillators
-    {6010, 34}, {6039, 35}, {6040, 36}, {6003, 37}, {6041, 38}, {6042, 39}, {6046, 40},
-    {6045, 41}, {6044, 42}, {6043, 43},
-    {6047, 51}, {6048, 52}, {6049, 53}, {6050, 54},                                      // the client's own
-    {6006, 49},                                                                           // ASI
+    // own
+    {ID_INDICATOR_VOVU, 8}, {ID_INDICATOR_GOLD_SWING, 55}, {ID_INDICATOR_LONG_SHORT, 56},
+    // price pane
+    {ID_INDICATOR_MA, 1}, {ID_INDICATOR_BBI, 2}, {ID_INDICATOR_BOLL, 3}, {ID_INDICATOR_PV, 4},
+    {ID_INDICATOR_SAR, 5}, {ID_INDICATOR_DJ, 6}, {ID_INDICATOR_CW, 7},
+    // trend
+    {ID_INDICATOR_MACD, 9}, {ID_INDICATOR_MIKE, 10}, {ID_INDICATOR_PSY, 11},
+    // energy
+    {ID_INDICATOR_VOLUME, 12}, {ID_INDICATOR_NVI, 13}, {ID_INDICATOR_PVI, 14}, {ID_INDICATOR_VR, 15},
+    {ID_INDICATOR_VROC, 16}, {ID_INDICATOR_OBV, 17}, {ID_INDICATOR_MOBV, 18}, {ID_INDICATOR_MFI, 19},
+    {ID_INDICATOR_VMACD, 20}, {ID_INDICATOR_WVAD, 21}, {ID_INDICATOR_EMV, 22}, {ID_INDICATOR_VRSI, 23},
+    {ID_INDICATOR_NVRSI, 24}, {ID_INDICATOR_AD, 25}, {ID_INDICATOR_CI, 26},
+    // oscillators
+    {ID_INDICATOR_KDJ, 27}, {ID_INDICATOR_R, 28}, {ID_INDICATOR_RSI, 29}, {ID_INDICATOR_BIAS, 30},
+    {ID_INDICATOR_MTM, 31}, {ID_INDICATOR_DMI, 32}, {ID_INDICATOR_ROC, 33}, {ID_INDICATOR_CCI, 34},
+    {ID_INDICATOR_CV, 35}, {ID_INDICATOR_ARBR, 36}, {ID_INDICATOR_CR, 37}, {ID_INDICATOR_OSC, 38},
+    {ID_INDICATOR_UOS, 39}, {ID_INDICATOR_MAOSC, 40}, {ID_INDICATOR_BIAS36, 41}, {ID_INDICATOR_DPO, 42},
+    {ID_INDICATOR_KST, 43},
+    // the client's own
+    {ID_INDICATOR_CYO, 51}, {ID_INDICATOR_DCYO, 52}, {ID_INDICATOR_HSL, 53}, {ID_INDICATOR_DPER, 54},
+    // ASI
+    {ID_INDICATOR_ASI, 49},
 };
 
 }  // namespace
@@ -32,7 +47,7 @@ std::vector<CaptionButtonSpec> CaptionMenuButtons(int edition) {
     std::vector<CaptionButtonSpec> out;
     int x = edition == 1 ? 670 : 740;
     for (CaptionButtonSpec b : kCaptionButtons) {
-        if (edition == 1 && b.id == 2006) continue;
+        if (edition == 1 && b.id == ID_CAPTION_MAIN_FORCE) continue;
         b.x = x;
         x -= 70;
         out.push_back(b);
@@ -40,13 +55,14 @@ std::vector<CaptionButtonSpec> CaptionMenuButtons(int edition) {
     return out;
 }
 
-int MainMenuResource(int edition) { return edition == 2 ? 214 : 201; }
+int MainMenuResource(int edition) { return edition == 2 ? IDR_MAIN_MENU_EDITION2 : IDR_MAIN_MENU; }
 
 int CaptionMenuIndex(int buttonId, int edition) {
-    if (buttonId < 2002 || buttonId > 2010) return -1;
-    if (edition == 1 && buttonId == 2006) return -1;
-    if (edition == 1 && buttonId > 2005) return buttonId - 2003;
-    return buttonId - 2002;
+    if (buttonId < ID_CAPTION_FIRST || buttonId > ID_CAPTION_LAST) return -1;
+    // Edition 1's menu has no pop-up for the main-force button: the later pop-ups sit one earlier.
+    if (edition == 1 && buttonId == ID_CAPTION_MAIN_FORCE) return -1;
+    if (edition == 1 && buttonId > ID_CAPTION_MAIN_FORCE) return buttonId - ID_CAPTION_FIRST - 1;
+    return buttonId - ID_CAPTION_FIRST;
 }
 
 const char* FrameCaption(int edition) {
@@ -57,25 +73,30 @@ const char* FrameCaption(int edition) {
 
 const std::vector<ToolButtonSpec>& ToolButtons() {
     static const std::vector<ToolButtonSpec> buttons = {
-        {4001, "技术分析", "kline.png"},      {4003, "即时分析", "realtime.png"},
-        {4014, "形态诊断", "shape.png"},      {4015, "走势诊断", "trend.png"},
-        {4040, "智能短线股票池", "pool.png"}, {4037, "经典买卖点", "buypoint.png"},
-        {32801, "自选股管理", "stockowner.png"}, {4002, "分钟明细", "minute.png"},
+        {ID_VIEW_GRAPH, "技术分析", "kline.png"},
+        {ID_VIEW_REALTIME_TOOL, "即时分析", "realtime.png"},
+        {ID_STATE_EVALUATION, "形态诊断", "shape.png"},
+        {ID_TREND_EVALUATION, "走势诊断", "trend.png"},
+        {ID_POOL_SMART_SHORT, "智能短线股票池", "pool.png"},
+        {ID_SIGNAL_TOGGLE, "经典买卖点", "buypoint.png"},
+        {ID_TOGGLE_PANE, "自选股管理", "stockowner.png"},
+        {ID_VIEW_MINUTE_DETAIL, "分钟明细", "minute.png"},
     };
     return buttons;
 }
 
 FrameCommand RouteFrameCommand(int id) {
-    if (id == 4038) return frameCmdApplyPage;
-    if (id >= 4000 && id <= 5000) return frameCmdForward;
-    if (id >= 6000 && id <= 7000) return frameCmdIndicator;
+    // The apply page sits in the panel's range but is the frame's.
+    if (id == ID_OPEN_APPLY_PAGE) return frameCmdApplyPage;
+    if (IsPanelCommand(id)) return frameCmdForward;
+    if (IsIndicatorCommand(id)) return frameCmdIndicator;
     switch (id) {
-    case 32775: return frameCmdRegister;
-    case 32783: return frameCmdExit;
-    case 32801: return frameCmdTogglePane;
-    case 32818: return frameCmdAbout;
-    case 32822: return frameCmdRelogin;
-    case 32846: return frameCmdDownloadGroups;
+    case ID_APP_REGISTER: return frameCmdRegister;
+    case ID_APP_EXIT: return frameCmdExit;
+    case ID_TOGGLE_PANE: return frameCmdTogglePane;
+    case ID_APP_ABOUT: return frameCmdAbout;
+    case ID_APP_RELOGIN: return frameCmdRelogin;
+    case ID_DOWNLOAD_GROUPS: return frameCmdDownloadGroups;
     default: return frameCmdNone;
     }
 }
