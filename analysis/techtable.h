@@ -19,6 +19,8 @@
 
 #include <cstddef>
 
+#include "base/commandids.h"
+
 // Where an indicator is drawn.
 enum IndicatorPlace {
     kPlaceOverlay,  // over the price pane (charts/overlays.cpp); on the overlay list
@@ -30,7 +32,7 @@ enum IndicatorPlace {
 struct IndicatorLineNames {
     const char* names[5];
 };
-constexpr IndicatorLineNames Lines(const char* a = nullptr, const char* b = nullptr, const char* c = nullptr,
+constexpr IndicatorLineNames RowLines(const char* a = nullptr, const char* b = nullptr, const char* c = nullptr,
                                    const char* d = nullptr, const char* e = nullptr) {
     return {{a, b, c, d, e}};
 }
@@ -43,64 +45,64 @@ constexpr IndicatorLineNames Lines(const char* a = nullptr, const char* b = null
 //   command  the frame's menu command that switches to it; 0 when no menu item does
 // Rows in the order of the parameter block.
 #define VELMORA_BUILTIN_INDICATORS(X)                                                                 \
-    X(1, CMA, MA, "移动平均线", "MA", kPlaceOverlay, 0, 0, 0, Lines(), 6017)                          \
-    X(2, CBBI, BBI, "多空指标", "BBI", kPlaceOverlay, 0, 0, 0, Lines(), 6018)                         \
-    X(3, CBOLL, BOLL, "布林带", "BOLL", kPlaceOverlay, 0, 0, 0, Lines(), 6019)                        \
-    X(4, CPV, PV, "zu均价线", "PV", kPlaceOverlay, 0, 0, 0, Lines(), 6020)                            \
-    X(5, CSAR, SAR, "停损点转向指标", "SAR", kPlaceOverlay, 0, 0, 0, Lines(), 6021)                   \
-    X(6, CDJ, DJ, "叠加图", "DJ", kPlaceOverlay, 0, 0, 0, Lines(), 6022)                              \
-    X(7, CCW, CW, "筹码分布图", "CW", kPlaceOverlay, 0, 0, 0, Lines(), 6023)                          \
-    X(9, CMACD, MACD, "指数平滑异同移动平均线", "MACD", kPlaceOwn, 5, 2, 0, Lines(), 6001)            \
-    X(10, CMIKE, MIKE, "麦克指标", "MIKE", kPlaceOwn, 0, 0, 0, Lines(), 6024)                         \
-    X(11, CPSY, PSY, "心理线", "PSY", kPlacePlain, 5, 0, 1, Lines(), 6013)                            \
-    X(12, CVOLUME, VOLUME, "成交量", "VOLUME", kPlaceOwn, 3, 0, 0, Lines(), 6025)                     \
-    X(13, CNVI, NVI, "负成交量指标", "NVI", kPlacePlain, 5, 0, 2, Lines("NVI", "MA"), 6026)           \
-    X(14, CPVI, PVI, "正成交量指标", "PVI", kPlacePlain, 5, 0, 2, Lines("PVI", "MA"), 6027)           \
-    X(15, CVR, VR, "容量比率", "VR", kPlacePlain, 5, 0, 1, Lines(), 6004)                             \
-    X(16, CVROC, VROC, "成交量变动率指标", "VROC", kPlacePlain, 5, 0, 2, Lines("VROC", "MA"), 6028)   \
-    X(17, COBV, OBV, "能量线", "OBV", kPlacePlain, 3, 0, 1, Lines(), 6005)                            \
-    X(18, CMOBV, MOBV, "主力进出", "MOBV", kPlacePlain, 3, 0, 3, Lines("SHT", "MED", "LNG"), 6029)    \
-    X(19, CMFI, MFI, "资金流动指数", "MFI", kPlacePlain, 5, 0, 1, Lines(), 6030)                      \
-    X(20, CVMACD, VMACD, "量指数平滑异同移动平均线", "VMACD", kPlaceOwn, 5, 2, 0, Lines(), 6031)      \
-    X(21, CWVAD, WVAD, "威廉变异离散量", "WVAD", kPlacePlain, 3, 0, 1, Lines(), 6032)                 \
-    X(22, CEMV, EMV, "简易波动指标", "EMV", kPlacePlain, 5, 2, 2, Lines("EMV", "MA"), 6007)           \
-    X(23, CVRSI, VRSI, "量相对强弱指标", "VRSI", kPlacePlain, 5, 0, 1, Lines(), 6036)                 \
-    X(24, CNVRSI, NVRSI, "新量相对强弱指标", "NVRSI", kPlacePlain, 5, 0, 1, Lines(), 6035)            \
-    X(25, CAD, AD, "聚/散指标", "AD", kPlacePlain, 5, 0, 1, Lines(), 6034)                            \
-    X(26, CCI, CI, "累积指数", "CI", kPlacePlain, 5, 0, 1, Lines(), 6033)                             \
-    X(27, CKDJ, KDJ, "随机指标", "KDJ", kPlacePlain, 5, 0, 3, Lines("K", "D", "J"), 6009)             \
-    X(28, CR, R, "威廉指标", "R", kPlacePlain, 5, 0, 1, Lines(), 6037)                                \
-    X(29, CRSI, RSI, "相对强弱指标", "RSI", kPlacePlain, 5, 0, 0, Lines(), 6008)                      \
-    X(30, CBIAS, BIAS, "乖离率", "BIAS", kPlacePlain, 5, 2, 1, Lines(), 6038)                         \
-    X(31, CMTM, MTM, "动量指标", "MTM", kPlacePlain, 5, 0, 2, Lines("MTM", "MA"), 6012)               \
-    X(32, CDMI, DMI, "动向指标", "DMI", kPlacePlain, 5, 0, 4, Lines("+DI", "-DI", "ADX", "ADXR"), 6002) \
-    X(33, CROC, ROC, "变动率指标", "ROC", kPlacePlain, 5, 0, 2, Lines("ROC", "MA"), 6011)             \
-    X(34, CCCI, CCI, "顺势通道指标", "CCI", kPlacePlain, 5, 0, 2, Lines("CCI", "MA"), 6010)           \
-    X(35, CCV, CV, "佳庆指标", "CV", kPlaceOwn, 5, 0, 0, Lines(), 6039)                               \
-    X(36, CARBR, ARBR, "人气意愿指标", "ARBR", kPlacePlain, 5, 0, 2, Lines("AR", "BR"), 6040)         \
-    X(37, CCR, CR, "中间意愿指标", "CR", kPlacePlain, 5, 0, 5, Lines("CR", "A", "B", "C", "D"), 6003) \
-    X(38, COSC, OSC, "摆动量", "OSC", kPlacePlain, 5, 2, 2, Lines("OSC", "MA"), 6041)                 \
-    X(39, CUOS, UOS, "极摆动指标", "UOS", kPlacePlain, 5, 2, 2, Lines("UOS", "MA"), 6042)             \
-    X(40, CMAOSC, MAOSC, "移动平均摆动量", "MAOSC", kPlacePlain, 5, 2, 2, Lines("MAOSC", "MA"), 6046) \
-    X(41, C36BIAS, 36BIAS, "3减6日乖离", "36BIAS", kPlacePlain, 5, 2, 1, Lines(), 6045)               \
-    X(42, CDPO, DPO, "去势价格摆动指数", "DPO", kPlacePlain, 5, 2, 2, Lines("DPO", "MA"), 6044)       \
-    X(43, CKST, KST, "确然指标", "KST", kPlacePlain, 5, 2, 2, Lines("KST", "MA"), 6043)               \
-    X(44, CREI, REI, "范围膨胀指数", "REI", kPlacePlain, 5, 2, 1, Lines(), 0)                         \
-    X(45, CDMKI, DMKI, "迪马克尔指标", "DMKI", kPlacePlain, 5, 2, 1, Lines(), 0)                      \
-    X(46, CPCNT, PCNT, "幅度比", "PCNT", kPlacePlain, 5, 2, 2, Lines("PCNT", "MA"), 0)                \
-    X(47, CHLC, HLC, "幅度分析", "HLC", kPlacePlain, 5, 2, 2, Lines("HLC", "MA"), 0)                  \
-    X(48, CCDP, CDP, "逆势操作指标", "CDP", kPlacePlain, 5, 2, 4, Lines("AH", "NH", "AL", "NL"), 0)   \
-    X(49, CASI, ASI, "累积摆动指标", "ASI", kPlacePlain, 5, 0, 1, Lines(), 6006)                      \
-    X(50, CATR, ATR, "均幅指标", "ATR", kPlacePlain, 5, 2, 1, Lines(), 0)                             \
-    X(51, CCYO, CYO, "周期摆动量", "CYO", kPlacePlain, 5, 0, 2, Lines("CYO", "MA"), 6047)             \
-    X(52, CDCYO, DCYO, "去噪周期摆动量", "DCYO", kPlacePlain, 5, 0, 2, Lines("DCYO", "MA"), 6048)     \
-    X(53, CHSL, HSL, "相对换手率", "HSL", kPlaceOwn, 5, 2, 0, Lines(), 6049)                          \
-    X(54, CDPER, DPER, "去势百分比指标", "DPER", kPlacePlain, 5, 0, 2, Lines("DPER", "MA"), 6050)     \
-    X(8, CSelfTechnique1, SelfTechnique1, "vovu", "FXKP", kPlaceOverlay, 0, 0, 0, Lines(), 6014)      \
-    X(55, CSelfTechnique2, SelfTechnique2, "金牌波段", "JPBD", kPlaceOwn, 5, 2, 0, Lines(), 6015)     \
-    X(56, CSelfTechnique3, SelfTechnique3, "多空能量", "DKNL", kPlaceOwn, 5, 2, 0, Lines(), 6016)     \
-    X(57, CSelfTechnique4, SelfTechnique4, "极品逃顶", "JPTD", kPlaceOwn, 5, 2, 0, Lines(), 0)        \
-    X(58, CSelfTechnique5, SelfTechnique5, "海底捞月", "HDLY", kPlacePlain, 5, 0, 3, Lines("K", "D", "J"), 0)
+    X(1, CMA, MA, "移动平均线", "MA", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_MA)                          \
+    X(2, CBBI, BBI, "多空指标", "BBI", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_BBI)                         \
+    X(3, CBOLL, BOLL, "布林带", "BOLL", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_BOLL)                        \
+    X(4, CPV, PV, "zu均价线", "PV", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_PV)                            \
+    X(5, CSAR, SAR, "停损点转向指标", "SAR", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_SAR)                   \
+    X(6, CDJ, DJ, "叠加图", "DJ", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_DJ)                              \
+    X(7, CCW, CW, "筹码分布图", "CW", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_CW)                          \
+    X(9, CMACD, MACD, "指数平滑异同移动平均线", "MACD", kPlaceOwn, 5, 2, 0, RowLines(), ID_INDICATOR_MACD)            \
+    X(10, CMIKE, MIKE, "麦克指标", "MIKE", kPlaceOwn, 0, 0, 0, RowLines(), ID_INDICATOR_MIKE)                         \
+    X(11, CPSY, PSY, "心理线", "PSY", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_PSY)                            \
+    X(12, CVOLUME, VOLUME, "成交量", "VOLUME", kPlaceOwn, 3, 0, 0, RowLines(), ID_INDICATOR_VOLUME)                     \
+    X(13, CNVI, NVI, "负成交量指标", "NVI", kPlacePlain, 5, 0, 2, RowLines("NVI", "MA"), ID_INDICATOR_NVI)           \
+    X(14, CPVI, PVI, "正成交量指标", "PVI", kPlacePlain, 5, 0, 2, RowLines("PVI", "MA"), ID_INDICATOR_PVI)           \
+    X(15, CVR, VR, "容量比率", "VR", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_VR)                             \
+    X(16, CVROC, VROC, "成交量变动率指标", "VROC", kPlacePlain, 5, 0, 2, RowLines("VROC", "MA"), ID_INDICATOR_VROC)   \
+    X(17, COBV, OBV, "能量线", "OBV", kPlacePlain, 3, 0, 1, RowLines(), ID_INDICATOR_OBV)                            \
+    X(18, CMOBV, MOBV, "主力进出", "MOBV", kPlacePlain, 3, 0, 3, RowLines("SHT", "MED", "LNG"), ID_INDICATOR_MOBV)    \
+    X(19, CMFI, MFI, "资金流动指数", "MFI", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_MFI)                      \
+    X(20, CVMACD, VMACD, "量指数平滑异同移动平均线", "VMACD", kPlaceOwn, 5, 2, 0, RowLines(), ID_INDICATOR_VMACD)      \
+    X(21, CWVAD, WVAD, "威廉变异离散量", "WVAD", kPlacePlain, 3, 0, 1, RowLines(), ID_INDICATOR_WVAD)                 \
+    X(22, CEMV, EMV, "简易波动指标", "EMV", kPlacePlain, 5, 2, 2, RowLines("EMV", "MA"), ID_INDICATOR_EMV)           \
+    X(23, CVRSI, VRSI, "量相对强弱指标", "VRSI", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_VRSI)                 \
+    X(24, CNVRSI, NVRSI, "新量相对强弱指标", "NVRSI", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_NVRSI)            \
+    X(25, CAD, AD, "聚/散指标", "AD", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_AD)                            \
+    X(26, CCI, CI, "累积指数", "CI", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_CI)                             \
+    X(27, CKDJ, KDJ, "随机指标", "KDJ", kPlacePlain, 5, 0, 3, RowLines("K", "D", "J"), ID_INDICATOR_KDJ)             \
+    X(28, CR, R, "威廉指标", "R", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_R)                                \
+    X(29, CRSI, RSI, "相对强弱指标", "RSI", kPlacePlain, 5, 0, 0, RowLines(), ID_INDICATOR_RSI)                      \
+    X(30, CBIAS, BIAS, "乖离率", "BIAS", kPlacePlain, 5, 2, 1, RowLines(), ID_INDICATOR_BIAS)                         \
+    X(31, CMTM, MTM, "动量指标", "MTM", kPlacePlain, 5, 0, 2, RowLines("MTM", "MA"), ID_INDICATOR_MTM)               \
+    X(32, CDMI, DMI, "动向指标", "DMI", kPlacePlain, 5, 0, 4, RowLines("+DI", "-DI", "ADX", "ADXR"), ID_INDICATOR_DMI) \
+    X(33, CROC, ROC, "变动率指标", "ROC", kPlacePlain, 5, 0, 2, RowLines("ROC", "MA"), ID_INDICATOR_ROC)             \
+    X(34, CCCI, CCI, "顺势通道指标", "CCI", kPlacePlain, 5, 0, 2, RowLines("CCI", "MA"), ID_INDICATOR_CCI)           \
+    X(35, CCV, CV, "佳庆指标", "CV", kPlaceOwn, 5, 0, 0, RowLines(), ID_INDICATOR_CV)                               \
+    X(36, CARBR, ARBR, "人气意愿指标", "ARBR", kPlacePlain, 5, 0, 2, RowLines("AR", "BR"), ID_INDICATOR_ARBR)         \
+    X(37, CCR, CR, "中间意愿指标", "CR", kPlacePlain, 5, 0, 5, RowLines("CR", "A", "B", "C", "D"), ID_INDICATOR_CR) \
+    X(38, COSC, OSC, "摆动量", "OSC", kPlacePlain, 5, 2, 2, RowLines("OSC", "MA"), ID_INDICATOR_OSC)                 \
+    X(39, CUOS, UOS, "极摆动指标", "UOS", kPlacePlain, 5, 2, 2, RowLines("UOS", "MA"), ID_INDICATOR_UOS)             \
+    X(40, CMAOSC, MAOSC, "移动平均摆动量", "MAOSC", kPlacePlain, 5, 2, 2, RowLines("MAOSC", "MA"), ID_INDICATOR_MAOSC) \
+    X(41, C36BIAS, 36BIAS, "3减6日乖离", "36BIAS", kPlacePlain, 5, 2, 1, RowLines(), ID_INDICATOR_BIAS36)               \
+    X(42, CDPO, DPO, "去势价格摆动指数", "DPO", kPlacePlain, 5, 2, 2, RowLines("DPO", "MA"), ID_INDICATOR_DPO)       \
+    X(43, CKST, KST, "确然指标", "KST", kPlacePlain, 5, 2, 2, RowLines("KST", "MA"), ID_INDICATOR_KST)               \
+    X(44, CREI, REI, "范围膨胀指数", "REI", kPlacePlain, 5, 2, 1, RowLines(), 0)                         \
+    X(45, CDMKI, DMKI, "迪马克尔指标", "DMKI", kPlacePlain, 5, 2, 1, RowLines(), 0)                      \
+    X(46, CPCNT, PCNT, "幅度比", "PCNT", kPlacePlain, 5, 2, 2, RowLines("PCNT", "MA"), 0)                \
+    X(47, CHLC, HLC, "幅度分析", "HLC", kPlacePlain, 5, 2, 2, RowLines("HLC", "MA"), 0)                  \
+    X(48, CCDP, CDP, "逆势操作指标", "CDP", kPlacePlain, 5, 2, 4, RowLines("AH", "NH", "AL", "NL"), 0)   \
+    X(49, CASI, ASI, "累积摆动指标", "ASI", kPlacePlain, 5, 0, 1, RowLines(), ID_INDICATOR_ASI)                      \
+    X(50, CATR, ATR, "均幅指标", "ATR", kPlacePlain, 5, 2, 1, RowLines(), 0)                             \
+    X(51, CCYO, CYO, "周期摆动量", "CYO", kPlacePlain, 5, 0, 2, RowLines("CYO", "MA"), ID_INDICATOR_CYO)             \
+    X(52, CDCYO, DCYO, "去噪周期摆动量", "DCYO", kPlacePlain, 5, 0, 2, RowLines("DCYO", "MA"), ID_INDICATOR_DCYO)     \
+    X(53, CHSL, HSL, "相对换手率", "HSL", kPlaceOwn, 5, 2, 0, RowLines(), ID_INDICATOR_HSL)                          \
+    X(54, CDPER, DPER, "去势百分比指标", "DPER", kPlacePlain, 5, 0, 2, RowLines("DPER", "MA"), ID_INDICATOR_DPER)     \
+    X(8, CSelfTechnique1, SelfTechnique1, "vovu", "FXKP", kPlaceOverlay, 0, 0, 0, RowLines(), ID_INDICATOR_VOVU)      \
+    X(55, CSelfTechnique2, SelfTechnique2, "金牌波段", "JPBD", kPlaceOwn, 5, 2, 0, RowLines(), ID_INDICATOR_GOLD_SWING)     \
+    X(56, CSelfTechnique3, SelfTechnique3, "多空能量", "DKNL", kPlaceOwn, 5, 2, 0, RowLines(), ID_INDICATOR_LONG_SHORT)     \
+    X(57, CSelfTechnique4, SelfTechnique4, "极品逃顶", "JPTD", kPlaceOwn, 5, 2, 0, RowLines(), 0)        \
+    X(58, CSelfTechnique5, SelfTechnique5, "海底捞月", "HDLY", kPlacePlain, 5, 0, 3, RowLines("K", "D", "J"), 0)
 
 struct BuiltInIndicator {
     int id;

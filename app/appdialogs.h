@@ -8,15 +8,15 @@ class CBaseView;
 class CMessageProcessor;
 class CStockInfo;
 
-// 4014: the pattern diagnosis of the view's current stock.
+// ID_STATE_EVALUATION: the pattern diagnosis of the view's current stock.
 void RunStateEvaluDialog(HWND owner, CBaseView* view);
-// 4015: the trend diagnosis of a stock.
+// ID_TREND_EVALUATION: the trend diagnosis of a stock.
 void RunTrendEvaluDialog(HWND owner, const CStockInfo& stock);
-// 4040 to 4043: stock pool of kind 1 to 4; a chosen stock is opened through the processor.
+// ID_POOL_FIRST to ID_POOL_LAST: stock pool of kind 1 to 4; a chosen stock is opened through the processor.
 void RunStockPoolDialog(HWND owner, CMessageProcessor* processor, int poolKind);
-// 4045 to 4056: the ranking of that command id; a chosen stock is opened through the processor.
+// ID_RANK_FIRST to ID_RANK_LAST: the ranking of that command id; a chosen stock is opened through the processor.
 void RunStatisticsDialog(HWND owner, CMessageProcessor* processor, int rankingKind);
-// 32818.
+// ID_APP_ABOUT.
 void RunAboutDialog(HWND owner);
-// 32846: the sector download; the processor (may be null) is told when the sectors changed.
+// ID_DOWNLOAD_GROUPS: the sector download; the processor (may be null) is told when the sectors changed.
 void RunDownloadGroupDialog(HWND owner, CMessageProcessor* processor);

@@ -4,6 +4,7 @@
 #include "app/urltable.h"
 #include "base/seams.h"
 #include "base/text.h"
+#include "base/commandids.h"
 
 namespace {
 
@@ -13,21 +14,21 @@ struct FundFlowPage {
     const char* title;
 };
 const FundFlowPage kFundFlowPages[] = {
-    {4057, "php/cashflow_in.5.php?m=%d&c=%s", "当日资金流入"},
-    {4058, "php/cashflow_out.5.php?m=%d&c=%s", "当日资金流出"},
-    {4059, "php/cashflow_in_out.5.php?m=%d&c=%s", "当日资金流入流出"},
-    {4060, "php/cashflow_real_in.5.php?m=%d&c=%s", "当日资金净流入"},
-    {4063, "php/master_small_in_out.php?m=%d&c=%s", "散户资金流入流出"},
-    {4064, "php/master_small_real_in.php?m=%d&c=%s", "散户资金净流入"},
-    {4067, "php/master_middle_in_out.php?m=%d&c=%s", "大户资金流入流出"},
-    {4068, "php/master_middle_real_in.php?m=%d&c=%s", "大户资金净流入"},
-    {4071, "php/master_large_in_out.php?m=%d&c=%s", "主力资金流入流出"},
-    {4072, "php/master_large_real_in.php?m=%d&c=%s", "主力资金净流入"},
-    {4073, "php/master_sml_real_in_out.php?m=%d&c=%s", "资金流入流出明细"},
-    {4074, "php/cashflow_in_out_5days.5.php?m=%d&c=%s", "5日资金流入流出"},
-    {4075, "php/cashflow_in_out_10days.5.php?m=%d&c=%s", "10日资金流入流出"},
-    {4076, "php/cashflow_in_out_20days.5.php?m=%d&c=%s", "20日资金流入流出"},
-    {4077, "php/cashflow_in_out_30days.5.php?m=%d&c=%s", "30日资金流入流出"},
+    {ID_FUNDS_IN, "php/cashflow_in.5.php?m=%d&c=%s", "当日资金流入"},
+    {ID_FUNDS_OUT, "php/cashflow_out.5.php?m=%d&c=%s", "当日资金流出"},
+    {ID_FUNDS_IN_OUT, "php/cashflow_in_out.5.php?m=%d&c=%s", "当日资金流入流出"},
+    {ID_FUNDS_NET_IN, "php/cashflow_real_in.5.php?m=%d&c=%s", "当日资金净流入"},
+    {ID_FUNDS_SMALL_IN_OUT, "php/master_small_in_out.php?m=%d&c=%s", "散户资金流入流出"},
+    {ID_FUNDS_SMALL_NET_IN, "php/master_small_real_in.php?m=%d&c=%s", "散户资金净流入"},
+    {ID_FUNDS_MIDDLE_IN_OUT, "php/master_middle_in_out.php?m=%d&c=%s", "大户资金流入流出"},
+    {ID_FUNDS_MIDDLE_NET_IN, "php/master_middle_real_in.php?m=%d&c=%s", "大户资金净流入"},
+    {ID_FUNDS_LARGE_IN_OUT, "php/master_large_in_out.php?m=%d&c=%s", "主力资金流入流出"},
+    {ID_FUNDS_LARGE_NET_IN, "php/master_large_real_in.php?m=%d&c=%s", "主力资金净流入"},
+    {ID_FUNDS_DETAIL, "php/master_sml_real_in_out.php?m=%d&c=%s", "资金流入流出明细"},
+    {ID_FUNDS_IN_OUT_5DAYS, "php/cashflow_in_out_5days.5.php?m=%d&c=%s", "5日资金流入流出"},
+    {ID_FUNDS_IN_OUT_10DAYS, "php/cashflow_in_out_10days.5.php?m=%d&c=%s", "10日资金流入流出"},
+    {ID_FUNDS_IN_OUT_20DAYS, "php/cashflow_in_out_20days.5.php?m=%d&c=%s", "20日资金流入流出"},
+    {ID_FUNDS_IN_OUT_30DAYS, "php/cashflow_in_out_30days.5.php?m=%d&c=%s", "30日资金流入流出"},
 };
 
 const FundFlowPage* FindFundFlow(int id) {
@@ -36,41 +37,54 @@ const FundFlowPage* FindFundFlow(int id) {
     return nullptr;
 }
 
-// Outside pages: URL table entry appended to the site root; -1 the root alone, -2 entry 19 alone.
+// Outside pages: URL table entry appended to the site root, or one of the two whole addresses.
+enum : int { kPageSiteRoot = -1, kPageChat = -2 };
 struct OutsidePage {
     int id;
     int entry;
 };
 const OutsidePage kOutsidePages[] = {
-    {4018, -1}, {4019, 6}, {4020, 5}, {4021, 4}, {4022, 7}, {4023, 8},
-    {4024, 9},  {4025, 10}, {4026, 11}, {4034, 20}, {4035, 18}, {4036, -2},
+    {ID_PAGE_HOME, kPageSiteRoot},
+    {ID_PAGE_TREND_FORECAST, kUrlTrendForecast},
+    {ID_PAGE_TODAY_BULLS, kUrlTodayBulls},
+    {ID_PAGE_MARKET_NEWS, kUrlMarketNews},
+    {ID_PAGE_EXPERT_REVIEWS, kUrlExpertReviews},
+    {ID_PAGE_HOT_TOPICS, kUrlHotTopics},
+    {ID_PAGE_MAIN_FORCE, kUrlMainForce},
+    {ID_PAGE_DATA_RESEARCH, kUrlDataResearch},
+    {ID_PAGE_STOCK_BASICS, kUrlStockBasics},
+    {ID_PAGE_HELP, kUrlHelp},
+    {ID_PAGE_CONTACT, kUrlContact},
+    {ID_PAGE_CHAT, kPageChat},
 };
 
 }  // namespace
 
 CommandAction GetCommandAction(int id) {
     switch (id) {
-    case 4000: case 4003: return {cmdRealTimeMode, 1, 0, nullptr};
-    case 4001: return {cmdShowGraph, 0, 0, nullptr};
-    case 4002: return {cmdRealTimeMode, 3, 0, nullptr};
-    case 4004: return {cmdRealTimeMode, 2, 0, nullptr};
-    case 4005: return {cmdRealTimeMode, 4, 0, nullptr};
-    case 4006: return {cmdRealTimeMode, 1, 1, nullptr};
-    case 4007: return {cmdRealTimeMode, 1, 2, nullptr};
-    case 4008: case 4009: case 4010: return {cmdGraphOption, id - 4007, 0, nullptr};
-    case 4011: return {cmdDataMode, 2, 0, nullptr};
-    case 4012: return {cmdDataMode, 3, 0, nullptr};
-    case 4013: return {cmdDataMode, 1, 0, nullptr};
-    case 4014: return {cmdStateEvaluation, 0, 0, nullptr};
-    case 4015: return {cmdTrendEvaluation, 0, 0, nullptr};
-    case 4033: return {cmdCompanyInfo, 0, 0, nullptr};
-    case 4037: return {cmdSignalToggle, 0, 0, nullptr};
-    case 4040: case 4041: case 4042: case 4043: return {cmdStockPool, id - 4039, 0, nullptr};
-    case 4044: return {cmdAddToWatchList, 0, 0, nullptr};
-    case 4080: return {cmdAnnouncement, 0, 0, "最新公告"};
+    case ID_VIEW_REALTIME: case ID_VIEW_REALTIME_TOOL: return {cmdRealTimeMode, 1, 0, nullptr};
+    case ID_VIEW_GRAPH: return {cmdShowGraph, 0, 0, nullptr};
+    case ID_VIEW_MINUTE_DETAIL: return {cmdRealTimeMode, 3, 0, nullptr};
+    case ID_REALTIME_TICK_LIST: return {cmdRealTimeMode, 2, 0, nullptr};
+    case ID_REALTIME_INDEX_LIST: return {cmdRealTimeMode, 4, 0, nullptr};
+    case ID_REALTIME_VOLUME_RATIO: return {cmdRealTimeMode, 1, 1, nullptr};
+    case ID_REALTIME_STRENGTH: return {cmdRealTimeMode, 1, 2, nullptr};
+    case ID_GRAPH_CANDLE: case ID_GRAPH_OHLC: case ID_GRAPH_TOWER:
+        return {cmdGraphOption, id - ID_GRAPH_CANDLE + 1, 0, nullptr};
+    case ID_EXRIGHT_FORWARD: return {cmdDataMode, 2, 0, nullptr};
+    case ID_EXRIGHT_BACKWARD: return {cmdDataMode, 3, 0, nullptr};
+    case ID_EXRIGHT_NONE: return {cmdDataMode, 1, 0, nullptr};
+    case ID_STATE_EVALUATION: return {cmdStateEvaluation, 0, 0, nullptr};
+    case ID_TREND_EVALUATION: return {cmdTrendEvaluation, 0, 0, nullptr};
+    case ID_COMPANY_INFO: return {cmdCompanyInfo, 0, 0, nullptr};
+    case ID_SIGNAL_TOGGLE: return {cmdSignalToggle, 0, 0, nullptr};
+    case ID_POOL_SMART_SHORT: case ID_POOL_CLASSIC_SHORT: case ID_POOL_SMART_SWING: case ID_POOL_CLASSIC_SWING:
+        return {cmdStockPool, id - ID_POOL_FIRST + 1, 0, nullptr};
+    case ID_ADD_TO_WATCHLIST: return {cmdAddToWatchList, 0, 0, nullptr};
+    case ID_ANNOUNCEMENT: return {cmdAnnouncement, 0, 0, "最新公告"};
     default: break;
     }
-    if (id >= 4045 && id <= 4056) return {cmdRanking, id, 0, nullptr};
+    if (id >= ID_RANK_FIRST && id <= ID_RANK_LAST) return {cmdRanking, id, 0, nullptr};
     for (const OutsidePage& page : kOutsidePages)
         if (page.id == id) return {cmdOutsidePage, 0, 0, nullptr};
     if (const FundFlowPage* page = FindFundFlow(id)) return {cmdFundFlowPage, 0, 0, page->title};
@@ -80,8 +94,8 @@ CommandAction GetCommandAction(int id) {
 std::string OutsidePageUrl(int id) {
     for (const OutsidePage& page : kOutsidePages) {
         if (page.id != id) continue;
-        if (page.entry == -2) return GetUrl(kUrlChat);
-        if (page.entry == -1) return GetSiteRoot();
+        if (page.entry == kPageChat) return GetUrl(kUrlChat);
+        if (page.entry == kPageSiteRoot) return GetSiteRoot();
         return GetSiteRoot() + GetUrl(page.entry);
     }
     return std::string();

@@ -1,4 +1,4 @@
-// The content panel's command table (ids 4000 to 5000) as data: what each id does, and the URLs
+// The content panel's command table (ids ID_PANEL_FIRST to ID_PANEL_LAST) as data: what each id does, and the URLs
 // of the service pages it opens. The window code carries the actions out.
 #pragma once
 

@@ -20,6 +20,7 @@
 #include "charts/stockgraph.h"
 #include "net/download.h"
 #include "net/services.h"
+#include "base/commandids.h"
 #include "skin/webview.h"
 #include "store/codestate.h"
 #include "store/database.h"
@@ -324,7 +325,7 @@ void CContentPanelView::OnKeyDown(UINT key, UINT flags) {
         }
         ManualReload();
         return;
-    case panelKeyAddToWatch: OnCommand(4044); return;
+    case panelKeyAddToWatch: OnCommand(ID_ADD_TO_WATCHLIST); return;
     case panelKeyToView: break;
     }
     if (CBaseView* view = GetCurrentView()) view->OnMessage(kAppMsgKey, intptr_t(key), intptr_t(flags));
@@ -579,7 +580,7 @@ void CContentPanelView::OnCommand(int id) {
         if (code.empty()) break;
         SendMessage(kAppMsgAddToWatch, reinterpret_cast<intptr_t>(code.c_str()),
                     reinterpret_cast<intptr_t>(name.c_str()));
-        if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(32801, 1000), 0);
+        if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(ID_TOGGLE_PANE, 1000), 0);
         break;
     }
     case cmdOutsidePage: OpenOutsidePage(id); break;

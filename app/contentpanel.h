@@ -113,7 +113,7 @@ public:
     void OnKeyDown(UINT key, UINT flags);
     // The frame's filter for every queued message: keys, the wheel and double clicks.
     BOOL PreTranslateMessage(MSG* msg);
-    // Commands 4000 to 5000.
+    // Commands ID_PANEL_FIRST to ID_PANEL_LAST.
     void OnCommand(int id);
     // True when the current view's stock is a stock (not an index) of the code list; else says why.
     bool CheckStockSelected();

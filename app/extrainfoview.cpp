@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/seams.h"
+#include "base/commandids.h"
 #include "skin/skinbitmap.h"
 #include "store/database.h"
 #include "store/groups.h"
@@ -126,7 +127,7 @@ void CExtraInfoView::Layout() {
 }
 
 int CExtraInfoView::ShowListPage(UINT command) {
-    bool list = command == 32801;
+    bool list = command == ID_TOGGLE_PANE;
     if (m_tabs.IsWindow()) m_tabs.SelectItemById(list ? kExtraListPageId : kExtraTreePageId, true);
     m_list.ShowWindow(list ? SW_SHOW : SW_HIDE);
     if (m_tree) ::ShowWindow(m_tree, list ? SW_HIDE : SW_SHOW);
@@ -195,7 +196,7 @@ LRESULT CExtraInfoView::OnListNotify(LPNMHDR hdr) {
     } else if (code == kListNotifyRightClick) {
         HMENU menu = ::CreatePopupMenu();
         ::AppendMenuA(menu, MF_STRING, kExtraDeleteId, "删除");
-        ::AppendMenuA(menu, MF_STRING, 4044, "加入自选股");
+        ::AppendMenuA(menu, MF_STRING, ID_ADD_TO_WATCHLIST, "加入自选股");
         POINT pt;
         ::GetCursorPos(&pt);
         ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
@@ -228,7 +229,7 @@ LRESULT CExtraInfoView::OnTreeNotify(LPNMHDR hdr) {
 
 void CExtraInfoView::OnCommand(UINT, int id, HWND) {
     if (id == kExtraListPageId) {
-        ShowListPage(32801);
+        ShowListPage(ID_TOGGLE_PANE);
     } else if (id == kExtraTreePageId) {
         ShowListPage(0);
     } else if (id == kExtraCloseId) {
@@ -251,7 +252,7 @@ void CExtraInfoView::OnCommand(UINT, int id, HWND) {
         }
         const TreeEntry* entry = reinterpret_cast<const TreeEntry*>(tv.lParam);
         if (entry && !entry->code.empty()) AddStock(entry->code.c_str(), text.data());
-    } else if (id >= 4000 && id <= 5000) {
+    } else if (IsPanelCommand(id)) {
         Send(kAppMsgCommand, id, 0);
     }
 }

@@ -44,7 +44,7 @@ public:
     // The watch-list file; the store's (dataFileWatchList) in the program folder unless set before
     // creation.
     void SetWatchListPath(const std::string& path) { m_watchPath = path; }
-    // 32801 shows the watch list, anything else the sector tree; 1.
+    // ID_TOGGLE_PANE shows the watch list, anything else the sector tree; 1.
     int ShowListPage(UINT command);
     // Swallows every key press; Delete first removes the selected watch-list rows.
     BOOL PreTranslateMessage(MSG* msg);

@@ -3,21 +3,21 @@
 #include <algorithm>
 
 #include "analysis/techtable.h"
+#include "base/commandids.h"
 
 namespace {
 
 const CaptionButtonSpec kCaptionButtons[] = {
-    {2002, "系统(&S)", 0}, {2003, "功能(&F)", 0}, {2004, "诊股(&E)", 0}, {2005, "资金(&E)", 0}, {2006, "主力(&M)", 0},
-    {2007, "选股(&C)", 0}, {2008, "统计(&T)", 0}, {2009, "资讯(&I)", 0}, {2010, "帮助(&H)", 0},
+    {ID_CAPTION_SYSTEM, "系统(&S)", 0},   {ID_CAPTION_FUNCTION, "功能(&F)", 0}, {ID_CAPTION_EVALUATE, "诊股(&E)", 0},
+    {ID_CAPTION_FUNDS, "资金(&E)", 0},    {ID_CAPTION_MAIN_FORCE, "主力(&M)", 0}, {ID_CAPTION_CHOOSE, "选股(&C)", 0},
+    {ID_CAPTION_RANKING, "统计(&T)", 0},  {ID_CAPTION_NEWS, "资讯(&I)", 0},   {ID_CAPTION_HELP, "帮助(&H)", 0},
 };
 
-// The commands the frame hands on as indicator switches; every menu command of the indicator
-// table lies among them.
-constexpr int kFirstIndicatorCommand = 6000, kLastIndicatorCommand = 7000;
+// Every menu command of the indicator table lies among the commands the frame hands on as
+// indicator switches.
 constexpr bool MenuCommandsRouted() {
     for (const BuiltInIndicator& row : kBuiltInIndicators)
-        if (row.menuCommand != 0 && (row.menuCommand < kFirstIndicatorCommand || row.menuCommand > kLastIndicatorCommand))
-            return false;
+        if (row.menuCommand != 0 && !IsIndicatorCommand(row.menuCommand)) return false;
     return true;
 }
 static_assert(MenuCommandsRouted(), "an indicator's menu command must be routed as an indicator command");
@@ -28,7 +28,7 @@ std::vector<CaptionButtonSpec> CaptionMenuButtons(int edition) {
     std::vector<CaptionButtonSpec> out;
     int x = edition == 1 ? 670 : 740;
     for (CaptionButtonSpec b : kCaptionButtons) {
-        if (edition == 1 && b.id == 2006) continue;
+        if (edition == 1 && b.id == ID_CAPTION_MAIN_FORCE) continue;
         b.x = x;
         x -= 70;
         out.push_back(b);
@@ -36,13 +36,14 @@ std::vector<CaptionButtonSpec> CaptionMenuButtons(int edition) {
     return out;
 }
 
-int MainMenuResource(int edition) { return edition == 2 ? 214 : 201; }
+int MainMenuResource(int edition) { return edition == 2 ? IDR_MAIN_MENU_EDITION2 : IDR_MAIN_MENU; }
 
 int CaptionMenuIndex(int buttonId, int edition) {
-    if (buttonId < 2002 || buttonId > 2010) return -1;
-    if (edition == 1 && buttonId == 2006) return -1;
-    if (edition == 1 && buttonId > 2005) return buttonId - 2003;
-    return buttonId - 2002;
+    if (buttonId < ID_CAPTION_FIRST || buttonId > ID_CAPTION_LAST) return -1;
+    // Edition 1's menu has no pop-up for the main-force button: the later pop-ups sit one earlier.
+    if (edition == 1 && buttonId == ID_CAPTION_MAIN_FORCE) return -1;
+    if (edition == 1 && buttonId > ID_CAPTION_MAIN_FORCE) return buttonId - ID_CAPTION_FIRST - 1;
+    return buttonId - ID_CAPTION_FIRST;
 }
 
 const char* FrameCaption(int edition) {
@@ -53,25 +54,30 @@ const char* FrameCaption(int edition) {
 
 const std::vector<ToolButtonSpec>& ToolButtons() {
     static const std::vector<ToolButtonSpec> buttons = {
-        {4001, "技术分析", "kline.png"},      {4003, "即时分析", "realtime.png"},
-        {4014, "形态诊断", "shape.png"},      {4015, "走势诊断", "trend.png"},
-        {4040, "智能短线股票池", "pool.png"}, {4037, "经典买卖点", "buypoint.png"},
-        {32801, "自选股管理", "stockowner.png"}, {4002, "分钟明细", "minute.png"},
+        {ID_VIEW_GRAPH, "技术分析", "kline.png"},
+        {ID_VIEW_REALTIME_TOOL, "即时分析", "realtime.png"},
+        {ID_STATE_EVALUATION, "形态诊断", "shape.png"},
+        {ID_TREND_EVALUATION, "走势诊断", "trend.png"},
+        {ID_POOL_SMART_SHORT, "智能短线股票池", "pool.png"},
+        {ID_SIGNAL_TOGGLE, "经典买卖点", "buypoint.png"},
+        {ID_TOGGLE_PANE, "自选股管理", "stockowner.png"},
+        {ID_VIEW_MINUTE_DETAIL, "分钟明细", "minute.png"},
     };
     return buttons;
 }
 
 FrameCommand RouteFrameCommand(int id) {
-    if (id == 4038) return frameCmdApplyPage;
-    if (id >= 4000 && id <= 5000) return frameCmdForward;
-    if (id >= kFirstIndicatorCommand && id <= kLastIndicatorCommand) return frameCmdIndicator;
+    // The apply page sits in the panel's range but is the frame's.
+    if (id == ID_OPEN_APPLY_PAGE) return frameCmdApplyPage;
+    if (IsPanelCommand(id)) return frameCmdForward;
+    if (IsIndicatorCommand(id)) return frameCmdIndicator;
     switch (id) {
-    case 32775: return frameCmdRegister;
-    case 32783: return frameCmdExit;
-    case 32801: return frameCmdTogglePane;
-    case 32818: return frameCmdAbout;
-    case 32822: return frameCmdRelogin;
-    case 32846: return frameCmdDownloadGroups;
+    case ID_APP_REGISTER: return frameCmdRegister;
+    case ID_APP_EXIT: return frameCmdExit;
+    case ID_TOGGLE_PANE: return frameCmdTogglePane;
+    case ID_APP_ABOUT: return frameCmdAbout;
+    case ID_APP_RELOGIN: return frameCmdRelogin;
+    case ID_DOWNLOAD_GROUPS: return frameCmdDownloadGroups;
     default: return frameCmdNone;
     }
 }

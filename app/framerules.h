@@ -14,7 +14,7 @@ struct CaptionButtonSpec {
 };
 constexpr int kCaptionButtonTop = 4;
 // The caption menu buttons of an edition in the order they are added: edition 1 has no "主力"
-// (2006) and starts at 670, the others at 740; each further button sits 70 pixels to the left.
+// (ID_CAPTION_MAIN_FORCE) and starts at 670, the others at 740; each further button sits 70 pixels to the left.
 std::vector<CaptionButtonSpec> CaptionMenuButtons(int edition);
 // The main menu resource of an edition and the index of a caption button's pop-up in it (-1 for
 // an id that is no caption button).
@@ -34,15 +34,15 @@ const std::vector<ToolButtonSpec>& ToolButtons();
 // What the frame does with a command id, in the order the ids are tested.
 enum FrameCommand {
     frameCmdNone,           // the framework's handling; nothing further
-    frameCmdApplyPage,      // 4038: the "apply" page outside
-    frameCmdForward,        // 4000 to 5000: to the content panel as 4032
-    frameCmdIndicator,      // 6000 to 7000: the indicator table's menu commands switch the indicator (4025)
-    frameCmdRegister,       // 32775: the registration page outside
-    frameCmdExit,           // 32783
-    frameCmdTogglePane,     // 32801: the side panel
-    frameCmdAbout,          // 32818
-    frameCmdRelogin,        // 32822
-    frameCmdDownloadGroups, // 32846
+    frameCmdApplyPage,      // ID_OPEN_APPLY_PAGE: the "apply" page outside
+    frameCmdForward,        // ID_PANEL_FIRST to ID_PANEL_LAST: to the content panel as 4032
+    frameCmdIndicator,      // ID_INDICATOR_FIRST to ID_INDICATOR_LAST: the named ones switch the indicator (4025)
+    frameCmdRegister,       // ID_APP_REGISTER: the registration page outside
+    frameCmdExit,           // ID_APP_EXIT
+    frameCmdTogglePane,     // ID_TOGGLE_PANE: the side panel
+    frameCmdAbout,          // ID_APP_ABOUT
+    frameCmdRelogin,        // ID_APP_RELOGIN
+    frameCmdDownloadGroups, // ID_DOWNLOAD_GROUPS
 };
 FrameCommand RouteFrameCommand(int id);
 // The indicator id of a menu command (the menu commands of analysis/techtable.h); 0 for any other id.

@@ -10,6 +10,7 @@
 #include "base/gdicache.h"
 #include "base/seams.h"
 #include "net/services.h"
+#include "base/commandids.h"
 #include "skin/skinmanager.h"
 #include "store/codestate.h"
 #include "store/groups.h"
@@ -239,7 +240,7 @@ LRESULT CMainFrame::OnMenuButton(UINT, WPARAM id, LPARAM point) {
         if (popup) {
             m_gate.Enter();
             ::TrackPopupMenu(popup, 0, pt.x, pt.y, 0, m_hWnd, nullptr);
-            if (m_gate.Leave()) PostMessage(WM_COMMAND, 32822, 0);
+            if (m_gate.Leave()) PostMessage(WM_COMMAND, ID_APP_RELOGIN, 0);
         }
     }
     if (m_captionMenu) ::DestroyMenu(m_captionMenu);
@@ -252,7 +253,7 @@ template <class F>
 void CMainFrame::RunModal(F run) {
     m_gate.Enter();
     run();
-    if (m_gate.Leave() && IsWindow()) PostMessage(WM_COMMAND, 32822, 0);
+    if (m_gate.Leave() && IsWindow()) PostMessage(WM_COMMAND, ID_APP_RELOGIN, 0);
 }
 
 void CMainFrame::OnCommand(UINT code, int id, HWND) {
@@ -317,7 +318,7 @@ void CMainFrame::TogglePane(UINT notifyCode) {
     } else {
         if (!m_side.EnsureWindow()) return;
         m_side.ShowWindow(SW_SHOW);
-        m_side.ShowListPage(32801);
+        m_side.ShowListPage(ID_TOGGLE_PANE);
     }
     SendMessage(WM_SIZE, 0, 0);
 }
@@ -338,7 +339,7 @@ void CMainFrame::OnRelogin() {
 LRESULT CMainFrame::OnEnable(UINT, WPARAM enabled, LPARAM) {
     if (enabled && m_waitForEnable) {
         m_waitForEnable = false;
-        if (m_gate.Leave()) PostMessage(WM_COMMAND, 32822, 0);
+        if (m_gate.Leave()) PostMessage(WM_COMMAND, ID_APP_RELOGIN, 0);
     }
     SetMsgHandled(FALSE);
     return 0;
@@ -367,7 +368,7 @@ void CMainFrame::SetStatusPanes(const StatusPaneList& panes) {
 
 void CMainFrame::RequestRelogin() {
     // The frame's window outlives the thread: OnDestroy stops it first.
-    PostMessage(WM_COMMAND, 32822, 0);
+    PostMessage(WM_COMMAND, ID_APP_RELOGIN, 0);
 }
 
 void CMainFrame::OnDestroy() {

@@ -12,6 +12,7 @@
 #include "app/framerules.h"
 #include "app/messagebus.h"
 #include "app/refreshthread.h"
+#include "base/commandids.h"
 #include "skin/fadebutton.h"
 #include "skin/ncdraw.h"
 #include "skin/newsbar.h"
@@ -28,7 +29,7 @@ class CMainFrame : public CFrameWindowImpl<CMainFrame>,
 public:
     DECLARE_FRAME_WND_CLASS("VelmoraMainFrame", 0)
     enum : UINT {
-        kAccelerators = 128,
+        kAccelerators = IDR_MAINFRAME,
         kCommandBarId = 5100,
         kStatusBarId = 5101,
         kTickerBarId = 5102,
@@ -49,7 +50,7 @@ public:
     void SetRefreshTickMs(int ms) { m_tickMs = ms; }
     // Lays the children out and invalidates the frame.
     void UpdateLayout(BOOL erase = TRUE);
-    // Shows or hides the side panel as command 32801 with that notification code does.
+    // Shows or hides the side panel as ID_TOGGLE_PANE with that notification code does.
     void TogglePane(UINT notifyCode);
     bool IsRefreshRunning() const { return m_refresh && m_refresh->IsStarted(); }
 

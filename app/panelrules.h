@@ -47,7 +47,7 @@ enum PanelKeyAction {
     panelKeyShanghaiIndex, // F3: "1A0001_1" on the intraday view, then the view takes the key
     panelKeyShenzhenIndex, // F4: "399001_0" on the intraday view, then the view takes the key
     panelKeySwitchView,    // F5: intraday and K-line in turn
-    panelKeyAddToWatch,    // F7: command 4044
+    panelKeyAddToWatch,    // F7: ID_ADD_TO_WATCHLIST
 };
 PanelKeyAction MapPanelKey(unsigned key);
 // Digits, letters, the numeric pad's digits and space open the search box.

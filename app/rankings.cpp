@@ -17,12 +17,12 @@ const RankingFile kAmount = {"amountsort.dat", kUrlRankAmount, 54};
 const RankingFile kScale = {"volumescale.dat", kUrlRankVolumeScale, 54};
 
 const RankingKind kKinds[] = {
-    {4045, "连续上涨排名", &kContinue, 1},   {4046, "连续下跌排名", &kContinue, -1},
-    {4047, "涨幅前50名", &kMarkup, 1},       {4048, "跌幅前50名", &kMarkup, -1},
-    {4049, "成交价前50名", &kPrice, 1},      {4050, "成交价后50名", &kPrice, -1},
-    {4051, "成交量前50名", &kVolume, 1},     {4052, "成交量后50名", &kVolume, -1},
-    {4053, "成交额前50名", &kAmount, 1},     {4054, "成交额后50名", &kAmount, -1},
-    {4055, "量比前50名", &kScale, 1},        {4056, "量比后50名", &kScale, -1},
+    {ID_RANK_RISE_RUN, "连续上涨排名", &kContinue, 1},    {ID_RANK_FALL_RUN, "连续下跌排名", &kContinue, -1},
+    {ID_RANK_GAIN_TOP, "涨幅前50名", &kMarkup, 1},        {ID_RANK_LOSS_TOP, "跌幅前50名", &kMarkup, -1},
+    {ID_RANK_PRICE_TOP, "成交价前50名", &kPrice, 1},      {ID_RANK_PRICE_BOTTOM, "成交价后50名", &kPrice, -1},
+    {ID_RANK_VOLUME_TOP, "成交量前50名", &kVolume, 1},    {ID_RANK_VOLUME_BOTTOM, "成交量后50名", &kVolume, -1},
+    {ID_RANK_AMOUNT_TOP, "成交额前50名", &kAmount, 1},    {ID_RANK_AMOUNT_BOTTOM, "成交额后50名", &kAmount, -1},
+    {ID_RANK_RATIO_TOP, "量比前50名", &kScale, 1},        {ID_RANK_RATIO_BOTTOM, "量比后50名", &kScale, -1},
 };
 
 enum : size_t { kMarketBytes = 2, kCodeOffset = 2, kCodeBytes = 10, kNameOffset = 12, kNameBytes = 32, kValues = 44 };
@@ -131,29 +131,29 @@ std::string DescribeRankingResult(const RankingBodyResult& result) {
 std::vector<RankingColumn> RankingColumns(int id) {
     std::vector<RankingColumn> c = {{"序号", 40}, {"股票代码", 80}, {"股票名称", 80}};
     switch (id) {
-    case 4045:
-    case 4046:
+    case ID_RANK_RISE_RUN:
+    case ID_RANK_FALL_RUN:
         c.insert(c.end(), {{"连续天数", 80}, {"最新成交量", 100}, {"涨跌幅度", 100}});
         break;
-    case 4047:
-    case 4048:
-        c.insert(c.end(), {{"最新价格", 70}, {"成交量", 100}, {id == 4047 ? "涨幅" : "跌幅", 100}});
+    case ID_RANK_GAIN_TOP:
+    case ID_RANK_LOSS_TOP:
+        c.insert(c.end(), {{"最新价格", 70}, {"成交量", 100}, {id == ID_RANK_GAIN_TOP ? "涨幅" : "跌幅", 100}});
         break;
-    case 4049:
-    case 4050:
+    case ID_RANK_PRICE_TOP:
+    case ID_RANK_PRICE_BOTTOM:
         c.push_back({"最新价格", 100});
         break;
-    case 4051:
-    case 4052:
+    case ID_RANK_VOLUME_TOP:
+    case ID_RANK_VOLUME_BOTTOM:
         c.insert(c.end(), {{"最新价格", 100}, {"成交量", 100}});
         break;
-    case 4053:
-    case 4054:
+    case ID_RANK_AMOUNT_TOP:
+    case ID_RANK_AMOUNT_BOTTOM:
         // Amounts in yuan run to thirteen characters: 90 pixels would cut them off.
         c.insert(c.end(), {{"最新价格", 70}, {"成交额", 120}});
         break;
-    case 4055:
-    case 4056:
+    case ID_RANK_RATIO_TOP:
+    case ID_RANK_RATIO_BOTTOM:
         c.insert(c.end(), {{"量比", 70}, {"收盘价格", 90}});
         break;
     default:
@@ -164,13 +164,13 @@ std::vector<RankingColumn> RankingColumns(int id) {
 
 int RankingRankedColumn(int id) {
     switch (id) {
-    case 4047:
-    case 4048:
+    case ID_RANK_GAIN_TOP:
+    case ID_RANK_LOSS_TOP:
         return 5;
-    case 4051:
-    case 4052:
-    case 4053:
-    case 4054:
+    case ID_RANK_VOLUME_TOP:
+    case ID_RANK_VOLUME_BOTTOM:
+    case ID_RANK_AMOUNT_TOP:
+    case ID_RANK_AMOUNT_BOTTOM:
         return 4;
     default:
         return 3;
@@ -178,7 +178,8 @@ int RankingRankedColumn(int id) {
 }
 
 int RankingSortMode(int id) {
-    if (id == 4045 || id == 4046) return 2;  // the longest run first in both lists
+    if (id == ID_RANK_RISE_RUN || id == ID_RANK_FALL_RUN) return 2;  // the longest run first in both lists
+    // The top lists have odd ids.
     return id % 2 ? 2 : 1;
 }
 

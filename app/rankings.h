@@ -1,5 +1,5 @@
 // The whole-market rankings the data server publishes in its rankings folder: the twelve kinds
-// (command ids 4045 to 4056), their files of fixed records, reading a downloaded body, and
+// (command ids ID_RANK_FIRST to ID_RANK_LAST), their files of fixed records, reading a downloaded body, and
 // filling a skinned list (the window's, or its model in tests) with one kind's rows.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/commandids.h"
 
 // One ranking file.
 struct RankingFile {
@@ -17,15 +19,15 @@ struct RankingFile {
 
 // One kind of ranking: a file and one of its two lists.
 struct RankingKind {
-    int id;             // 4045 to 4056
+    int id;             // ID_RANK_FIRST to ID_RANK_LAST
     const char* title;  // "连续上涨排名", ...
     const RankingFile* file;
     int direction;  // 1: the rise or top list, -1: the fall or bottom list
 };
 
-enum : int { kRankingFirst = 4045, kRankingLast = 4056 };
+enum : int { kRankingFirst = ID_RANK_FIRST, kRankingLast = ID_RANK_LAST };
 
-// The kind of a command id, or null outside 4045 to 4056.
+// The kind of a command id, or null outside the ranking commands.
 const RankingKind* FindRankingKind(int id);
 
 // One record as the file holds it; texts are GBK.

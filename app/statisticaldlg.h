@@ -13,6 +13,7 @@
 #include "base/thread.h"
 #include "charts/message.h"
 #include "net/httpclient.h"
+#include "base/commandids.h"
 #include "skin/ncdraw.h"
 #include "skin/skinlist.h"
 #include "skin/statusbar.h"
@@ -51,7 +52,7 @@ class CStatisTicalDlg : public CDialogImpl<CStatisTicalDlg>, public CSkinDialogR
 public:
     enum { IDD = IDD_STATISTICAL };
     enum : UINT { WM_RANKING_REPLY = WM_APP + 0x220 };
-    enum : int { kCommandFirst = 4000, kCommandLast = 5000, kAddToWatchCommand = 4044 };
+    enum : int { kCommandFirst = ID_PANEL_FIRST, kCommandLast = ID_PANEL_LAST, kAddToWatchCommand = ID_ADD_TO_WATCHLIST };
 
     CStatisTicalDlg() = default;
     ~CStatisTicalDlg() override;

@@ -10,6 +10,7 @@
 #include "app/replyfetch.h"
 #include "app/resource.h"
 #include "charts/message.h"
+#include "base/commandids.h"
 #include "skin/ncdraw.h"
 #include "skin/skinlist.h"
 #include "winfw/typedmap.h"
@@ -19,7 +20,7 @@ class CGoldSelStockDlg : public CDialogImpl<CGoldSelStockDlg>, public CSkinDialo
 public:
     enum { IDD = IDD_GOLDSELSTOCK };
     enum : UINT { WM_POOL_REPLY = WM_APP + 0x231 };
-    enum { kAddToWatchCommand = 4044 };
+    enum { kAddToWatchCommand = ID_ADD_TO_WATCHLIST };
 
     CGoldSelStockDlg();
     // The request thread is ended before the dialog goes.
@@ -45,7 +46,7 @@ public:
         MSG_RAW(WM_POOL_REPLY, OnPoolReply)
         MSG_NOTIFY_ID(IDC_POOL_LIST, OnListNotify)
         MSG_COMMAND_ID(IDCANCEL, EndDialogWithId)
-        MSG_COMMAND_RANGE(4000, 5000, OnForwardCommand)
+        MSG_COMMAND_RANGE(ID_PANEL_FIRST, ID_PANEL_LAST, OnForwardCommand)
         CHAIN_MSG_MAP(CSkinDialogRegionT<CGoldSelStockDlg>)
     END_MSG_MAP()
 

@@ -1,6 +1,7 @@
 #include "charts/baseview.h"
 
 #include "base/win32util.h"
+#include "base/commandids.h"
 #include "store/stockinfo.h"
 
 CBaseView::~CBaseView() {
@@ -96,8 +97,7 @@ int CBaseView::StepStock(bool next) {
 }
 
 LRESULT ShowChartContextMenu(HWND view, LPARAM point) {
-    const int kContextMenu = 213;
-    HMENU menu = ::LoadMenuA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kContextMenu));
+    HMENU menu = ::LoadMenuA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CHART_MENU));
     if (!menu) return 0;
     HMENU popup = ::GetSubMenu(menu, 0);
     if (popup) {

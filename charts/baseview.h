@@ -24,7 +24,7 @@ void PaintClient(HWND wnd, HDC given, Draw draw) {
     PaintGivenOrOwn(wnd, given, [&](HDC dc) { draw(dc, client); });
 }
 
-// The chart's right-click menu (menu resource 213) at the client point packed in lParam; the
+// The chart's right-click menu (IDR_CHART_MENU) at the client point packed in lParam; the
 // chosen command comes back to the view as WM_COMMAND. 0.
 LRESULT ShowChartContextMenu(HWND view, LPARAM point);
 

@@ -3,6 +3,7 @@
 #include "base/gdicache.h"
 #include "charts/f10pages.h"
 #include "charts/gdicanvas.h"
+#include "base/commandids.h"
 #include "store/database.h"
 #include "winfw/gdi.h"
 
@@ -175,7 +176,7 @@ bool CF10View::SelectPage(int index) {
 int CF10View::OnAcceptorMessage(int id, intptr_t wParam, intptr_t lParam) {
     if (id == kAppMsgKey) {
         if (wParam == VK_ESCAPE) {
-            if (m_pProcessor) m_pProcessor->SendMessage(kAppMsgCommand, 4000, 0);
+            if (m_pProcessor) m_pProcessor->SendMessage(kAppMsgCommand, ID_VIEW_REALTIME, 0);
         } else if (wParam >= VK_PRIOR && wParam <= VK_DOWN && m_edit) {
             ::SendMessageA(m_edit, WM_KEYDOWN, WPARAM(wParam), LPARAM(lParam));
         }

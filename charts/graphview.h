@@ -17,6 +17,7 @@
 #include "charts/reportkline.h"
 #include "charts/stockgraph.h"
 #include "charts/tabstrip.h"
+#include "base/commandids.h"
 
 // The information box's window: a child of the chart, painted by its owner through a memory DC
 // (the paint routine comes from the view); it never erases its background.
@@ -68,7 +69,7 @@ public:
             lResult = OnRButtonUp(lParam);
             return TRUE;
         }
-        if (uMsg == WM_COMMAND && LOWORD(wParam) >= 4000 && LOWORD(wParam) <= 5000) {
+        if (uMsg == WM_COMMAND && IsPanelCommand(LOWORD(wParam))) {
             lResult = ForwardCommand(LOWORD(wParam));
             return TRUE;
         }
@@ -86,9 +87,9 @@ public:
     // takes; when there is one, message 4031 tells the panel (the view's lock must not be held).
     void PrevStock();
     void NextStock();
-    // Commands 4011 to 4013: ex-rights mode 2, 3 or 1; the active mode again selects 1.
+    // ID_EXRIGHT_FORWARD, _BACKWARD and _NONE: ex-rights mode 2, 3 or 1; the active mode again selects 1.
     void SetDataMode(int mode);
-    // Commands 4008 to 4010: bar style 1 to 3.
+    // ID_GRAPH_CANDLE, _OHLC and _TOWER: bar style 1 to 3.
     void SetGraphOption(int option);
     // F8.
     void CyclePeriod();

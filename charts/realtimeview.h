@@ -14,6 +14,7 @@
 #include "charts/baseview.h"
 #include "charts/realtime.h"
 #include "charts/tabstrip.h"
+#include "base/commandids.h"
 
 class CRealTimeView : public CBaseViewImpl<CRealTimeView>, public CRealTimeOwner {
 public:
@@ -30,7 +31,7 @@ public:
         MSG_WM_LBUTTONDOWN(OnLButtonDown)
         MSG_WM_LBUTTONDBLCLK(OnLButtonDblClk)
         MSG_RAW(WM_RBUTTONUP, OnRButtonUp)
-        MSG_COMMAND_RANGE(4000, 5000, OnForwardCommand)
+        MSG_COMMAND_RANGE(ID_PANEL_FIRST, ID_PANEL_LAST, OnForwardCommand)
         CHAIN_MSG_MAP(CBaseViewImpl<CRealTimeView>)
     END_MSG_MAP()
 

@@ -60,7 +60,7 @@ public:
     virtual void DrawReport(charts::Canvas& canvas, const ReportRequest& request) = 0;
 };
 
-// The buy and sell marks of the signal-download mode (command 4037): 0 off, 2 on.
+// The buy and sell marks of the signal-download mode (ID_SIGNAL_TOGGLE): 0 off, 2 on.
 void SetSignalDownloadMode(int mode);
 int GetSignalDownloadMode();
 
