@@ -1574,12 +1574,17 @@ CMIKE::CMIKE() : CParamTech("D", {12}, {}, {}, "%d") {}
 namespace {
 // A window's extremes in independent blocks joined in order: std::min(x, low) and
 // std::max(x, high) folded block after block give what stepping x through the bars one at a
-// time gives (the earliest of equal values, a bar whose field is NaN passed over, a NaN x kept),
-// when each block starts at +inf and -inf. Short dependency chains instead of one as long as the
-// window.
+// time gives (the earliest of equal values), when each block starts at +inf and -inf. Short
+// dependency chains instead of one as long as the window. Beside them, bad sums x - x of every
+// high and low: 0 while all are finite, NaN once a bad bar is in (the extremes alone would pass
+// over a NaN, and over a +inf low).
 struct HighLow {
     float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
-    void Add(const KDATA& b) { low = std::min(low, b.low), high = std::max(high, b.high); }
+    float bad = 0;
+    void Add(const KDATA& b) {
+        low = std::min(low, b.low), high = std::max(high, b.high);
+        bad += (b.low - b.low) + (b.high - b.high);
+    }
 };
 }  // namespace
 
@@ -1610,7 +1615,9 @@ bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms
     const double levels[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
                               typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
     // Float levels: their sum is finite exactly when each is.
-    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5])) return false;
+    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5] +
+                       (a.bad + c.bad + d.bad + e.bad)))
+        return false;
     double* const out[6] = {wr, mr, sr, ws, ms, ss};
     for (int j = 0; j < 6; ++j)
         if (out[j]) *out[j] = levels[j];

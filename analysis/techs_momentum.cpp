@@ -9,23 +9,27 @@
 
 namespace {
 
-// Highest high and lowest low of the n bars ending at i.
+// Highest high and lowest low of the n bars ending at i; NaN for both when a bar of the window
+// has a high or low that is not finite (a bad bar is never passed over).
 void WindowHighLow(const KDATA* b, int i, int n, double* high, double* low) {
     double h = b[i].high, l = b[i].low;
+    bool finite = h - h == 0 && l - l == 0;
     for (int t = i - n + 1; t < i; ++t) {
-        h = std::max(h, double(b[t].high));
-        l = std::min(l, double(b[t].low));
+        const double x = b[t].high, y = b[t].low;
+        h = std::max(h, x);
+        l = std::min(l, y);
+        finite &= x - x == 0 && y - y == 0;
     }
-    *high = h;
-    *low = l;
+    *high = finite ? h : std::numeric_limits<double>::quiet_NaN();
+    *low = finite ? l : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The highest high and lowest low of the n bars ending at each bar first..last (first >= n - 1),
 // given to emit(i, high, low) in increasing bar order, equal to what WindowHighLow gives. The bars
 // go in segments of n (bar t in segment t / n): a window is the tail of one segment and the head
 // of the next, whose extremes run from the segment's ends inward, so that each bar costs three
-// comparisons an extreme and no branch. A window touching a segment with a NaN is taken by
-// WindowHighLow itself, which passes over a NaN unless it is the bar's own.
+// comparisons an extreme and no branch. A window touching a segment with a high or low that is not finite is taken by
+// WindowHighLow itself, which gives NaN when the window holds a bad bar.
 template <class Emit>
 void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
     std::vector<float> buffer(8 * size_t(n));
@@ -44,7 +48,7 @@ void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
         for (int t = from; t <= to; ++t) {
             CTechnique::PrefetchBar(b, t);
             h[t - from] = b[t].high, l[t - from] = b[t].low;
-            nan |= (h[t - from] != h[t - from]) | (l[t - from] != l[t - from]);
+            nan |= !(h[t - from] - h[t - from] == 0) | !(l[t - from] - l[t - from] == 0);
         }
         broken[slot] = nan;
     };
@@ -270,8 +274,8 @@ bool CRSI::Value(int i, int days, WindowSums<2>& sums, double* v) {
     const CKData& k = *m_pKData;
     const double* s = Sums(sums, i, days, [&k](int t, double sign, double* out) {
         const double change = Price(k, t) - Price(k, t - 1);
-        out[0] += sign * (change > 0 ? change : 0);
-        out[1] += sign * (change < 0 ? -change : 0);
+        out[0] += sign * AtLeastZero(change);
+        out[1] += sign * AtLeastZero(-change);
     });
     const double total = s[0] + s[1];
     if (!std::isfinite(total)) return false;
@@ -350,10 +354,10 @@ bool CRSI::FreshDays(int line, int days, int start, int end, double* lo, double*
             if (at == i - 1 && epoch == now && len == days && at >= 0 && moves < 1024) {
                 const double out0 = price(i - days) - price(i - days - 1), in = price(i) - price(i - 1);
                 double t0 = s0, t1 = s1;
-                t0 += -1.0 * (out0 > 0 ? out0 : 0);
-                t1 += -1.0 * (out0 < 0 ? -out0 : 0);
-                t0 += in > 0 ? in : 0;
-                t1 += in < 0 ? -in : 0;
+                t0 += -1.0 * AtLeastZero(out0);
+                t1 += -1.0 * AtLeastZero(-out0);
+                t0 += AtLeastZero(in);
+                t1 += AtLeastZero(-in);
                 s0 = t0, s1 = t1;
                 const double a = std::fabs(t0) + std::fabs(t1);
                 ++moves;
@@ -367,8 +371,8 @@ bool CRSI::FreshDays(int line, int days, int start, int end, double* lo, double*
                 s0 = s1 = 0;
                 for (int j = i - days + 1; j <= i; ++j) {
                     const double c = price(j) - price(j - 1);
-                    s0 += c > 0 ? c : 0;
-                    s1 += c < 0 ? -c : 0;
+                    s0 += AtLeastZero(c);
+                    s1 += AtLeastZero(-c);
                 }
                 peak = std::fabs(s0) + std::fabs(s1);
                 moves = 0;
@@ -440,14 +444,14 @@ bool CRSI::FreshAll(int start, int end, double* lo, double* hi, bool* any) {
         bool got = *any;
         for (int t = std::max(1, first - most); t < first; ++t) {
             const double c = price(t) - price(t - 1);
-            ring[2 * (t & mask)] = c > 0 ? c : 0;
-            ring[2 * (t & mask) + 1] = c < 0 ? -c : 0;
+            ring[2 * (t & mask)] = AtLeastZero(c);
+            ring[2 * (t & mask) + 1] = AtLeastZero(-c);
         }
         const KDATA* const bars = m_pKData->GetData();
         for (int i = first; i <= end; ++i) {
             PrefetchBar(bars, i);
             const double c = price(i) - price(i - 1);
-            const double up = c > 0 ? c : 0, down = c < 0 ? -c : 0;
+            const double up = AtLeastZero(c), down = AtLeastZero(-c);
             ring[2 * (i & mask)] = up;
             ring[2 * (i & mask) + 1] = down;
             for (int j = 0; j < C; ++j) {
@@ -546,7 +550,7 @@ bool CBIAS::Line(int i, double* v) {
         DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
     if (!s) return false;
     const double average = s[0] / n;
-    *v = average > 0.0001 ? (Price(k, i) - average) * 100 / average : 0;
+    *v = !(average <= 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
     return true;
 }
 
@@ -564,7 +568,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
     auto price = [p](int t) { return p[t]; };
     auto value = [n](double sum, double close) {
         const double average = sum / n;
-        return average > 0.0001 ? (close - average) * 100 / average : 0.0;
+        return !(average <= 0.0001) ? (close - average) * 100 / average : 0.0;
     };
     const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
@@ -592,7 +596,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
             const __m128d q = StepPair(sum, d);
             const __m128d average = _mm_div_pd(q, days);
-            const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least),
+            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
                                          _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
@@ -693,7 +697,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                                   const __m128d average = _mm_div_pd(_mm_loadu_pd(sums + c), days);
                                   const __m128d bias = _mm_div_pd(
                                       _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(prices + c), average), hundred), average);
-                                  const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least), bias);
+                                  const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least), bias);
                                   _mm_storeu_pd(x + c, v);
                                   const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
                                   bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
@@ -701,7 +705,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                               broken += _mm_movemask_pd(bad);
                               for (; c < count; ++c) {
                                   const double average = sums[c] / n;
-                                  x[c] = average > 0.0001 ? (prices[c] - average) * 100 / average : 0.0;
+                                  x[c] = !(average <= 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
                                   broken += !(x[c] - x[c] == 0);  // not finite
                               }
                           }
@@ -712,7 +716,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     return WithPrices(*m_pKData, [&](const auto& price) {
         return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price, [&price, n](int i, double sum) {
             const double average = sum / n;
-            return average > 0.0001 ? (price(i) - average) * 100 / average : 0.0;
+            return !(average <= 0.0001) ? (price(i) - average) * 100 / average : 0.0;
         });
     });
 }
