@@ -22,9 +22,10 @@ int DecayBars(std::initializer_list<double> factors);
 // before it, then 1 at a time, until every factor raised to the distance is below 0.001; never
 // before bar 0.
 int DecayStartBy4(int index, std::initializer_list<double> factors);
-// The change from then to now in percent; no value unless both are above 0.
+// The change from then to now in percent; no value when either is 0 or below. Either not finite
+// (a bad bar's): true, with a value that is not finite.
 inline bool PercentChange(double now, double then, double* v) {
-    if (!(now > 0) || !(then > 0)) return false;
+    if (now <= 0 || then <= 0) return false;
     *v = (now - then) * 100 / then;
     return true;
 }
@@ -314,16 +315,19 @@ protected:
     // every bar first..last in one pass, NaN in every line of a bar without a value, and returns
     // whether it wrote any NaN. The bars are then marked computed, and the range over lines
     // rangeFrom..rangeTo taken as RangePass takes it. False (nothing done) when the range does
-    // not qualify: the caller then takes its general pass. Parameters must be checked.
+    // not qualify: the caller then takes its general pass. Parameters must be checked. allOrNone:
+    // false (nothing marked) also when the kernel wrote a NaN, for the line-and-average classes,
+    // whose general pass tells a bad bar's value from a bar without one.
     template <class Kernel>
     bool FreshPass(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar, bool* any,
-                   Kernel kernel, int rangeFrom = 0, int rangeTo = -1) {
+                   Kernel kernel, int rangeFrom = 0, int rangeTo = -1, bool allOrNone = false) {
         if (!m_pKData || start < 0 || start <= m_nLastStored) return false;
         end = std::min(end, m_pKData->GetSize() - 1);
         if (start > end || !OpenLines(n) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
         double* lines[kLines] = {};
         for (int k = 0; k < n; ++k) lines[k] = m_pCache[k];
         const bool broken = kernel(start, end, lines);
+        if (broken && allOrNone) return false;
         if (broken && n > 1)
             for (int i = start; i <= end; ++i) {
                 bool finite = true;
@@ -679,7 +683,11 @@ protected:
 };
 
 // A line and its simple moving average over MaDays() of its values, bars without a value skipped
-// (as the base's GetValueAndMA takes it); the line must have a value at the bar itself.
+// (as the base's GetValueAndMA takes it); the line must have a value at the bar itself. Line
+// tells the two kinds of bar without a value apart: false for a bar that has none for a reason of
+// its own (no volume, a price not above 0), skipped by the average; a value that is not finite
+// for a bar whose line reads a bad bar (a field not finite), which the average's window holds as
+// any other value, so that the average has none while it is in the window.
 class CLineMA : public CLine1 {
 public:
     void Clear() override;
@@ -702,7 +710,7 @@ protected:
         if (!(m_maEpoch == m_epoch && m_maAt == i - 1 && m_maAt >= 0 && m_ring.m == m)) return BothAfresh(i, v, m);
         m_maAt = i;
         if (!line(i, &v[0])) return false;  // no value here: the window stays, now at this bar
-        m_ring.Push(v[0]);
+        m_ring.Push(v[0]);                  // a bad value too: the average has none while it stays
         return Average(v, m);
     }
     bool BothAfresh(int i, double* v, int m);
@@ -728,13 +736,14 @@ protected:
                             [&line, bars](int b0, int b1, double* xs, unsigned char* got) {
                                 for (int i = b0; i <= b1; ++i) {
                                     PrefetchBar(bars, i);
-                                    got[i - b0] = line(i, &xs[i - b0]) && std::isfinite(xs[i - b0]);
+                                    got[i - b0] = line(i, &xs[i - b0]);
                                 }
                             });
     }
     // As LineMAPass with the line's values given a block at a time: block(b0, b1, xs, got) sets
     // got[i - b0] (1 when bar i has a value, 0 if not) and xs[i - b0] for the bars b0..b1, the
-    // blocks following each other from start on (at most kLineBlock bars each).
+    // blocks following each other from start on (at most kLineBlock bars each). A value that is
+    // not finite (got 1) is a bad bar's, held in the average's window as Line's.
     enum { kLineBlock = 512 };
     template <class Block>
     bool LineMABlocks(int start, int end, double* min, double* max, int* minBar, int* maxBar, Block block) {
@@ -799,7 +808,8 @@ protected:
                 // cache. Its leading bars with a value go through a loop that does only the ring's
                 // arithmetic, the rest of their work done over the run afterwards.
                 int plain = 0;
-                if (!cached && ring.Full() && b0 >= first && b1 < cacheEnd) {
+                // A window holding a bad value has a sum that is not finite.
+                if (!cached && ring.Full() && std::isfinite(ring.sum) && b0 >= first && b1 < cacheEnd) {
                     const int len = b1 - b0 + 1;
                     RingSums r = ring;
                     double* const slots = ring.values.data();
@@ -831,7 +841,7 @@ protected:
                 for (int i = b0 + plain; i <= b1; ++i) {
                     const int at = i - b0;
                     const bool inCache = i >= first && i < cacheEnd;
-                    if (state[at] == kNone || !std::isfinite(xs[at])) {
+                    if (state[at] == kNone) {
                         mark(i - 1);
                         continue;
                     }
@@ -844,13 +854,17 @@ protected:
                         if (!ring.Full()) {
                             // As Both keeps it: the first bar with a value of a window taken
                             // afresh has its line stored even without an average.
-                            if (afresh) StoreComputed(i, &x, 1);
+                            if (afresh && std::isfinite(x)) StoreComputed(i, &x, 1);
                             afresh = false;
                             mark(i - 1);
                             continue;
                         }
                         afresh = false;
                         a = ring.sum / m;
+                        if (!(x - x == 0) || !(a - a == 0)) {  // a bad value in the window
+                            mark(i - 1);
+                            continue;
+                        }
                         if (inCache) line0[i - first] = x, line1[i - first] = a;
                     }
                     if (!inCache)

@@ -736,8 +736,9 @@ bool CMTM::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
     const double then = Price(*m_pKData, i - n);
-    if (!(then > 0)) return false;
-    *v = Price(*m_pKData, i) * 100 / then;
+    if (then <= 0) return false;
+    // A bad price then (+inf would give 0): a bad value.
+    *v = then - then == 0 ? Price(*m_pKData, i) * 100 / then : then;
     return true;
 }
 
@@ -1232,9 +1233,10 @@ struct Momentum {
     static __m128d Has2(__m128d, __m128d then, __m128d x) {
         return _mm_and_pd(_mm_cmpgt_pd(then, _mm_setzero_pd()), FiniteLanes(x));
     }
+    // As CMTM::Line: a bad price gives a bad value (Has takes it for none).
     static bool Line(double now, double then, double* x) {
-        *x = Value(now, then);
-        return Has(now, then, *x);
+        *x = then - then == 0 ? Value(now, then) : then;
+        return !(then <= 0);
     }
 };
 }  // namespace
@@ -1338,7 +1340,7 @@ __attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* mi
             const double d = dev[k - b0] / n;
             const double v = (tp[k - b0] - avg[k - b0]) / (factor * d);
             xs[k - b0] = v;
-            got[k - b0] = !(d < 0.0001) && std::isfinite(v);
+            got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
         }
     });
 }

@@ -202,9 +202,11 @@ struct PriceChange {
         const __m128d zero = _mm_setzero_pd();
         return _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(now, zero), _mm_cmpgt_pd(then, zero)), FiniteLanes(x));
     }
+    // As PercentChange: none for a price of 0 or below, a bad value for a bad price (Has takes
+    // it for none).
     static bool Line(double now, double then, double* x) {
         *x = Value(now, then);
-        return Has(now, then, *x);
+        return !(now <= 0) & !(then <= 0);
     }
 };
 
@@ -463,10 +465,12 @@ bool CChangeLineMA::ChangeRange(int n, int start, int end, double* min, double* 
         const int whole = n + m - 1;
         if (start < whole) LineMABlocks(start, std::min(end, whole - 1), nullptr, nullptr, nullptr, nullptr, block);
         bool any;
-        if (FreshPass(2, std::max(start, whole), end, min, max, minBar, maxBar, &any,
+        // The kernel from the first bar alone: its average reaching back before a later start
+        // would pass over a bad bar's value there.
+        if (start <= whole && FreshPass(2, whole, end, min, max, minBar, maxBar, &any,
                       [&](int first, int last, double* const* lines) {
                           return ChangeAverageKernel<Change>(price, n, m, first, last, lines, column);
-                      }))
+                      }, 0, -1, true))
             return any;
         return LineMABlocks(start, end, min, max, minBar, maxBar, block);
     });

@@ -720,7 +720,8 @@ bool COSC::Line(int i, double* v) {
     if (i + 1 < n) return false;
     const double average = RunningSum(m_sum, i, n, [&k](int t) { return Price(k, t); }) / n;
     if (average < 0.0001) return false;
-    *v = Price(k, i) / average;
+    // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
+    *v = Price(k, i) / average + (average - average);
     return true;
 }
 
@@ -740,7 +741,7 @@ bool CUOS::Line(int i, double* v) {
         if (i + 1 < n) return false;
         const double average = RunningSum(m_sums[m], i, n, [&k](int t) { return Price(k, t); }) / n;
         if (average < 0.0001) return false;
-        sum += Price(k, i) / average;
+        sum += Price(k, i) / average + (average - average);  // as COSC::Line
     }
     *v = sum / 3;
     return true;
@@ -902,7 +903,7 @@ bool CKST::Line(int i, double* v) {
         const int d = int(m_days[m]);
         if (i < d) return false;
         const double then = Price(k, i - d);
-        if (!(now > 0) || !(then > 0)) return false;
+        if (now <= 0 || then <= 0) return false;  // a bad price gives a bad value
         sum += (m + 1) * ((now - then) * 100 / then);
         weights += m + 1;
     }
@@ -934,11 +935,12 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             start, end, min, max, minBar, maxBar, n - 1, n, 0, &any,
             [n](double sum, double close) {
                 const double average = sum / n;
-                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average;
+                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average + (average - average);
             },
             [=](__m128d sum, __m128d close) {
                 const __m128d average = _mm_div_pd(sum, days), low = _mm_cmplt_pd(average, least);
-                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, _mm_div_pd(close, average)));
+                const __m128d v = _mm_add_pd(_mm_div_pd(close, average), _mm_sub_pd(average, average));
+                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, v));
             }))
         return any;
     if (FreshLineMA(start, end, min, max, minBar, maxBar, n - 1, &any, [&](const auto& price, int from) {
@@ -947,7 +949,7 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 sums.At(t);
                 const double average = sums.Sum(0) / n;
                 if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                return sums.price(t) / average;
+                return sums.price(t) / average + (average - average);
             };
         }, true))
         return any;
@@ -956,7 +958,7 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             PriceSumBlock<1>(price, &n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
                 const double average = sums[0] / n;
                 if (average < 0.0001) return false;
-                *v = price(i) / average;
+                *v = price(i) / average + (average - average);
                 return true;
             });
         });
@@ -979,7 +981,7 @@ bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 for (int m = 0; m < 3; ++m) {
                     const double average = sums.Sum(m) / d[m];
                     if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                    sum += sums.price(t) / average;
+                    sum += sums.price(t) / average + (average - average);
                 }
                 return sum / 3;
             };
@@ -992,7 +994,7 @@ bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 for (int m = 0; m < 3; ++m) {
                     const double average = sums[m] / n[m];
                     if (average < 0.0001) return false;
-                    sum += price(i) / average;
+                    sum += price(i) / average + (average - average);
                 }
                 *v = sum / 3;
                 return true;

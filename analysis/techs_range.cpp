@@ -574,13 +574,14 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     };
     auto block = [&](int b0, int b1, double* xs, unsigned char* got) {
         const int k = means(b0, b1 - b0 + 1, xs);
-        for (int j = 0; j < b1 - b0 + 1; ++j) got[j] = j >= k && std::isfinite(xs[j]);
+        for (int j = 0; j < b1 - b0 + 1; ++j) got[j] = j >= k;  // not finite: a bad bar's
     };
     // The bars before the first that can have both lines cache what the walk caches of them.
     const int whole = n + m - 2;
     if (start < whole) LineMABlocks(start, std::min(end, whole - 1), nullptr, nullptr, nullptr, nullptr, block);
     bool any;
-    if (FreshPass(2, std::max(start, whole), end, min, max, minBar, maxBar, &any,
+    // As ChangeRange: the kernel from the first bar alone.
+    if (start <= whole && FreshPass(2, whole, end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
                       next = -1;
                       auto single = [&](int t, double* x) {
@@ -600,7 +601,7 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                           return all;
                       };
                       return AveragedKernel(m, first, last, lines, single, fill);
-                  }))
+                  }, 0, -1, true))
         return any;
     next = -1;
     return LineMABlocks(start, end, min, max, minBar, maxBar, block);

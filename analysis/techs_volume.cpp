@@ -199,9 +199,12 @@ __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* m
     bool fresh = false;
     // No bar before n + m - 1 has an average: the pass starts there, so that a whole series
     // writes no gap (a gap costs the pass a look at every bar).
-    if (m_ints[kDays] >= 1 && MaDays() >= 1 &&
-        FreshPass(2, std::max(start, m_ints[kDays] + MaDays() - 1), end, min, max, minBar, maxBar, &fresh,
-                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); }))
+    // From that bar alone: the kernel's average reaching back before a later start would pass over
+    // a bad bar's value there.
+    if (m_ints[kDays] >= 1 && MaDays() >= 1 && start <= m_ints[kDays] + MaDays() - 1 &&
+        FreshPass(2, m_ints[kDays] + MaDays() - 1, end, min, max, minBar, maxBar, &fresh,
+                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); },
+                  0, -1, true))
         return fresh;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CVROC::Line(t, x); });
 }
@@ -831,9 +834,10 @@ bool CEMV::Line(int i, double* v) {
     double sum = 0;
     for (int t = i - n + 1; t <= i; ++t) {
         const double volume = b[t].volume;
-        if (!(volume > 0)) return false;
+        if (volume <= 0) return false;
         const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
-        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume;
+        // + 0, or NaN for a bad volume (+inf would give 0): a bad bar leaves no finite sum.
+        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume + (volume - volume);
     }
     *v = sum / n;
     return true;
@@ -842,7 +846,8 @@ bool CEMV::Line(int i, double* v) {
 // From the high, low and volume columns when they are to be had: each block's terms worked out
 // once, two bars a vector step and each rounded as Line rounds it (a bar without volume gives NaN,
 // which leaves its windows without a value, as Line gives none), then each window added in Line's
-// order two bars a vector step. Otherwise Line bar by bar.
+// order two bars a vector step; a window without a finite sum and with no bar without volume
+// holds a bad bar, and has a bad value. Otherwise Line bar by bar.
 bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
@@ -876,12 +881,13 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const __m128d before = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(h + t - 1), _mm_loadu_pd(l + t - 1)), half);
             const __m128d term = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(hi, lo), _mm_sub_pd(mid, before)), scales), v);
             const __m128d has = _mm_cmpgt_pd(v, zero);
-            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, term), _mm_andnot_pd(has, nans)));
+            const __m128d bad = _mm_add_pd(term, _mm_sub_pd(v, v));  // as Line adds it
+            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, bad), _mm_andnot_pd(has, nans)));
         }
         for (; j < count; ++j) {
             const int t = from + j;
             const double mid = (h[t] + l[t]) / 2, before = (h[t - 1] + l[t - 1]) / 2;
-            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] : nan;
+            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] + (vol[t] - vol[t]) : nan;
         }
         int i = b0;
         for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
@@ -919,6 +925,12 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             for (int t = 0; t < n; ++t) sum += w[t];
             xs[i - b0] = sum / n;
             got[i - b0] = std::isfinite(xs[i - b0]);
+        }
+        for (i = std::max(b0, n); i <= b1; ++i) {
+            if (got[i - b0]) continue;
+            bool volume = true;
+            for (int t = i - n + 1; t <= i && volume; ++t) volume = !(vol[t] <= 0);
+            got[i - b0] = volume;  // a bad bar's value
         }
     });
 }

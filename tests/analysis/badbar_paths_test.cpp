@@ -34,15 +34,13 @@ constexpr int kGrownFrom = 380;  // the grown series' first computation covers b
 constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
-// skipped until mended. A line and its average (the average passes over a bar whose line had no
-// value, so its window may hold the bad bar and still answer): MTM, ROC, VROC, OSC, UOS, MAOSC,
-// DPO, KST, PCNT, HLC, CCI, CYO, DCYO, DPER, EMV, MFI, VR, VRSI, CR, ARBR, DMKI. A value at the
-// bad bar itself or a sum that keeps it: PSY, PV, CI, CDP, HSL, AD, WVAD, ATR. Recursive lines
-// that take the bad bar or differ by path: SAR, NVI, PVI, OBV, MOBV, KDJ, DMI and the own lines.
+// skipped until mended. Window lines that pass over a bad bar or let it through as a finite
+// value: MFI, VR, VRSI, CR, ARBR, DMKI. A value at the bad bar itself or a sum that keeps it: PSY,
+// PV, CI, CDP, HSL, AD, WVAD, ATR. Recursive lines that take the bad bar or differ by path: SAR,
+// NVI, PVI, OBV, MOBV, KDJ, DMI and the own lines.
 const std::set<std::string> kNotYetMended = {
-    "MTM", "ROC",  "VROC", "OSC", "UOS", "MAOSC", "DPO", "KST",  "PCNT", "HLC",  "CCI",  "CYO",  "DCYO", "DPER",
-    "EMV", "MFI",  "VR",   "VRSI", "CR", "ARBR",  "DMKI", "PSY", "PV",   "CI",   "CDP",  "HSL",  "AD",   "WVAD",
-    "ATR", "SAR",  "NVI",  "PVI", "OBV", "MOBV",  "KDJ", "DMI",  "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+    "MFI", "VR",  "VRSI", "CR",  "ARBR", "DMKI", "PSY", "PV",  "CI",   "CDP",  "HSL",  "AD",   "WVAD", "ATR",
+    "SAR", "NVI", "PVI",  "OBV", "MOBV", "KDJ",  "DMI", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
@@ -195,7 +193,7 @@ Values Grown(const Ask& a, const CKData& all) {
 struct Pane {
     int first, last;
 };
-const Pane kPanes[] = {{0, kBars - 1}, {kBad - 60, kBad + 120}, {kBad, kBad + 150}, {kBad + 25, kBars - 1}};
+const Pane kPanes[] = {{0, kBars - 1}, {kBad - 60, kBad + 120}, {kBad, kBad + 150}, {kBad + 1, kBad + 90}, {kBad + 25, kBars - 1}};
 
 // The pane's range request on a copy of the series that has read no columns (or all of them, as
 // when another indicator of the chart read them first).
@@ -366,6 +364,67 @@ TEST(BadBar, OneRuleOnEveryPath) {
         }
     }
     EXPECT_EQ(members, 58);
+}
+
+}  // namespace
+
+namespace {
+
+// A line and its average tell the two kinds of bar without a value apart: a bar without volume
+// has no VROC for a reason of its own, and the average passes over it; a bad volume gives a bad
+// VROC, and the average has none while its window holds it. The same on the whole series, a
+// fresh object asked one bar and the range request.
+TEST(BadBar, AverageSkipsABarWithoutValueAndHoldsABadOne) {
+    int position = -1;
+    for (int p = 0; p < CTechSet::kMembers; ++p)
+        if (GetTechnicalShortName(CTechSet::GetMemberId(p)) == "VROC") position = p;
+    ASSERT_GE(position, 0);
+    const int at = 300, n = 10, m = 10;  // VROC's days and its average's
+    for (const float volume : {0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        CKData k;
+        MakeWalk(k, 400, 3);
+        k[at].volume = volume;
+        const bool bad = volume != volume;
+        const std::string kind = bad ? "NaN volume" : "no volume";
+        // The line: none at the bar and n bars on, for either kind.
+        CTechSet one;
+        CTechnique& t = *one.GetMember(position);
+        t.SetKData(&k);
+        double line[400] = {};
+        bool has[400] = {};
+        for (int i = 0; i < 400; ++i) has[i] = t.Calculate(&line[i], i, false);
+        ASSERT_FALSE(has[at]) << kind;
+        ASSERT_FALSE(has[at + n]) << kind;
+        for (int i = at + 1; i < 400; ++i) {
+            // Without volume: the average of the last m values, the bars without one skipped.
+            double sum = 0;
+            int count = 0;
+            for (int u = i; u >= 0 && count < m; --u)
+                if (has[u]) sum += line[u], ++count;
+            const bool held = bad && i < at + n + m;  // a bad value in the window
+            const bool want = has[i] && count == m && !held;
+            for (int path = 0; path < 3; ++path) {
+                CTechSet set;
+                CTechnique& u = *set.GetMember(position);
+                u.SetKData(&k);
+                double a = 0, b = 0;
+                bool got;
+                if (path == 0) {
+                    u.PrepareCache(0, -1, true);
+                    got = u.Calculate(&a, &b, i, false);
+                } else if (path == 1) {
+                    got = u.Calculate(&a, &b, i, false);
+                } else {
+                    double* out[2] = {&a, &b};
+                    unsigned char valid = 9;
+                    u.GetRange(2, i, i, out, &valid);
+                    got = valid == 1;
+                }
+                ASSERT_EQ(got, want) << kind << ", path " << path << ", bar " << i;
+                if (got) EXPECT_NEAR(b, sum / m, 1e-9 * std::fabs(sum / m)) << kind << ", path " << path << ", bar " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
