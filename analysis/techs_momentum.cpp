@@ -819,16 +819,21 @@ int CDMI::WarmUpStart(int i) {
 
 bool CDMI::Full(int i, double* v) {
     const int n = m_ints[kDays];
-    double plus, minus, dx;
-    if (i < 2 * n || !Directions(i, &plus, &minus, &dx)) return false;
-    double adx = 0, back = 0;
+    if (i < 2 * n) return false;
+    m_run.ring.assign(size_t(n + 1), 0.0);
+    double adx = 0;
     for (int t = WarmUpStart(i - n); t <= i; ++t) {
         double p, m, x;
         if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-        if (t == i - n) back = adx;
+        m_run.ring[size_t(t % (n + 1))] = adx;
     }
-    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + back) / 2;
-    return true;
+    m_run.at = i;
+    m_run.adx = adx;
+    Track(i);
+    double plus, minus, dx;
+    if (!Directions(i, &plus, &minus, &dx)) return false;
+    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + m_run.ring[size_t((i - n) % (n + 1))]) / 2;
+    return AllFinite(v, 4);
 }
 
 bool CDMI::Tracked() const {
@@ -837,11 +842,13 @@ bool CDMI::Tracked() const {
         m_run.exright != k.GetExrightMode())
         return false;
     const int from = std::max(0, m_run.seen - m_run.n);
+    // Bit for bit, so that a run goes on over a bad bar it has seen (a NaN never compares equal).
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     for (int t = from; t <= m_run.seen; ++t) {
         const KDATA& a = k[t];
         const KDATA& b = m_run.snapshot[size_t(t - from)];
-        // A bar that is not a number never compares equal: the run is then taken afresh.
-        if (a.date != b.date || a.open != b.open || a.high != b.high || a.low != b.low || a.close != b.close)
+        if (a.date != b.date || !same(a.open, b.open) || !same(a.high, b.high) || !same(a.low, b.low) ||
+            !same(a.close, b.close))
             return false;
     }
     return true;
@@ -884,8 +891,11 @@ void CDMI::ToTail(int index, const double* v, bool ok) {
     for (int k = 0; k < 4; ++k) m_run.tail.push_back(ok ? v[k] : 0);
 }
 
-// One step of the kept run to bar index (the run stands at the bar before).
-bool CDMI::StepRun(int index, double* v) {
+// One step of the kept run to bar index (the run stands at the bar before); a bar past the cache
+// keeps its lines in the tail. Inside the cache the run is tracked only at the last cached bar,
+// where appended bars go on from it (the bars it read are then compared); before that the cache
+// and the run stand or fall together with the object's clearing.
+bool CDMI::StepRun(int index, double* v, bool past) {
     const int n = m_run.n;
     double dx;
     const bool has = Directions(index, &v[0], &v[1], &dx);
@@ -898,15 +908,17 @@ bool CDMI::StepRun(int index, double* v) {
         v[3] = (m_run.adx + m_run.ring[size_t((index - n) % (n + 1))]) / 2;
         ok = AllFinite(v, 4);
     }
-    ToTail(index, v, ok);
-    Track(index);
+    if (past) ToTail(index, v, ok);
+    if (past || index + 1 >= CacheEnd())
+        Track(index);
+    else
+        m_run.seen = -1;  // not tracked: no appended bar goes on from it
     return ok;
 }
 
 bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
-    const int n = m_ints[kDays];
     double v[4];
     // Bars past the cache: from their tail, or one step on from the kept run.
     const bool past = CacheEnd() > 0 && index >= CacheEnd();
@@ -914,20 +926,16 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     if (LoadComputed(index, v, 4)) {
     } else if (past && FromTail(index, v, &got)) {
         if (!got) return false;
-    } else if (past && index >= 1 && m_run.at == index - 1 && Tracked()) {
-        if (!StepRun(index, v)) return false;
+    } else if ((useLast || past) && index >= 1 && m_run.at == index - 1 &&
+               (past ? Tracked() : m_run.epoch == m_epoch && m_run.n == m_ints[kDays])) {
+        // A walk goes one step on from the kept run, as the range pass steps: the same lines bit
+        // for bit (a caller's ADX is not taken: its step would round apart, and the ADX of the
+        // bar N back would need a warm-up of its own where that bar had none). A bar asked on its
+        // own (no useLast) takes its own warm-up, whatever was asked before.
+        if (!StepRun(index, v, past)) return false;
+        if (!past) StoreComputed(index, v, 4);
     } else {
-        double dx;
-        if (useLast && v3 && index >= 2 * n && Directions(index, &v[0], &v[1], &dx)) {
-            // Continued: one step from the caller's ADX; the ADX of the bar N back from the cache,
-            // or (when that bar had no value) from a run of its own.
-            double back;
-            if (!GetCached(3, index - n, &back)) back = AdxRun(index - n);
-            v[2] = ((n - 1) * *v3 + dx) / n;
-            v[3] = (v[2] + back) / 2;
-        } else if (!Full(index, v)) {
-            return false;
-        }
+        if (!Full(index, v)) return false;
         StoreComputed(index, v, 4);
     }
     if (v1) *v1 = v[0];
@@ -935,16 +943,6 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     if (v3) *v3 = v[2];
     if (v4) *v4 = v[3];
     return true;
-}
-
-double CDMI::AdxRun(int i) {
-    const int n = m_ints[kDays];
-    double adx = 0;
-    for (int t = WarmUpStart(i); t <= i; ++t) {
-        double p, m, x;
-        if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-    }
-    return adx;
 }
 
 // One pass: the ADX of every bar (kept through bars without DX) in a ring of N + 1, so that the
@@ -1037,7 +1035,12 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         }
         at = i;
         slot = i % (n + 1);
-        if (!directions(i, &v[0], &v[1], &dx)) return tail(i, v, false);
+        if (!directions(i, &v[0], &v[1], &dx)) {
+            // No lines here: the next bar takes its own warm-up, as a walk that has had no
+            // lines yet asks it (the one-bar path goes on from its run only once it had lines).
+            at = -1;
+            return tail(i, v, false);
+        }
         v[2] = adx;
         v[3] = (adx + ring[size_t((i - n) % (n + 1))]) / 2;
         return tail(i, v, true);

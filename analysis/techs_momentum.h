@@ -122,19 +122,18 @@ private:
     static double Dx(double plus, double minus) { return std::fabs(plus - minus) * 100 / (plus + minus); }
     // +DI, -DI and DX of bar i; false when the sums are too small.
     bool Directions(int i, double* plus, double* minus, double* dx);
-    // The four lines of bar i by the full computation.
+    // The four lines of bar i by a run over its own warm-up, as the range pass starts its run; the
+    // run is kept at bar i (from bar 2N on, with or without lines there).
     bool Full(int i, double* v);
     // First bar of the ADX warm-up for bar i.
     int WarmUpStart(int i);
-    // ADX of bar i by a run over its own warm-up.
-    double AdxRun(int i);
     // Bars past the cache (appended after it was sized) go on from the run kept here, one step
     // a bar, and keep their lines in the tail.
     bool Tracked() const;  // the run belongs to this series as it stands
     void Track(int at);    // the bars the run read up to bar at, for Tracked
     bool FromTail(int index, double* v, bool* ok) const;
     void ToTail(int index, const double* v, bool ok);
-    bool StepRun(int index, double* v);
+    bool StepRun(int index, double* v, bool past);
     bool FreshRun(int n, int first, int last, double* const* lines);
     WindowSums<3> m_sums;
     struct Run {

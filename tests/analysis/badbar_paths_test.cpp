@@ -37,10 +37,10 @@ constexpr int kLongestWindow = 250;
 // skipped until mended. Window lines that pass over a bad bar or let it through as a finite
 // value: MFI, VR, VRSI, CR, ARBR, DMKI. A value at the bad bar itself or a sum that keeps it: PSY,
 // PV, CI, CDP, HSL, AD, WVAD, ATR. Recursive lines that take the bad bar or differ by path: SAR,
-// NVI, PVI, OBV, MOBV, KDJ, DMI and the own lines.
+// NVI, PVI, OBV, MOBV, KDJ and the own lines.
 const std::set<std::string> kNotYetMended = {
-    "MFI", "VR",  "VRSI", "CR",  "ARBR", "DMKI", "PSY", "PV",  "CI",   "CDP",  "HSL",  "AD",   "WVAD", "ATR",
-    "SAR", "NVI", "PVI",  "OBV", "MOBV", "KDJ",  "DMI", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+    "MFI", "VR", "VRSI", "CR", "ARBR", "DMKI", "PSY", "PV", "CI", "CDP", "HSL", "AD", "WVAD", "ATR", "SAR",
+    "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
