@@ -926,10 +926,12 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
 CPV::CPV() : CParamTech("", {}) {}
 
 // Amount over volume, scaled by tens into the bar's range; the bar's average price when no scaling
-// gets it there. False for a bar without trades.
+// gets it there. False for a bar without trades, and for a bad bar (a high, low, volume or amount
+// that is not finite, which the scaling would pass over).
 namespace {
 inline bool PriceOfVolume(const KDATA& b, double* v) {
     if (b.volume <= kPriceEpsilon || b.amount <= kPriceEpsilon) return false;
+    if (!std::isfinite(double(b.high) + b.low + b.volume + b.amount)) return false;
     double p = double(b.amount) / b.volume;
     int steps = 0;
     while (p < b.low && steps < 10) p *= 10, ++steps;
@@ -984,11 +986,15 @@ bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*
                 const KDATA& b = bars[i + 1];
                 const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
                 const __m128d p = _mm_div_pd(amount, volume);
-                // Trades, and a price inside the bar's range that is finite: PriceOfVolume keeps it.
-                const __m128d d = _mm_sub_pd(p, p);
+                // Trades, and a price that is finite inside the bar's finite range: PriceOfVolume
+                // keeps it (a finite quotient of a finite volume: the amount is finite too).
+                const __m128d d = _mm_sub_pd(p, p), huge = _mm_set1_pd(HUGE_VAL);
+                const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
+                const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+                                                 _mm_cmplt_pd(volume, huge));
                 const __m128d plain = _mm_and_pd(
-                    _mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)),
-                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, _mm_set_pd(b.low, a.low)), _mm_cmple_pd(p, _mm_set_pd(b.high, a.high))),
+                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)),
                                _mm_cmpeq_pd(d, _mm_setzero_pd())));
                 if (__builtin_expect(_mm_movemask_pd(plain) != 3, 0)) {
                     got += one(i) + one(i + 1);
@@ -1628,6 +1634,15 @@ bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms
 
 CPSY::CPSY() : CParamTech("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
 
+namespace {
+// A bar's term of PSY's count: 1 for a rise, plus kPsyBad when either price is not finite (a bad
+// bar: no value while it is in the window). Whole numbers: the count moves without drift.
+constexpr int kPsyBad = 1 << 16;
+inline int PsyTerm(double now, double before) {
+    return (now > before ? 1 : 0) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
+}
+}  // namespace
+
 void CPSY::Clear() {
     CTechnique::Clear();
     m_nRunBar = -1;
@@ -1640,7 +1655,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     if (index < n) return false;
     if (LoadFromCache(index, v)) return true;
     const CKData& k = *m_pKData;
-    auto rose = [&k](int t) { return Price(k, t) > Price(k, t - 1) ? 1 : 0; };
+    auto rose = [&k](int t) { return PsyTerm(Price(k, t), Price(k, t - 1)); };
     // The count moves with the window: a whole number, so it never drifts.
     if (m_nRunBar >= 0 && m_nRunDays == n && m_nRunBar == index - 1) {
         m_nRunCount += rose(index) - rose(index - n);
@@ -1650,6 +1665,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     }
     m_nRunBar = index;
     m_nRunDays = n;
+    if (m_nRunCount >= kPsyBad) return false;
     double psy = m_nRunCount * 100.0 / n;
     StoreComputed(index, &psy, 1);
     if (v) *v = psy;
@@ -1680,22 +1696,27 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         const int first = std::max(start, n);
         if (first <= end && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
             double* const line = m_pCache[0];
+            bool broken = false;
             WithPrices(*m_pKData, [&](const auto& price) {
-                auto rose = [&price](int t) { return price(t) > price(t - 1) ? 1 : 0; };
+                auto rose = [&price](int t) { return PsyTerm(price(t), price(t - 1)); };
                 const KDATA* bars = m_pKData->GetData();
-                int count = 0;
+                const double none = std::numeric_limits<double>::quiet_NaN();
+                int count = 0, bad = 0;
                 for (int t = first - n + 1; t <= first; ++t) count += rose(t);
-                line[first] = count * 100.0 / n;
+                line[first] = count < kPsyBad ? count * 100.0 / n : none;
+                bad |= count;
                 for (int i = first + 1; i <= end; ++i) {
                     PrefetchBar(bars, i);
                     count += rose(i) - rose(i - n);
-                    line[i] = count * 100.0 / n;
+                    line[i] = count < kPsyBad ? count * 100.0 / n : none;
+                    bad |= count;
                 }
                 m_nRunCount = count;
+                broken = bad >= kPsyBad;
             });
             m_nRunBar = end;
             m_nRunDays = n;
-            MarkComputed(0, first, end);
+            MarkComputedFinite(0, first, end, broken);
             start = end + 1;
         }
     }

@@ -29,6 +29,11 @@ inline bool PercentChange(double now, double then, double* v) {
     *v = (now - then) * 100 / then;
     return true;
 }
+// The true range of a bar from its high and low and the close before it. + 0, or NaN for a close
+// that is not a number: a max would pass over it.
+inline double TrueRange(double h, double l, double c) {
+    return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))) + (c - c);
+}
 // std::max(x, 0.0), x itself when NaN or -0, as one maxsd: left to itself the compiler turns
 // it into a branch on a sign that goes either way bar by bar.
 inline double AtLeastZero(double x) {

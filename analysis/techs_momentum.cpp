@@ -789,7 +789,7 @@ bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
         out[0] += sign * (AtLeastZero(h - b[t - 1].high));
         out[1] += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        out[2] += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        out[2] += sign * TrueRange(h, l, c);
     });
     if (!s) return false;
     // A broken bar in the window gives no DX: the ADX passes over it.
@@ -968,7 +968,7 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
         a0 += sign * (AtLeastZero(h - b[t - 1].high));
         a1 += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        a2 += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        a2 += sign * TrueRange(h, l, c);
     };
     auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
         if (i + 1 < n + 1) return false;
@@ -1088,7 +1088,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, _mm_loadu_pd(ch + u - 1))));
                 _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(cl + u - 1), l)));
                 const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                _mm_storeu_pd(x2 + at + j, _mm_max_pd(wide, _mm_sub_pd(h, l)));
+                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)));  // TrueRange
             }
         }
         for (; j < count; ++j) {
@@ -1097,7 +1097,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
             const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
             x0[at + j] = AtLeastZero(h - b[u - 1].high);
             x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
-            x2[at + j] = std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+            x2[at + j] = TrueRange(h, l, c);
         }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);

@@ -291,7 +291,7 @@ bool CATR::Line(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        out[0] += sign * TrueRange(h, l, c);
     });
     if (!s) return false;
     *v = s[0] / n;
@@ -307,7 +307,7 @@ bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
     auto range = [b](int t) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+        return TrueRange(h, l, c);
     };
     bool any;
     if (b && FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &any,
@@ -322,7 +322,7 @@ bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                            if (c)
                                return WindowMeansKernel(
                                    [h, l, c](int t) {
-                                       return std::max(h[t] - l[t], std::max(std::fabs(h[t] - c[t - 1]), std::fabs(l[t] - c[t - 1])));
+                                       return TrueRange(h[t], l[t], c[t - 1]);
                                    },
                                    n, first, last, lines[0]);
                            return WindowMeansKernel(range, n, first, last, lines[0]);

@@ -35,12 +35,12 @@ constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
 // skipped until mended. Window lines that pass over a bad bar or let it through as a finite
-// value: MFI, VR, VRSI, CR, ARBR, DMKI. A value at the bad bar itself or a sum that keeps it: PSY,
-// PV, CI, CDP, HSL, AD, WVAD, ATR. Recursive lines that take the bad bar or differ by path: SAR,
+// value: MFI, VR, VRSI, CR, ARBR, DMKI. A value at the bad bar itself or a sum that keeps it: CI,
+// CDP, HSL, AD, WVAD. Recursive lines that take the bad bar or differ by path: SAR,
 // NVI, PVI, OBV, MOBV, KDJ and the own lines.
 const std::set<std::string> kNotYetMended = {
-    "MFI", "VR", "VRSI", "CR", "ARBR", "DMKI", "PSY", "PV", "CI", "CDP", "HSL", "AD", "WVAD", "ATR", "SAR",
-    "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+    "MFI", "VR", "VRSI", "CR", "ARBR", "DMKI", "CI", "CDP", "HSL", "AD", "WVAD", "SAR", "NVI", "PVI", "OBV",
+    "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
@@ -421,7 +421,9 @@ TEST(BadBar, AverageSkipsABarWithoutValueAndHoldsABadOne) {
                     got = valid == 1;
                 }
                 ASSERT_EQ(got, want) << kind << ", path " << path << ", bar " << i;
-                if (got) EXPECT_NEAR(b, sum / m, 1e-9 * std::fabs(sum / m)) << kind << ", path " << path << ", bar " << i;
+                if (got) {
+                    EXPECT_NEAR(b, sum / m, 1e-9 * std::fabs(sum / m)) << kind << ", path " << path << ", bar " << i;
+                }
             }
         }
     }
