@@ -34,6 +34,12 @@ inline bool PercentChange(double now, double then, double* v) {
 inline double TrueRange(double h, double l, double c) {
     return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))) + (c - c);
 }
+// 0 when every field given is finite, else NaN: added to a bar's term, it keeps a bad bar that a
+// comparison or a range of 0 would pass over.
+inline double BadFields(double a, double b, double c, double d, double e = 0) {
+    const double s = a + b + c + d + e;
+    return s - s;
+}
 // std::max(x, 0.0), x itself when NaN or -0, as one maxsd: left to itself the compiler turns
 // it into a branch on a sign that goes either way bar by bar.
 inline double AtLeastZero(double x) {

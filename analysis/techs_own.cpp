@@ -78,9 +78,11 @@ double CHSL::CirculatingShares(double t) {
     return (1 - (-t - 3000) / 2000) * 200342465.75342467;
 }
 
-// A stock that has no turnover of its own (no code, or not an A or B share) gets 1.
+// A stock that has no turnover of its own (no code, or not an A or B share) gets 1. A bar whose
+// volume is not finite (a bad bar) has no value.
 bool CHSL::Value(int i, const CKData* index, double* v) {
     const KDATA& bar = (*m_pKData)[i];
+    if (!std::isfinite(bar.volume)) return false;
     double turnover;
     if (!m_stockinfo.GetStockCode()[0] || !m_stockinfo.GetRatioChangeHand(&turnover, bar.volume)) {
         *v = 1;
@@ -179,15 +181,16 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         auto held = [&](int k, int i) { return i >= base && i < cacheEnd && m_pCache[k]; };
         {
             RunMarks marks(*this, 0);
-            // Without a code of its own every bar's value is 1 (as Value gives it).
+            // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
             const bool own = m_stockinfo.GetStockCode()[0] != 0;
+            const KDATA* const bars = m_pKData->GetData();
             for (int i = from; i <= end; ++i) {
                 double x;
                 missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
                 const bool in = held(0, i);
                 if (in && i <= known && IsComputed(0, i - base)) {
                     x = m_pCache[0][i - base];
-                } else if (!own) {
+                } else if (!own && std::isfinite(bars[i].volume)) {
                     x = 1;
                     if (in) m_pCache[0][i - base] = x;
                 } else {

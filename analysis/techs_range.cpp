@@ -112,12 +112,15 @@ int CHLC::GetSignal(int index, int* reason) {
 
 CCDP::CCDP() : CTechLines("", {}, {}, {}, "") {}
 
+// The levels of bar i come from bar i - 1; a bad bar i (a high, low or close not finite) has
+// none either.
 bool CCDP::Lines(int i, double* v) {
     if (i < 1) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA& b = static_cast<const CKData&>(*m_pKData)[i - 1];
+    const KDATA& now = static_cast<const CKData&>(*m_pKData)[i];
     const double h = b.high, l = b.low, c = b.close;
-    const double cdp = (h + l + 2 * c) / 4;
+    const double cdp = (h + l + 2 * c) / 4 + BadFields(now.high, now.low, now.close, 0);
     v[0] = cdp + (h - l);
     v[1] = 2 * cdp - l;
     v[2] = cdp - (h - l);
@@ -131,17 +134,17 @@ bool CCDP::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
 }
 
 // A range with nothing cached yet, from the high, low and close columns: two bars a vector step,
-// each rounded as Lines rounds it. A bar with a field that is not finite gets no value, as the
-// general pass gives it none.
+// each rounded as Lines rounds it. A bar with a field that is not finite, or after one, gets no
+// value, as the general pass gives it none.
 bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     bool fresh = false;
     if (m_pKData &&
         FreshPass(4, std::max(start, 1), end, min, max, minBar, maxBar, &fresh,
                   [&](int first, int last, double* const* lines) {
                       const CKData& k = *m_pKData;
-                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - 1, last - 1);
-                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - 1, last - 1) : nullptr;
-                      const double* const c = l ? ColumnFor(k, CKData::fieldClose, first - 1, last - 1) : nullptr;
+                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - 1, last);
+                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - 1, last) : nullptr;
+                      const double* const c = l ? ColumnFor(k, CKData::fieldClose, first - 1, last) : nullptr;
                       double* const v0 = lines[0];
                       double* const v1 = lines[1];
                       double* const v2 = lines[2];
@@ -154,7 +157,11 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                           for (; i + 1 <= last; i += 2) {
                               const __m128d hi = _mm_loadu_pd(h + i - 1), lo = _mm_loadu_pd(l + i - 1),
                                             cl = _mm_loadu_pd(c + i - 1);
-                              const __m128d cdp = _mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four);
+                              // BadFields of the bars themselves, as Lines adds it.
+                              const __m128d all =
+                                  _mm_add_pd(_mm_add_pd(_mm_loadu_pd(h + i), _mm_loadu_pd(l + i)), _mm_loadu_pd(c + i));
+                              const __m128d cdp = _mm_add_pd(_mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four),
+                                                             _mm_sub_pd(all, all));
                               const __m128d span = _mm_sub_pd(hi, lo), twice = _mm_add_pd(cdp, cdp);
                               _mm_storeu_pd(v0 + i, _mm_add_pd(cdp, span));
                               _mm_storeu_pd(v1 + i, _mm_sub_pd(twice, lo));

@@ -795,16 +795,23 @@ int CStepMACD::WarmUpStart(int index) { return DecayStartBy4(index, {m_fOld[0], 
 
 CWVAD::CWVAD() : CLine1("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
 
-// Bars with a range of 0.0001 or less add nothing (a range of float noise would blow up).
+namespace {
+// A bar's weighted volume: 0 for a range of 0.0001 or less (a range of float noise would blow
+// up), NaN for a bad bar.
+inline double WeightedVolume(const KDATA& b) {
+    const double range = double(b.high) - b.low;
+    return (range > 0.0001 ? (double(b.close) - b.open) * b.volume / range : 0.0) +
+           BadFields(b.high, b.low, b.close, b.open, b.volume);
+}
+}  // namespace
+
+// Bars with a range of 0.0001 or less add nothing (+0 to a sum that starts at +0).
 bool CWVAD::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
     const KDATA* b = m_pKData->GetData();
     double sum = 0;
-    for (int t = i - n + 1; t <= i; ++t) {
-        const double range = double(b[t].high) - b[t].low;
-        if (range > 0.0001) sum += (double(b[t].close) - b[t].open) * b[t].volume / range;
-    }
+    for (int t = i - n + 1; t <= i; ++t) sum += WeightedVolume(b[t]);
     *v = sum;
     return true;
 }
@@ -1002,9 +1009,11 @@ bool CNVRSI::Line(int i, double* v) {
 
 namespace {
 // A bar's accumulation: where the close lies in its range, times its volume (0 without a range).
+// NaN for a bad bar, which a range of 0 would pass over.
 inline double Accumulation(const KDATA& b) {
     const double range = double(b.high) - b.low;
-    return range > 0.0001 ? ((double(b.close) - b.low) - (double(b.high) - b.close)) * b.volume / range : 0.0;
+    return (range > 0.0001 ? ((double(b.close) - b.low) - (double(b.high) - b.close)) * b.volume / range : 0.0) +
+           BadFields(b.high, b.low, b.close, b.volume);
 }
 }  // namespace
 
@@ -1028,7 +1037,7 @@ bool CCI::Line(int i, double* v) {
     const KDATA& b = (*m_pKData)[i];
     const double range = double(b.high) - b.low;
     if (range < 0.0001) return false;
-    *v = (double(b.close) - b.open) / range * b.volume;
+    *v = (double(b.close) - b.open) / range * b.volume + (range - range);  // an infinite range: none
     return true;
 }
 
@@ -1045,10 +1054,7 @@ bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                       // Through the const series: a writable bar would count as a change and drop
                       // the series' columns.
                       const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
-                      auto term = [b](int t) {
-                          const double range = double(b[t].high) - b[t].low;
-                          return range > 0.0001 ? (double(b[t].close) - b[t].open) * b[t].volume / range : 0.0;
-                      };
+                      auto term = [b](int t) { return WeightedVolume(b[t]); };
                       enum { kBlock = 512 };
                       m_column.resize(size_t(n - 1 + kBlock));
                       double* const terms = m_column.data();  // bar b0 + j at n - 1 + j
@@ -1202,16 +1208,17 @@ bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* mi
     const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, from, end) : nullptr;
     const double* const cv = cc ? ColumnFor(series, CKData::fieldVolume, from, end) : nullptr;
     // Bars t..t+count-1's accumulations into a: from the columns two bars a vector step, each
-    // rounded as Accumulation rounds it (a range at most 0.0001, or not a number, gives 0).
+    // rounded as Accumulation rounds it (a range at most 0.0001 gives 0, a bad bar NaN).
     auto accumulate = [&](double* a, int t, int count) __attribute__((always_inline)) {
         int j = 0;
         if (cv) {
             const __m128d least = _mm_set1_pd(0.0001);
             for (; j + 1 < count; j += 2) {
                 const __m128d h = _mm_loadu_pd(ch + t + j), l = _mm_loadu_pd(cl + t + j), c = _mm_loadu_pd(cc + t + j);
-                const __m128d range = _mm_sub_pd(h, l);
-                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), _mm_loadu_pd(cv + t + j)), range);
-                _mm_storeu_pd(a + j, _mm_and_pd(_mm_cmpgt_pd(range, least), x));
+                const __m128d range = _mm_sub_pd(h, l), v = _mm_loadu_pd(cv + t + j);
+                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), v), range);
+                const __m128d all = _mm_add_pd(_mm_add_pd(_mm_add_pd(h, l), c), v);  // BadFields' sum
+                _mm_storeu_pd(a + j, _mm_add_pd(_mm_and_pd(_mm_cmpgt_pd(range, least), x), _mm_sub_pd(all, all)));
             }
         }
         for (; j < count; ++j) {
@@ -1343,7 +1350,8 @@ bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
                 const KDATA& q = b[i + 1];
                 const __m128d range = _mm_set_pd(double(q.high) - q.low, double(p.high) - p.low);
                 const __m128d body = _mm_set_pd(double(q.close) - q.open, double(p.close) - p.open);
-                const __m128d x = _mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume));
+                const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume)),
+                                             _mm_sub_pd(range, range));  // as Line
                 const __m128d narrow = _mm_cmplt_pd(range, floor);
                 const __m128d v = _mm_or_pd(_mm_and_pd(narrow, nan), _mm_andnot_pd(narrow, x));
                 const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
@@ -1352,7 +1360,8 @@ bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
             }
             if (i <= last) {
                 const double range = double(b[i].high) - b[i].low;
-                const double x = range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume;
+                const double x =
+                    range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume + (range - range);
                 line[i] = x;
                 broken += !(x - x == 0);  // not finite
             }
