@@ -1698,21 +1698,33 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             double* const line = m_pCache[0];
             bool broken = false;
             WithPrices(*m_pKData, [&](const auto& price) {
-                auto rose = [&price](int t) { return PsyTerm(price(t), price(t - 1)); };
+                // The rises alone, and beside them the last bar whose price is not finite: a bar
+                // has PsyTerm's count while that bar is before its window's prices (bars i - n..i).
+                auto rose = [&price](int t) { return price(t) > price(t - 1) ? 1 : 0; };
                 const KDATA* bars = m_pKData->GetData();
                 const double none = std::numeric_limits<double>::quiet_NaN();
-                int count = 0, bad = 0;
-                for (int t = first - n + 1; t <= first; ++t) count += rose(t);
-                line[first] = count < kPsyBad ? count * 100.0 / n : none;
-                bad |= count;
+                int count = 0, bad = -1;
+                for (int t = first - n; t <= first; ++t) {
+                    const double p = price(t);
+                    if (t > first - n) count += rose(t);
+                    if (!(p - p == 0)) bad = t;
+                }
+                broken = bad >= 0;
+                line[first] = bad < first - n ? count * 100.0 / n : none;
                 for (int i = first + 1; i <= end; ++i) {
                     PrefetchBar(bars, i);
+                    const double p = price(i);
                     count += rose(i) - rose(i - n);
-                    line[i] = count < kPsyBad ? count * 100.0 / n : none;
-                    bad |= count;
+                    bad = p - p == 0 ? bad : i;
+                    line[i] = bad < i - n ? count * 100.0 / n : none;
                 }
+                broken |= bad >= 0;
+                // As PsyTerm counts it, for the bars that go on from it.
                 m_nRunCount = count;
-                broken = bad >= kPsyBad;
+                if (bad >= end - n) {
+                    m_nRunCount = 0;
+                    for (int t = end - n + 1; t <= end; ++t) m_nRunCount += PsyTerm(price(t), price(t - 1));
+                }
             });
             m_nRunBar = end;
             m_nRunDays = n;

@@ -183,15 +183,22 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             RunMarks marks(*this, 0);
             // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
             const bool own = m_stockinfo.GetStockCode()[0] != 0;
-            const KDATA* const bars = m_pKData->GetData();
+            // Through the const series: a writable bar would count as a change and drop its columns.
+            const CKData& series = *m_pKData;
+            const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, end);
+            const KDATA* const bars = series.GetData();
             for (int i = from; i <= end; ++i) {
                 double x;
                 missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
                 const bool in = held(0, i);
                 if (in && i <= known && IsComputed(0, i - base)) {
                     x = m_pCache[0][i - base];
-                } else if (!own && std::isfinite(bars[i].volume)) {
-                    x = 1;
+                } else if (!own) {
+                    x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+                    if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
+                        value[size_t(i - from)] = 0;
+                        continue;
+                    }
                     if (in) m_pCache[0][i - base] = x;
                 } else {
                     if (!Value(i, index, &x)) {
