@@ -22,10 +22,14 @@ int DecayBars(std::initializer_list<double> factors);
 // before it, then 1 at a time, until every factor raised to the distance is below 0.001; never
 // before bar 0.
 int DecayStartBy4(int index, std::initializer_list<double> factors);
+// x at or below level, or below it: a price, volume or average that gives a bar no value. -inf is
+// none of them: it is a bad bar's, and gives a bad value.
+inline bool AtMost(double x, double level) { return x <= level && x > -HUGE_VAL; }
+inline bool Below(double x, double level) { return x < level && x > -HUGE_VAL; }
 // The change from then to now in percent; no value when either is 0 or below. Either not finite
 // (a bad bar's): true, with a value that is not finite.
 inline bool PercentChange(double now, double then, double* v) {
-    if (now <= 0 || then <= 0) return false;
+    if (AtMost(now, 0) || AtMost(then, 0)) return false;
     *v = (now - then) * 100 / then;
     return true;
 }

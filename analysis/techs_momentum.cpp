@@ -550,7 +550,7 @@ bool CBIAS::Line(int i, double* v) {
         DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
     if (!s) return false;
     const double average = s[0] / n;
-    *v = !(average <= 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
+    *v = !AtMost(average, 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
     return true;
 }
 
@@ -568,7 +568,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
     auto price = [p](int t) { return p[t]; };
     auto value = [n](double sum, double close) {
         const double average = sum / n;
-        return !(average <= 0.0001) ? (close - average) * 100 / average : 0.0;
+        return !AtMost(average, 0.0001) ? (close - average) * 100 / average : 0.0;
     };
     const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
@@ -596,8 +596,8 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
             const __m128d q = StepPair(sum, d);
             const __m128d average = _mm_div_pd(q, days);
-            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
-                                         _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
+            const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least), _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
+            const __m128d v = _mm_andnot_pd(low, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
             bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
@@ -697,7 +697,10 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                                   const __m128d average = _mm_div_pd(_mm_loadu_pd(sums + c), days);
                                   const __m128d bias = _mm_div_pd(
                                       _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(prices + c), average), hundred), average);
-                                  const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least), bias);
+                                  // AtMost(average, 0.0001): 0.
+                                  const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least),
+                                                                 _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
+                                  const __m128d v = _mm_andnot_pd(low, bias);
                                   _mm_storeu_pd(x + c, v);
                                   const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
                                   bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
@@ -705,7 +708,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                               broken += _mm_movemask_pd(bad);
                               for (; c < count; ++c) {
                                   const double average = sums[c] / n;
-                                  x[c] = !(average <= 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
+                                  x[c] = !AtMost(average, 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
                                   broken += !(x[c] - x[c] == 0);  // not finite
                               }
                           }
@@ -716,7 +719,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     return WithPrices(*m_pKData, [&](const auto& price) {
         return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price, [&price, n](int i, double sum) {
             const double average = sum / n;
-            return !(average <= 0.0001) ? (price(i) - average) * 100 / average : 0.0;
+            return !AtMost(average, 0.0001) ? (price(i) - average) * 100 / average : 0.0;
         });
     });
 }
@@ -736,7 +739,7 @@ bool CMTM::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
     const double then = Price(*m_pKData, i - n);
-    if (then <= 0) return false;
+    if (AtMost(then, 0)) return false;
     // A bad price then (+inf would give 0): a bad value.
     *v = then - then == 0 ? Price(*m_pKData, i) * 100 / then : then;
     return true;
@@ -1239,7 +1242,7 @@ struct Momentum {
     // As CMTM::Line: a bad price gives a bad value (Has takes it for none).
     static bool Line(double now, double then, double* x) {
         *x = then - then == 0 ? Value(now, then) : then;
-        return !(then <= 0);
+        return !AtMost(then, 0);
     }
 };
 }  // namespace

@@ -205,7 +205,7 @@ struct PriceChange {
     // it for none).
     static bool Line(double now, double then, double* x) {
         *x = Value(now, then);
-        return !(now <= 0) & !(then <= 0);
+        return !AtMost(now, 0) & !AtMost(then, 0);
     }
 };
 

@@ -719,7 +719,7 @@ bool COSC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
     const double average = RunningSum(m_sum, i, n, [&k](int t) { return Price(k, t); }) / n;
-    if (average < 0.0001) return false;
+    if (Below(average, 0.0001)) return false;
     // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
     *v = Price(k, i) / average + (average - average);
     return true;
@@ -740,7 +740,7 @@ bool CUOS::Line(int i, double* v) {
         const int n = m_ints[kDays1 + m];
         if (i + 1 < n) return false;
         const double average = RunningSum(m_sums[m], i, n, [&k](int t) { return Price(k, t); }) / n;
-        if (average < 0.0001) return false;
+        if (Below(average, 0.0001)) return false;
         sum += Price(k, i) / average + (average - average);  // as COSC::Line
     }
     *v = sum / 3;
@@ -903,7 +903,7 @@ bool CKST::Line(int i, double* v) {
         const int d = int(m_days[m]);
         if (i < d) return false;
         const double then = Price(k, i - d);
-        if (now <= 0 || then <= 0) return false;  // a bad price gives a bad value
+        if (AtMost(now, 0) || AtMost(then, 0)) return false;  // a bad price gives a bad value
         sum += (m + 1) * ((now - then) * 100 / then);
         weights += m + 1;
     }
@@ -957,7 +957,7 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
             PriceSumBlock<1>(price, &n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
                 const double average = sums[0] / n;
-                if (average < 0.0001) return false;
+                if (Below(average, 0.0001)) return false;
                 *v = price(i) / average + (average - average);
                 return true;
             });
@@ -993,7 +993,7 @@ bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 double sum = 0;
                 for (int m = 0; m < 3; ++m) {
                     const double average = sums[m] / n[m];
-                    if (average < 0.0001) return false;
+                    if (Below(average, 0.0001)) return false;
                     sum += price(i) / average + (average - average);
                 }
                 *v = sum / 3;

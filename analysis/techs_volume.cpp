@@ -841,7 +841,7 @@ bool CEMV::Line(int i, double* v) {
     double sum = 0;
     for (int t = i - n + 1; t <= i; ++t) {
         const double volume = b[t].volume;
-        if (volume <= 0) return false;
+        if (AtMost(volume, 0)) return false;
         const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
         // + 0, or NaN for a bad volume (+inf would give 0): a bad bar leaves no finite sum.
         sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume + (volume - volume);
@@ -936,7 +936,7 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         for (i = std::max(b0, n); i <= b1; ++i) {
             if (got[i - b0]) continue;
             bool volume = true;
-            for (int t = i - n + 1; t <= i && volume; ++t) volume = !(vol[t] <= 0);
+            for (int t = i - n + 1; t <= i && volume; ++t) volume = !AtMost(vol[t], 0);
             got[i - b0] = volume;  // a bad bar's value
         }
     });
@@ -996,12 +996,14 @@ CNVRSI::CNVRSI() : CVolumeRSI("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {
 bool CNVRSI::Line(int i, double* v) {
     const CKData& k = *m_pKData;
     const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
-        const double volume = k[t].volume;
-        out[0] += sign * (volume > k[t - 1].volume ? volume : 0);
+        const double volume = k[t].volume, before = k[t - 1].volume;
+        out[0] += sign * ((volume > before ? volume : 0) + (before - before));  // a bad volume before: NaN
         out[1] += sign * (volume);
     });
     if (!s) return false;
-    *v = s[1] < 0.0001 ? 50 : s[0] * 100 / s[1];
+    // + 0, or NaN while a bad volume is in the window (a comparison passes over it, -inf divides
+    // to 0).
+    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
     return true;
 }
 
@@ -1153,12 +1155,12 @@ bool CNVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
             return SumsKernel(
                 m_sums, m_ints[kDays], 1, first, last, lines[0],
                 [b](int t, double* x) {
-                    const double volume = b[t].volume;
-                    x[0] = volume > b[t - 1].volume ? volume : 0;
+                    const double volume = b[t].volume, before = b[t - 1].volume;
+                    x[0] = (volume > before ? volume : 0) + (before - before);  // as Line
                     x[1] = volume;
                 },
                 [](int, const double* s, double* v) {
-                    *v = s[1] < 0.0001 ? 50 : s[0] * 100 / s[1];
+                    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
                     return true;
                 });
         }))

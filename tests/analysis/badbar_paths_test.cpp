@@ -52,6 +52,7 @@ struct Kind {
 };
 const Kind kKinds[] = {{"NaN", std::numeric_limits<float>::quiet_NaN(), true},
                        {"+inf", std::numeric_limits<float>::infinity(), true},
+                       {"-inf", -std::numeric_limits<float>::infinity(), true},
                        {"1e15", 1e15f, false}};
 
 struct Shape {
@@ -422,6 +423,113 @@ TEST(BadBar, AverageSkipsABarWithoutValueAndHoldsABadOne) {
                 ASSERT_EQ(got, want) << kind << ", path " << path << ", bar " << i;
                 if (got) {
                     EXPECT_NEAR(b, sum / m, 1e-9 * std::fabs(sum / m)) << kind << ", path " << path << ", bar " << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What one operation of the cost distribution gives: whether it answered, its numbers, and the
+// first bar it reads (on the clean series; the last is the window's end).
+struct CostAnswer {
+    bool ok = false;
+    std::vector<double> numbers;
+    int first = 0;
+    bool operator==(const CostAnswer& o) const {
+        return ok == o.ok && numbers.size() == o.numbers.size() &&
+               std::equal(numbers.begin(), numbers.end(), o.numbers.begin(), Same);
+    }
+};
+
+CStockInfo WithCapital() {
+    CStockInfo info;
+    info.SetStockCode(kMarketShangHai, "600000");
+    info.SetType(kindShA);
+    info.m_fBase[baseSharesA - 1] = 2e7f;
+    return info;
+}
+
+// Every operation of the distribution over the window start..end, as a panel asks them.
+std::vector<CostAnswer> CostAnswers(CKData& k, int start, int end) {
+    CTechSet set;
+    set.SetKData(&k);
+    CCW& cw = set.m_CW;
+    std::vector<CostAnswer> out;
+    auto distribution = [&](int first, auto ask) {
+        CSPDWordArray prices, volumes;
+        double a = 0, b = 0, c = 0, d = 0;
+        CostAnswer r;
+        r.first = first;
+        r.ok = ask(prices, volumes, &a, &b, &c, &d);
+        if (r.ok) {
+            r.numbers = {a, b, c, d};
+            for (int j = 0; j < prices.GetSize(); ++j) r.numbers.push_back(prices[j]), r.numbers.push_back(volumes[j]);
+        }
+        out.push_back(r);
+    };
+    for (const CStockInfo& info : {CStockInfo(), WithCapital()}) {
+        distribution(start, [&](CSPDWordArray& p, CSPDWordArray& v, double* a, double* b, double* c, double* d) {
+            return cw.GetDistribution(start, end, info, 0.01, p, v, a, b, c, d);
+        });
+        distribution(start, [&](CSPDWordArray& p, CSPDWordArray& v, double* a, double* b, double* c, double* d) {
+            return cw.GetRecentDistribution(end, end - start + 1, info, 0.01, p, v, a, b, c, d);
+        });
+        // As it stood 10 bars before the end: from the turnover window ending there.
+        int costFrom = 0, before = end - 10;
+        cw.GetTurnoverStart(&costFrom, &before, info);
+        distribution(costFrom, [&](CSPDWordArray& p, CSPDWordArray& v, double* a, double* b, double* c, double* d) {
+            return cw.GetCostDistribution(end, 10, info, 0.01, p, v, a, b, c, d);
+        });
+        CostAnswer turnover;
+        int from = 0, to = end;
+        turnover.ok = cw.GetTurnoverStart(&from, &to, info);
+        if (turnover.ok) turnover.numbers = {double(from), double(to)};
+        turnover.first = from;
+        out.push_back(turnover);
+    }
+    CostAnswer at;
+    double v = 0;
+    at.ok = cw.GetVolumeAtPrice(start, end, 20, 0.01, &v);
+    if (at.ok) at.numbers = {v};
+    at.first = start;
+    out.push_back(at);
+    return out;
+}
+
+// The cost distribution keeps the rule too: a bad bar (a high, low or volume that is not finite,
+// NaN, +inf and -inf alike) in the bars an operation reads gives no answer; an operation that
+// reads no bad bar answers as on the clean series.
+TEST(BadBar, CostDistributionKeepsOneRule) {
+    const int at = 150;
+    CKData clean;
+    MakeWalk(clean, 300, 31);
+    const int windows[][2] = {{100, 200}, {140, 160}, {at, at}, {0, 120}, {20, 140}, {200, 299}, {290, 299}};
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float x : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        for (int field = 0; field < 4; ++field) {
+            CKData k(clean);
+            KDATA& b = k[at];
+            if (field == 0) b.high = x;
+            if (field == 1) b.low = x;
+            if (field == 2) b.volume = x;
+            if (field == 3) b.open = b.high = b.low = b.close = b.volume = b.amount = x;
+            for (const auto& w : windows) {
+                const std::vector<CostAnswer> got = CostAnswers(k, w[0], w[1]);
+                const std::vector<CostAnswer> want = CostAnswers(clean, w[0], w[1]);
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t q = 0; q < got.size(); ++q) {
+                    const std::string where = std::to_string(x) + " in field " + std::to_string(field) + ", bars " +
+                                              std::to_string(w[0]) + "-" + std::to_string(w[1]) + ", operation " +
+                                              std::to_string(q);
+                    if (want[q].first <= at && at <= w[1]) {
+                        EXPECT_FALSE(got[q].ok) << where;
+                    } else {
+                        EXPECT_TRUE(got[q] == want[q]) << where;
+                    }
                 }
             }
         }
