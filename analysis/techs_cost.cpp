@@ -84,7 +84,6 @@ bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double ste
                           double* coverage) {
     if (!m_pKData || start < 0 || end < start || end >= m_pKData->GetSize() || !(step >= 0.0001)) return false;
     EnsureParameters();
-    if (!Sound(start, end)) return false;
     double low, high;
     if (!m_pKData->GetMinMax(start, end, &low, &high)) return false;
     // Prices below 0 have no unsigned form: the buckets start at 0 at the lowest.
@@ -108,7 +107,11 @@ bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double ste
     for (int t = start; t <= end; ++t) {
         PrefetchBar(b, t);
         const double h = b[t].high, l = b[t].low, r = h - l, volume = b[t].volume;
-        if (!(r > 0.0001 && r < HUGE_VAL) || !std::isfinite(volume)) continue;
+        if (!(r > 0.0001 && r < HUGE_VAL) || !std::isfinite(volume)) {
+            // A bad bar (a range or volume not finite) leaves the window without a distribution.
+            if (!std::isfinite(h + l + volume)) return false;
+            continue;
+        }
         // Clamped while still a double: a low of -inf (or far below) has no int form.
         const double first = std::floor((l - from) / step);
         int k = first > 0 ? int(std::min(first, double(count))) : 0;

@@ -596,8 +596,10 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
             const __m128d q = StepPair(sum, d);
             const __m128d average = _mm_div_pd(q, days);
-            const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least), _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
-            const __m128d v = _mm_andnot_pd(low, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
+            // An average of -inf (value's bad one) never stays: its block's last sum is not finite,
+            // and the block is stepped again below.
+            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
+                                         _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
             bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
