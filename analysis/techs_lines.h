@@ -53,6 +53,12 @@ inline double AtLeastZero(double x) {
     return 0.0 > x ? 0.0 : x;
 #endif
 }
+// The move from before to now at least 0 (DMKI's, DMI's terms), NaN when either is not finite: a
+// max would pass over a move of -inf.
+inline double RiseOf(double now, double before) {
+    const double both = now + before;
+    return AtLeastZero(now - before) + (both - both);
+}
 #if defined(__SSE2__)
 // Two steps of a running sum held in both lanes of sum, by the changes in d's lanes: gives the
 // sums after the first step and after both (sum + d0, sum + (d0 + d1)) and moves sum on to the

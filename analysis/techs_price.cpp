@@ -265,16 +265,18 @@ int CCV::GetSignal(int index, int* reason) {
 
 CARBR::CARBR() : CTechLines("DLLLL", {26, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
+// A bad bar (an infinite price would give a sum of inf, and a quotient of 0) makes its AR terms
+// NaN: + (o + l) - (o + l) and (h + c) - (h + c), 0 while the prices are finite.
 bool CARBR::Lines(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        out[0] += sign * (h - o);
-        out[1] += sign * (o - l);
+        out[0] += sign * ((h - o) + ((o + l) - (o + l)));
+        out[1] += sign * ((o - l) + ((h + c) - (h + c)));
         out[2] += sign * (AtLeastZero(h - c));
         out[3] += sign * (AtLeastZero(c - l));
     });
-    if (!s || s[1] < 0.0001 || s[3] < 0.0001) return false;
+    if (!s || Below(s[1], 0.0001) || Below(s[3], 0.0001)) return false;
     v[0] = s[0] * 100 / s[1];
     v[1] = s[2] * 100 / s[3];
     return true;
@@ -293,7 +295,9 @@ inline void ARBRTerms(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a, _
     const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
     const __m128d oh = _mm_cvtps_pd(q);
     *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
-    *a = _mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc));
+    // As Lines adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
+    const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
+    *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
     *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
 }
 // |s0| + |s2| + |s1| + |s3| in that order, the magnitude both passes watch.
@@ -355,7 +359,7 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         step(i);
         const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
         const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (s1 < 0.0001 || s3 < 0.0001) {
+        if (Below(s1, 0.0001) || Below(s3, 0.0001)) {
             ar[i] = br[i] = none;
             broken = true;
             return;
@@ -374,7 +378,10 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         const __m128d a0 = sa, z0 = sz;
         step(i + 1);
         const __m128d den1 = _mm_unpackhi_pd(a0, sa), den3 = _mm_unpackhi_pd(z0, sz);
-        const __m128d none2 = _mm_or_pd(_mm_cmplt_pd(den1, floor), _mm_cmplt_pd(den3, floor));
+        // Below(den, 0.0001): -inf is a bad bar's, which the quotients keep.
+        const __m128d least = _mm_set1_pd(-HUGE_VAL);
+        const __m128d none2 = _mm_or_pd(_mm_and_pd(_mm_cmplt_pd(den1, floor), _mm_cmpgt_pd(den1, least)),
+                                        _mm_and_pd(_mm_cmplt_pd(den3, floor), _mm_cmpgt_pd(den3, least)));
         __m128d a = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(a0, sa), hundred), den1);
         __m128d r = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(z0, sz), hundred), den3);
         a = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, a));
@@ -416,8 +423,8 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
         const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        a0 += sign * (h - o);
-        a1 += sign * (o - l);
+        a0 += sign * ((h - o) + ((o + l) - (o + l)));  // as Lines
+        a1 += sign * ((o - l) + ((h + c) - (h + c)));
         a2 += sign * (AtLeastZero(h - c));
         a3 += sign * (AtLeastZero(c - l));
     };
@@ -440,7 +447,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             moves = 0;
         }
         at = i;
-        if (s1 < 0.0001 || s3 < 0.0001) return false;
+        if (Below(s1, 0.0001) || Below(s3, 0.0001)) return false;
         v[0] = s0 * 100 / s1;
         v[1] = s2 * 100 / s3;
         return true;

@@ -49,8 +49,8 @@ CDMKI::CDMKI() : CLine1("DLL", {13, 10, -10}, {}, {}, "(%d)") {}
 bool CDMKI::Line(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        out[0] += sign * (AtLeastZero(double(b[t].high) - b[t - 1].high));
-        out[1] += sign * (AtLeastZero(double(b[t - 1].low) - b[t].low));
+        out[0] += sign * RiseOf(b[t].high, b[t - 1].high);
+        out[1] += sign * RiseOf(b[t - 1].low, b[t].low);
     });
     if (!s) return false;
     const double sum = s[0] + s[1];
@@ -397,8 +397,13 @@ bool CREI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
 bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
     const int n = m_ints[kDays];
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto up = [h](int t) { return AtLeastZero(h[t] - h[t - 1]); };
-    auto down = [l](int t) { return AtLeastZero(l[t - 1] - l[t]); };
+    auto up = [h](int t) { return RiseOf(h[t], h[t - 1]); };
+    auto down = [l](int t) { return RiseOf(l[t - 1], l[t]); };
+    // RiseOf two bars a step.
+    auto rise = [](__m128d now, __m128d before) {
+        const __m128d both = _mm_add_pd(now, before);
+        return _mm_add_pd(_mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(now, before)), _mm_sub_pd(both, both));
+    };
     auto afresh = [&](int e, double* s) {
         s[0] = s[1] = 0;
         for (int t = e - n + 1; t <= e; ++t) s[0] += up(t), s[1] += down(t);
@@ -430,10 +435,10 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
         for (; c + 1 < count; c += 2) {
             const int t = b0 + c;
             const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
-            const __m128d eu = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(hin, _mm_loadu_pd(h + t - 1))),
-                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1))));
-            const __m128d ed = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - 1), lin)),
-                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n))));
+            const __m128d eu = _mm_sub_pd(rise(hin, _mm_loadu_pd(h + t - 1)),
+                                          rise(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1)));
+            const __m128d ed = _mm_sub_pd(rise(_mm_loadu_pd(l + t - 1), lin),
+                                          rise(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n)));
             const __m128d qu = _mm_add_pd(su, _mm_add_pd(eu, _mm_unpacklo_pd(zero, eu)));
             const __m128d qd = _mm_add_pd(sd, _mm_add_pd(ed, _mm_unpacklo_pd(zero, ed)));
             su = _mm_unpackhi_pd(qu, qu), sd = _mm_unpackhi_pd(qd, qd);
@@ -489,8 +494,8 @@ bool CDMKI::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                       return SumsKernel(
                           m_sums, n, 1, first, last, lines[0],
                           [b](int t, double* x) {
-                              x[0] = AtLeastZero(double(b[t].high) - b[t - 1].high);
-                              x[1] = AtLeastZero(double(b[t - 1].low) - b[t].low);
+                              x[0] = RiseOf(b[t].high, b[t - 1].high);
+                              x[1] = RiseOf(b[t - 1].low, b[t].low);
                           },
                           [](int, const double* s, double* v) {
                               const double sum = s[0] + s[1];

@@ -149,6 +149,8 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
 
 CVR::CVR() : CLine1("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
 
+// A bad price (its comparisons pass over it) makes the total volume NaN: no value while it is in
+// the window.
 bool CVR::Line(int i, double* v) {
     const CKData& k = *m_pKData;
     const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
@@ -156,11 +158,11 @@ bool CVR::Line(int i, double* v) {
         const double volume = k[t].volume;
         out[0] += sign * (p > q ? volume : 0);
         out[1] += sign * (p < q ? volume : 0);
-        out[2] += sign * (volume);
+        out[2] += sign * (volume + (double(p) - p) + (double(q) - q));
     });
     if (!s) return false;
     const double half = s[2] / 2, down = s[1] + half;
-    if (down < 0.0001) return false;
+    if (Below(down, 0.0001)) return false;
     *v = (s[0] + half) * 100 / down;
     return true;
 }
@@ -982,12 +984,13 @@ bool CVRSI::Line(int i, double* v) {
         const bool up = q <= p;
         out[0] += sign * (up ? volume : 0);
         out[1] += sign * (up ? 0 : volume);
-        out[2] += sign * (up ? 1 : 0);
+        // + 0, or NaN for a bad price or volume, which the comparison and the counts pass over.
+        out[2] += sign * ((up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume));
         out[3] += sign * (up ? 0 : 1);
     });
     if (!s) return false;
     const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-    *v = down < 0.0001 ? 100 : 100 - 100 / (up / down + 1);
+    *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
     return true;
 }
 
@@ -1105,11 +1108,11 @@ bool CVR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
                         const double volume = b[t].volume;
                         x[0] = p > q ? volume : 0;
                         x[1] = p < q ? volume : 0;
-                        x[2] = volume;
+                        x[2] = volume + (double(p) - p) + (double(q) - q);  // as Line
                     },
                     [](int, const double* s, double* v) {
                         const double half = s[2] / 2, down = s[1] + half;
-                        if (down < 0.0001) return false;
+                        if (Below(down, 0.0001)) return false;
                         *v = (s[0] + half) * 100 / down;
                         return true;
                     });
@@ -1133,12 +1136,12 @@ bool CVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                         const bool up = q <= p;
                         x[0] = up ? volume : 0;
                         x[1] = up ? 0 : volume;
-                        x[2] = up ? 1 : 0;
+                        x[2] = (up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume);  // as Line
                         x[3] = up ? 0 : 1;
                     },
                     [](int, const double* s, double* v) {
                         const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-                        *v = down < 0.0001 ? 100 : 100 - 100 / (up / down + 1);
+                        *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
                         return true;
                     });
             });

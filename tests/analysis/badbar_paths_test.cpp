@@ -35,11 +35,10 @@ constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
 // skipped until mended. Window lines that pass over a bad bar or let it through as a finite
-// value: MFI, VR, VRSI, CR, ARBR, DMKI. Recursive lines that take the bad bar or differ by path:
+// value: MFI, CR. Recursive lines that take the bad bar or differ by path:
 // SAR, NVI, PVI, OBV, MOBV, KDJ and the own lines.
 const std::set<std::string> kNotYetMended = {
-    "MFI", "VR", "VRSI", "CR", "ARBR", "DMKI", "SAR", "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD",
-    "DKNL", "JPTD", "HDLY"};
+    "MFI", "CR", "SAR", "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
