@@ -788,13 +788,22 @@ int CROC::GetSignal(int index, int* reason) {
 
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
+namespace {
+// The true range of a DMI term, NaN also for a bad high or low of the bar before, which the
+// directional moves' max of 0 would pass over (a move of -inf): no DX while it is in the window.
+inline double DmiRange(double h, double l, double c, double highBefore, double lowBefore) {
+    const double before = highBefore + lowBefore;
+    return TrueRange(h, l, c) + (before - before);
+}
+}  // namespace
+
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * RiseOf(h, b[t - 1].high);
-        out[1] += sign * RiseOf(b[t - 1].low, l);
-        out[2] += sign * TrueRange(h, l, c);
+        out[0] += sign * (AtLeastZero(h - b[t - 1].high));
+        out[1] += sign * (AtLeastZero(double(b[t - 1].low) - l));
+        out[2] += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
     });
     if (!s) return false;
     // A broken bar in the window gives no DX: the ADX passes over it.
@@ -971,9 +980,9 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     double s0 = 0, s1 = 0, s2 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        a0 += sign * RiseOf(h, b[t - 1].high);
-        a1 += sign * RiseOf(b[t - 1].low, l);
-        a2 += sign * TrueRange(h, l, c);
+        a0 += sign * (AtLeastZero(h - b[t - 1].high));
+        a1 += sign * (AtLeastZero(double(b[t - 1].low) - l));
+        a2 += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
     };
     auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
         if (i + 1 < n + 1) return false;
@@ -1090,22 +1099,23 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 const int u = t + j;
                 const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), c = _mm_loadu_pd(cc + u - 1);
                 // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
-                // RiseOf: + (now + before) - (now + before).
                 const __m128d hb = _mm_loadu_pd(ch + u - 1), lb = _mm_loadu_pd(cl + u - 1);
-                const __m128d hs = _mm_add_pd(h, hb), ls = _mm_add_pd(lb, l);
-                _mm_storeu_pd(x0 + at + j, _mm_add_pd(_mm_max_pd(zero, _mm_sub_pd(h, hb)), _mm_sub_pd(hs, hs)));
-                _mm_storeu_pd(x1 + at + j, _mm_add_pd(_mm_max_pd(zero, _mm_sub_pd(lb, l)), _mm_sub_pd(ls, ls)));
+                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
+                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
                 const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)));  // TrueRange
+                // DmiRange: TrueRange, + (hb + lb) - (hb + lb).
+                const __m128d before = _mm_add_pd(hb, lb);
+                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
+                                                      _mm_sub_pd(before, before)));
             }
         }
         for (; j < count; ++j) {
             const int u = t + j;
             PrefetchBar(b, u);
             const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
-            x0[at + j] = RiseOf(h, b[u - 1].high);
-            x1[at + j] = RiseOf(b[u - 1].low, l);
-            x2[at + j] = TrueRange(h, l, c);
+            x0[at + j] = AtLeastZero(h - b[u - 1].high);
+            x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
+            x2[at + j] = DmiRange(h, l, c, b[u - 1].high, b[u - 1].low);
         }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);

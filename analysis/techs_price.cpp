@@ -276,7 +276,7 @@ bool CARBR::Lines(int i, double* v) {
         out[2] += sign * (AtLeastZero(h - c));
         out[3] += sign * (AtLeastZero(c - l));
     });
-    if (!s || Below(s[1], 0.0001) || Below(s[3], 0.0001)) return false;
+    if (!s || s[1] < 0.0001 || s[3] < 0.0001) return false;
     v[0] = s[0] * 100 / s[1];
     v[1] = s[2] * 100 / s[3];
     return true;
@@ -359,7 +359,7 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         step(i);
         const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
         const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (Below(s1, 0.0001) || Below(s3, 0.0001)) {
+        if (s1 < 0.0001 || s3 < 0.0001) {
             ar[i] = br[i] = none;
             broken = true;
             return;
@@ -378,10 +378,7 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         const __m128d a0 = sa, z0 = sz;
         step(i + 1);
         const __m128d den1 = _mm_unpackhi_pd(a0, sa), den3 = _mm_unpackhi_pd(z0, sz);
-        // Below(den, 0.0001): -inf is a bad bar's, which the quotients keep.
-        const __m128d least = _mm_set1_pd(-HUGE_VAL);
-        const __m128d none2 = _mm_or_pd(_mm_and_pd(_mm_cmplt_pd(den1, floor), _mm_cmpgt_pd(den1, least)),
-                                        _mm_and_pd(_mm_cmplt_pd(den3, floor), _mm_cmpgt_pd(den3, least)));
+        const __m128d none2 = _mm_or_pd(_mm_cmplt_pd(den1, floor), _mm_cmplt_pd(den3, floor));
         __m128d a = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(a0, sa), hundred), den1);
         __m128d r = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(z0, sz), hundred), den3);
         a = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, a));
@@ -447,7 +444,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             moves = 0;
         }
         at = i;
-        if (Below(s1, 0.0001) || Below(s3, 0.0001)) return false;
+        if (s1 < 0.0001 || s3 < 0.0001) return false;
         v[0] = s0 * 100 / s1;
         v[1] = s2 * 100 / s3;
         return true;

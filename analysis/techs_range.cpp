@@ -399,11 +399,6 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
     auto up = [h](int t) { return RiseOf(h[t], h[t - 1]); };
     auto down = [l](int t) { return RiseOf(l[t - 1], l[t]); };
-    // RiseOf two bars a step.
-    auto rise = [](__m128d now, __m128d before) {
-        const __m128d both = _mm_add_pd(now, before);
-        return _mm_add_pd(_mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(now, before)), _mm_sub_pd(both, both));
-    };
     auto afresh = [&](int e, double* s) {
         s[0] = s[1] = 0;
         for (int t = e - n + 1; t <= e; ++t) s[0] += up(t), s[1] += down(t);
@@ -435,10 +430,13 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
         for (; c + 1 < count; c += 2) {
             const int t = b0 + c;
             const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
-            const __m128d eu = _mm_sub_pd(rise(hin, _mm_loadu_pd(h + t - 1)),
-                                          rise(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1)));
-            const __m128d ed = _mm_sub_pd(rise(_mm_loadu_pd(l + t - 1), lin),
-                                          rise(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n)));
+            // RiseOf's max alone: a field that is not finite gives a term that is not finite at
+            // its bar or the next, which stays in the sums; at the block's last bar it is looked
+            // at below.
+            const __m128d eu = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(hin, _mm_loadu_pd(h + t - 1))),
+                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1))));
+            const __m128d ed = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - 1), lin)),
+                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n))));
             const __m128d qu = _mm_add_pd(su, _mm_add_pd(eu, _mm_unpacklo_pd(zero, eu)));
             const __m128d qd = _mm_add_pd(sd, _mm_add_pd(ed, _mm_unpacklo_pd(zero, ed)));
             su = _mm_unpackhi_pd(qu, qu), sd = _mm_unpackhi_pd(qd, qd);
@@ -458,8 +456,10 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
             *broken |= !std::isfinite(x[t]);
             scan(_mm_set_pd(h[t], l[t]), small, large);
         }
-        // A term that is not finite leaves the last sums without a finite value.
-        if (!std::isfinite(s[0] + s[1]))
+        // A field that is not finite left the last sums without a finite value (or is the last
+        // bar's, whose term the max alone may have passed over): each window added afresh.
+        const int end = b0 + count - 1;
+        if (!std::isfinite(s[0] + s[1]) || !std::isfinite(h[end] + l[end]))
             for (c = 0; c < count; ++c) {
                 afresh(b0 + c, s);
                 x[b0 + c] = value(s);

@@ -192,7 +192,10 @@ Values Grown(const Ask& a, const CKData& all) {
 struct Pane {
     int first, last;
 };
-const Pane kPanes[] = {{0, kBars - 1}, {kBad - 60, kBad + 120}, {kBad, kBad + 150}, {kBad + 1, kBad + 90}, {kBad + 25, kBars - 1}};
+// Panes that hold the bad bar, start at it or right after it, end at it (as a broken newest bar
+// ends a pane), or lie after it.
+const Pane kPanes[] = {{0, kBars - 1},   {kBad - 60, kBad + 120}, {kBad, kBad + 150},
+                       {kBad + 1, kBad + 90}, {kBad - 100, kBad},   {kBad + 25, kBars - 1}};
 
 // The pane's range request on a copy of the series that has read no columns (or all of them, as
 // when another indicator of the chart read them first).
