@@ -492,15 +492,24 @@ void CCR::HoldNewest(const std::vector<std::pair<int, double>>& newest, int most
     m_head = m_count == most ? 0 : m_count;
 }
 
+namespace {
+// + 0, or NaN for a bad bar among those a CR term reads: the max of 0 would pass over -inf.
+inline double CrBad(double mid, double high, double low) {
+    const double all = mid + high + low;
+    return all - all;
+}
+}  // namespace
+
 bool CCR::Value(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const KDATA& p = b[t - 1];
         const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
         out[0] += sign * (AtLeastZero(b[t].high - mid));
-        out[1] += sign * (AtLeastZero(mid - b[t].low));
+        out[1] += sign * (AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low));
     });
-    if (!s || s[1] < 0.0001) return false;
+    // A bad bar's value (NaN) is held by the averages as any other.
+    if (!s || Below(s[1], 0.0001)) return false;
     *v = s[0] * 100 / s[1];
     return true;
 }
@@ -581,7 +590,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
         const KDATA& p = b[t - 1];
         const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
         x[0] = AtLeastZero(b[t].high - mid);
-        x[1] = AtLeastZero(mid - b[t].low);
+        x[1] = AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low);  // as Value
     };
     auto kernelTerm = [&term](int t, double* x) __attribute__((always_inline)) { term(t, x); };
     // The sliding buffer: bar t at t - origin, bars origin .. origin + walk + kCRBlock - 1.
@@ -590,7 +599,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     std::vector<unsigned char> has(raw.size());
     int origin = first - walk;
     auto value = [&](int i, const double* s, double* v) __attribute__((always_inline)) {
-        const bool got = !(s[1] < 0.0001);
+        const bool got = !Below(s[1], 0.0001);
         const double x = s[0] * 100 / s[1];
         raw[size_t(i - origin)] = x;
         has[size_t(i - origin)] = got;

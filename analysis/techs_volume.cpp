@@ -633,6 +633,15 @@ CMFI::CMFI() : CLine1("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
 
 // A bar asked on its own adds its window afresh; the range pass steps running sums of the rising
 // and the falling flows (both never negative), which agree with it up to rounding.
+namespace {
+// + 0, or NaN when a typical price or the volume of a flow is not finite: the comparisons would
+// pass over a bad bar. Added to the rising flows.
+inline double BadFlow(double now, double before, double volume) {
+    const double all = now + before + volume;
+    return all - all;
+}
+}  // namespace
+
 bool CMFI::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
@@ -642,7 +651,7 @@ bool CMFI::Line(int i, double* v) {
     for (int t = i - n + 1; t <= i; ++t) {
         const double now = typical(t), flow = now * b[t].volume;
         // Without branches: rises and falls come in no pattern a branch could learn.
-        positive += now > before ? flow : 0.0;
+        positive += (now > before ? flow : 0.0) + BadFlow(now, before, b[t].volume);
         negative += now < before ? flow : 0.0;
         before = now;
     }
@@ -668,8 +677,8 @@ bool CMFI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
     auto typical = [b](int t) { return (double(b[t].high) + b[t].low + b[t].close) / 3; };
     // The flow of bar t (t >= 1) when it rose, or when it fell.
     auto rising = [&](int t) {
-        const double now = typical(t);
-        return now > typical(t - 1) ? now * b[t].volume : 0.0;
+        const double now = typical(t), before = typical(t - 1);
+        return (now > before ? now * b[t].volume : 0.0) + BadFlow(now, before, b[t].volume);
     };
     auto falling = [&](int t) {
         const double now = typical(t);
@@ -722,7 +731,7 @@ bool CMFI::Kernel(int n, int first, int last, double* line) {
         const int terms = n - 1 + count;
         for (int j = 0; j < terms; ++j) {
             const double now = tp[j + 1], before = tp[j], flow = now * vol[j + 1];
-            up[j] = now > before ? flow : 0.0;
+            up[j] = (now > before ? flow : 0.0) + BadFlow(now, before, vol[j + 1]);
             down[j] = now < before ? flow : 0.0;
         }
         // The largest term of the block's windows, for the bound on the running sums' rounding.

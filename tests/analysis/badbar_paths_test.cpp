@@ -34,11 +34,10 @@ constexpr int kGrownFrom = 380;  // the grown series' first computation covers b
 constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
-// skipped until mended. Window lines that pass over a bad bar or let it through as a finite
-// value: MFI, CR. Recursive lines that take the bad bar or differ by path:
-// SAR, NVI, PVI, OBV, MOBV, KDJ and the own lines.
+// skipped until mended. Recursive lines that give a value at the bad bar or differ by path: SAR,
+// NVI, PVI, OBV, MOBV, KDJ and the own lines.
 const std::set<std::string> kNotYetMended = {
-    "MFI", "CR", "SAR", "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+    "SAR", "NVI", "PVI", "OBV", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
