@@ -616,8 +616,14 @@ protected:
         else if (LoadComputed(end, v, n))
             KeepRun(st, end, n, v);
     }
-    template <class Seed, class Step>
-    bool RunCumulative(RunState& st, int index, int n, double* v, Seed seed, Step step) {
+    // No bar is bad (RunCumulative's default).
+    struct NoBadBar {
+        bool operator()(int) const { return false; }
+    };
+    // bad(t): bar t has no lines (a bad bar), though the run goes on over it; such a bar on the
+    // way is not stored. The run's lines at index are in v whatever bad(index) says.
+    template <class Seed, class Step, class Bad = NoBadBar>
+    bool RunCumulative(RunState& st, int index, int n, double* v, Seed seed, Step step, Bad bad = Bad()) {
         int from;
         if (st.at < index && RunHolds(st)) {
             for (int k = 0; k < n; ++k) v[k] = st.v[k];
@@ -636,13 +642,18 @@ protected:
         // The bars on the way are written plainly and marked computed together.
         const int cacheEnd = from < index && OpenLines(n) ? CacheEnd() : 0;
         const int base = m_nCacheStart, last = std::min(index - 1, cacheEnd - 1);
+        bool broken = false;
         for (int t = from; t <= index; ++t) {
             if (t > 0) step(t, v);
-            if (t <= last && t >= base)
-                for (int k = 0; k < n; ++k) m_pCache[k][t - base] = v[k];
+            if (t <= last && t >= base) {
+                const bool none = bad(t);
+                broken |= none;
+                for (int k = 0; k < n; ++k)
+                    m_pCache[k][t - base] = none ? std::numeric_limits<double>::quiet_NaN() : v[k];
+            }
         }
         if (last >= std::max(from, base))
-            for (int k = 0; k < n; ++k) MarkComputed(k, std::max(from, base) - base, last - base);
+            for (int k = 0; k < n; ++k) MarkComputedFinite(k, std::max(from, base) - base, last - base, broken);
         KeepRun(st, index, n, v);
         return true;
     }

@@ -72,10 +72,18 @@ void CVolumeIndex::Step(int t, double* v) const {
     step(k[t - 1].volume, k[t].volume, Price(k, t), Price(k, t - 1), v[0], v[1]);
 }
 
-// Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass.
+bool CVolumeIndex::Bad(int t) const {
+    const double x = double((*m_pKData)[t].volume) + Price(*m_pKData, t);
+    return !(x - x == 0);
+}
+
+// Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass. v gets
+// the run's lines at i even where bar i is bad.
 bool CVolumeIndex::Lines(int i, double* v) {
-    return RunCumulative(
-        m_run, i, 2, v, [](double* s) { s[0] = s[1] = 100; }, [this](int t, double* s) { Step(t, s); });
+    RunCumulative(
+        m_run, i, 2, v, [](double* s) { s[0] = s[1] = 100; }, [this](int t, double* s) { Step(t, s); },
+        [this](int t) { return Bad(t); });
+    return !Bad(i);
 }
 
 bool CVolumeIndex::Calculate(double* v1, double* v2, int index, bool) {
@@ -95,12 +103,15 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
     bool fresh = false;
     if (FreshPass(2, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
             double v[2] = {100, 100};
-            if (first > 0 && !Lines(first, v)) v[0] = v[1] = std::numeric_limits<double>::quiet_NaN();
+            if (first > 0) Lines(first, v);
             const CKData& k = *m_pKData;
             const KDATA* bars = k.GetData();
             const IndexStep step(m_negative, m_ints[kDays]);
             double index = v[0], average = v[1];
-            lines[0][first] = index, lines[1][first] = average;
+            const double none = std::numeric_limits<double>::quiet_NaN();
+            const bool badFirst = Bad(first);
+            lines[0][first] = badFirst ? none : index, lines[1][first] = badFirst ? none : average;
+            double bad = 0;  // the sum of every bar's (volume - volume) + (p - p): NaN once one is bad
             // The index leaves the finite only by an overflow: then the range is walked again
             // with the check at every bar.
             for (bool checked : {false, true}) {
@@ -118,7 +129,10 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
                             index *= step.Ratio(before, now, p, q);
                             average = step.keep * average + step.add * index;
                         }
-                        l0[t] = index, l1[t] = average;
+                        // + 0, or NaN at a bad bar: no lines there, the run going on over it.
+                        const double m = (now - now) + (p - p);
+                        l0[t] = index + m, l1[t] = average + m;
+                        bad += m;
                         q = p, before = now;
                     }
                 });
@@ -126,7 +140,7 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             }
             v[0] = index, v[1] = average;
             if (AllFinite(v, 2)) KeepRun(m_run, last, 2, v);
-            return !AllFinite(v, 2);
+            return !AllFinite(v, 2) || badFirst || bad != bad;
         }))
         return fresh;
     int last = -1;
@@ -135,11 +149,11 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
     const bool any = RangePass(2, start, end, min, max, minBar, maxBar, [this, &last, &held, stop](int i, double* v) {
         if (last >= 0 && last == i - 1)
             Step(i, v);
-        else if (!Lines(i, v))
-            return false;
+        else
+            Lines(i, v);
         last = i;
         if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return true;
+        return !Bad(i);  // v keeps the run's lines for the next bar's step
     });
     if (m_pKData) KeepRunAfterPass(m_run, stop, 2, last, held);
     return any;
@@ -389,10 +403,13 @@ inline void ObvStep(const CKData& k, int t, double price, double before, double*
 inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
 
 // OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
-// written to out[t - base] when out is given. Returns the OBV of bar last.
-template <class Price>
-double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base) {
-    double p[kBlock + 1], d[kBlock];
+// written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
+// Returns the OBV of bar last.
+template <bool Mask = false, class Price>
+double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
+              bool* masked = nullptr) {
+    double p[kBlock + 1], d[kBlock], m[Mask ? kBlock : 1];
+    double bad = 0;
     double q = price(from);
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(kBlock, last - b0 + 1);
@@ -406,30 +423,40 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
         for (int j = 0; j < count; ++j) {
             const double v = d[j], now = p[j + 1], before = p[j];
             const double x = now > before ? v : now < before ? -v : 0.0;
+            if (Mask) m[j] = (v - v) + (now - now);  // + 0, or NaN at a bad bar
             d[j] = v - v == 0 ? x : 0.0;  // a volume that is not finite adds nothing
         }
         if (out) {
             double* const o = out + (b0 - base);
             for (int j = 0; j < count; ++j) {
                 s += d[j];
-                o[j] = s;
+                o[j] = Mask ? s + m[j] : s;
+                if (Mask) bad += m[j];
             }
         } else {
             for (int j = 0; j < count; ++j) s += d[j];
         }
         q = p[count];
     }
+    if (masked) *masked = bad != bad;
     return s;
 }
 }  // namespace
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
 
+bool COBV::Bad(int t) const {
+    const double x = double((*m_pKData)[t].volume) + Price(*m_pKData, t);
+    return !(x - x == 0);
+}
+
+// v gets the run's OBV at i even where bar i is bad.
 bool COBV::Line(int i, double* v) {
     const CKData& k = *m_pKData;
-    return RunCumulative(
+    RunCumulative(
         m_run, i, 1, v, [&k](double* s) { s[0] = ObvSeed(k); },
-        [&k](int t, double* s) { ObvStep(k, t, Price(k, t), Price(k, t - 1), s); });
+        [&k](int t, double* s) { ObvStep(k, t, Price(k, t), Price(k, t - 1), s); }, [this](int t) { return Bad(t); });
+    return !Bad(i);
 }
 
 bool COBV::Calculate(double* v1, int index, bool) {
@@ -444,12 +471,14 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
             const CKData& k = *m_pKData;
             double s = ObvSeed(k);
-            if (first > 0 && !Line(first, &s)) s = std::numeric_limits<double>::quiet_NaN();
+            if (first > 0) Line(first, &s);
             double* const line = lines[0];
-            line[first] = s;
-            WithPrices(k, [&](const auto& price) { s = ObvRun(k.GetData(), price, first, last, s, line, 0); });
+            const bool badFirst = Bad(first);
+            line[first] = badFirst ? std::numeric_limits<double>::quiet_NaN() : s;
+            bool masked = false;
+            WithPrices(k, [&](const auto& price) { s = ObvRun<true>(k.GetData(), price, first, last, s, line, 0, &masked); });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
-            return !std::isfinite(s);
+            return !std::isfinite(s) || badFirst || masked;
         }))
         return fresh;
     int last = -1;
@@ -459,12 +488,12 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         if (last >= 0 && last == i - 1) {
             const CKData& k = *m_pKData;
             ObvStep(k, i, Price(k, i), Price(k, i - 1), v);
-        } else if (!Line(i, v)) {
-            return false;
+        } else {
+            Line(i, v);
         }
         last = i;
         if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return true;
+        return !Bad(i);  // v keeps the run's OBV for the next bar's step
     });
     if (m_pKData) KeepRunAfterPass(m_run, stop, 1, last, held);
     return any;
