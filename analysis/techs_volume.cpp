@@ -73,7 +73,9 @@ void CVolumeIndex::Step(int t, double* v) const {
 }
 
 bool CVolumeIndex::Bad(int t) const {
-    const double x = double((*m_pKData)[t].volume) + Price(*m_pKData, t);
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& k = *m_pKData;
+    const double x = double(k[t].volume) + Price(k, t);
     return !(x - x == 0);
 }
 
@@ -111,7 +113,7 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             const double none = std::numeric_limits<double>::quiet_NaN();
             const bool badFirst = Bad(first);
             lines[0][first] = badFirst ? none : index, lines[1][first] = badFirst ? none : average;
-            double bad = 0;  // the sum of every bar's (volume - volume) + (p - p): NaN once one is bad
+            double bad = 0;  // the sum of every bar's m, beside the index's own chain
             // The index leaves the finite only by an overflow: then the range is walked again
             // with the check at every bar.
             for (bool checked : {false, true}) {
@@ -130,7 +132,7 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
                             average = step.keep * average + step.add * index;
                         }
                         // + 0, or NaN at a bad bar: no lines there, the run going on over it.
-                        const double m = (now - now) + (p - p);
+                        const double all = now + p, m = all - all;
                         l0[t] = index + m, l1[t] = average + m;
                         bad += m;
                         q = p, before = now;
@@ -408,8 +410,8 @@ inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? dou
 template <bool Mask = false, class Price>
 double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
               bool* masked = nullptr) {
-    double p[kBlock + 1], d[kBlock], m[Mask ? kBlock : 1];
-    double bad = 0;
+    double p[kBlock + 1], d[kBlock];
+    bool bad = false;
     double q = price(from);
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(kBlock, last - b0 + 1);
@@ -419,26 +421,43 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
             p[j + 1] = price(b0 + j);
             d[j] = bars[b0 + j].volume;
         }
+        // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
+        // side by side, so that no chain of adds runs the length of the block.
+        double all = 0;
+        if (Mask) {
+            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            int j = 0;
+            for (; j + 1 < count; j += 2) {
+                a0 += p[j + 1] - p[j + 1], a1 += d[j] - d[j];
+                a2 += p[j + 2] - p[j + 2], a3 += d[j + 1] - d[j + 1];
+            }
+            for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
+            all = (a0 + a1) + (a2 + a3);
+        }
         // Rises and falls come in no pattern a branch could learn.
         for (int j = 0; j < count; ++j) {
             const double v = d[j], now = p[j + 1], before = p[j];
             const double x = now > before ? v : now < before ? -v : 0.0;
-            if (Mask) m[j] = (v - v) + (now - now);  // + 0, or NaN at a bad bar
             d[j] = v - v == 0 ? x : 0.0;  // a volume that is not finite adds nothing
         }
         if (out) {
             double* const o = out + (b0 - base);
             for (int j = 0; j < count; ++j) {
                 s += d[j];
-                o[j] = Mask ? s + m[j] : s;
-                if (Mask) bad += m[j];
+                o[j] = s;
             }
+            // A bad bar in the block: no value there.
+            if (Mask && !(all - all == 0))
+                for (int j = 0; j < count; ++j) {
+                    const double x = p[j + 1] + double(bars[b0 + j].volume);
+                    if (!(x - x == 0)) o[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
+                }
         } else {
             for (int j = 0; j < count; ++j) s += d[j];
         }
         q = p[count];
     }
-    if (masked) *masked = bad != bad;
+    if (masked) *masked = bad;
     return s;
 }
 }  // namespace
@@ -446,7 +465,9 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
 
 bool COBV::Bad(int t) const {
-    const double x = double((*m_pKData)[t].volume) + Price(*m_pKData, t);
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& k = *m_pKData;
+    const double x = double(k[t].volume) + Price(k, t);
     return !(x - x == 0);
 }
 
