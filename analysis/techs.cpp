@@ -926,10 +926,12 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
 CPV::CPV() : CParamTech("", {}) {}
 
 // Amount over volume, scaled by tens into the bar's range; the bar's average price when no scaling
-// gets it there. False for a bar without trades.
+// gets it there. False for a bar without trades, and for a bad bar (a high, low, volume or amount
+// that is not finite, which the scaling would pass over).
 namespace {
 inline bool PriceOfVolume(const KDATA& b, double* v) {
     if (b.volume <= kPriceEpsilon || b.amount <= kPriceEpsilon) return false;
+    if (!std::isfinite(double(b.high) + b.low + b.volume + b.amount)) return false;
     double p = double(b.amount) / b.volume;
     int steps = 0;
     while (p < b.low && steps < 10) p *= 10, ++steps;
@@ -984,11 +986,15 @@ bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*
                 const KDATA& b = bars[i + 1];
                 const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
                 const __m128d p = _mm_div_pd(amount, volume);
-                // Trades, and a price inside the bar's range that is finite: PriceOfVolume keeps it.
-                const __m128d d = _mm_sub_pd(p, p);
+                // Trades, and a price that is finite inside the bar's finite range: PriceOfVolume
+                // keeps it (a finite quotient of a finite volume: the amount is finite too).
+                const __m128d d = _mm_sub_pd(p, p), huge = _mm_set1_pd(HUGE_VAL);
+                const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
+                const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+                                                 _mm_cmplt_pd(volume, huge));
                 const __m128d plain = _mm_and_pd(
-                    _mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)),
-                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, _mm_set_pd(b.low, a.low)), _mm_cmple_pd(p, _mm_set_pd(b.high, a.high))),
+                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)),
                                _mm_cmpeq_pd(d, _mm_setzero_pd())));
                 if (__builtin_expect(_mm_movemask_pd(plain) != 3, 0)) {
                     got += one(i) + one(i + 1);
@@ -1574,12 +1580,17 @@ CMIKE::CMIKE() : CParamTech("D", {12}, {}, {}, "%d") {}
 namespace {
 // A window's extremes in independent blocks joined in order: std::min(x, low) and
 // std::max(x, high) folded block after block give what stepping x through the bars one at a
-// time gives (the earliest of equal values, a bar whose field is NaN passed over, a NaN x kept),
-// when each block starts at +inf and -inf. Short dependency chains instead of one as long as the
-// window.
+// time gives (the earliest of equal values), when each block starts at +inf and -inf. Short
+// dependency chains instead of one as long as the window. Beside them, bad sums x - x of every
+// high and low: 0 while all are finite, NaN once a bad bar is in (the extremes alone would pass
+// over a NaN, and over a +inf low).
 struct HighLow {
     float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
-    void Add(const KDATA& b) { low = std::min(low, b.low), high = std::max(high, b.high); }
+    float bad = 0;
+    void Add(const KDATA& b) {
+        low = std::min(low, b.low), high = std::max(high, b.high);
+        bad += (b.low - b.low) + (b.high - b.high);
+    }
 };
 }  // namespace
 
@@ -1610,7 +1621,9 @@ bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms
     const double levels[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
                               typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
     // Float levels: their sum is finite exactly when each is.
-    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5])) return false;
+    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5] +
+                       (a.bad + c.bad + d.bad + e.bad)))
+        return false;
     double* const out[6] = {wr, mr, sr, ws, ms, ss};
     for (int j = 0; j < 6; ++j)
         if (out[j]) *out[j] = levels[j];
@@ -1620,6 +1633,15 @@ bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms
 // ---- PSY ----
 
 CPSY::CPSY() : CParamTech("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
+
+namespace {
+// A bar's term of PSY's count: 1 for a rise, plus kPsyBad when either price is not finite (a bad
+// bar: no value while it is in the window). Whole numbers: the count moves without drift.
+constexpr int kPsyBad = 1 << 16;
+inline int PsyTerm(double now, double before) {
+    return (now > before ? 1 : 0) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
+}
+}  // namespace
 
 void CPSY::Clear() {
     CTechnique::Clear();
@@ -1633,7 +1655,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     if (index < n) return false;
     if (LoadFromCache(index, v)) return true;
     const CKData& k = *m_pKData;
-    auto rose = [&k](int t) { return Price(k, t) > Price(k, t - 1) ? 1 : 0; };
+    auto rose = [&k](int t) { return PsyTerm(Price(k, t), Price(k, t - 1)); };
     // The count moves with the window: a whole number, so it never drifts.
     if (m_nRunBar >= 0 && m_nRunDays == n && m_nRunBar == index - 1) {
         m_nRunCount += rose(index) - rose(index - n);
@@ -1643,6 +1665,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     }
     m_nRunBar = index;
     m_nRunDays = n;
+    if (m_nRunCount >= kPsyBad) return false;
     double psy = m_nRunCount * 100.0 / n;
     StoreComputed(index, &psy, 1);
     if (v) *v = psy;
@@ -1673,22 +1696,39 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         const int first = std::max(start, n);
         if (first <= end && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
             double* const line = m_pCache[0];
+            bool broken = false;
             WithPrices(*m_pKData, [&](const auto& price) {
+                // The rises alone, and beside them the last bar whose price is not finite: a bar
+                // has PsyTerm's count while that bar is before its window's prices (bars i - n..i).
                 auto rose = [&price](int t) { return price(t) > price(t - 1) ? 1 : 0; };
                 const KDATA* bars = m_pKData->GetData();
-                int count = 0;
-                for (int t = first - n + 1; t <= first; ++t) count += rose(t);
-                line[first] = count * 100.0 / n;
+                const double none = std::numeric_limits<double>::quiet_NaN();
+                int count = 0, bad = -1;
+                for (int t = first - n; t <= first; ++t) {
+                    const double p = price(t);
+                    if (t > first - n) count += rose(t);
+                    if (!(p - p == 0)) bad = t;
+                }
+                broken = bad >= 0;
+                line[first] = bad < first - n ? count * 100.0 / n : none;
                 for (int i = first + 1; i <= end; ++i) {
                     PrefetchBar(bars, i);
+                    const double p = price(i);
                     count += rose(i) - rose(i - n);
-                    line[i] = count * 100.0 / n;
+                    bad = p - p == 0 ? bad : i;
+                    line[i] = bad < i - n ? count * 100.0 / n : none;
                 }
+                broken |= bad >= 0;
+                // As PsyTerm counts it, for the bars that go on from it.
                 m_nRunCount = count;
+                if (bad >= end - n) {
+                    m_nRunCount = 0;
+                    for (int t = end - n + 1; t <= end; ++t) m_nRunCount += PsyTerm(price(t), price(t - 1));
+                }
             });
             m_nRunBar = end;
             m_nRunDays = n;
-            MarkComputed(0, first, end);
+            MarkComputedFinite(0, first, end, broken);
             start = end + 1;
         }
     }

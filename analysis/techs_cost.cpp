@@ -39,8 +39,17 @@ double CCW::Capital(const CStockInfo& info) {
     return shares;
 }
 
+bool CCW::Sound(int start, int end) const {
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
+    float bad = 0;  // x - x of every field: 0 while all are finite, NaN once one is not
+    for (int t = start; t <= end; ++t) bad += (b[t].high - b[t].high) + (b[t].low - b[t].low) + (b[t].volume - b[t].volume);
+    return bad == 0;
+}
+
 bool CCW::GetVolumeAtPrice(int start, int end, double price, double step, double* result) {
     if (!m_pKData || start < 0 || end < start || end >= m_pKData->GetSize() || !(step >= 0.0001)) return false;
+    if (!Sound(start, end)) return false;
     const KDATA* b = m_pKData->GetData();
     double sum = 0;
     for (int t = start; t <= end; ++t) sum += BarShare(b[t].high, b[t].low, b[t].volume, price, step);
@@ -64,6 +73,8 @@ bool CCW::GetTurnoverStart(int* start, int* end, const CStockInfo& info) {
             break;
         }
     }
+    // The window found (or, summed by volume, every bar it passed) holds no bad bar.
+    if (!Sound(at, *end)) return false;
     if (start) *start = at;
     return true;
 }
@@ -75,8 +86,7 @@ bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double ste
     EnsureParameters();
     double low, high;
     if (!m_pKData->GetMinMax(start, end, &low, &high)) return false;
-    // Prices below 0 have no unsigned form: the buckets start at 0 at the lowest. A broken bar
-    // (an infinite or missing price) gives no span to divide.
+    // Prices below 0 have no unsigned form: the buckets start at 0 at the lowest.
     const double from = std::max(low, 0.0);
     if (!(from < high) || !std::isfinite(high)) return false;
     if ((high - from) / step > kMaxBuckets) step = (high - from) / kMaxBuckets;
@@ -97,7 +107,11 @@ bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double ste
     for (int t = start; t <= end; ++t) {
         PrefetchBar(b, t);
         const double h = b[t].high, l = b[t].low, r = h - l, volume = b[t].volume;
-        if (!(r > 0.0001 && r < HUGE_VAL) || !std::isfinite(volume)) continue;
+        if (!(r > 0.0001 && r < HUGE_VAL) || !std::isfinite(volume)) {
+            // A bad bar (a range or volume not finite) leaves the window without a distribution.
+            if (!std::isfinite(h + l + volume)) return false;
+            continue;
+        }
         // Clamped while still a double: a low of -inf (or far below) has no int form.
         const double first = std::floor((l - from) / step);
         int k = first > 0 ? int(std::min(first, double(count))) : 0;
@@ -171,6 +185,8 @@ bool CCW::GetCostDistribution(int end, int n, const CStockInfo& info, double ste
     if (e < 0 || !GetTurnoverStart(&start, &e, info)) return false;
     if (!GetDistribution(start, e, info, step, prices, volumes, minVolume, maxVolume, totalVolume, nullptr))
         return false;
+    // The bars traded since hold no bad bar either.
+    if (!Sound(e + 1, std::min(e + n, size - 1))) return false;
     double traded = 0;
     for (int t = e + 1; t <= e + n && t < size; ++t) traded += (*m_pKData)[t].volume;
     double capital = Capital(info);

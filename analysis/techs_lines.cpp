@@ -83,15 +83,18 @@ void CLineMA::Clear() {
     m_maAt = -1;
 }
 
+// A bad bar's value (not finite) is given, not stored.
 bool CLineMA::LineAt(int t, double* v) {
     if (GetCached(1, t, v)) return true;
-    if (!Line(t, v) || !std::isfinite(*v)) return false;
-    StoreComputed(t, v, 1);
+    if (!Line(t, v)) return false;
+    if (std::isfinite(*v)) StoreComputed(t, v, 1);
     return true;
 }
 
 // Any bar: line 1 from the cache when it is there, the window collected afresh unless it stands at
-// the bar already.
+// the bar already. A line computed on the way back leaves its running sums at an earlier bar: the
+// bar's line is then computed once more, so that they stand at the bar, as a range pass leaves
+// them there, and the next bar steps on from the same sums on both paths.
 bool CLineMA::BothAfresh(int i, double* v, int m) {
     if (m < 1 || i + 1 < m) return false;
     const bool held = m_maEpoch == m_epoch && m_ring.m == m && m_maAt >= 0;
@@ -101,9 +104,20 @@ bool CLineMA::BothAfresh(int i, double* v, int m) {
         std::vector<double> newest;
         newest.reserve(size_t(m));
         newest.push_back(v[0]);
+        bool moved = false;
         for (int t = i - 1; t >= 0 && int(newest.size()) < m; --t) {
             double x;
-            if (LineAt(t, &x)) newest.push_back(x);
+            if (GetCached(1, t, &x)) {
+                newest.push_back(x);
+            } else if (Line(t, &x)) {
+                moved = true;
+                if (std::isfinite(x)) StoreComputed(t, &x, 1);
+                newest.push_back(x);
+            }
+        }
+        if (moved) {
+            double x;
+            Line(i, &x);
         }
         m_ring.Reset(m);
         for (size_t k = newest.size(); k-- > 0;) m_ring.Push(newest[k]);
@@ -116,7 +130,7 @@ bool CLineMA::BothAfresh(int i, double* v, int m) {
 bool CLineMA::Calculate(double* v1, int index, bool useLast) { return CLine1::Calculate(v1, index, useLast); }
 
 bool CLineMA::Both(int i, double* v) {
-    return BothWith(i, v, MaDays(), [this](int t, double* x) { return Line(t, x) && std::isfinite(*x); });
+    return BothWith(i, v, MaDays(), [this](int t, double* x) { return Line(t, x); });
 }
 
 bool CLineMA::Calculate(double* v1, double* v2, int index, bool) {

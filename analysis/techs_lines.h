@@ -22,11 +22,27 @@ int DecayBars(std::initializer_list<double> factors);
 // before it, then 1 at a time, until every factor raised to the distance is below 0.001; never
 // before bar 0.
 int DecayStartBy4(int index, std::initializer_list<double> factors);
-// The change from then to now in percent; no value unless both are above 0.
+// x at or below level, or below it: a price, volume or average that gives a bar no value. -inf is
+// none of them: it is a bad bar's, and gives a bad value.
+inline bool AtMost(double x, double level) { return x <= level && x > -HUGE_VAL; }
+inline bool Below(double x, double level) { return x < level && x > -HUGE_VAL; }
+// The change from then to now in percent; no value when either is 0 or below. Either not finite
+// (a bad bar's): true, with a value that is not finite.
 inline bool PercentChange(double now, double then, double* v) {
-    if (!(now > 0) || !(then > 0)) return false;
+    if (AtMost(now, 0) || AtMost(then, 0)) return false;
     *v = (now - then) * 100 / then;
     return true;
+}
+// The true range of a bar from its high and low and the close before it. + 0, or NaN for a close
+// that is not a number: a max would pass over it.
+inline double TrueRange(double h, double l, double c) {
+    return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))) + (c - c);
+}
+// 0 when every field given is finite, else NaN: added to a bar's term, it keeps a bad bar that a
+// comparison or a range of 0 would pass over.
+inline double BadFields(double a, double b, double c, double d, double e = 0) {
+    const double s = a + b + c + d + e;
+    return s - s;
 }
 // std::max(x, 0.0), x itself when NaN or -0, as one maxsd: left to itself the compiler turns
 // it into a branch on a sign that goes either way bar by bar.
@@ -36,6 +52,12 @@ inline double AtLeastZero(double x) {
 #else
     return 0.0 > x ? 0.0 : x;
 #endif
+}
+// The move from before to now at least 0 (DMKI's, DMI's terms), NaN when either is not finite: a
+// max would pass over a move of -inf.
+inline double RiseOf(double now, double before) {
+    const double both = now + before;
+    return AtLeastZero(now - before) + (both - both);
 }
 #if defined(__SSE2__)
 // Two steps of a running sum held in both lanes of sum, by the changes in d's lanes: gives the
@@ -314,16 +336,19 @@ protected:
     // every bar first..last in one pass, NaN in every line of a bar without a value, and returns
     // whether it wrote any NaN. The bars are then marked computed, and the range over lines
     // rangeFrom..rangeTo taken as RangePass takes it. False (nothing done) when the range does
-    // not qualify: the caller then takes its general pass. Parameters must be checked.
+    // not qualify: the caller then takes its general pass. Parameters must be checked. allOrNone:
+    // false (nothing marked) also when the kernel wrote a NaN, for the line-and-average classes,
+    // whose general pass tells a bad bar's value from a bar without one.
     template <class Kernel>
     bool FreshPass(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar, bool* any,
-                   Kernel kernel, int rangeFrom = 0, int rangeTo = -1) {
+                   Kernel kernel, int rangeFrom = 0, int rangeTo = -1, bool allOrNone = false) {
         if (!m_pKData || start < 0 || start <= m_nLastStored) return false;
         end = std::min(end, m_pKData->GetSize() - 1);
         if (start > end || !OpenLines(n) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
         double* lines[kLines] = {};
         for (int k = 0; k < n; ++k) lines[k] = m_pCache[k];
         const bool broken = kernel(start, end, lines);
+        if (broken && allOrNone) return false;
         if (broken && n > 1)
             for (int i = start; i <= end; ++i) {
                 bool finite = true;
@@ -591,8 +616,14 @@ protected:
         else if (LoadComputed(end, v, n))
             KeepRun(st, end, n, v);
     }
-    template <class Seed, class Step>
-    bool RunCumulative(RunState& st, int index, int n, double* v, Seed seed, Step step) {
+    // No bar is bad (RunCumulative's default).
+    struct NoBadBar {
+        bool operator()(int) const { return false; }
+    };
+    // bad(t): bar t has no lines (a bad bar), though the run goes on over it; such a bar on the
+    // way is not stored. The run's lines at index are in v whatever bad(index) says.
+    template <class Seed, class Step, class Bad = NoBadBar>
+    bool RunCumulative(RunState& st, int index, int n, double* v, Seed seed, Step step, Bad bad = Bad()) {
         int from;
         if (st.at < index && RunHolds(st)) {
             for (int k = 0; k < n; ++k) v[k] = st.v[k];
@@ -611,13 +642,18 @@ protected:
         // The bars on the way are written plainly and marked computed together.
         const int cacheEnd = from < index && OpenLines(n) ? CacheEnd() : 0;
         const int base = m_nCacheStart, last = std::min(index - 1, cacheEnd - 1);
+        bool broken = false;
         for (int t = from; t <= index; ++t) {
             if (t > 0) step(t, v);
-            if (t <= last && t >= base)
-                for (int k = 0; k < n; ++k) m_pCache[k][t - base] = v[k];
+            if (t <= last && t >= base) {
+                const bool none = bad(t);
+                broken |= none;
+                for (int k = 0; k < n; ++k)
+                    m_pCache[k][t - base] = none ? std::numeric_limits<double>::quiet_NaN() : v[k];
+            }
         }
         if (last >= std::max(from, base))
-            for (int k = 0; k < n; ++k) MarkComputed(k, std::max(from, base) - base, last - base);
+            for (int k = 0; k < n; ++k) MarkComputedFinite(k, std::max(from, base) - base, last - base, broken);
         KeepRun(st, index, n, v);
         return true;
     }
@@ -679,7 +715,11 @@ protected:
 };
 
 // A line and its simple moving average over MaDays() of its values, bars without a value skipped
-// (as the base's GetValueAndMA takes it); the line must have a value at the bar itself.
+// (as the base's GetValueAndMA takes it); the line must have a value at the bar itself. Line
+// tells the two kinds of bar without a value apart: false for a bar that has none for a reason of
+// its own (no volume, a price not above 0), skipped by the average; a value that is not finite
+// for a bar whose line reads a bad bar (a field not finite), which the average's window holds as
+// any other value, so that the average has none while it is in the window.
 class CLineMA : public CLine1 {
 public:
     void Clear() override;
@@ -702,7 +742,7 @@ protected:
         if (!(m_maEpoch == m_epoch && m_maAt == i - 1 && m_maAt >= 0 && m_ring.m == m)) return BothAfresh(i, v, m);
         m_maAt = i;
         if (!line(i, &v[0])) return false;  // no value here: the window stays, now at this bar
-        m_ring.Push(v[0]);
+        m_ring.Push(v[0]);                  // a bad value too: the average has none while it stays
         return Average(v, m);
     }
     bool BothAfresh(int i, double* v, int m);
@@ -728,13 +768,14 @@ protected:
                             [&line, bars](int b0, int b1, double* xs, unsigned char* got) {
                                 for (int i = b0; i <= b1; ++i) {
                                     PrefetchBar(bars, i);
-                                    got[i - b0] = line(i, &xs[i - b0]) && std::isfinite(xs[i - b0]);
+                                    got[i - b0] = line(i, &xs[i - b0]);
                                 }
                             });
     }
     // As LineMAPass with the line's values given a block at a time: block(b0, b1, xs, got) sets
     // got[i - b0] (1 when bar i has a value, 0 if not) and xs[i - b0] for the bars b0..b1, the
-    // blocks following each other from start on (at most kLineBlock bars each).
+    // blocks following each other from start on (at most kLineBlock bars each). A value that is
+    // not finite (got 1) is a bad bar's, held in the average's window as Line's.
     enum { kLineBlock = 512 };
     template <class Block>
     bool LineMABlocks(int start, int end, double* min, double* max, int* minBar, int* maxBar, Block block) {
@@ -799,7 +840,8 @@ protected:
                 // cache. Its leading bars with a value go through a loop that does only the ring's
                 // arithmetic, the rest of their work done over the run afterwards.
                 int plain = 0;
-                if (!cached && ring.Full() && b0 >= first && b1 < cacheEnd) {
+                // A window holding a bad value has a sum that is not finite.
+                if (!cached && ring.Full() && std::isfinite(ring.sum) && b0 >= first && b1 < cacheEnd) {
                     const int len = b1 - b0 + 1;
                     RingSums r = ring;
                     double* const slots = ring.values.data();
@@ -831,7 +873,7 @@ protected:
                 for (int i = b0 + plain; i <= b1; ++i) {
                     const int at = i - b0;
                     const bool inCache = i >= first && i < cacheEnd;
-                    if (state[at] == kNone || !std::isfinite(xs[at])) {
+                    if (state[at] == kNone) {
                         mark(i - 1);
                         continue;
                     }
@@ -844,13 +886,17 @@ protected:
                         if (!ring.Full()) {
                             // As Both keeps it: the first bar with a value of a window taken
                             // afresh has its line stored even without an average.
-                            if (afresh) StoreComputed(i, &x, 1);
+                            if (afresh && std::isfinite(x)) StoreComputed(i, &x, 1);
                             afresh = false;
                             mark(i - 1);
                             continue;
                         }
                         afresh = false;
                         a = ring.sum / m;
+                        if (!(x - x == 0) || !(a - a == 0)) {  // a bad value in the window
+                            mark(i - 1);
+                            continue;
+                        }
                         if (inCache) line0[i - first] = x, line1[i - first] = a;
                     }
                     if (!inCache)

@@ -9,23 +9,27 @@
 
 namespace {
 
-// Highest high and lowest low of the n bars ending at i.
+// Highest high and lowest low of the n bars ending at i; NaN for both when a bar of the window
+// has a high or low that is not finite (a bad bar is never passed over).
 void WindowHighLow(const KDATA* b, int i, int n, double* high, double* low) {
     double h = b[i].high, l = b[i].low;
+    bool finite = h - h == 0 && l - l == 0;
     for (int t = i - n + 1; t < i; ++t) {
-        h = std::max(h, double(b[t].high));
-        l = std::min(l, double(b[t].low));
+        const double x = b[t].high, y = b[t].low;
+        h = std::max(h, x);
+        l = std::min(l, y);
+        finite &= x - x == 0 && y - y == 0;
     }
-    *high = h;
-    *low = l;
+    *high = finite ? h : std::numeric_limits<double>::quiet_NaN();
+    *low = finite ? l : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The highest high and lowest low of the n bars ending at each bar first..last (first >= n - 1),
 // given to emit(i, high, low) in increasing bar order, equal to what WindowHighLow gives. The bars
 // go in segments of n (bar t in segment t / n): a window is the tail of one segment and the head
 // of the next, whose extremes run from the segment's ends inward, so that each bar costs three
-// comparisons an extreme and no branch. A window touching a segment with a NaN is taken by
-// WindowHighLow itself, which passes over a NaN unless it is the bar's own.
+// comparisons an extreme and no branch. A window touching a segment with a high or low that is not finite is taken by
+// WindowHighLow itself, which gives NaN when the window holds a bad bar.
 template <class Emit>
 void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
     std::vector<float> buffer(8 * size_t(n));
@@ -44,7 +48,7 @@ void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
         for (int t = from; t <= to; ++t) {
             CTechnique::PrefetchBar(b, t);
             h[t - from] = b[t].high, l[t - from] = b[t].low;
-            nan |= (h[t - from] != h[t - from]) | (l[t - from] != l[t - from]);
+            nan |= !(h[t - from] - h[t - from] == 0) | !(l[t - from] - l[t - from] == 0);
         }
         broken[slot] = nan;
     };
@@ -270,8 +274,8 @@ bool CRSI::Value(int i, int days, WindowSums<2>& sums, double* v) {
     const CKData& k = *m_pKData;
     const double* s = Sums(sums, i, days, [&k](int t, double sign, double* out) {
         const double change = Price(k, t) - Price(k, t - 1);
-        out[0] += sign * (change > 0 ? change : 0);
-        out[1] += sign * (change < 0 ? -change : 0);
+        out[0] += sign * AtLeastZero(change);
+        out[1] += sign * AtLeastZero(-change);
     });
     const double total = s[0] + s[1];
     if (!std::isfinite(total)) return false;
@@ -350,10 +354,10 @@ bool CRSI::FreshDays(int line, int days, int start, int end, double* lo, double*
             if (at == i - 1 && epoch == now && len == days && at >= 0 && moves < 1024) {
                 const double out0 = price(i - days) - price(i - days - 1), in = price(i) - price(i - 1);
                 double t0 = s0, t1 = s1;
-                t0 += -1.0 * (out0 > 0 ? out0 : 0);
-                t1 += -1.0 * (out0 < 0 ? -out0 : 0);
-                t0 += in > 0 ? in : 0;
-                t1 += in < 0 ? -in : 0;
+                t0 += -1.0 * AtLeastZero(out0);
+                t1 += -1.0 * AtLeastZero(-out0);
+                t0 += AtLeastZero(in);
+                t1 += AtLeastZero(-in);
                 s0 = t0, s1 = t1;
                 const double a = std::fabs(t0) + std::fabs(t1);
                 ++moves;
@@ -367,8 +371,8 @@ bool CRSI::FreshDays(int line, int days, int start, int end, double* lo, double*
                 s0 = s1 = 0;
                 for (int j = i - days + 1; j <= i; ++j) {
                     const double c = price(j) - price(j - 1);
-                    s0 += c > 0 ? c : 0;
-                    s1 += c < 0 ? -c : 0;
+                    s0 += AtLeastZero(c);
+                    s1 += AtLeastZero(-c);
                 }
                 peak = std::fabs(s0) + std::fabs(s1);
                 moves = 0;
@@ -440,14 +444,14 @@ bool CRSI::FreshAll(int start, int end, double* lo, double* hi, bool* any) {
         bool got = *any;
         for (int t = std::max(1, first - most); t < first; ++t) {
             const double c = price(t) - price(t - 1);
-            ring[2 * (t & mask)] = c > 0 ? c : 0;
-            ring[2 * (t & mask) + 1] = c < 0 ? -c : 0;
+            ring[2 * (t & mask)] = AtLeastZero(c);
+            ring[2 * (t & mask) + 1] = AtLeastZero(-c);
         }
         const KDATA* const bars = m_pKData->GetData();
         for (int i = first; i <= end; ++i) {
             PrefetchBar(bars, i);
             const double c = price(i) - price(i - 1);
-            const double up = c > 0 ? c : 0, down = c < 0 ? -c : 0;
+            const double up = AtLeastZero(c), down = AtLeastZero(-c);
             ring[2 * (i & mask)] = up;
             ring[2 * (i & mask) + 1] = down;
             for (int j = 0; j < C; ++j) {
@@ -546,7 +550,7 @@ bool CBIAS::Line(int i, double* v) {
         DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
     if (!s) return false;
     const double average = s[0] / n;
-    *v = average > 0.0001 ? (Price(k, i) - average) * 100 / average : 0;
+    *v = !AtMost(average, 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
     return true;
 }
 
@@ -564,7 +568,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
     auto price = [p](int t) { return p[t]; };
     auto value = [n](double sum, double close) {
         const double average = sum / n;
-        return average > 0.0001 ? (close - average) * 100 / average : 0.0;
+        return !AtMost(average, 0.0001) ? (close - average) * 100 / average : 0.0;
     };
     const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
@@ -592,7 +596,9 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
             const __m128d q = StepPair(sum, d);
             const __m128d average = _mm_div_pd(q, days);
-            const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least),
+            // An average of -inf (value's bad one) never stays: its block's last sum is not finite,
+            // and the block is stepped again below.
+            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
                                          _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
@@ -693,7 +699,10 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                                   const __m128d average = _mm_div_pd(_mm_loadu_pd(sums + c), days);
                                   const __m128d bias = _mm_div_pd(
                                       _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(prices + c), average), hundred), average);
-                                  const __m128d v = _mm_and_pd(_mm_cmpgt_pd(average, least), bias);
+                                  // AtMost(average, 0.0001): 0.
+                                  const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least),
+                                                                 _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
+                                  const __m128d v = _mm_andnot_pd(low, bias);
                                   _mm_storeu_pd(x + c, v);
                                   const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
                                   bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
@@ -701,7 +710,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                               broken += _mm_movemask_pd(bad);
                               for (; c < count; ++c) {
                                   const double average = sums[c] / n;
-                                  x[c] = average > 0.0001 ? (prices[c] - average) * 100 / average : 0.0;
+                                  x[c] = !AtMost(average, 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
                                   broken += !(x[c] - x[c] == 0);  // not finite
                               }
                           }
@@ -712,7 +721,7 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     return WithPrices(*m_pKData, [&](const auto& price) {
         return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price, [&price, n](int i, double sum) {
             const double average = sum / n;
-            return average > 0.0001 ? (price(i) - average) * 100 / average : 0.0;
+            return !AtMost(average, 0.0001) ? (price(i) - average) * 100 / average : 0.0;
         });
     });
 }
@@ -732,8 +741,9 @@ bool CMTM::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
     const double then = Price(*m_pKData, i - n);
-    if (!(then > 0)) return false;
-    *v = Price(*m_pKData, i) * 100 / then;
+    if (AtMost(then, 0)) return false;
+    // A bad price then (+inf would give 0): a bad value.
+    *v = then - then == 0 ? Price(*m_pKData, i) * 100 / then : then;
     return true;
 }
 
@@ -778,13 +788,22 @@ int CROC::GetSignal(int index, int* reason) {
 
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
+namespace {
+// The true range of a DMI term, NaN also for a bad high or low of the bar before, which the
+// directional moves' max of 0 would pass over (a move of -inf): no DX while it is in the window.
+inline double DmiRange(double h, double l, double c, double highBefore, double lowBefore) {
+    const double before = highBefore + lowBefore;
+    return TrueRange(h, l, c) + (before - before);
+}
+}  // namespace
+
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
         out[0] += sign * (AtLeastZero(h - b[t - 1].high));
         out[1] += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        out[2] += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        out[2] += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
     });
     if (!s) return false;
     // A broken bar in the window gives no DX: the ADX passes over it.
@@ -814,16 +833,21 @@ int CDMI::WarmUpStart(int i) {
 
 bool CDMI::Full(int i, double* v) {
     const int n = m_ints[kDays];
-    double plus, minus, dx;
-    if (i < 2 * n || !Directions(i, &plus, &minus, &dx)) return false;
-    double adx = 0, back = 0;
+    if (i < 2 * n) return false;
+    m_run.ring.assign(size_t(n + 1), 0.0);
+    double adx = 0;
     for (int t = WarmUpStart(i - n); t <= i; ++t) {
         double p, m, x;
         if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-        if (t == i - n) back = adx;
+        m_run.ring[size_t(t % (n + 1))] = adx;
     }
-    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + back) / 2;
-    return true;
+    m_run.at = i;
+    m_run.adx = adx;
+    Track(i);
+    double plus, minus, dx;
+    if (!Directions(i, &plus, &minus, &dx)) return false;
+    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + m_run.ring[size_t((i - n) % (n + 1))]) / 2;
+    return AllFinite(v, 4);
 }
 
 bool CDMI::Tracked() const {
@@ -832,11 +856,13 @@ bool CDMI::Tracked() const {
         m_run.exright != k.GetExrightMode())
         return false;
     const int from = std::max(0, m_run.seen - m_run.n);
+    // Bit for bit, so that a run goes on over a bad bar it has seen (a NaN never compares equal).
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     for (int t = from; t <= m_run.seen; ++t) {
         const KDATA& a = k[t];
         const KDATA& b = m_run.snapshot[size_t(t - from)];
-        // A bar that is not a number never compares equal: the run is then taken afresh.
-        if (a.date != b.date || a.open != b.open || a.high != b.high || a.low != b.low || a.close != b.close)
+        if (a.date != b.date || !same(a.open, b.open) || !same(a.high, b.high) || !same(a.low, b.low) ||
+            !same(a.close, b.close))
             return false;
     }
     return true;
@@ -879,8 +905,11 @@ void CDMI::ToTail(int index, const double* v, bool ok) {
     for (int k = 0; k < 4; ++k) m_run.tail.push_back(ok ? v[k] : 0);
 }
 
-// One step of the kept run to bar index (the run stands at the bar before).
-bool CDMI::StepRun(int index, double* v) {
+// One step of the kept run to bar index (the run stands at the bar before); a bar past the cache
+// keeps its lines in the tail. Inside the cache the run is tracked only at the last cached bar,
+// where appended bars go on from it (the bars it read are then compared); before that the cache
+// and the run stand or fall together with the object's clearing.
+bool CDMI::StepRun(int index, double* v, bool past) {
     const int n = m_run.n;
     double dx;
     const bool has = Directions(index, &v[0], &v[1], &dx);
@@ -893,15 +922,17 @@ bool CDMI::StepRun(int index, double* v) {
         v[3] = (m_run.adx + m_run.ring[size_t((index - n) % (n + 1))]) / 2;
         ok = AllFinite(v, 4);
     }
-    ToTail(index, v, ok);
-    Track(index);
+    if (past) ToTail(index, v, ok);
+    if (past || index + 1 >= CacheEnd())
+        Track(index);
+    else
+        m_run.seen = -1;  // not tracked: no appended bar goes on from it
     return ok;
 }
 
 bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
-    const int n = m_ints[kDays];
     double v[4];
     // Bars past the cache: from their tail, or one step on from the kept run.
     const bool past = CacheEnd() > 0 && index >= CacheEnd();
@@ -909,20 +940,16 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     if (LoadComputed(index, v, 4)) {
     } else if (past && FromTail(index, v, &got)) {
         if (!got) return false;
-    } else if (past && index >= 1 && m_run.at == index - 1 && Tracked()) {
-        if (!StepRun(index, v)) return false;
+    } else if ((useLast || past) && index >= 1 && m_run.at == index - 1 &&
+               (past ? Tracked() : m_run.epoch == m_epoch && m_run.n == m_ints[kDays])) {
+        // A walk goes one step on from the kept run, as the range pass steps: the same lines bit
+        // for bit (a caller's ADX is not taken: its step would round apart, and the ADX of the
+        // bar N back would need a warm-up of its own where that bar had none). A bar asked on its
+        // own (no useLast) takes its own warm-up, whatever was asked before.
+        if (!StepRun(index, v, past)) return false;
+        if (!past) StoreComputed(index, v, 4);
     } else {
-        double dx;
-        if (useLast && v3 && index >= 2 * n && Directions(index, &v[0], &v[1], &dx)) {
-            // Continued: one step from the caller's ADX; the ADX of the bar N back from the cache,
-            // or (when that bar had no value) from a run of its own.
-            double back;
-            if (!GetCached(3, index - n, &back)) back = AdxRun(index - n);
-            v[2] = ((n - 1) * *v3 + dx) / n;
-            v[3] = (v[2] + back) / 2;
-        } else if (!Full(index, v)) {
-            return false;
-        }
+        if (!Full(index, v)) return false;
         StoreComputed(index, v, 4);
     }
     if (v1) *v1 = v[0];
@@ -930,16 +957,6 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     if (v3) *v3 = v[2];
     if (v4) *v4 = v[3];
     return true;
-}
-
-double CDMI::AdxRun(int i) {
-    const int n = m_ints[kDays];
-    double adx = 0;
-    for (int t = WarmUpStart(i); t <= i; ++t) {
-        double p, m, x;
-        if (Directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-    }
-    return adx;
 }
 
 // One pass: the ADX of every bar (kept through bars without DX) in a ring of N + 1, so that the
@@ -965,7 +982,7 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
         a0 += sign * (AtLeastZero(h - b[t - 1].high));
         a1 += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        a2 += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        a2 += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
     };
     auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
         if (i + 1 < n + 1) return false;
@@ -1032,7 +1049,12 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         }
         at = i;
         slot = i % (n + 1);
-        if (!directions(i, &v[0], &v[1], &dx)) return tail(i, v, false);
+        if (!directions(i, &v[0], &v[1], &dx)) {
+            // No lines here: the next bar takes its own warm-up, as a walk that has had no
+            // lines yet asks it (the one-bar path goes on from its run only once it had lines).
+            at = -1;
+            return tail(i, v, false);
+        }
         v[2] = adx;
         v[3] = (adx + ring[size_t((i - n) % (n + 1))]) / 2;
         return tail(i, v, true);
@@ -1077,10 +1099,14 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 const int u = t + j;
                 const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), c = _mm_loadu_pd(cc + u - 1);
                 // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
-                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, _mm_loadu_pd(ch + u - 1))));
-                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(cl + u - 1), l)));
+                const __m128d hb = _mm_loadu_pd(ch + u - 1), lb = _mm_loadu_pd(cl + u - 1);
+                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
+                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
                 const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                _mm_storeu_pd(x2 + at + j, _mm_max_pd(wide, _mm_sub_pd(h, l)));
+                // DmiRange: TrueRange, + (hb + lb) - (hb + lb).
+                const __m128d before = _mm_add_pd(hb, lb);
+                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
+                                                      _mm_sub_pd(before, before)));
             }
         }
         for (; j < count; ++j) {
@@ -1089,7 +1115,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
             const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
             x0[at + j] = AtLeastZero(h - b[u - 1].high);
             x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
-            x2[at + j] = std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+            x2[at + j] = DmiRange(h, l, c, b[u - 1].high, b[u - 1].low);
         }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);
@@ -1228,9 +1254,10 @@ struct Momentum {
     static __m128d Has2(__m128d, __m128d then, __m128d x) {
         return _mm_and_pd(_mm_cmpgt_pd(then, _mm_setzero_pd()), FiniteLanes(x));
     }
+    // As CMTM::Line: a bad price gives a bad value (Has takes it for none).
     static bool Line(double now, double then, double* x) {
-        *x = Value(now, then);
-        return Has(now, then, *x);
+        *x = then - then == 0 ? Value(now, then) : then;
+        return !AtMost(then, 0);
     }
 };
 }  // namespace
@@ -1334,7 +1361,7 @@ __attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* mi
             const double d = dev[k - b0] / n;
             const double v = (tp[k - b0] - avg[k - b0]) / (factor * d);
             xs[k - b0] = v;
-            got[k - b0] = !(d < 0.0001) && std::isfinite(v);
+            got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
         }
     });
 }

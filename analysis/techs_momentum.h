@@ -122,19 +122,18 @@ private:
     static double Dx(double plus, double minus) { return std::fabs(plus - minus) * 100 / (plus + minus); }
     // +DI, -DI and DX of bar i; false when the sums are too small.
     bool Directions(int i, double* plus, double* minus, double* dx);
-    // The four lines of bar i by the full computation.
+    // The four lines of bar i by a run over its own warm-up, as the range pass starts its run; the
+    // run is kept at bar i (from bar 2N on, with or without lines there).
     bool Full(int i, double* v);
     // First bar of the ADX warm-up for bar i.
     int WarmUpStart(int i);
-    // ADX of bar i by a run over its own warm-up.
-    double AdxRun(int i);
     // Bars past the cache (appended after it was sized) go on from the run kept here, one step
     // a bar, and keep their lines in the tail.
     bool Tracked() const;  // the run belongs to this series as it stands
     void Track(int at);    // the bars the run read up to bar at, for Tracked
     bool FromTail(int index, double* v, bool* ok) const;
     void ToTail(int index, const double* v, bool ok);
-    bool StepRun(int index, double* v);
+    bool StepRun(int index, double* v, bool past);
     bool FreshRun(int n, int first, int last, double* const* lines);
     WindowSums<3> m_sums;
     struct Run {
@@ -202,9 +201,11 @@ struct PriceChange {
         const __m128d zero = _mm_setzero_pd();
         return _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(now, zero), _mm_cmpgt_pd(then, zero)), FiniteLanes(x));
     }
+    // As PercentChange: none for a price of 0 or below, a bad value for a bad price (Has takes
+    // it for none).
     static bool Line(double now, double then, double* x) {
         *x = Value(now, then);
-        return Has(now, then, *x);
+        return !AtMost(now, 0) & !AtMost(then, 0);
     }
 };
 
@@ -463,10 +464,12 @@ bool CChangeLineMA::ChangeRange(int n, int start, int end, double* min, double* 
         const int whole = n + m - 1;
         if (start < whole) LineMABlocks(start, std::min(end, whole - 1), nullptr, nullptr, nullptr, nullptr, block);
         bool any;
-        if (FreshPass(2, std::max(start, whole), end, min, max, minBar, maxBar, &any,
+        // The kernel from the first bar alone: its average reaching back before a later start
+        // would pass over a bad bar's value there.
+        if (start <= whole && FreshPass(2, whole, end, min, max, minBar, maxBar, &any,
                       [&](int first, int last, double* const* lines) {
                           return ChangeAverageKernel<Change>(price, n, m, first, last, lines, column);
-                      }))
+                      }, 0, -1, true))
             return any;
         return LineMABlocks(start, end, min, max, minBar, maxBar, block);
     });

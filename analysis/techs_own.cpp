@@ -22,7 +22,8 @@ double CCYO::Cyo(int i) const {
     double sum = 0, weights = 0;
     for (int m = 0; m < m_days.GetSize(); ++m) {
         const double then = Price(k, i - int(m_days[m]));
-        sum += (m + 1) * (then <= 0 ? 100 : now * 100 / then);
+        // + 0, or NaN for a bad price then (+inf would give 0, -inf 100).
+        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));
         weights += m + 1;
     }
     return sum / weights;
@@ -77,9 +78,11 @@ double CHSL::CirculatingShares(double t) {
     return (1 - (-t - 3000) / 2000) * 200342465.75342467;
 }
 
-// A stock that has no turnover of its own (no code, or not an A or B share) gets 1.
+// A stock that has no turnover of its own (no code, or not an A or B share) gets 1. A bar whose
+// volume is not finite (a bad bar) has no value.
 bool CHSL::Value(int i, const CKData* index, double* v) {
     const KDATA& bar = (*m_pKData)[i];
+    if (!std::isfinite(bar.volume)) return false;
     double turnover;
     if (!m_stockinfo.GetStockCode()[0] || !m_stockinfo.GetRatioChangeHand(&turnover, bar.volume)) {
         *v = 1;
@@ -178,8 +181,12 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         auto held = [&](int k, int i) { return i >= base && i < cacheEnd && m_pCache[k]; };
         {
             RunMarks marks(*this, 0);
-            // Without a code of its own every bar's value is 1 (as Value gives it).
+            // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
             const bool own = m_stockinfo.GetStockCode()[0] != 0;
+            // Through the const series: a writable bar would count as a change and drop its columns.
+            const CKData& series = *m_pKData;
+            const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, end);
+            const KDATA* const bars = series.GetData();
             for (int i = from; i <= end; ++i) {
                 double x;
                 missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
@@ -187,7 +194,11 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                 if (in && i <= known && IsComputed(0, i - base)) {
                     x = m_pCache[0][i - base];
                 } else if (!own) {
-                    x = 1;
+                    x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+                    if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
+                        value[size_t(i - from)] = 0;
+                        continue;
+                    }
                     if (in) m_pCache[0][i - base] = x;
                 } else {
                     if (!Value(i, index, &x)) {
@@ -268,18 +279,28 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
 // ---- DPER ----
 
 namespace {
-// How many of v[0..n-1] lie below x (a NaN on either side counts not), two at a time.
-inline int CountBelow(const double* v, int n, double x) {
+// How many of v[0..n-1] lie below x, two at a time; NaN when x or one of them is not finite (a
+// bad bar's: a comparison would count it as any other).
+inline double CountBelow(const double* v, int n, double x) {
     int k = 0, below = 0;
+    double bad = x - x;  // 0, or NaN
 #if defined(__SSE2__)
     const __m128d now = _mm_set1_pd(x);
     __m128i acc = _mm_setzero_si128();
-    for (; k + 2 <= n; k += 2)
-        acc = _mm_sub_epi64(acc, _mm_castpd_si128(_mm_cmplt_pd(_mm_loadu_pd(v + k), now)));
+    __m128d bads = _mm_setzero_pd();
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_loadu_pd(v + k);
+        acc = _mm_sub_epi64(acc, _mm_castpd_si128(_mm_cmplt_pd(a, now)));
+        bads = _mm_add_pd(bads, _mm_sub_pd(a, a));
+    }
     below = _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc));  // small counts
+    bad += _mm_cvtsd_f64(bads) + _mm_cvtsd_f64(_mm_unpackhi_pd(bads, bads));
 #endif
-    for (; k < n; ++k) below += v[k] < x ? 1 : 0;
-    return below;
+    for (; k < n; ++k) {
+        below += v[k] < x ? 1 : 0;
+        bad += v[k] - v[k];
+    }
+    return below + bad;
 }
 }  // namespace
 
@@ -413,7 +434,7 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                     double* const x = &xs[i - b0];
                     if (!(m_at == i - 1 && m_at >= 0 && slot >= 0)) {
                         // Where Line collects its ring afresh (or the block begins): Line itself.
-                        got[i - b0] = CDPER::Line(i, x) && std::isfinite(*x);
+                        got[i - b0] = CDPER::Line(i, x);
                         slot = m_at == i ? i % len : -1;
                         continue;
                     }
@@ -424,7 +445,7 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                     ring[slot] = now;
                     m_at = i;
                     *x = CountBelow(ring, len, now) * 100.0 / count;
-                    got[i - b0] = std::isfinite(*x);
+                    got[i - b0] = 1;  // not finite: a bad bar's
                 }
             });
         });
@@ -434,7 +455,7 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
     }
     return FixedRange(2, start, end, min, max, 0, 100, [this](int i, double* v) {
         return BothWith(i, v, CDPER::MaDays(),
-                        [this](int t, double* x) { return CDPER::Line(t, x) && std::isfinite(*x); });
+                        [this](int t, double* x) { return CDPER::Line(t, x); });
     });
 }
 
@@ -667,7 +688,7 @@ inline __attribute__((always_inline)) double CyoOf(const Price& p, const int* d,
     double sum = 0, weights = 0;
     for (int m = 0; m < count; ++m) {
         const double then = p(t - d[m]);
-        sum += (m + 1) * (then <= 0 ? 100 : now * 100 / then);
+        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));  // as Cyo
         weights += m + 1;
     }
     return sum / weights;

@@ -265,12 +265,14 @@ int CCV::GetSignal(int index, int* reason) {
 
 CARBR::CARBR() : CTechLines("DLLLL", {26, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
+// A bad bar (an infinite price would give a sum of inf, and a quotient of 0) makes its AR terms
+// NaN: + (o + l) - (o + l) and (h + c) - (h + c), 0 while the prices are finite.
 bool CARBR::Lines(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        out[0] += sign * (h - o);
-        out[1] += sign * (o - l);
+        out[0] += sign * ((h - o) + ((o + l) - (o + l)));
+        out[1] += sign * ((o - l) + ((h + c) - (h + c)));
         out[2] += sign * (AtLeastZero(h - c));
         out[3] += sign * (AtLeastZero(c - l));
     });
@@ -293,7 +295,9 @@ inline void ARBRTerms(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a, _
     const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
     const __m128d oh = _mm_cvtps_pd(q);
     *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
-    *a = _mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc));
+    // As Lines adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
+    const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
+    *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
     *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
 }
 // |s0| + |s2| + |s1| + |s3| in that order, the magnitude both passes watch.
@@ -416,8 +420,8 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
         const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        a0 += sign * (h - o);
-        a1 += sign * (o - l);
+        a0 += sign * ((h - o) + ((o + l) - (o + l)));  // as Lines
+        a1 += sign * ((o - l) + ((h + c) - (h + c)));
         a2 += sign * (AtLeastZero(h - c));
         a3 += sign * (AtLeastZero(c - l));
     };
@@ -488,15 +492,24 @@ void CCR::HoldNewest(const std::vector<std::pair<int, double>>& newest, int most
     m_head = m_count == most ? 0 : m_count;
 }
 
+namespace {
+// + 0, or NaN for a bad bar among those a CR term reads: the max of 0 would pass over -inf.
+inline double CrBad(double mid, double high, double low) {
+    const double all = mid + high + low;
+    return all - all;
+}
+}  // namespace
+
 bool CCR::Value(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const KDATA& p = b[t - 1];
         const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
         out[0] += sign * (AtLeastZero(b[t].high - mid));
-        out[1] += sign * (AtLeastZero(mid - b[t].low));
+        out[1] += sign * (AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low));
     });
-    if (!s || s[1] < 0.0001) return false;
+    // A bad bar's value (NaN) is held by the averages as any other.
+    if (!s || Below(s[1], 0.0001)) return false;
     *v = s[0] * 100 / s[1];
     return true;
 }
@@ -577,7 +590,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
         const KDATA& p = b[t - 1];
         const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
         x[0] = AtLeastZero(b[t].high - mid);
-        x[1] = AtLeastZero(mid - b[t].low);
+        x[1] = AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low);  // as Value
     };
     auto kernelTerm = [&term](int t, double* x) __attribute__((always_inline)) { term(t, x); };
     // The sliding buffer: bar t at t - origin, bars origin .. origin + walk + kCRBlock - 1.
@@ -586,7 +599,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     std::vector<unsigned char> has(raw.size());
     int origin = first - walk;
     auto value = [&](int i, const double* s, double* v) __attribute__((always_inline)) {
-        const bool got = !(s[1] < 0.0001);
+        const bool got = !Below(s[1], 0.0001);
         const double x = s[0] * 100 / s[1];
         raw[size_t(i - origin)] = x;
         has[size_t(i - origin)] = got;
@@ -719,8 +732,9 @@ bool COSC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
     const double average = RunningSum(m_sum, i, n, [&k](int t) { return Price(k, t); }) / n;
-    if (average < 0.0001) return false;
-    *v = Price(k, i) / average;
+    if (Below(average, 0.0001)) return false;
+    // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
+    *v = Price(k, i) / average + (average - average);
     return true;
 }
 
@@ -739,8 +753,8 @@ bool CUOS::Line(int i, double* v) {
         const int n = m_ints[kDays1 + m];
         if (i + 1 < n) return false;
         const double average = RunningSum(m_sums[m], i, n, [&k](int t) { return Price(k, t); }) / n;
-        if (average < 0.0001) return false;
-        sum += Price(k, i) / average;
+        if (Below(average, 0.0001)) return false;
+        sum += Price(k, i) / average + (average - average);  // as COSC::Line
     }
     *v = sum / 3;
     return true;
@@ -902,7 +916,7 @@ bool CKST::Line(int i, double* v) {
         const int d = int(m_days[m]);
         if (i < d) return false;
         const double then = Price(k, i - d);
-        if (!(now > 0) || !(then > 0)) return false;
+        if (AtMost(now, 0) || AtMost(then, 0)) return false;  // a bad price gives a bad value
         sum += (m + 1) * ((now - then) * 100 / then);
         weights += m + 1;
     }
@@ -934,11 +948,12 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             start, end, min, max, minBar, maxBar, n - 1, n, 0, &any,
             [n](double sum, double close) {
                 const double average = sum / n;
-                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average;
+                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average + (average - average);
             },
             [=](__m128d sum, __m128d close) {
                 const __m128d average = _mm_div_pd(sum, days), low = _mm_cmplt_pd(average, least);
-                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, _mm_div_pd(close, average)));
+                const __m128d v = _mm_add_pd(_mm_div_pd(close, average), _mm_sub_pd(average, average));
+                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, v));
             }))
         return any;
     if (FreshLineMA(start, end, min, max, minBar, maxBar, n - 1, &any, [&](const auto& price, int from) {
@@ -947,7 +962,7 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 sums.At(t);
                 const double average = sums.Sum(0) / n;
                 if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                return sums.price(t) / average;
+                return sums.price(t) / average + (average - average);
             };
         }, true))
         return any;
@@ -955,8 +970,8 @@ bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
             PriceSumBlock<1>(price, &n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
                 const double average = sums[0] / n;
-                if (average < 0.0001) return false;
-                *v = price(i) / average;
+                if (Below(average, 0.0001)) return false;
+                *v = price(i) / average + (average - average);
                 return true;
             });
         });
@@ -979,7 +994,7 @@ bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 for (int m = 0; m < 3; ++m) {
                     const double average = sums.Sum(m) / d[m];
                     if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                    sum += sums.price(t) / average;
+                    sum += sums.price(t) / average + (average - average);
                 }
                 return sum / 3;
             };
@@ -991,8 +1006,8 @@ bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                 double sum = 0;
                 for (int m = 0; m < 3; ++m) {
                     const double average = sums[m] / n[m];
-                    if (average < 0.0001) return false;
-                    sum += price(i) / average;
+                    if (Below(average, 0.0001)) return false;
+                    sum += price(i) / average + (average - average);
                 }
                 *v = sum / 3;
                 return true;

@@ -105,8 +105,11 @@ struct Start {
 
 // The last M values and their sum added afresh at each bar, oldest first, for the usual short
 // average (M = 6): no running sum, so nothing to refresh and nothing a bad value leaves behind.
+// Its sums round as the general pass's running sum does within 1e-12 only while the values stay
+// below kLarge: a larger value is left to that pass (taken as a bar without a value, `broken`).
 template <int M>
 struct Window {
+    static constexpr double kLarge = 16777216.0;  // 2^24
     static_assert(M == 6, "the short average is of 6 values");
     double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;  // oldest first
     int count = 0;
@@ -140,9 +143,14 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
     const double none = std::numeric_limits<double>::quiet_NaN();
     bool broken = false;
     int i = first;
+    // Not finite, or too large for the Window.
+    const double large = M > 0 ? Window<6>::kLarge : std::numeric_limits<double>::max();
     for (; i <= last; ++i) {
         const double x = line(i);
-        if (!std::isfinite(x)) continue;
+        if (!(std::fabs(x) <= large)) {
+            broken = true;
+            continue;
+        }
         push(x);
         if (full()) {
             l0[i] = x, l1[i] = sum() / m;
@@ -151,11 +159,12 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
         }
         if (r.single < 0) r.single = i, r.value = x;
     }
+    r.broken = broken;
     if (r.full < 0) return;
     // The line of bar t, and the sum of the average's values after it (NaN in both: no value).
     auto both = [&](int t, double* x, double* s) __attribute__((always_inline)) {
         *x = line(t);
-        if (__builtin_expect(!std::isfinite(*x), 0)) {
+        if (__builtin_expect(!(std::fabs(*x) <= large), 0)) {
             *x = *s = none;
             broken = true;
             return;
@@ -268,9 +277,13 @@ inline void SixAverage(double* l0, double* l1, int first, int last, Start& r) {
     const int m = 6;
     Window<6> w;
     int i = first;
+    const double large = Window<6>::kLarge;  // as Fill takes it
     for (; i <= last; ++i) {
         const double x = l0[i];
-        if (!std::isfinite(x)) continue;
+        if (!(std::fabs(x) <= large)) {
+            r.broken = true;
+            continue;
+        }
         w.Push(x);
         if (w.Full()) {
             l1[i] = w.Sum() / m;
@@ -284,7 +297,7 @@ inline void SixAverage(double* l0, double* l1, int first, int last, Start& r) {
     const __m128d ms = _mm_set1_pd(m);
     while (i <= last) {
         int stop = i;  // the next bar without a value
-        while (stop <= last && std::isfinite(l0[stop])) ++stop;
+        while (stop <= last && std::fabs(l0[stop]) <= large) ++stop;
         int t = i;
         for (; t < std::min(stop, i + 5); ++t) {
             w.Push(l0[t]);
@@ -361,6 +374,8 @@ protected:
             WithPriceColumn(k, whole, end, pass);
         else
             WithPrices(k, pass);
+        // A bar without a value: the general pass tells a bad bar's from the others.
+        if (r.broken) return false;
         // As LineMABlocks keeps it: the first value of a window taken afresh is stored on its own.
         if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
         if (r.full >= 0)
@@ -389,6 +404,7 @@ protected:
         if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue)) return false;
         price_pass::Start r;
         price_pass::SixAverage(lines[0], lines[1], whole, end, r);
+        if (r.broken) return false;  // as FreshLineMA
         if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
         if (r.full >= 0)
             for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);

@@ -49,8 +49,8 @@ CDMKI::CDMKI() : CLine1("DLL", {13, 10, -10}, {}, {}, "(%d)") {}
 bool CDMKI::Line(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        out[0] += sign * (AtLeastZero(double(b[t].high) - b[t - 1].high));
-        out[1] += sign * (AtLeastZero(double(b[t - 1].low) - b[t].low));
+        out[0] += sign * RiseOf(b[t].high, b[t - 1].high);
+        out[1] += sign * RiseOf(b[t - 1].low, b[t].low);
     });
     if (!s) return false;
     const double sum = s[0] + s[1];
@@ -112,12 +112,15 @@ int CHLC::GetSignal(int index, int* reason) {
 
 CCDP::CCDP() : CTechLines("", {}, {}, {}, "") {}
 
+// The levels of bar i come from bar i - 1; a bad bar i (a high, low or close not finite) has
+// none either.
 bool CCDP::Lines(int i, double* v) {
     if (i < 1) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA& b = static_cast<const CKData&>(*m_pKData)[i - 1];
+    const KDATA& now = static_cast<const CKData&>(*m_pKData)[i];
     const double h = b.high, l = b.low, c = b.close;
-    const double cdp = (h + l + 2 * c) / 4;
+    const double cdp = (h + l + 2 * c) / 4 + BadFields(now.high, now.low, now.close, 0);
     v[0] = cdp + (h - l);
     v[1] = 2 * cdp - l;
     v[2] = cdp - (h - l);
@@ -131,17 +134,17 @@ bool CCDP::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
 }
 
 // A range with nothing cached yet, from the high, low and close columns: two bars a vector step,
-// each rounded as Lines rounds it. A bar with a field that is not finite gets no value, as the
-// general pass gives it none.
+// each rounded as Lines rounds it. A bar with a field that is not finite, or after one, gets no
+// value, as the general pass gives it none.
 bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     bool fresh = false;
     if (m_pKData &&
         FreshPass(4, std::max(start, 1), end, min, max, minBar, maxBar, &fresh,
                   [&](int first, int last, double* const* lines) {
                       const CKData& k = *m_pKData;
-                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - 1, last - 1);
-                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - 1, last - 1) : nullptr;
-                      const double* const c = l ? ColumnFor(k, CKData::fieldClose, first - 1, last - 1) : nullptr;
+                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - 1, last);
+                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - 1, last) : nullptr;
+                      const double* const c = l ? ColumnFor(k, CKData::fieldClose, first - 1, last) : nullptr;
                       double* const v0 = lines[0];
                       double* const v1 = lines[1];
                       double* const v2 = lines[2];
@@ -154,7 +157,11 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                           for (; i + 1 <= last; i += 2) {
                               const __m128d hi = _mm_loadu_pd(h + i - 1), lo = _mm_loadu_pd(l + i - 1),
                                             cl = _mm_loadu_pd(c + i - 1);
-                              const __m128d cdp = _mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four);
+                              // BadFields of the bars themselves, as Lines adds it.
+                              const __m128d all =
+                                  _mm_add_pd(_mm_add_pd(_mm_loadu_pd(h + i), _mm_loadu_pd(l + i)), _mm_loadu_pd(c + i));
+                              const __m128d cdp = _mm_add_pd(_mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four),
+                                                             _mm_sub_pd(all, all));
                               const __m128d span = _mm_sub_pd(hi, lo), twice = _mm_add_pd(cdp, cdp);
                               _mm_storeu_pd(v0 + i, _mm_add_pd(cdp, span));
                               _mm_storeu_pd(v1 + i, _mm_sub_pd(twice, lo));
@@ -291,7 +298,7 @@ bool CATR::Line(int i, double* v) {
     const KDATA* b = m_pKData->GetData();
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * (std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c))));
+        out[0] += sign * TrueRange(h, l, c);
     });
     if (!s) return false;
     *v = s[0] / n;
@@ -307,7 +314,7 @@ bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
     auto range = [b](int t) {
         const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        return std::max(h - l, std::max(std::fabs(h - c), std::fabs(l - c)));
+        return TrueRange(h, l, c);
     };
     bool any;
     if (b && FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &any,
@@ -322,7 +329,7 @@ bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                            if (c)
                                return WindowMeansKernel(
                                    [h, l, c](int t) {
-                                       return std::max(h[t] - l[t], std::max(std::fabs(h[t] - c[t - 1]), std::fabs(l[t] - c[t - 1])));
+                                       return TrueRange(h[t], l[t], c[t - 1]);
                                    },
                                    n, first, last, lines[0]);
                            return WindowMeansKernel(range, n, first, last, lines[0]);
@@ -390,8 +397,8 @@ bool CREI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
 bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
     const int n = m_ints[kDays];
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto up = [h](int t) { return AtLeastZero(h[t] - h[t - 1]); };
-    auto down = [l](int t) { return AtLeastZero(l[t - 1] - l[t]); };
+    auto up = [h](int t) { return RiseOf(h[t], h[t - 1]); };
+    auto down = [l](int t) { return RiseOf(l[t - 1], l[t]); };
     auto afresh = [&](int e, double* s) {
         s[0] = s[1] = 0;
         for (int t = e - n + 1; t <= e; ++t) s[0] += up(t), s[1] += down(t);
@@ -423,6 +430,9 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
         for (; c + 1 < count; c += 2) {
             const int t = b0 + c;
             const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
+            // RiseOf's max alone: a field that is not finite gives a term that is not finite at
+            // its bar or the next, which stays in the sums; at the block's last bar it is looked
+            // at below.
             const __m128d eu = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(hin, _mm_loadu_pd(h + t - 1))),
                                           _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1))));
             const __m128d ed = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - 1), lin)),
@@ -446,8 +456,10 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
             *broken |= !std::isfinite(x[t]);
             scan(_mm_set_pd(h[t], l[t]), small, large);
         }
-        // A term that is not finite leaves the last sums without a finite value.
-        if (!std::isfinite(s[0] + s[1]))
+        // A field that is not finite left the last sums without a finite value (or is the last
+        // bar's, whose term the max alone may have passed over): each window added afresh.
+        const int end = b0 + count - 1;
+        if (!std::isfinite(s[0] + s[1]) || !std::isfinite(h[end] + l[end]))
             for (c = 0; c < count; ++c) {
                 afresh(b0 + c, s);
                 x[b0 + c] = value(s);
@@ -482,8 +494,8 @@ bool CDMKI::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                       return SumsKernel(
                           m_sums, n, 1, first, last, lines[0],
                           [b](int t, double* x) {
-                              x[0] = AtLeastZero(double(b[t].high) - b[t - 1].high);
-                              x[1] = AtLeastZero(double(b[t - 1].low) - b[t].low);
+                              x[0] = RiseOf(b[t].high, b[t - 1].high);
+                              x[1] = RiseOf(b[t - 1].low, b[t].low);
                           },
                           [](int, const double* s, double* v) {
                               const double sum = s[0] + s[1];
@@ -574,13 +586,14 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     };
     auto block = [&](int b0, int b1, double* xs, unsigned char* got) {
         const int k = means(b0, b1 - b0 + 1, xs);
-        for (int j = 0; j < b1 - b0 + 1; ++j) got[j] = j >= k && std::isfinite(xs[j]);
+        for (int j = 0; j < b1 - b0 + 1; ++j) got[j] = j >= k;  // not finite: a bad bar's
     };
     // The bars before the first that can have both lines cache what the walk caches of them.
     const int whole = n + m - 2;
     if (start < whole) LineMABlocks(start, std::min(end, whole - 1), nullptr, nullptr, nullptr, nullptr, block);
     bool any;
-    if (FreshPass(2, std::max(start, whole), end, min, max, minBar, maxBar, &any,
+    // As ChangeRange: the kernel from the first bar alone.
+    if (start <= whole && FreshPass(2, whole, end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
                       next = -1;
                       auto single = [&](int t, double* x) {
@@ -600,7 +613,7 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                           return all;
                       };
                       return AveragedKernel(m, first, last, lines, single, fill);
-                  }))
+                  }, 0, -1, true))
         return any;
     next = -1;
     return LineMABlocks(start, end, min, max, minBar, maxBar, block);

@@ -72,10 +72,20 @@ void CVolumeIndex::Step(int t, double* v) const {
     step(k[t - 1].volume, k[t].volume, Price(k, t), Price(k, t - 1), v[0], v[1]);
 }
 
-// Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass.
+bool CVolumeIndex::Bad(int t) const {
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& k = *m_pKData;
+    const double x = double(k[t].volume) + Price(k, t);
+    return !(x - x == 0);
+}
+
+// Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass. v gets
+// the run's lines at i even where bar i is bad.
 bool CVolumeIndex::Lines(int i, double* v) {
-    return RunCumulative(
-        m_run, i, 2, v, [](double* s) { s[0] = s[1] = 100; }, [this](int t, double* s) { Step(t, s); });
+    RunCumulative(
+        m_run, i, 2, v, [](double* s) { s[0] = s[1] = 100; }, [this](int t, double* s) { Step(t, s); },
+        [this](int t) { return Bad(t); });
+    return !Bad(i);
 }
 
 bool CVolumeIndex::Calculate(double* v1, double* v2, int index, bool) {
@@ -95,12 +105,15 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
     bool fresh = false;
     if (FreshPass(2, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
             double v[2] = {100, 100};
-            if (first > 0 && !Lines(first, v)) v[0] = v[1] = std::numeric_limits<double>::quiet_NaN();
+            if (first > 0) Lines(first, v);
             const CKData& k = *m_pKData;
             const KDATA* bars = k.GetData();
             const IndexStep step(m_negative, m_ints[kDays]);
             double index = v[0], average = v[1];
-            lines[0][first] = index, lines[1][first] = average;
+            const double none = std::numeric_limits<double>::quiet_NaN();
+            const bool badFirst = Bad(first);
+            lines[0][first] = badFirst ? none : index, lines[1][first] = badFirst ? none : average;
+            double bad = 0;  // the sum of every bar's m, beside the index's own chain
             // The index leaves the finite only by an overflow: then the range is walked again
             // with the check at every bar.
             for (bool checked : {false, true}) {
@@ -118,7 +131,10 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
                             index *= step.Ratio(before, now, p, q);
                             average = step.keep * average + step.add * index;
                         }
-                        l0[t] = index, l1[t] = average;
+                        // + 0, or NaN at a bad bar: no lines there, the run going on over it.
+                        const double all = now + p, m = all - all;
+                        l0[t] = index + m, l1[t] = average + m;
+                        bad += m;
                         q = p, before = now;
                     }
                 });
@@ -126,7 +142,7 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             }
             v[0] = index, v[1] = average;
             if (AllFinite(v, 2)) KeepRun(m_run, last, 2, v);
-            return !AllFinite(v, 2);
+            return !AllFinite(v, 2) || badFirst || bad != bad;
         }))
         return fresh;
     int last = -1;
@@ -135,11 +151,11 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
     const bool any = RangePass(2, start, end, min, max, minBar, maxBar, [this, &last, &held, stop](int i, double* v) {
         if (last >= 0 && last == i - 1)
             Step(i, v);
-        else if (!Lines(i, v))
-            return false;
+        else
+            Lines(i, v);
         last = i;
         if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return true;
+        return !Bad(i);  // v keeps the run's lines for the next bar's step
     });
     if (m_pKData) KeepRunAfterPass(m_run, stop, 2, last, held);
     return any;
@@ -149,6 +165,8 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
 
 CVR::CVR() : CLine1("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
 
+// A bad price (its comparisons pass over it) makes the total volume NaN: no value while it is in
+// the window.
 bool CVR::Line(int i, double* v) {
     const CKData& k = *m_pKData;
     const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
@@ -156,11 +174,11 @@ bool CVR::Line(int i, double* v) {
         const double volume = k[t].volume;
         out[0] += sign * (p > q ? volume : 0);
         out[1] += sign * (p < q ? volume : 0);
-        out[2] += sign * (volume);
+        out[2] += sign * (volume + (double(p) - p) + (double(q) - q));
     });
     if (!s) return false;
     const double half = s[2] / 2, down = s[1] + half;
-    if (down < 0.0001) return false;
+    if (Below(down, 0.0001)) return false;
     *v = (s[0] + half) * 100 / down;
     return true;
 }
@@ -199,9 +217,12 @@ __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* m
     bool fresh = false;
     // No bar before n + m - 1 has an average: the pass starts there, so that a whole series
     // writes no gap (a gap costs the pass a look at every bar).
-    if (m_ints[kDays] >= 1 && MaDays() >= 1 &&
-        FreshPass(2, std::max(start, m_ints[kDays] + MaDays() - 1), end, min, max, minBar, maxBar, &fresh,
-                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); }))
+    // From that bar alone: the kernel's average reaching back before a later start would pass over
+    // a bad bar's value there.
+    if (m_ints[kDays] >= 1 && MaDays() >= 1 && start <= m_ints[kDays] + MaDays() - 1 &&
+        FreshPass(2, m_ints[kDays] + MaDays() - 1, end, min, max, minBar, maxBar, &fresh,
+                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); },
+                  0, -1, true))
         return fresh;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CVROC::Line(t, x); });
 }
@@ -384,10 +405,13 @@ inline void ObvStep(const CKData& k, int t, double price, double before, double*
 inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
 
 // OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
-// written to out[t - base] when out is given. Returns the OBV of bar last.
-template <class Price>
-double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base) {
+// written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
+// Returns the OBV of bar last.
+template <bool Mask = false, class Price>
+double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
+              bool* masked = nullptr) {
     double p[kBlock + 1], d[kBlock];
+    bool bad = false;
     double q = price(from);
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(kBlock, last - b0 + 1);
@@ -396,6 +420,19 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
             CTechnique::PrefetchBar(bars, b0 + j);
             p[j + 1] = price(b0 + j);
             d[j] = bars[b0 + j].volume;
+        }
+        // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
+        // side by side, so that no chain of adds runs the length of the block.
+        double all = 0;
+        if (Mask) {
+            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            int j = 0;
+            for (; j + 1 < count; j += 2) {
+                a0 += p[j + 1] - p[j + 1], a1 += d[j] - d[j];
+                a2 += p[j + 2] - p[j + 2], a3 += d[j + 1] - d[j + 1];
+            }
+            for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
+            all = (a0 + a1) + (a2 + a3);
         }
         // Rises and falls come in no pattern a branch could learn.
         for (int j = 0; j < count; ++j) {
@@ -409,22 +446,38 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
                 s += d[j];
                 o[j] = s;
             }
+            // A bad bar in the block: no value there.
+            if (Mask && !(all - all == 0))
+                for (int j = 0; j < count; ++j) {
+                    const double x = p[j + 1] + double(bars[b0 + j].volume);
+                    if (!(x - x == 0)) o[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
+                }
         } else {
             for (int j = 0; j < count; ++j) s += d[j];
         }
         q = p[count];
     }
+    if (masked) *masked = bad;
     return s;
 }
 }  // namespace
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
 
+bool COBV::Bad(int t) const {
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& k = *m_pKData;
+    const double x = double(k[t].volume) + Price(k, t);
+    return !(x - x == 0);
+}
+
+// v gets the run's OBV at i even where bar i is bad.
 bool COBV::Line(int i, double* v) {
     const CKData& k = *m_pKData;
-    return RunCumulative(
+    RunCumulative(
         m_run, i, 1, v, [&k](double* s) { s[0] = ObvSeed(k); },
-        [&k](int t, double* s) { ObvStep(k, t, Price(k, t), Price(k, t - 1), s); });
+        [&k](int t, double* s) { ObvStep(k, t, Price(k, t), Price(k, t - 1), s); }, [this](int t) { return Bad(t); });
+    return !Bad(i);
 }
 
 bool COBV::Calculate(double* v1, int index, bool) {
@@ -439,12 +492,14 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
             const CKData& k = *m_pKData;
             double s = ObvSeed(k);
-            if (first > 0 && !Line(first, &s)) s = std::numeric_limits<double>::quiet_NaN();
+            if (first > 0) Line(first, &s);
             double* const line = lines[0];
-            line[first] = s;
-            WithPrices(k, [&](const auto& price) { s = ObvRun(k.GetData(), price, first, last, s, line, 0); });
+            const bool badFirst = Bad(first);
+            line[first] = badFirst ? std::numeric_limits<double>::quiet_NaN() : s;
+            bool masked = false;
+            WithPrices(k, [&](const auto& price) { s = ObvRun<true>(k.GetData(), price, first, last, s, line, 0, &masked); });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
-            return !std::isfinite(s);
+            return !std::isfinite(s) || badFirst || masked;
         }))
         return fresh;
     int last = -1;
@@ -454,12 +509,12 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         if (last >= 0 && last == i - 1) {
             const CKData& k = *m_pKData;
             ObvStep(k, i, Price(k, i), Price(k, i - 1), v);
-        } else if (!Line(i, v)) {
-            return false;
+        } else {
+            Line(i, v);
         }
         last = i;
         if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return true;
+        return !Bad(i);  // v keeps the run's OBV for the next bar's step
     });
     if (m_pKData) KeepRunAfterPass(m_run, stop, 1, last, held);
     return any;
@@ -628,6 +683,15 @@ CMFI::CMFI() : CLine1("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
 
 // A bar asked on its own adds its window afresh; the range pass steps running sums of the rising
 // and the falling flows (both never negative), which agree with it up to rounding.
+namespace {
+// + 0, or NaN when a typical price or the volume of a flow is not finite: the comparisons would
+// pass over a bad bar. Added to the rising flows.
+inline double BadFlow(double now, double before, double volume) {
+    const double all = now + before + volume;
+    return all - all;
+}
+}  // namespace
+
 bool CMFI::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
@@ -637,7 +701,7 @@ bool CMFI::Line(int i, double* v) {
     for (int t = i - n + 1; t <= i; ++t) {
         const double now = typical(t), flow = now * b[t].volume;
         // Without branches: rises and falls come in no pattern a branch could learn.
-        positive += now > before ? flow : 0.0;
+        positive += (now > before ? flow : 0.0) + BadFlow(now, before, b[t].volume);
         negative += now < before ? flow : 0.0;
         before = now;
     }
@@ -663,8 +727,8 @@ bool CMFI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
     auto typical = [b](int t) { return (double(b[t].high) + b[t].low + b[t].close) / 3; };
     // The flow of bar t (t >= 1) when it rose, or when it fell.
     auto rising = [&](int t) {
-        const double now = typical(t);
-        return now > typical(t - 1) ? now * b[t].volume : 0.0;
+        const double now = typical(t), before = typical(t - 1);
+        return (now > before ? now * b[t].volume : 0.0) + BadFlow(now, before, b[t].volume);
     };
     auto falling = [&](int t) {
         const double now = typical(t);
@@ -717,7 +781,7 @@ bool CMFI::Kernel(int n, int first, int last, double* line) {
         const int terms = n - 1 + count;
         for (int j = 0; j < terms; ++j) {
             const double now = tp[j + 1], before = tp[j], flow = now * vol[j + 1];
-            up[j] = now > before ? flow : 0.0;
+            up[j] = (now > before ? flow : 0.0) + BadFlow(now, before, vol[j + 1]);
             down[j] = now < before ? flow : 0.0;
         }
         // The largest term of the block's windows, for the bound on the running sums' rounding.
@@ -792,16 +856,23 @@ int CStepMACD::WarmUpStart(int index) { return DecayStartBy4(index, {m_fOld[0], 
 
 CWVAD::CWVAD() : CLine1("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
 
-// Bars with a range of 0.0001 or less add nothing (a range of float noise would blow up).
+namespace {
+// A bar's weighted volume: 0 for a range of 0.0001 or less (a range of float noise would blow
+// up), NaN for a bad bar.
+inline double WeightedVolume(const KDATA& b) {
+    const double range = double(b.high) - b.low;
+    return (range > 0.0001 ? (double(b.close) - b.open) * b.volume / range : 0.0) +
+           BadFields(b.high, b.low, b.close, b.open, b.volume);
+}
+}  // namespace
+
+// Bars with a range of 0.0001 or less add nothing (+0 to a sum that starts at +0).
 bool CWVAD::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
     const KDATA* b = m_pKData->GetData();
     double sum = 0;
-    for (int t = i - n + 1; t <= i; ++t) {
-        const double range = double(b[t].high) - b[t].low;
-        if (range > 0.0001) sum += (double(b[t].close) - b[t].open) * b[t].volume / range;
-    }
+    for (int t = i - n + 1; t <= i; ++t) sum += WeightedVolume(b[t]);
     *v = sum;
     return true;
 }
@@ -831,9 +902,10 @@ bool CEMV::Line(int i, double* v) {
     double sum = 0;
     for (int t = i - n + 1; t <= i; ++t) {
         const double volume = b[t].volume;
-        if (!(volume > 0)) return false;
+        if (AtMost(volume, 0)) return false;
         const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
-        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume;
+        // + 0, or NaN for a bad volume (+inf would give 0): a bad bar leaves no finite sum.
+        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume + (volume - volume);
     }
     *v = sum / n;
     return true;
@@ -842,7 +914,8 @@ bool CEMV::Line(int i, double* v) {
 // From the high, low and volume columns when they are to be had: each block's terms worked out
 // once, two bars a vector step and each rounded as Line rounds it (a bar without volume gives NaN,
 // which leaves its windows without a value, as Line gives none), then each window added in Line's
-// order two bars a vector step. Otherwise Line bar by bar.
+// order two bars a vector step; a window without a finite sum and with no bar without volume
+// holds a bad bar, and has a bad value. Otherwise Line bar by bar.
 bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
@@ -876,12 +949,13 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const __m128d before = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(h + t - 1), _mm_loadu_pd(l + t - 1)), half);
             const __m128d term = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(hi, lo), _mm_sub_pd(mid, before)), scales), v);
             const __m128d has = _mm_cmpgt_pd(v, zero);
-            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, term), _mm_andnot_pd(has, nans)));
+            const __m128d bad = _mm_add_pd(term, _mm_sub_pd(v, v));  // as Line adds it
+            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, bad), _mm_andnot_pd(has, nans)));
         }
         for (; j < count; ++j) {
             const int t = from + j;
             const double mid = (h[t] + l[t]) / 2, before = (h[t - 1] + l[t - 1]) / 2;
-            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] : nan;
+            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] + (vol[t] - vol[t]) : nan;
         }
         int i = b0;
         for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
@@ -919,6 +993,12 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             for (int t = 0; t < n; ++t) sum += w[t];
             xs[i - b0] = sum / n;
             got[i - b0] = std::isfinite(xs[i - b0]);
+        }
+        for (i = std::max(b0, n); i <= b1; ++i) {
+            if (got[i - b0]) continue;
+            bool volume = true;
+            for (int t = i - n + 1; t <= i && volume; ++t) volume = !AtMost(vol[t], 0);
+            got[i - b0] = volume;  // a bad bar's value
         }
     });
 }
@@ -963,12 +1043,13 @@ bool CVRSI::Line(int i, double* v) {
         const bool up = q <= p;
         out[0] += sign * (up ? volume : 0);
         out[1] += sign * (up ? 0 : volume);
-        out[2] += sign * (up ? 1 : 0);
+        // + 0, or NaN for a bad price or volume, which the comparison and the counts pass over.
+        out[2] += sign * ((up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume));
         out[3] += sign * (up ? 0 : 1);
     });
     if (!s) return false;
     const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-    *v = down < 0.0001 ? 100 : 100 - 100 / (up / down + 1);
+    *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
     return true;
 }
 
@@ -977,12 +1058,14 @@ CNVRSI::CNVRSI() : CVolumeRSI("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {
 bool CNVRSI::Line(int i, double* v) {
     const CKData& k = *m_pKData;
     const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
-        const double volume = k[t].volume;
-        out[0] += sign * (volume > k[t - 1].volume ? volume : 0);
+        const double volume = k[t].volume, before = k[t - 1].volume;
+        out[0] += sign * ((volume > before ? volume : 0) + (before - before));  // a bad volume before: NaN
         out[1] += sign * (volume);
     });
     if (!s) return false;
-    *v = s[1] < 0.0001 ? 50 : s[0] * 100 / s[1];
+    // + 0, or NaN while a bad volume is in the window (a comparison passes over it, -inf divides
+    // to 0).
+    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
     return true;
 }
 
@@ -990,9 +1073,11 @@ bool CNVRSI::Line(int i, double* v) {
 
 namespace {
 // A bar's accumulation: where the close lies in its range, times its volume (0 without a range).
+// NaN for a bad bar, which a range of 0 would pass over.
 inline double Accumulation(const KDATA& b) {
     const double range = double(b.high) - b.low;
-    return range > 0.0001 ? ((double(b.close) - b.low) - (double(b.high) - b.close)) * b.volume / range : 0.0;
+    return (range > 0.0001 ? ((double(b.close) - b.low) - (double(b.high) - b.close)) * b.volume / range : 0.0) +
+           BadFields(b.high, b.low, b.close, b.volume);
 }
 }  // namespace
 
@@ -1016,7 +1101,7 @@ bool CCI::Line(int i, double* v) {
     const KDATA& b = (*m_pKData)[i];
     const double range = double(b.high) - b.low;
     if (range < 0.0001) return false;
-    *v = (double(b.close) - b.open) / range * b.volume;
+    *v = (double(b.close) - b.open) / range * b.volume + (range - range);  // an infinite range: none
     return true;
 }
 
@@ -1033,10 +1118,7 @@ bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                       // Through the const series: a writable bar would count as a change and drop
                       // the series' columns.
                       const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
-                      auto term = [b](int t) {
-                          const double range = double(b[t].high) - b[t].low;
-                          return range > 0.0001 ? (double(b[t].close) - b[t].open) * b[t].volume / range : 0.0;
-                      };
+                      auto term = [b](int t) { return WeightedVolume(b[t]); };
                       enum { kBlock = 512 };
                       m_column.resize(size_t(n - 1 + kBlock));
                       double* const terms = m_column.data();  // bar b0 + j at n - 1 + j
@@ -1085,11 +1167,11 @@ bool CVR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
                         const double volume = b[t].volume;
                         x[0] = p > q ? volume : 0;
                         x[1] = p < q ? volume : 0;
-                        x[2] = volume;
+                        x[2] = volume + (double(p) - p) + (double(q) - q);  // as Line
                     },
                     [](int, const double* s, double* v) {
                         const double half = s[2] / 2, down = s[1] + half;
-                        if (down < 0.0001) return false;
+                        if (Below(down, 0.0001)) return false;
                         *v = (s[0] + half) * 100 / down;
                         return true;
                     });
@@ -1113,12 +1195,12 @@ bool CVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                         const bool up = q <= p;
                         x[0] = up ? volume : 0;
                         x[1] = up ? 0 : volume;
-                        x[2] = up ? 1 : 0;
+                        x[2] = (up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume);  // as Line
                         x[3] = up ? 0 : 1;
                     },
                     [](int, const double* s, double* v) {
                         const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-                        *v = down < 0.0001 ? 100 : 100 - 100 / (up / down + 1);
+                        *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
                         return true;
                     });
             });
@@ -1135,12 +1217,12 @@ bool CNVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
             return SumsKernel(
                 m_sums, m_ints[kDays], 1, first, last, lines[0],
                 [b](int t, double* x) {
-                    const double volume = b[t].volume;
-                    x[0] = volume > b[t - 1].volume ? volume : 0;
+                    const double volume = b[t].volume, before = b[t - 1].volume;
+                    x[0] = (volume > before ? volume : 0) + (before - before);  // as Line
                     x[1] = volume;
                 },
                 [](int, const double* s, double* v) {
-                    *v = s[1] < 0.0001 ? 50 : s[0] * 100 / s[1];
+                    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
                     return true;
                 });
         }))
@@ -1190,16 +1272,17 @@ bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* mi
     const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, from, end) : nullptr;
     const double* const cv = cc ? ColumnFor(series, CKData::fieldVolume, from, end) : nullptr;
     // Bars t..t+count-1's accumulations into a: from the columns two bars a vector step, each
-    // rounded as Accumulation rounds it (a range at most 0.0001, or not a number, gives 0).
+    // rounded as Accumulation rounds it (a range at most 0.0001 gives 0, a bad bar NaN).
     auto accumulate = [&](double* a, int t, int count) __attribute__((always_inline)) {
         int j = 0;
         if (cv) {
             const __m128d least = _mm_set1_pd(0.0001);
             for (; j + 1 < count; j += 2) {
                 const __m128d h = _mm_loadu_pd(ch + t + j), l = _mm_loadu_pd(cl + t + j), c = _mm_loadu_pd(cc + t + j);
-                const __m128d range = _mm_sub_pd(h, l);
-                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), _mm_loadu_pd(cv + t + j)), range);
-                _mm_storeu_pd(a + j, _mm_and_pd(_mm_cmpgt_pd(range, least), x));
+                const __m128d range = _mm_sub_pd(h, l), v = _mm_loadu_pd(cv + t + j);
+                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), v), range);
+                const __m128d all = _mm_add_pd(_mm_add_pd(_mm_add_pd(h, l), c), v);  // BadFields' sum
+                _mm_storeu_pd(a + j, _mm_add_pd(_mm_and_pd(_mm_cmpgt_pd(range, least), x), _mm_sub_pd(all, all)));
             }
         }
         for (; j < count; ++j) {
@@ -1331,7 +1414,8 @@ bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
                 const KDATA& q = b[i + 1];
                 const __m128d range = _mm_set_pd(double(q.high) - q.low, double(p.high) - p.low);
                 const __m128d body = _mm_set_pd(double(q.close) - q.open, double(p.close) - p.open);
-                const __m128d x = _mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume));
+                const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume)),
+                                             _mm_sub_pd(range, range));  // as Line
                 const __m128d narrow = _mm_cmplt_pd(range, floor);
                 const __m128d v = _mm_or_pd(_mm_and_pd(narrow, nan), _mm_andnot_pd(narrow, x));
                 const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
@@ -1340,7 +1424,8 @@ bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
             }
             if (i <= last) {
                 const double range = double(b[i].high) - b[i].low;
-                const double x = range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume;
+                const double x =
+                    range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume + (range - range);
                 line[i] = x;
                 broken += !(x - x == 0);  // not finite
             }

@@ -26,6 +26,8 @@ protected:
 private:
     bool Lines(int i, double* v);
     void Step(int t, double* v) const;
+    // A bad bar (a volume or price that is not finite) has no lines; the index goes on over it.
+    bool Bad(int t) const;
     const bool m_negative;  // NVI moves on falling volume, PVI on rising volume
     RunState m_run;
 };
@@ -85,6 +87,8 @@ public:
 
 private:
     bool Line(int i, double* v);
+    // A bad bar (a volume or price that is not finite) has no OBV; the sum goes on over it.
+    bool Bad(int t) const;
     RunState m_run;
 };
 

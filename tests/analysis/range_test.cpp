@@ -58,9 +58,9 @@ bool CalcN(CTechnique& t, int n, double* v, int i, bool useLast) {
 }
 
 // On a fresh object the request fills the cache by the class's range walk, and a pane walk that
-// continues bar after bar may sum in another order (MFI), or restart DMI's warm-up after bars
-// without a value: there the indicator tests' tolerances decide (DMI's continued path 2e-3).
-double Tolerance(int id) { return id == 32 ? 2e-3 : 1e-9; }
+// continues bar after bar may sum in another order (MFI): there the indicator tests' tolerances
+// decide. DMI's walk goes on from the run it keeps, as the range walk does: exactly the same.
+double Tolerance(int id) { return id == 32 ? 0.0 : 1e-9; }
 
 // Bit for bit (a NaN never comes out, and would fail here).
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -772,7 +772,8 @@ TEST(Running, WholeSeriesKernelsMatchTheGeneralWalk) {
 }
 
 // MIKE folds each half of its window in blocks: the lines are those of one fold over the window,
-// bit for bit, on windows with NaN fields, lows of -0 and 0 and infinite highs.
+// bit for bit, on windows with lows of -0 and 0; a window with a NaN field or an infinite high
+// has none.
 TEST(Running, MIKEBlocksFoldAsOneLoop) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     CKData k;
@@ -804,6 +805,8 @@ TEST(Running, MIKEBlocksFoldAsOneLoop) {
                                     typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
             bool finite = true;
             for (double w : want) finite &= std::isfinite(w);
+            // A window holding a bad high or low has no lines, even where the fold passes over it.
+            for (int s = i - 2 * days + 1; s <= i; ++s) finite &= std::isfinite(k[s].high) && std::isfinite(k[s].low);
             double v[6];
             ASSERT_EQ(t.Calculate(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], i), finite) << days << " bar " << i;
             if (finite) {
