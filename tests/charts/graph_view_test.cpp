@@ -785,6 +785,18 @@ TEST_F(GraphView, DISABLED_Show) {
     velmora_test::HoldForALook();
 }
 
+// The same with the report column's sectors tab ("板"), painted twice so that the second puts the
+// column's saved picture back (scripts/screenshot, '*ShowSectors*').
+TEST_F(GraphView, DISABLED_ShowSectors) {
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(m_view.SelectTab(9));
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    ::UpdateWindow(m_view);
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
 // The same zoomed out to 1 pixel a bar, the cursor cleared (scripts/screenshot, '*ShowZoomedOut*').
 TEST_F(GraphView, DISABLED_ShowZoomedOut) {
     m_parent.SetWindowText("K线图");
