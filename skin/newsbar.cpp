@@ -63,7 +63,85 @@ void CSkinScrollInfo::OnTimer(UINT_PTR id) {
         SetMsgHandled(FALSE);
         return;
     }
-    if (IsScrolling()) Invalidate(FALSE);
+    StepTicker();
+}
+
+void CSkinScrollInfo::OnPaint(HDC given) {
+    // After a step the whole window is meant to show the new frame, so any part painted matches
+    // the rest. Otherwise a part painted alone (uncovered by another window) shows a newer frame
+    // than the rest: the next step paints it all.
+    bool whole = true;
+    RECT update, rc;
+    if (!given && ::GetUpdateRect(m_hWnd, &update, FALSE)) {
+        GetClientRect(&rc);
+        whole = ::EqualRect(&update, &rc) != FALSE;
+    }
+    const bool stepped = m_stepPending;
+    m_stepPending = false;
+    m_toScreen = given == nullptr;
+    CDoubleBufferImpl<CSkinScrollInfo>::OnPaint(given);
+    m_toScreen = false;
+    if (!given && !whole && !stepped) {
+        SingleLock hold(&m_lock);
+        m_shownOffset = -1;
+    }
+}
+
+void CSkinScrollInfo::StepTicker() {
+    // A paint draws the strip at the model's offset and steps it on, so the window shows the frame
+    // of offset - 1. The next frame is that one a pixel to the left: the pixels already drawn are
+    // moved, and only the columns where the two frames differ are painted (a whole repaint of the
+    // strip, 20 times a second, cost tens of milliseconds under Wine ahead of a key).
+    RECT rc;
+    GetClientRect(&rc);
+    const int cw = rc.right, ch = rc.bottom;
+    RECT moved = {0, 0, 0, 0}, clip = {0, 0, 0, 0};
+    std::vector<RECT> fresh;
+    {
+        SingleLock hold(&m_lock);
+        if (!m_model.scrolling) return;
+        RECT pending;
+        const bool plain = m_strip && !m_rebuild && m_shownOffset >= 0 && m_shownOffset == m_model.offset - 1 &&
+                           !::GetUpdateRect(m_hWnd, &pending, FALSE);
+        if (plain) {
+            CTickerModel shown = m_model;
+            shown.offset = m_shownOffset;
+            const CTickerModel::Copy was = shown.Visible(cw, ch, m_stripHeight);
+            const CTickerModel::Copy now = m_model.Visible(cw, ch, m_stripHeight);
+            const int top = std::max(0, (ch - now.height) / 2);
+            // Columns of the strip on screen after the move, and those the next frame shows it in.
+            const int movedLeft = was.destX - 1, movedRight = was.destX + was.width - 1;
+            const int nowLeft = now.destX, nowRight = now.destX + now.width;
+            if (was.width > 0) {
+                moved = {was.destX, top, was.destX + was.width, top + now.height};
+                clip = {std::max(0, movedLeft), top, was.destX + was.width, top + now.height};
+            }
+            // What differs: the strip where the moved pixels do not reach, and the moved pixels
+            // where the strip no longer is (its end passing, as background).
+            auto add = [&](int left, int right) {
+                left = std::max(left, 0);
+                right = std::min(right, cw);
+                if (left < right) fresh.push_back(RECT{left, 0, right, ch});
+            };
+            if (was.width <= 0) {
+                add(nowLeft, nowRight);
+            } else {
+                add(nowLeft, std::min(nowRight, movedLeft));
+                add(std::max(nowLeft, movedRight), nowRight);
+                add(movedLeft, std::min(movedRight, nowLeft));
+                add(std::max(movedLeft, nowRight), movedRight);
+            }
+        } else {
+            moved.right = -1;  // repaint it all
+        }
+    }
+    if (moved.right < 0) {
+        Invalidate(FALSE);
+        return;
+    }
+    m_stepPending = true;
+    if (moved.right > moved.left) ::ScrollWindowEx(m_hWnd, -1, 0, &moved, &clip, nullptr, nullptr, SW_INVALIDATE);
+    for (const RECT& r : fresh) ::InvalidateRect(m_hWnd, &r, FALSE);
 }
 
 void CSkinScrollInfo::BuildStrip(HDC reference) {
@@ -116,6 +194,7 @@ void CSkinScrollInfo::DoPaint(HDC dc) {
         }
         m_rebuild = false;
         if (!m_strip) BuildStrip(dc);
+        if (m_toScreen) m_shownOffset = m_strip ? m_model.offset : -1;
         if (m_strip) {
             CTickerModel::Copy c = m_model.Visible(cw, ch, m_stripHeight);
             if (c.width > 0 && c.height > 0) {
