@@ -6,7 +6,7 @@
 
 CSkinScrollInfo::~CSkinScrollInfo() {
     if (m_bkBrush) ::DeleteObject(m_bkBrush);
-    if (m_strip) ::DeleteObject(m_strip);
+    FreeStrip();
     if (m_ownFont && m_font) ::DeleteObject(m_font);
 }
 
@@ -67,21 +67,18 @@ void CSkinScrollInfo::OnTimer(UINT_PTR id) {
 }
 
 void CSkinScrollInfo::OnPaint(HDC given) {
-    // After a step the whole window is meant to show the new frame, so any part painted matches
-    // the rest. Otherwise a part painted alone (uncovered by another window) shows a newer frame
-    // than the rest: the next step paints it all.
+    // A part painted alone (uncovered by another window) shows a newer frame than the rest: the
+    // next step paints it all.
     bool whole = true;
     RECT update, rc;
     if (!given && ::GetUpdateRect(m_hWnd, &update, FALSE)) {
         GetClientRect(&rc);
         whole = ::EqualRect(&update, &rc) != FALSE;
     }
-    const bool stepped = m_stepPending;
-    m_stepPending = false;
     m_toScreen = given == nullptr;
     CDoubleBufferImpl<CSkinScrollInfo>::OnPaint(given);
     m_toScreen = false;
-    if (!given && !whole && !stepped) {
+    if (!given && !whole) {
         SingleLock hold(&m_lock);
         m_shownOffset = -1;
     }
@@ -100,9 +97,9 @@ void CSkinScrollInfo::StepTicker() {
     {
         SingleLock hold(&m_lock);
         if (!m_model.scrolling) return;
-        RECT pending;
-        const bool plain = m_strip && !m_rebuild && m_shownOffset >= 0 && m_shownOffset == m_model.offset - 1 &&
-                           !::GetUpdateRect(m_hWnd, &pending, FALSE);
+        // A paint still due is not asked after (a round trip to Wine's server, half the step):
+        // when it comes and covers part of the window only, OnPaint forgets the frame shown.
+        const bool plain = m_strip && !m_rebuild && m_shownOffset >= 0 && m_shownOffset == m_model.offset - 1;
         if (plain) {
             CTickerModel shown = m_model;
             shown.offset = m_shownOffset;
@@ -130,6 +127,7 @@ void CSkinScrollInfo::StepTicker() {
                 add(std::max(nowLeft, movedRight), nowRight);
                 add(movedLeft, std::min(movedRight, nowLeft));
                 add(std::max(movedLeft, nowRight), movedRight);
+                add(movedRight, movedRight + 1);  // left behind by the move
             }
         } else {
             moved.right = -1;  // repaint it all
@@ -139,9 +137,34 @@ void CSkinScrollInfo::StepTicker() {
         Invalidate(FALSE);
         return;
     }
-    m_stepPending = true;
-    if (moved.right > moved.left) ::ScrollWindowEx(m_hWnd, -1, 0, &moved, &clip, nullptr, nullptr, SW_INVALIDATE);
-    for (const RECT& r : fresh) ::InvalidateRect(m_hWnd, &r, FALSE);
+    // Straight on the window's DC: under Wine a paint message costs about a millisecond and a half
+    // however little it draws, moving the pixels and drawing one column a few microseconds.
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc) {
+        Invalidate(FALSE);
+        return;
+    }
+    // Moving pixels reads them off the screen: only a window that nothing covers has them all.
+    RECT visible;
+    const bool whole = ::GetClipBox(dc, &visible) != SIMPLEREGION || visible.left > 0 || visible.top > 0 ||
+                       visible.right < cw || visible.bottom < ch;
+    if (!whole && moved.right > moved.left) ::ScrollDC(dc, -1, 0, &moved, &clip, nullptr, nullptr);
+    if (!whole && !fresh.empty()) {
+        // The columns that change lie side by side (one or two): their span is painted.
+        RECT span = fresh[0];
+        for (const RECT& r : fresh) ::UnionRect(&span, &span, &r);
+        ::IntersectClipRect(dc, span.left, span.top, span.right, span.bottom);
+        m_toScreen = true;
+        DoPaint(dc);
+        m_toScreen = false;
+    } else if (!whole) {
+        // Nothing changes on screen (the strip away): the frame is the one shown, one step on.
+        SingleLock hold(&m_lock);
+        m_shownOffset = m_model.offset;
+        m_model.Advance(cw);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    if (whole) Invalidate(FALSE);
 }
 
 void CSkinScrollInfo::BuildStrip(HDC reference) {
@@ -178,6 +201,17 @@ void CSkinScrollInfo::BuildStrip(HDC reference) {
     (void)reference;
 }
 
+void CSkinScrollInfo::FreeStrip() {
+    if (m_stripDC) {
+        ::SelectObject(m_stripDC, m_stripOld);
+        ::DeleteDC(m_stripDC);
+    }
+    m_stripDC = nullptr;
+    m_stripOld = nullptr;
+    if (m_strip) ::DeleteObject(m_strip);
+    m_strip = nullptr;
+}
+
 void CSkinScrollInfo::DoPaint(HDC dc) {
     RECT rc;
     GetClientRect(&rc);
@@ -188,21 +222,22 @@ void CSkinScrollInfo::DoPaint(HDC dc) {
     ::FillRect(dc, &rc, m_bkBrush ? m_bkBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
     {
         SingleLock hold(&m_lock);
-        if (m_rebuild && m_strip) {
-            ::DeleteObject(m_strip);
-            m_strip = nullptr;
-        }
+        if (m_rebuild && m_strip) FreeStrip();
         m_rebuild = false;
         if (!m_strip) BuildStrip(dc);
         if (m_toScreen) m_shownOffset = m_strip ? m_model.offset : -1;
         if (m_strip) {
             CTickerModel::Copy c = m_model.Visible(cw, ch, m_stripHeight);
             if (c.width > 0 && c.height > 0) {
-                HDC src = ::CreateCompatibleDC(dc);
-                HGDIOBJ old = ::SelectObject(src, m_strip);
-                ::BitBlt(dc, c.destX, std::max(0, (ch - c.height) / 2), c.width, c.height, src, c.srcX, 0, SRCCOPY);
-                ::SelectObject(src, old);
-                ::DeleteDC(src);
+                // The strip stays selected in a DC of its own: making one a paint costs more under
+                // Wine than the copy.
+                if (!m_stripDC) {
+                    m_stripDC = ::CreateCompatibleDC(nullptr);
+                    if (m_stripDC) m_stripOld = ::SelectObject(m_stripDC, m_strip);
+                }
+                if (m_stripDC)
+                    ::BitBlt(dc, c.destX, std::max(0, (ch - c.height) / 2), c.width, c.height, m_stripDC, c.srcX, 0,
+                             SRCCOPY);
             }
             m_model.Advance(cw);
         }
@@ -268,8 +303,7 @@ void CSkinScrollInfo::OnClose() {
     if (m_timer) KillTimer(kScrollTimer);
     m_timer = 0;
     SingleLock hold(&m_lock);
-    if (m_strip) ::DeleteObject(m_strip);
-    m_strip = nullptr;
+    FreeStrip();
 }
 
 void CSkinScrollInfo::OnDestroy() {

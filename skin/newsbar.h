@@ -69,6 +69,7 @@ private:
     void OnClose();
     void OnDestroy();
     void BuildStrip(HDC reference);  // under the lock
+    void FreeStrip();                // under the lock
     // One timer step: the drawn strip is moved a pixel left and only the columns that change are
     // painted; the whole ticker when the window does not show the last frame painted.
     void StepTicker();
@@ -76,6 +77,8 @@ private:
     CriticalSection m_lock;
     // Guarded by m_lock:
     HBITMAP m_strip = nullptr;
+    HDC m_stripDC = nullptr;  // holds m_strip selected, made at its first paint
+    HGDIOBJ m_stripOld = nullptr;
     int m_stripHeight = 0;
     std::vector<NewsItem> m_items;
     CTickerModel m_model;
@@ -83,8 +86,7 @@ private:
     // The offset whose frame the window shows (-1: none known), noted by paints to the screen:
     // a print into another DC steps the offset without changing what is on screen.
     int m_shownOffset = -1;
-    bool m_toScreen = false;     // user-interface thread: inside WM_PAINT without a given DC
-    bool m_stepPending = false;  // user-interface thread: a step moved the pixels, its paint is due
+    bool m_toScreen = false;  // user-interface thread: painting the window itself
     // User-interface thread only:
     HBRUSH m_bkBrush = nullptr;
     HFONT m_font = nullptr;
