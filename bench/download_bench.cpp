@@ -1,7 +1,9 @@
 // The download manager against plain threads: 2,000 small gzip files from a native loopback
 // server, fetched and unpacked once by the manager's workers and once by as many plain threads,
-// each with its own raw CHTTP client and a fixed share of the URLs, in the same run. And the cost
-// of queueing tasks on a stopped manager against pushing them into a vector and a hash set.
+// each with its own raw CHTTP client and a fixed share of the URLs, in the same run. The same burst
+// after every worker has ended idle (so each burst starts its threads again), and with 1 to 9
+// workers, to see where more stop helping. And the cost of queueing tasks on a stopped manager
+// against pushing them into a vector and a hash set.
 #include <zlib.h>
 
 #include <atomic>
@@ -105,6 +107,68 @@ void BM_Manager(benchmark::State& state) {
     manager.Stop();
 }
 
+// One burst of kFiles on a started manager; false when a download failed.
+bool Burst(DownloadManager& manager, Counter& counter, const std::vector<std::string>& urls) {
+    {
+        std::lock_guard<std::mutex> hold(counter.lock);
+        counter.good = counter.ended = 0;
+    }
+    for (const std::string& url : urls) manager.AddTask(url.c_str(), "", "", OnFile, &counter, false, true);
+    std::unique_lock<std::mutex> hold(counter.lock);
+    counter.done.wait(hold, [&] { return counter.ended == kFiles; });
+    return counter.good == kFiles;
+}
+
+// Workers left running after a burst and the idle time (untimed), and after the idle wait.
+int g_afterBurst = -1, g_afterIdle = -1;
+const int kBenchIdleMs = 50;
+
+// Each burst begins with no worker running: all ended idle after the one before (not timed).
+void BM_ManagerAfterIdle(benchmark::State& state) {
+    CTaskQueue queue;
+    DownloadManager manager(&queue);
+    manager.SetIdleTimeout(kBenchIdleMs);
+    Counter counter;
+    manager.SetTaskObserver([&](const DownloadTask&) {
+        std::lock_guard<std::mutex> hold(counter.lock);
+        if (++counter.ended == kFiles) counter.done.notify_all();
+    });
+    manager.Start();
+    int round = 2000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> urls = Urls(round++, kFiles);
+        while (manager.GetWorkerCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.ResumeTiming();
+        if (!Burst(manager, counter, urls)) state.SkipWithError("a download failed");
+    }
+    g_afterBurst = manager.GetWorkerCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBenchIdleMs * 4));
+    g_afterIdle = manager.GetWorkerCount();
+    manager.Stop();
+}
+
+// The burst with a manager limited to state.range(0) workers.
+void BM_ManagerWorkers(benchmark::State& state) {
+    CTaskQueue queue;
+    DownloadManager manager(&queue);
+    Counter counter;
+    manager.SetTaskObserver([&](const DownloadTask&) {
+        std::lock_guard<std::mutex> hold(counter.lock);
+        if (++counter.ended == kFiles) counter.done.notify_all();
+    });
+    manager.Start(static_cast<int>(state.range(0)));
+    int round = 3000 + 100 * static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> urls = Urls(round++, kFiles);
+        state.ResumeTiming();
+        if (!Burst(manager, counter, urls)) state.SkipWithError("a download failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    manager.Stop();
+}
+
 void BM_PlainThreads(benchmark::State& state) {
     int threads = DownloadManager::DefaultWorkerCount();
     int round = 1000;
@@ -180,6 +244,9 @@ void BM_PlainAdd(benchmark::State& state, int n) {
 
 BENCHMARK(BM_Manager)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ManagerAfterIdle)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ManagerWorkers)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AddTasks, 1000, 1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PlainAdd, 1000, 1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AddTasks, 10000, 10000)->Unit(benchmark::kMicrosecond);
@@ -195,17 +262,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_server = &server;
+    // Where more workers stop helping: each count against the plain threads (as many as processors
+    // plus one); no goal, the figures are for choosing the limit.
+    std::vector<velmora_bench::Pair> pairs;
+    for (int n : {1, 2, 3, 4, 6, 9})
+        pairs.push_back({"BM_ManagerWorkers/" + std::to_string(n), "BM_PlainThreads",
+                         "download manager limited to " + std::to_string(n) + " workers", 0.0,
+                         "runs processors+1 threads, each fetching its fixed share with the raw CHTTP client and "
+                         "unpacking it, no queue"});
     const char* plainAdd = "builds each task and pushes it into a std::vector, its URL into a std::unordered_set";
-    int status = velmora_bench::RunAndReport(
-        argc, argv,
-        {{"BM_Manager", "BM_PlainThreads", "download manager, 2,000 small gzip files", 0.9,
+    const std::vector<velmora_bench::Pair> fixed = {
+        {"BM_Manager", "BM_PlainThreads", "download manager, 2,000 small gzip files", 0.9,
+          "runs as many threads as the manager has workers, each fetching its fixed share with the raw CHTTP "
+          "client and unpacking it, no queue"},
+         {"BM_ManagerAfterIdle", "BM_PlainThreads", "download manager, the burst with every worker ended idle before", 0.9,
           "runs as many threads as the manager has workers, each fetching its fixed share with the raw CHTTP "
           "client and unpacking it, no queue"},
          {"BM_AddTasks/1000", "BM_PlainAdd/1000", "queueing 1,000 tasks on a stopped manager", 1.5, plainAdd, true},
-         {"BM_AddTasks/10000", "BM_PlainAdd/10000", "queueing 10,000 tasks on a stopped manager", 1.5, plainAdd, true}});
+         {"BM_AddTasks/10000", "BM_PlainAdd/10000", "queueing 10,000 tasks on a stopped manager", 1.5, plainAdd, true}};
+    pairs.insert(pairs.begin(), fixed.begin(), fixed.end());
+    int status = velmora_bench::RunAndReport(argc, argv, pairs);
     if (g_workerLimit > 0)
         std::printf("download: the manager's 2,000-file burst started %d of its %d workers\n", g_burstWorkers,
                     g_workerLimit);
+    if (g_afterIdle >= 0)
+        std::printf("download: workers running right after a burst %d, %d ms later %d (idle time %d ms)\n", g_afterBurst,
+                    kBenchIdleMs * 4, g_afterIdle, kBenchIdleMs);
     server.Stop();
     return status;
 }

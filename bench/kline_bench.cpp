@@ -5,7 +5,10 @@
 //  2. the chart of 1 zoomed out to 1 pixel a bar (1,000 bars on screen), against the same chart
 //     at the default step: a cost ratio, as a paint should not grow with the bars shown;
 //  3. switching among 100 stocks (load the day file from hqdata, compute, paint), against a loop
-//     that reads each day file with fread, computes the same lines and draws them as above.
+//     that reads each day file with fread, computes the same lines and draws them as above;
+//  4. the chart of 1 with the report column's sectors tab ("板"), painted again with nothing
+//     changed, against the same chart whose column is one BitBlt of its picture saved beforehand
+//     (and the paint that draws the column every time, for the share it took).
 // The day files come from the fixture service before any timing starts; nothing is fetched while
 // the clock runs. Each figure is the plain loop's best round time over ours.
 #include <windows.h>
@@ -20,6 +23,7 @@
 #include "analysis/stprofile.h"
 #include "charts/fixture_data.h"
 #include "charts/gdicanvas.h"
+#include "charts/reportkline.h"
 #include "charts/stockgraph.h"
 #include "kline_plain.h"
 
@@ -157,6 +161,57 @@ int main() {
         status |= Report("kline switch 100 stocks",
                          "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws as above",
                          tOurs, tPlain, 0.5);
+    }
+    // 4. The sectors column beside the chart of 1.
+    {
+        CStockGraph chart;
+        CKLineReportPainter report;
+        CStockInfo info;
+        GetStockContainer().GetStockInfo(data.Codes()[0].c_str(), &info, nullptr);
+        chart.SetStock(info);
+        chart.LoadData(1);
+        chart.SetBarStep(kStep);
+        chart.SetReportPainter(&report);
+        chart.SetReportKind(reportBlocks);
+        chart.Layout(chartRect);
+        auto paint = [&] {
+            GdiCanvas c(mem.dc);
+            c.FillRect(chartRect, MakeColor(8, 8, 8));
+            chart.Draw(c);
+        };
+        paint();
+        Rect column = chart.GetLayout().report;
+        column.top = chartRect.top;
+        MemoryDC saved(column.Width(), column.Height());
+        ::BitBlt(saved.dc, 0, 0, column.Width(), column.Height(), mem.dc, column.left, column.top, SRCCOPY);
+        auto every = [&] {
+            report.Invalidate();
+            paint();
+        };
+        auto plain = [&] {
+            chart.SetReportPainter(nullptr);
+            paint();
+            ::BitBlt(mem.dc, column.left, column.top, column.Width(), column.Height(), saved.dc, 0, 0, SRCCOPY);
+            chart.SetReportPainter(&report);
+        };
+        auto bare = [&] {
+            chart.SetReportPainter(nullptr);
+            paint();
+            chart.SetReportPainter(&report);
+        };
+        double tOurs = 1e300, tPlain = 1e300, tEvery = 1e300, tBare = 1e300;
+        for (int round = 0; round < 8; ++round) {
+            tOurs = std::min(tOurs, Best(5, paint));
+            tPlain = std::min(tPlain, Best(5, plain));
+            tEvery = std::min(tEvery, Best(5, every));
+            tBare = std::min(tBare, Best(5, bare));
+        }
+        std::printf("kline sectors column: a paint %.3f ms with the column put back, %.3f ms drawing it every time, "
+                    "%.3f ms without the column\n", tOurs * 1000, tEvery * 1000, tBare * 1000);
+        status |= Report("kline sectors column",
+                         "paints the same chart without the column, then copies the column's saved picture with one "
+                         "BitBlt",
+                         tOurs, tPlain, 0.8);
     }
     return status;
 }

@@ -27,6 +27,9 @@ public:
             times[aggregate ? r.run_name.str() : r.benchmark_name()] = r.GetAdjustedRealTime();
             // Also by the bare function name, so that options such as MinTime do not hide a run.
             times[r.run_name.function_name] = r.GetAdjustedRealTime();
+            // And by the function name with its arguments, for a family of one function.
+            if (!r.run_name.args.empty())
+                times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace charts {
 
@@ -173,6 +174,133 @@ void TextInCell(Canvas& c, const Rect& cell, int x, int y, const std::string& te
                 int align) {
     ClipScope clip(c, cell);
     c.Text(x, y, text, colour, font, align);
+}
+
+// ---- pictures ----
+
+std::unique_ptr<Picture> Canvas::SavePicture(const Rect&) { return nullptr; }
+
+bool Canvas::DrawPicture(const Picture&, const Rect&) { return false; }
+
+std::unique_ptr<Picture> RecordingCanvas::SavePicture(const Rect&) {
+    if (!m_keepPictures) return nullptr;
+    return std::unique_ptr<Picture>(new Picture);
+}
+
+bool RecordingCanvas::DrawPicture(const Picture&, const Rect& r) {
+    if (!m_keepPictures) return false;
+    Add(kPicture).rect = r;
+    return true;
+}
+
+// ---- recorder ----
+
+bool DrawingRecorder::Call::operator==(const Call& o) const {
+    return kind == o.kind && rect == o.rect && points == o.points && shapes.color == o.shapes.color &&
+           shapes.fills == o.shapes.fills && shapes.frames == o.shapes.frames && shapes.lines == o.shapes.lines &&
+           color == o.color && fill == o.fill && width == o.width && align == o.align && fontHeight == o.fontHeight &&
+           style == o.style && flag == o.flag && text == o.text &&
+           (face == o.face || (face && o.face && std::strcmp(face, o.face) == 0));
+}
+
+DrawingRecorder::Call& DrawingRecorder::Add(Kind kind) {
+    m_calls.emplace_back();
+    m_calls.back().kind = kind;
+    return m_calls.back();
+}
+
+void DrawingRecorder::FillRect(const Rect& r, Color c) {
+    Call& k = Add(kFill);
+    k.rect = r;
+    k.color = c;
+}
+
+void DrawingRecorder::FrameRect(const Rect& r, Color c) {
+    Call& k = Add(kFrame);
+    k.rect = r;
+    k.color = c;
+}
+
+void DrawingRecorder::Line(int x1, int y1, int x2, int y2, Color c, int width, PenStyle style) {
+    Call& k = Add(kLine);
+    k.points = {Point(x1, y1), Point(x2, y2)};
+    k.color = c;
+    k.width = width;
+    k.style = style;
+}
+
+void DrawingRecorder::Polyline(const std::vector<Point>& points, Color c, int width, PenStyle style) {
+    Call& k = Add(kPolyline);
+    k.points = points;
+    k.color = c;
+    k.width = width;
+    k.style = style;
+}
+
+void DrawingRecorder::DrawShapes(const ShapeBatch& shapes) { Add(kShapes).shapes = shapes; }
+
+void DrawingRecorder::XorLine(int x1, int y1, int x2, int y2, Color c) {
+    Call& k = Add(kXorLine);
+    k.points = {Point(x1, y1), Point(x2, y2)};
+    k.color = c;
+}
+
+void DrawingRecorder::Ellipse(const Rect& r, Color frame, Color fill, bool filled) {
+    Call& k = Add(kEllipse);
+    k.rect = r;
+    k.color = frame;
+    k.fill = fill;
+    k.flag = filled;
+}
+
+void DrawingRecorder::Text(int x, int y, const std::string& text, Color c, const Font& font, int align) {
+    Call& k = Add(kText);
+    k.points = {Point(x, y)};
+    k.text = text;
+    k.color = c;
+    k.fontHeight = font.height;
+    k.flag = font.bold;
+    k.face = font.face;
+    k.align = align;
+}
+
+void DrawingRecorder::TextInRect(const Rect& r, const std::string& text, Color c, const Font& font, int align) {
+    Call& k = Add(kTextInRect);
+    k.rect = r;
+    k.text = text;
+    k.color = c;
+    k.fontHeight = font.height;
+    k.flag = font.bold;
+    k.face = font.face;
+    k.align = align;
+}
+
+void DrawingRecorder::PushClip(const Rect& r) { Add(kPush).rect = r; }
+
+void DrawingRecorder::PopClip() { Add(kPop); }
+
+void DrawingRecorder::Replay(Canvas& c) const {
+    for (const Call& k : m_calls) {
+        Font font;
+        if (k.kind == kText || k.kind == kTextInRect) {
+            font.height = k.fontHeight;
+            font.bold = k.flag;
+            font.face = k.face;
+        }
+        switch (k.kind) {
+        case kFill: c.FillRect(k.rect, k.color); break;
+        case kFrame: c.FrameRect(k.rect, k.color); break;
+        case kLine: c.Line(k.points[0].x, k.points[0].y, k.points[1].x, k.points[1].y, k.color, k.width, k.style); break;
+        case kPolyline: c.Polyline(k.points, k.color, k.width, k.style); break;
+        case kShapes: c.DrawShapes(k.shapes); break;
+        case kXorLine: c.XorLine(k.points[0].x, k.points[0].y, k.points[1].x, k.points[1].y, k.color); break;
+        case kEllipse: c.Ellipse(k.rect, k.color, k.fill, k.flag); break;
+        case kText: c.Text(k.points[0].x, k.points[0].y, k.text, k.color, font, k.align); break;
+        case kTextInRect: c.TextInRect(k.rect, k.text, k.color, font, k.align); break;
+        case kPush: c.PushClip(k.rect); break;
+        case kPop: c.PopClip(); break;
+        }
+    }
 }
 
 }  // namespace charts

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct Font {
     explicit Font(int h, bool b = false) : height(h), bold(b) {}
 };
 
+// Pixels a canvas saved, to be put back on a later paint; only a canvas of the same kind reads it.
+class Picture {
+public:
+    virtual ~Picture() = default;
+};
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -98,6 +105,10 @@ public:
     // Narrows drawing to r within the current clip until the matching PopClip.
     virtual void PushClip(const Rect& r) = 0;
     virtual void PopClip() = 0;
+    // A copy of the pixels now in r, or null when this canvas keeps none (nothing is then cached).
+    virtual std::unique_ptr<Picture> SavePicture(const Rect& r);
+    // Puts a saved copy back at r, within the clip; false when it cannot (draw instead).
+    virtual bool DrawPicture(const Picture& picture, const Rect& r);
 };
 
 // Keeps PushClip and PopClip paired whatever way a drawing routine leaves.
@@ -123,7 +134,7 @@ void TextInCell(Canvas& c, const Rect& cell, int x, int y, const std::string& te
 // single-byte character is height / 2 wide, a GBK character height wide.
 class RecordingCanvas : public Canvas {
 public:
-    enum Kind { kFill, kFrame, kLine, kPolyline, kXorLine, kEllipse, kText, kTextInRect, kShapes };
+    enum Kind { kFill, kFrame, kLine, kPolyline, kXorLine, kEllipse, kText, kTextInRect, kShapes, kPicture };
     struct Op {
         Kind kind;
         Rect rect;                  // fill, frame, ellipse, text-in-rect; the bounding box of lines and shapes
@@ -158,6 +169,11 @@ public:
     void PopClip() override;
 
     void KeepBatches(bool keep) { m_keepBatches = keep; }
+    // Saves pictures (empty ones) when asked; putting one back is recorded as a kPicture operation
+    // over its rectangle. Off by default: every paint draws.
+    void KeepPictures(bool keep) { m_keepPictures = keep; }
+    std::unique_ptr<Picture> SavePicture(const Rect& r) override;
+    bool DrawPicture(const Picture& picture, const Rect& r) override;
     const std::vector<Op>& Ops() const { return m_ops; }
     void Clear() { m_ops.clear(); }
     const Rect& CurrentClip() const { return m_clips.back(); }
@@ -172,6 +188,81 @@ private:
     std::vector<Op> m_ops;
     std::vector<Rect> m_clips;
     bool m_keepBatches = false;
+    bool m_keepPictures = false;
+};
+
+// Takes the drawing calls made on it down, asking target for the sizes of texts, so that a
+// drawing can be compared with the one before it before anything is drawn, then played on target.
+class DrawingRecorder : public Canvas {
+public:
+    explicit DrawingRecorder(Canvas& target) : m_target(target) {}
+
+    void FillRect(const Rect& r, Color c) override;
+    void FrameRect(const Rect& r, Color c) override;
+    void Line(int x1, int y1, int x2, int y2, Color c, int width = 1, PenStyle style = kPenSolid) override;
+    void Polyline(const std::vector<Point>& points, Color c, int width = 1, PenStyle style = kPenSolid) override;
+    void DrawShapes(const ShapeBatch& shapes) override;
+    void XorLine(int x1, int y1, int x2, int y2, Color c = 0xFFFFFF) override;
+    void Ellipse(const Rect& r, Color frame, Color fill, bool filled) override;
+    void Text(int x, int y, const std::string& text, Color c, const Font& font, int align) override;
+    void TextInRect(const Rect& r, const std::string& text, Color c, const Font& font, int align) override;
+    int TextWidth(const std::string& text, const Font& font) override { return m_target.TextWidth(text, font); }
+    int TextHeight(const Font& font) override { return m_target.TextHeight(font); }
+    void PushClip(const Rect& r) override;
+    void PopClip() override;
+
+    // Makes the recorded calls on c, in order.
+    void Replay(Canvas& c) const;
+    bool Empty() const { return m_calls.empty(); }
+
+    enum Kind { kFill, kFrame, kLine, kPolyline, kShapes, kXorLine, kEllipse, kText, kTextInRect, kPush, kPop };
+    struct Call {
+        Kind kind;
+        Rect rect;
+        std::vector<Point> points;
+        ShapeBatch shapes;
+        Color color = 0, fill = 0;
+        int width = 1, align = 0, fontHeight = 0;
+        PenStyle style = kPenSolid;
+        bool flag = false;  // filled, or the font's weight
+        std::string text;
+        const char* face = nullptr;  // a literal, as every font's face is
+        bool operator==(const Call& o) const;
+    };
+    typedef std::vector<Call> Calls;
+    const Calls& GetCalls() const { return m_calls; }
+    void SwapCalls(Calls& other) { m_calls.swap(other); }
+
+private:
+    Call& Add(Kind kind);
+    Canvas& m_target;
+    std::vector<Call> m_calls;
+};
+
+// A drawing that is made again only when it changes: each paint takes its calls down first, and
+// when they are the calls of the last paint over the same area the pixels saved then are put back.
+// What lies under the area and is not drawn by it (a background) must stay as it was, or the
+// owner calls Invalidate.
+class CachedDrawing {
+public:
+    // Draws what draw(canvas) draws, within area; true when it was drawn, false when put back.
+    template <class Draw>
+    bool Paint(Canvas& c, const Rect& area, Draw draw) {
+        DrawingRecorder now(c);
+        draw(static_cast<Canvas&>(now));
+        if (m_picture && area == m_area && now.GetCalls() == m_last && c.DrawPicture(*m_picture, area)) return false;
+        now.Replay(c);
+        m_area = area;
+        m_picture = c.SavePicture(area);
+        now.SwapCalls(m_last);
+        return true;
+    }
+    void Invalidate() { m_picture.reset(); }
+
+private:
+    DrawingRecorder::Calls m_last;
+    std::unique_ptr<Picture> m_picture;
+    Rect m_area;
 };
 
 // The bounding box of points, right and bottom one past the last pixel.

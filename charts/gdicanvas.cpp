@@ -543,4 +543,45 @@ void GdiCanvas::PopClip() {
     ForgetSelection();
 }
 
+// ---- pictures ----
+
+namespace {
+
+class GdiPicture : public Picture {
+public:
+    GdiPicture(HDC like, int w, int h) : m_w(w), m_h(h) {
+        m_dc = ::CreateCompatibleDC(like);
+        m_bmp = m_dc ? ::CreateCompatibleBitmap(like, w, h) : nullptr;
+        if (m_bmp) m_old = ::SelectObject(m_dc, m_bmp);
+    }
+    ~GdiPicture() override {
+        if (m_old) ::SelectObject(m_dc, m_old);
+        if (m_bmp) ::DeleteObject(m_bmp);
+        if (m_dc) ::DeleteDC(m_dc);
+    }
+    bool Ok() const { return m_old != nullptr; }
+    HDC m_dc = nullptr;
+    HBITMAP m_bmp = nullptr;
+    HGDIOBJ m_old = nullptr;
+    int m_w, m_h;
+};
+
+}  // namespace
+
+std::unique_ptr<Picture> GdiCanvas::SavePicture(const Rect& r) {
+    if (r.IsEmpty() || ::GetObjectType(m_dc) != OBJ_MEMDC) return nullptr;
+    std::unique_ptr<GdiPicture> p(new GdiPicture(m_dc, r.Width(), r.Height()));
+    ::GdiFlush();  // pixels written straight into the bits are in memory; GDI's own must be too
+    if (!p->Ok() || !::BitBlt(p->m_dc, 0, 0, r.Width(), r.Height(), m_dc, r.left, r.top, SRCCOPY)) return nullptr;
+    return std::unique_ptr<Picture>(p.release());
+}
+
+bool GdiCanvas::DrawPicture(const Picture& picture, const Rect& r) {
+    const GdiPicture* p = dynamic_cast<const GdiPicture*>(&picture);
+    if (!p || p->m_w != r.Width() || p->m_h != r.Height()) return false;
+    if (!::BitBlt(m_dc, r.left, r.top, r.Width(), r.Height(), p->m_dc, 0, 0, SRCCOPY)) return false;
+    ::GdiFlush();  // before any pixel is written straight into the bits again
+    return true;
+}
+
 }  // namespace charts

@@ -40,6 +40,9 @@ public:
     int TextHeight(const Font& font) override;
     void PushClip(const Rect& r) override;
     void PopClip() override;
+    // Only from a memory DC: a window's DC may hold pixels of other windows or of an old paint.
+    std::unique_ptr<Picture> SavePicture(const Rect& r) override;
+    bool DrawPicture(const Picture& picture, const Rect& r) override;
 
 private:
     void UseFont(const Font& font);

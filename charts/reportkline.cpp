@@ -10,6 +10,19 @@ void CKLineReportPainter::DrawReport(Canvas& c, const ReportRequest& q) {
         m_nKind = q.kind;
         m_nRows = m_nFirst = -1;
     }
+    switch (q.kind) {
+    case reportCost: case reportTrend: case reportHistory: case reportBlocks: case reportTicks:
+    case reportPriceTable: case reportMinuteTicks: case reportBook: case reportValue: case reportVolumePrice:
+    case reportIndexList: break;
+    default: return;
+    }
+    // The caption sits above the column, from the chart's top.
+    Rect area = q.rect;
+    if (!q.chartRect.IsEmpty() && q.chartRect.top < area.top) area.top = q.chartRect.top;
+    m_bDrew = m_cache.Paint(c, area, [&](Canvas& into) { DrawKind(into, q); });
+}
+
+void CKLineReportPainter::DrawKind(Canvas& c, const ReportRequest& q) {
     CStock& s = *q.stock;
     // The bars of kinds 1, 2 and 16 sit at the heights the candles of their prices are drawn.
     const Rect& candles = q.candleRect;

@@ -17,9 +17,20 @@ public:
     // last paint sized it; false for any other kind, which leaves its keys to the chart.
     bool Page(CStock& stock, int kind, bool up);
     static bool IsListKind(int kind);
+    // The column's picture is drawn again at the next paint whatever it shows (the background under
+    // its caption changed).
+    void Invalidate() { m_cache.Invalidate(); }
+    // Whether the last DrawReport drew the column (false: its saved picture was put back).
+    bool LastPaintDrew() const { return m_bDrew; }
 
 private:
+    void DrawKind(charts::Canvas& canvas, const ReportRequest& request);
+
     CReportPainter m_painter;
+    // The column is drawn again only when its drawing changes (the stock, tab, size, data, page):
+    // the sectors tab alone costs about a third of a paint under Wine.
+    charts::CachedDrawing m_cache;
+    bool m_bDrew = false;
     ReportArray m_indexList;
     int m_nRows = -1;
     int m_nFirst = -1;

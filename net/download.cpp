@@ -1,6 +1,7 @@
 #include "net/download.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -72,9 +73,24 @@ int CTaskQueue::IdleWorkersLocked() const {
     return idle;
 }
 
+int CTaskDispatch::LiveWorkersLocked() const {
+    int live = 0;
+    for (const auto& w : m_workers) live += w->m_bEnded ? 0 : 1;
+    return live;
+}
+
+void CTaskQueue::ReapLocked(DownloadManager& m) {
+    auto& workers = m.m_workers;
+    for (auto it = workers.begin(); it != workers.end();) {
+        if ((*it)->m_bEnded) it = workers.erase(it);  // joins a thread already past its last lock
+        else ++it;
+    }
+}
+
 void CTaskQueue::GrowLocked() {
     for (DownloadManager* m : m_managers) {
-        if (static_cast<int>(m->m_workers.size()) >= m->m_nLimit) continue;
+        if (m->LiveWorkersLocked() >= m->m_nLimit) continue;
+        ReapLocked(*m);
         try {
             auto worker = std::make_unique<CDownloadObject>(this, m);
             worker->Start(false);  // its first step waits for this lock
@@ -161,7 +177,20 @@ bool CTaskQueue::WorkerPopTask(CDownloadObject& worker, DownloadTask& out) {
     std::unique_lock<Adapter> lock(adapter);
     worker.m_bIdle = true;
     ++m_nWaiting;
-    m_ready.wait(lock, [&] { return worker.IsStopRequested() || !m_tasks.empty(); });
+    auto ready = [&] { return worker.IsStopRequested() || !m_tasks.empty(); };
+    const int idleMs = worker.m_pOwner->m_nIdleMs;
+    if (idleMs > 0) {
+        if (!m_ready.wait_for(lock, std::chrono::milliseconds(idleMs), ready)) {
+            // Idle for the whole wait: this worker ends. It no longer counts as idle, so the next
+            // task that finds the others busy starts one, and whoever does joins this one.
+            --m_nWaiting;
+            worker.m_bIdle = false;
+            worker.m_bEnded = true;
+            return false;
+        }
+    } else {
+        m_ready.wait(lock, ready);
+    }
     --m_nWaiting;
     if (worker.IsStopRequested()) return false;
     TakeFrontLocked(out);
@@ -319,7 +348,7 @@ void CDownloadObject::Run() {
     s_running.fetch_add(1, std::memory_order_acq_rel);
     while (!IsStopRequested()) {
         DownloadTask task;
-        if (!m_pQueue->WorkerPopTask(*this, task)) continue;
+        if (!m_pQueue->WorkerPopTask(*this, task)) break;  // stopped, or ended idle
         m_bBusy.store(true, std::memory_order_release);
         m_context.DoTask(task);  // a failed task is dropped: no callback, not queued again
         m_pQueue->OnTaskDone();
@@ -368,7 +397,17 @@ bool DownloadManager::IsStarted() const {
 
 int DownloadManager::GetWorkerCount() const {
     SingleLock lock(m_pQueue);
-    return static_cast<int>(m_workers.size());
+    return LiveWorkersLocked();
+}
+
+void DownloadManager::SetIdleTimeout(int ms) {
+    SingleLock lock(m_pQueue);
+    m_nIdleMs = ms > 0 ? ms : 0;
+}
+
+int DownloadManager::GetIdleTimeout() const {
+    SingleLock lock(m_pQueue);
+    return m_nIdleMs;
 }
 
 int DownloadManager::GetWorkerLimit() const {

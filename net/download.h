@@ -1,6 +1,7 @@
 // The download manager: one process-wide task queue, a pool of worker threads that fetch, unpack,
-// save and call back, and synchronous downloads on the caller's thread. Workers start on demand:
-// a thread costs about 2 MB under Wine, and a client that reads stored files needs none.
+// save and call back, and synchronous downloads on the caller's thread. Workers start on demand and
+// end after waiting idle for a while: a thread costs about 2 MB under Wine, and a quiet session or a
+// client that reads stored files needs none.
 #pragma once
 
 #include <atomic>
@@ -95,6 +96,8 @@ private:
     // WaitPopTask for a worker: it counts as idle until it takes a task.
     bool WorkerPopTask(CDownloadObject& worker, DownloadTask& out);
     int IdleWorkersLocked() const;
+    // Joins the workers of m that ended idle (they hold no lock on their way out).
+    static void ReapLocked(DownloadManager& m);
     // Called when a task waits and every started worker is busy: one more starts, for the first
     // manager under its limit. It starts under the lock, which its first step waits for.
     void GrowLocked();
@@ -150,11 +153,13 @@ public:
 
 private:
     friend class CTaskQueue;
+    friend class CTaskDispatch;
     CTaskQueue* m_pQueue;
     DownloadManager* m_pOwner;
     DownloadContext m_context;
     std::atomic<bool> m_bBusy{false};
     bool m_bIdle = true;  // under the queue's lock: waiting for a task or not yet at the wait
+    bool m_bEnded = false;  // under the queue's lock: ended idle, to be joined
     static std::atomic<int> s_running;
 };
 
@@ -162,13 +167,17 @@ private:
 // to hand out the tasks; the queue starts them as tasks wait (the list changes under its lock).
 class CTaskDispatch {
 public:
-    explicit CTaskDispatch(CTaskQueue* queue) : m_pQueue(queue) {}
+    enum { kDefaultIdleMs = 20000 };
+    explicit CTaskDispatch(CTaskQueue* queue) : m_pQueue(queue), m_nIdleMs(kDefaultIdleMs) {}
     virtual ~CTaskDispatch();
 
 protected:
     CTaskQueue* m_pQueue;
     std::vector<std::unique_ptr<CDownloadObject>> m_workers;
     int m_nLimit = 0;  // under the queue's lock: how many may run; 0 while stopped
+    int m_nIdleMs;     // under the queue's lock: how long a worker waits for a task before it ends
+    // Under the queue's lock: the started workers that have not ended idle.
+    int LiveWorkersLocked() const;
 };
 
 class DownloadManager : public CTaskDispatch {
@@ -186,9 +195,13 @@ public:
     // progress, and empties the queue: no task queued before the stop calls back after it.
     void Stop();
     bool IsStarted() const;
-    // The workers started so far, and how many may be.
+    // The workers running (started and not ended idle), and how many may be.
     int GetWorkerCount() const;
     int GetWorkerLimit() const;
+    // A worker that has waited this long for a task ends (0: never); the next task that finds every
+    // running worker busy starts one again. Applies to waits that begin after the call.
+    void SetIdleTimeout(int ms);
+    int GetIdleTimeout() const;
 
     bool AddTask(const char* url, const char* key, const char* localPath, DownloadCallback callback, void* context,
                  bool front, bool gzip, int kind = -1);

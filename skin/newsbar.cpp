@@ -6,7 +6,7 @@
 
 CSkinScrollInfo::~CSkinScrollInfo() {
     if (m_bkBrush) ::DeleteObject(m_bkBrush);
-    if (m_strip) ::DeleteObject(m_strip);
+    FreeStrip();
     if (m_ownFont && m_font) ::DeleteObject(m_font);
 }
 
@@ -63,7 +63,108 @@ void CSkinScrollInfo::OnTimer(UINT_PTR id) {
         SetMsgHandled(FALSE);
         return;
     }
-    if (IsScrolling()) Invalidate(FALSE);
+    StepTicker();
+}
+
+void CSkinScrollInfo::OnPaint(HDC given) {
+    // A part painted alone (uncovered by another window) shows a newer frame than the rest: the
+    // next step paints it all.
+    bool whole = true;
+    RECT update, rc;
+    if (!given && ::GetUpdateRect(m_hWnd, &update, FALSE)) {
+        GetClientRect(&rc);
+        whole = ::EqualRect(&update, &rc) != FALSE;
+    }
+    m_toScreen = given == nullptr;
+    CDoubleBufferImpl<CSkinScrollInfo>::OnPaint(given);
+    m_toScreen = false;
+    if (!given && !whole) {
+        SingleLock hold(&m_lock);
+        m_shownOffset = -1;
+    }
+}
+
+void CSkinScrollInfo::StepTicker() {
+    // A paint draws the strip at the model's offset and steps it on, so the window shows the frame
+    // of offset - 1. The next frame is that one a pixel to the left: the pixels already drawn are
+    // moved, and only the columns where the two frames differ are painted (a whole repaint of the
+    // strip, 20 times a second, cost tens of milliseconds under Wine ahead of a key).
+    RECT rc;
+    GetClientRect(&rc);
+    const int cw = rc.right, ch = rc.bottom;
+    RECT moved = {0, 0, 0, 0}, clip = {0, 0, 0, 0};
+    std::vector<RECT> fresh;
+    {
+        SingleLock hold(&m_lock);
+        if (!m_model.scrolling) return;
+        // A paint still due is not asked after (a round trip to Wine's server, half the step):
+        // when it comes and covers part of the window only, OnPaint forgets the frame shown.
+        const bool plain = m_strip && !m_rebuild && m_shownOffset >= 0 && m_shownOffset == m_model.offset - 1;
+        if (plain) {
+            CTickerModel shown = m_model;
+            shown.offset = m_shownOffset;
+            const CTickerModel::Copy was = shown.Visible(cw, ch, m_stripHeight);
+            const CTickerModel::Copy now = m_model.Visible(cw, ch, m_stripHeight);
+            const int top = std::max(0, (ch - now.height) / 2);
+            // Columns of the strip on screen after the move, and those the next frame shows it in.
+            const int movedLeft = was.destX - 1, movedRight = was.destX + was.width - 1;
+            const int nowLeft = now.destX, nowRight = now.destX + now.width;
+            if (was.width > 0) {
+                moved = {was.destX, top, was.destX + was.width, top + now.height};
+                clip = {std::max(0, movedLeft), top, was.destX + was.width, top + now.height};
+            }
+            // What differs: the strip where the moved pixels do not reach, and the moved pixels
+            // where the strip no longer is (its end passing, as background).
+            auto add = [&](int left, int right) {
+                left = std::max(left, 0);
+                right = std::min(right, cw);
+                if (left < right) fresh.push_back(RECT{left, 0, right, ch});
+            };
+            if (was.width <= 0) {
+                add(nowLeft, nowRight);
+            } else {
+                add(nowLeft, std::min(nowRight, movedLeft));
+                add(std::max(nowLeft, movedRight), nowRight);
+                add(movedLeft, std::min(movedRight, nowLeft));
+                add(std::max(movedLeft, nowRight), movedRight);
+                add(movedRight, movedRight + 1);  // left behind by the move
+            }
+        } else {
+            moved.right = -1;  // repaint it all
+        }
+    }
+    if (moved.right < 0) {
+        Invalidate(FALSE);
+        return;
+    }
+    // Straight on the window's DC: under Wine a paint message costs about a millisecond and a half
+    // however little it draws, moving the pixels and drawing one column a few microseconds.
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc) {
+        Invalidate(FALSE);
+        return;
+    }
+    // Moving pixels reads them off the screen: only a window that nothing covers has them all.
+    RECT visible;
+    const bool whole = ::GetClipBox(dc, &visible) != SIMPLEREGION || visible.left > 0 || visible.top > 0 ||
+                       visible.right < cw || visible.bottom < ch;
+    if (!whole && moved.right > moved.left) ::ScrollDC(dc, -1, 0, &moved, &clip, nullptr, nullptr);
+    if (!whole && !fresh.empty()) {
+        // The columns that change lie side by side (one or two): their span is painted.
+        RECT span = fresh[0];
+        for (const RECT& r : fresh) ::UnionRect(&span, &span, &r);
+        ::IntersectClipRect(dc, span.left, span.top, span.right, span.bottom);
+        m_toScreen = true;
+        DoPaint(dc);
+        m_toScreen = false;
+    } else if (!whole) {
+        // Nothing changes on screen (the strip away): the frame is the one shown, one step on.
+        SingleLock hold(&m_lock);
+        m_shownOffset = m_model.offset;
+        m_model.Advance(cw);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    if (whole) Invalidate(FALSE);
 }
 
 void CSkinScrollInfo::BuildStrip(HDC reference) {
@@ -100,6 +201,17 @@ void CSkinScrollInfo::BuildStrip(HDC reference) {
     (void)reference;
 }
 
+void CSkinScrollInfo::FreeStrip() {
+    if (m_stripDC) {
+        ::SelectObject(m_stripDC, m_stripOld);
+        ::DeleteDC(m_stripDC);
+    }
+    m_stripDC = nullptr;
+    m_stripOld = nullptr;
+    if (m_strip) ::DeleteObject(m_strip);
+    m_strip = nullptr;
+}
+
 void CSkinScrollInfo::DoPaint(HDC dc) {
     RECT rc;
     GetClientRect(&rc);
@@ -110,20 +222,22 @@ void CSkinScrollInfo::DoPaint(HDC dc) {
     ::FillRect(dc, &rc, m_bkBrush ? m_bkBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
     {
         SingleLock hold(&m_lock);
-        if (m_rebuild && m_strip) {
-            ::DeleteObject(m_strip);
-            m_strip = nullptr;
-        }
+        if (m_rebuild && m_strip) FreeStrip();
         m_rebuild = false;
         if (!m_strip) BuildStrip(dc);
+        if (m_toScreen) m_shownOffset = m_strip ? m_model.offset : -1;
         if (m_strip) {
             CTickerModel::Copy c = m_model.Visible(cw, ch, m_stripHeight);
             if (c.width > 0 && c.height > 0) {
-                HDC src = ::CreateCompatibleDC(dc);
-                HGDIOBJ old = ::SelectObject(src, m_strip);
-                ::BitBlt(dc, c.destX, std::max(0, (ch - c.height) / 2), c.width, c.height, src, c.srcX, 0, SRCCOPY);
-                ::SelectObject(src, old);
-                ::DeleteDC(src);
+                // The strip stays selected in a DC of its own: making one a paint costs more under
+                // Wine than the copy.
+                if (!m_stripDC) {
+                    m_stripDC = ::CreateCompatibleDC(nullptr);
+                    if (m_stripDC) m_stripOld = ::SelectObject(m_stripDC, m_strip);
+                }
+                if (m_stripDC)
+                    ::BitBlt(dc, c.destX, std::max(0, (ch - c.height) / 2), c.width, c.height, m_stripDC, c.srcX, 0,
+                             SRCCOPY);
             }
             m_model.Advance(cw);
         }
@@ -189,8 +303,7 @@ void CSkinScrollInfo::OnClose() {
     if (m_timer) KillTimer(kScrollTimer);
     m_timer = 0;
     SingleLock hold(&m_lock);
-    if (m_strip) ::DeleteObject(m_strip);
-    m_strip = nullptr;
+    FreeStrip();
 }
 
 void CSkinScrollInfo::OnDestroy() {

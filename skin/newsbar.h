@@ -13,7 +13,7 @@
 #include "winfw/winfw.h"
 
 // The news ticker. Headlines are rendered once into a strip that scrolls through the window one
-// pixel per paint; a click opens the headline's page. The refresh thread replaces the headlines
+// pixel per paint (a timer step moves the pixels on screen and paints only the columns that change); a click opens the headline's page. The refresh thread replaces the headlines
 // while the user-interface thread paints them.
 class CSkinScrollInfo : public CWindowImpl<CSkinScrollInfo>, public CDoubleBufferImpl<CSkinScrollInfo> {
 public:
@@ -43,6 +43,7 @@ public:
     BEGIN_MSG_MAP(CSkinScrollInfo)
         MSG_WM_CREATE(OnCreate)
         MSG_WM_TIMER(OnTimer)
+        MSG_WM_PAINT(OnPaint)
         CHAIN_MSG_MAP(CDoubleBufferImpl<CSkinScrollInfo>)
         MSG_WM_MOUSEMOVE(OnMouseMove)
         MSG_WM_MOUSELEAVE(OnMouseLeave)
@@ -59,6 +60,7 @@ public:
 private:
     LRESULT OnCreate(LPCREATESTRUCTA);
     void OnTimer(UINT_PTR id);
+    void OnPaint(HDC given);
     void OnMouseMove(UINT, CPoint);
     void OnMouseLeave();
     void OnLButtonDown(UINT, CPoint pt);
@@ -67,14 +69,24 @@ private:
     void OnClose();
     void OnDestroy();
     void BuildStrip(HDC reference);  // under the lock
+    void FreeStrip();                // under the lock
+    // One timer step: the drawn strip is moved a pixel left and only the columns that change are
+    // painted; the whole ticker when the window does not show the last frame painted.
+    void StepTicker();
 
     CriticalSection m_lock;
     // Guarded by m_lock:
     HBITMAP m_strip = nullptr;
+    HDC m_stripDC = nullptr;  // holds m_strip selected, made at its first paint
+    HGDIOBJ m_stripOld = nullptr;
     int m_stripHeight = 0;
     std::vector<NewsItem> m_items;
     CTickerModel m_model;
     bool m_rebuild = false;
+    // The offset whose frame the window shows (-1: none known), noted by paints to the screen:
+    // a print into another DC steps the offset without changing what is on screen.
+    int m_shownOffset = -1;
+    bool m_toScreen = false;  // user-interface thread: painting the window itself
     // User-interface thread only:
     HBRUSH m_bkBrush = nullptr;
     HFONT m_font = nullptr;

@@ -682,6 +682,49 @@ TEST_F(GraphView, EveryTabDrawsItsReportInsideTheColumn) {
             EXPECT_FALSE(pictures[i] == pictures[j]) << cases[i].kind << " and " << cases[j].kind;
 }
 
+// The sectors tab's column is drawn once: a paint with nothing changed puts its saved pixels back,
+// the same pixels; a new price draws it again.
+TEST_F(GraphView, TheSectorsColumnIsPutBackUntilItChanges) {
+    {
+        SingleLock lock(&m_view.ViewLock());
+        CStock& s = m_view.Chart().GetStock();
+        const double close = s.GetKDataDay()[s.GetKDataDay().GetSize() - 1].close;
+        chart_test::MakeDay(s, close);
+        chart_test::MakeTicks(s, 300, close);
+    }
+    ASSERT_TRUE(m_view.SelectTab(9));
+    CKLineReportPainter& painter = m_view.ReportPainter();
+    Dib first(kWidth, kHeight), again(kWidth, kHeight), changed(kWidth, kHeight);
+    Paint(first);
+    Rect column;
+    {
+        SingleLock lock(&m_view.ViewLock());
+        ASSERT_EQ(m_view.Chart().GetReportKind(), int(reportBlocks));
+        column = m_view.Chart().GetLayout().report;
+        column.top = 0;
+        EXPECT_TRUE(painter.LastPaintDrew());
+    }
+    Paint(again);
+    {
+        SingleLock lock(&m_view.ViewLock());
+        EXPECT_FALSE(painter.LastPaintDrew());
+    }
+    EXPECT_TRUE(Region(again, column) == Region(first, column));
+    EXPECT_TRUE(Region(again, Rect(0, 0, kWidth, kHeight)) == Region(first, Rect(0, 0, kWidth, kHeight)));
+    {
+        SingleLock lock(&m_view.ViewLock());
+        CStockInfo& info = m_view.Chart().GetStock().GetStockInfo();
+        info.m_fSellPrice[0] = info.m_fClose + 0.5f;  // a new best ask
+        info.m_fSellVolume[0] = info.m_fSellVolume[0] + 1234;
+    }
+    Paint(changed);
+    {
+        SingleLock lock(&m_view.ViewLock());
+        EXPECT_TRUE(painter.LastPaintDrew());
+    }
+    EXPECT_FALSE(Region(changed, column) == Region(first, column));
+}
+
 // Ctrl+Up and Ctrl+Down page the column's list by the rows its painter drew; without a list they
 // step the bars as Up and Down do.
 TEST_F(GraphView, TheReportListsPageWithCtrlUpAndDown) {
@@ -742,6 +785,18 @@ TEST_F(GraphView, DISABLED_Show) {
     m_parent.ShowWindow(SW_SHOW);
     Key(VK_LEFT);
     for (int i = 0; i < 12; ++i) Key(VK_LEFT);
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
+// The same with the report column's sectors tab ("板"), painted twice so that the second puts the
+// column's saved picture back (scripts/screenshot, '*ShowSectors*').
+TEST_F(GraphView, DISABLED_ShowSectors) {
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(m_view.SelectTab(9));
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    ::UpdateWindow(m_view);
     ::InvalidateRect(m_view, nullptr, TRUE);
     velmora_test::HoldForALook();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "analysis/stprofile.h"
 #include "charts/chartdraw.h"
@@ -456,6 +457,64 @@ TEST(KLineReport, KindsReachThePainterOnTheCandlesAxis) {
     painter.DrawReport(rc, q);
     EXPECT_GT(painter.GetRows(), 1);
     EXPECT_EQ(painter.GetFirstRow(), 60 - painter.GetRows());
+    rc.Clear();
+    q.kind = 5;
+    painter.DrawReport(rc, q);
+    EXPECT_TRUE(rc.Ops().empty());
+}
+
+// The column is drawn again only when what it shows changes: a second paint with nothing changed
+// puts the saved picture back, and a change of share, price, tab or size draws it again.
+TEST(KLineReport, TheColumnIsDrawnAgainOnlyWhenItsDrawingChanges) {
+    CStock a, b;
+    SetIdentity(a, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+    SetIdentity(b, kMarketShangHai, "600036_1", kindShA, "招商银行", 20);
+    for (CStock* s : {&a, &b}) {
+        MakeDays(*s, 50000);
+        MakeTicks(*s, 60, 10);
+    }
+    CKLineReportPainter painter;
+    ReportRequest q;
+    q.kind = reportBlocks;
+    q.stock = &a;
+    q.rect = Rect(800, 26, 1000, 600);
+    q.chartRect = Rect(0, 0, 1000, 620);
+    q.period = ktypeDay;
+    RecordingCanvas rc;
+    rc.KeepPictures(true);
+    // Paints twice: the first draws the column, the second puts it back as it was.
+    auto paintTwice = [&](const char* what) {
+        rc.Clear();
+        painter.DrawReport(rc, q);
+        EXPECT_TRUE(painter.LastPaintDrew()) << what;
+        EXPECT_FALSE(rc.OfKind(RecordingCanvas::kText).empty()) << what;
+        EXPECT_TRUE(rc.OfKind(RecordingCanvas::kPicture).empty()) << what;
+        rc.Clear();
+        painter.DrawReport(rc, q);
+        EXPECT_FALSE(painter.LastPaintDrew()) << what;
+        ASSERT_EQ(rc.Ops().size(), 1u) << what;
+        EXPECT_EQ(rc.Ops()[0].kind, RecordingCanvas::kPicture) << what;
+        EXPECT_EQ(rc.Ops()[0].rect, Rect(q.rect.left, 0, q.rect.right, q.rect.bottom)) << what;
+    };
+    paintTwice("the first paint");
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"another share", [&] { q.stock = &b; }},
+        {"a new price", [&] { b.GetStockInfo().m_fClose += 0.01f; }},
+        {"another tab", [&] { q.kind = reportHistory; }},
+        {"a narrower column", [&] { q.rect.left += 10; }},
+        {"back to the sectors tab", [&] { q.kind = reportBlocks; }},
+    };
+    for (const Change& k : changes) {
+        k.make();
+        paintTwice(k.what);
+    }
+    // Invalidated (its background changed), it is drawn again.
+    painter.Invalidate();
+    paintTwice("after Invalidate");
+    // A kind the column does not know leaves it alone, picture or not.
     rc.Clear();
     q.kind = 5;
     painter.DrawReport(rc, q);

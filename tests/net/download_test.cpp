@@ -606,6 +606,94 @@ TEST_F(DownloadTest, WorkersStartOnDemandWithinTheLimit) {
     EXPECT_EQ(queue.GetIdleWorkerCount(), 0);
 }
 
+// A worker that waits idle past the manager's idle time ends, and the next task that finds none
+// free starts one again; the limit, duplicate refusal, front insertion, the callback on the worker
+// and the stop that joins every worker hold across it.
+TEST_F(DownloadTest, IdleWorkersEndAndANewTaskStartsOneAgain) {
+    const int runningBefore = CDownloadObject::GetRunningCount();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    CTaskQueue queue;
+    DownloadManager manager(&queue);
+    EXPECT_EQ(manager.GetIdleTimeout(), static_cast<int>(CTaskDispatch::kDefaultIdleMs));
+    manager.SetIdleTimeout(100);
+    std::mutex seenLock;
+    int most = 0;
+    bool onMainThread = false;
+    Recorder rec;
+    manager.SetTaskObserver([&](const DownloadTask& t) {
+        {
+            std::lock_guard<std::mutex> hold(seenLock);
+            most = std::max(most, manager.GetWorkerCount());
+            onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        }
+        rec.End(t);
+    });
+    auto allEnded = [&] {
+        return manager.GetWorkerCount() == 0 && queue.GetIdleWorkerCount() == 0 &&
+               CDownloadObject::GetRunningCount() == runningBefore;
+    };
+
+    struct Round {
+        const char* name;
+        int limit, tasks;
+    } rounds[] = {{"one task, limit 1", 1, 1}, {"a burst past the limit of 3", 3, 12}, {"one task after the burst", 3, 1}};
+    ASSERT_TRUE(manager.Start(1));
+    size_t ends = 0;
+    for (const Round& r : rounds) {
+        if (manager.GetWorkerLimit() != r.limit) {
+            manager.Stop();
+            ASSERT_TRUE(manager.Start(r.limit));
+        }
+        for (int i = 0; i < r.tasks; ++i)
+            ASSERT_TRUE(manager.AddTask(Url("/__static/10?delay=30&idle=" + std::to_string(ends + i)).c_str(), "r",
+                                        "", Recorder::Callback, &rec, false, false))
+                << r.name;
+        ends += static_cast<size_t>(r.tasks);
+        ASSERT_TRUE(rec.WaitEnds(ends)) << r.name;
+        // Nothing more to do: every worker ends, its thread included.
+        ASSERT_TRUE(velmora_test::WaitUntil(allEnded)) << r.name << ": " << manager.GetWorkerCount() << " still run";
+        std::lock_guard<std::mutex> hold(seenLock);
+        EXPECT_GE(most, 1) << r.name;
+        EXPECT_LE(most, r.limit) << r.name;
+        EXPECT_FALSE(onMainThread) << r.name;
+        most = 0;
+    }
+
+    // Started again by a slow task, the one worker is busy: a duplicate of a queued task is refused
+    // and a task put in front runs before the one queued earlier.
+    manager.Stop();
+    ASSERT_TRUE(manager.Start(1));
+    rec.calls.clear();
+    ends = rec.ends.size();
+    const std::string slow = Url("/__static/10?delay=300&order=a");
+    ASSERT_TRUE(manager.AddTask(slow.c_str(), "a", "", Recorder::Callback, &rec, false, false));
+    ASSERT_TRUE(velmora_test::WaitUntil([&] { return !queue.HasUrl(slow); }));  // the worker took it
+    ASSERT_TRUE(manager.AddTask(Url("/__static/10?order=b").c_str(), "b", "", Recorder::Callback, &rec, false, false));
+    EXPECT_FALSE(manager.AddTask(Url("/__static/10?ORDER=b").c_str(), "b2", "", Recorder::Callback, &rec, false, false));
+    ASSERT_TRUE(manager.AddTask(Url("/__static/10?order=c").c_str(), "c", "", Recorder::Callback, &rec, true, false));
+    ASSERT_TRUE(rec.WaitEnds(ends + 3));
+    {
+        std::lock_guard<std::mutex> hold(rec.lock);
+        ASSERT_EQ(rec.calls.size(), 3u);
+        EXPECT_EQ(rec.calls[0].key, "a");
+        EXPECT_EQ(rec.calls[1].key, "c");
+        EXPECT_EQ(rec.calls[2].key, "b");
+    }
+    // A stop after the worker ended idle, and one with a worker waiting: both join every thread.
+    ASSERT_TRUE(velmora_test::WaitUntil(allEnded));
+    manager.Stop();
+    EXPECT_EQ(CDownloadObject::GetRunningCount(), runningBefore);
+    manager.SetIdleTimeout(0);  // never ends
+    ASSERT_TRUE(manager.Start(2));
+    ASSERT_TRUE(manager.AddTask(Url("/__static/10?kept").c_str(), "k", "", Recorder::Callback, &rec, false, false));
+    ASSERT_TRUE(rec.WaitEnds(ends + 4));
+    ASSERT_TRUE(velmora_test::WaitUntil([&] { return queue.GetIdleWorkerCount() == 1; }));
+    EXPECT_EQ(manager.GetWorkerCount(), 1);
+    manager.Stop();
+    EXPECT_EQ(manager.GetWorkerCount(), 0);
+    EXPECT_EQ(CDownloadObject::GetRunningCount(), runningBefore);
+}
+
 // Bursts of tasks with random delays and failures, with start and stop cycles: every task ends
 // exactly once, none calls back after the stop that ended its cycle, and nothing stalls.
 namespace {

@@ -221,6 +221,68 @@ TEST_F(Controls, CommandBarComposesForwardsAndHides) {
     EXPECT_TRUE(Near(s.At(5, s.height() / 2 + 2), RGB(0, 0, 0), 8));
 }
 
+// A timer step moves the strip already on screen a pixel left and paints only the columns that
+// change (not the whole strip); what the window shows is then what a whole paint draws, while the
+// strip enters, while its end passes and across the wrap.
+TEST_F(Controls, TickerStepMovesTheDrawnStripAndPaintsOnlyWhatChanges) {
+    CSkinScrollBarCtrl bar;
+    ASSERT_TRUE(bar.Background().LoadSkinFile("scrollbarbkgnd.png"));
+    bar.Ticker().SetTextColor(RGB(0, 0, 255));
+    bar.Ticker().SetTickerFont(GetGdiCache()->GetFont(13, "宋体", false));
+    bar.Ticker().SetTimerPeriod(60000);  // the test steps it
+    ASSERT_NE(bar.Create(parent, CRect(0, 0, 800, 28), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+    CSkinScrollInfo& t = bar.Ticker();
+    t.SetNewsText("沪指收涨\thttp://127.0.0.1/n1\r\n两市成交放量\thttp://127.0.0.1/n2\r\n");
+    const int cw = t.GetClientRect().Width(), ch = t.GetClientRect().Height();
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    t.UpdateWindow();
+    const int strip = t.GetStripWidth();
+    ASSERT_GT(strip, 0);
+    auto screen = [&] {
+        std::vector<uint32_t> px;
+        CDibCanvas shot(cw, ch);
+        HDC dc = ::GetDC(t);
+        ::BitBlt(shot.dc(), 0, 0, cw, ch, dc, 0, 0, SRCCOPY);
+        ::ReleaseDC(t, dc);
+        ::GdiFlush();
+        px.assign(shot.bits(), shot.bits() + cw * ch);
+        return px;
+    };
+    struct Case {
+        const char* name;
+        int from;
+    } cases[] = {{"entering", cw - 40}, {"its end passing", strip + 20}, {"across the wrap", strip + cw - 12}};
+    for (const Case& k : cases) {
+        t.SetOffset(k.from);
+        t.Invalidate(FALSE);
+        t.UpdateWindow();
+        int whole = 0;
+        for (int step = 0; step < 24; ++step) {
+            const int before = t.GetOffset();
+            t.SendMessage(WM_TIMER, CSkinScrollInfo::kScrollTimer);
+            RECT u = {0, 0, 0, 0};
+            ::GetUpdateRect(t, &u, FALSE);
+            if (u.right - u.left > 2) ++whole;
+            t.UpdateWindow();
+            ASSERT_EQ(t.GetOffset(), before == strip + cw - 1 ? 0 : before + 1) << k.name;
+        }
+        // Only the wrap (the frame before it is one the step cannot move into) repaints it all.
+        EXPECT_LE(whole, 1) << k.name;
+        // The window shows the frame of the offset before the model's: printed, the same pixels.
+        const std::vector<uint32_t> shown = screen();
+        t.SetOffset(t.GetOffset() == 0 ? strip + cw - 1 : t.GetOffset() - 1);
+        CSnapshot printed(t);
+        int differ = 0;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const uint32_t p = shown[size_t(y) * cw + x];
+                differ += CSnapshot::Differs(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), printed.At(x, y), 8);
+            }
+        EXPECT_EQ(differ, 0) << k.name;
+    }
+}
+
 TEST_F(Controls, TickerScrollsWrapsAndOpensOnlyWebLinks) {
     CSkinScrollBarCtrl bar;
     ASSERT_TRUE(bar.Background().LoadSkinFile("scrollbarbkgnd.png"));
