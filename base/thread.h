@@ -11,14 +11,20 @@
 #include <pthread.h>
 #endif
 
+#ifdef _WIN32
+#define VELMORA_MUTEX_CONSTEXPR
+#else
+#define VELMORA_MUTEX_CONSTEXPR constexpr
+#endif
+
 // The program's one kind of lock. Entering it again on the thread that holds it deadlocks: a class
 // whose locked code calls its own locked code (or is called back under its lock) takes a
 // RecursiveCriticalSection instead, so that the name says so.
 class CriticalSection {
 public:
-    // Constant-initialised, as std::mutex is: a lock at namespace scope is ready before any
-    // other file's start-up code may take it.
-    constexpr CriticalSection() noexcept : CriticalSection(false) {}
+    // Constant-initialised where std::mutex is (not with MinGW's threads): a lock at namespace
+    // scope is then ready before any other file's start-up code may take it.
+    VELMORA_MUTEX_CONSTEXPR CriticalSection() noexcept : CriticalSection(false) {}
     virtual ~CriticalSection();
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
@@ -33,7 +39,7 @@ public:
     bool try_lock() { return TryLock(); }
 
 protected:
-    explicit constexpr CriticalSection(bool reentrant) noexcept : m_bReentrant(reentrant) {}
+    explicit VELMORA_MUTEX_CONSTEXPR CriticalSection(bool reentrant) noexcept : m_bReentrant(reentrant) {}
 
 private:
     std::mutex m_cs;
@@ -46,7 +52,7 @@ private:
 // Entered again by the thread that holds it, as a Windows critical section is.
 class RecursiveCriticalSection : public CriticalSection {
 public:
-    constexpr RecursiveCriticalSection() noexcept : CriticalSection(true) {}
+    VELMORA_MUTEX_CONSTEXPR RecursiveCriticalSection() noexcept : CriticalSection(true) {}
 };
 
 // Scoped lock: enters at construction, leaves at destruction (or at Unlock).
