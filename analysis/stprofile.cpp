@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/savefile.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "store/storeenv.h"
@@ -98,7 +99,7 @@ void CStProfile::SetDefaults() {
     m_aIndex.RemoveAll();
     for (int i = 0; i < 7; ++i) m_anColumnDays[i] = -1;
     {
-        std::lock_guard<std::mutex> lock(m_listLock);
+        SingleLock lock(&m_listLock);
         m_anShowTechs.RemoveAll();
         m_anSecondTechs.RemoveAll();
         m_anAllTechs.RemoveAll();
@@ -265,7 +266,7 @@ void CStProfile::Store(CSPArchive& ar) {
     for (int32_t days : m_anColumnDays) ar.WriteInt(days);
     ar.WriteInt(m_extras.number2);
     {
-        std::lock_guard<std::mutex> lock(m_listLock);
+        SingleLock lock(&m_listLock);
         WriteIdList(ar, m_anShowTechs);
         WriteIdList(ar, m_anSecondTechs);
         WriteIdList(ar, m_anAllTechs);
@@ -378,7 +379,7 @@ void CStProfile::Take(Loaded& in) {
     m_aIndex = in.indexes;
     std::memcpy(m_anColumnDays, in.days, sizeof in.days);
     {
-        std::lock_guard<std::mutex> lock(m_listLock);
+        SingleLock lock(&m_listLock);
         m_anShowTechs = in.shown;
         m_anSecondTechs = in.second;
         m_anAllTechs = in.all;
@@ -495,7 +496,7 @@ void CStProfile::SetDefaultIndicatorsLocked(CSPDWordArray& target) {
 }
 
 void CStProfile::SetDefaultIndicators(CSPDWordArray& target) {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     SetDefaultIndicatorsLocked(target);
 }
 
@@ -529,39 +530,39 @@ void CStProfile::CleanSecondLocked() {
 }
 
 CSPDWordArray CStProfile::GetShownIndicators() {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     CleanShownLocked();
     return m_anShowTechs;
 }
 
 void CStProfile::SetShownIndicators(const CSPDWordArray& ids) {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     m_anShowTechs = ids;
 }
 
 CSPDWordArray CStProfile::GetSecondIndicatorList() {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     CleanSecondLocked();
     return m_anSecondTechs;
 }
 
 void CStProfile::SetSecondIndicatorList(const CSPDWordArray& ids) {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     m_anSecondTechs = ids;
 }
 
 CSPDWordArray CStProfile::GetAllIndicators() {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     return m_anAllTechs;
 }
 
 void CStProfile::SetAllIndicators(const CSPDWordArray& ids) {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     m_anAllTechs = ids;
 }
 
 void CStProfile::ToggleIndicator(int id) {
-    std::lock_guard<std::mutex> lock(m_listLock);
+    SingleLock lock(&m_listLock);
     const DWORD d = DWORD(id);
     if (IsOverlayIndicator(id)) {
         CleanSecondLocked();

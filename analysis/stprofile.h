@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "analysis/techset.h"
 #include "analysis/userindex.h"
+#include "base/thread.h"
 #include "store/profiledata.h"
 
 class CStProfile {
@@ -174,7 +174,7 @@ private:
     CTechSet m_techSet;
     CAlarmCondContainer m_aAlarmCond;
 
-    std::mutex m_listLock;
+    CriticalSection m_listLock;
     int m_nShownCalls;
     int m_nSecondCalls;
     std::string m_strLoadMessage;

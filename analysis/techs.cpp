@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
 
 #include <emmintrin.h>
 
 #include "base/text.h"
+#include "base/thread.h"
 #include "store/database.h"
 #include "store/stock.h"
 
@@ -1277,9 +1277,9 @@ CDJ::CDJ() : CParamTech("SS", {}, {}, {}, "", {"1A0001_1", "399001_0"}) {}
 int CDJ::SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode) {
     EnsureParameters();
     // The index stocks are shared by every chart; the remembered code is the last chart's.
-    static std::mutex s_lock;
+    static CriticalSection s_lock;
     static std::string s_lastCode;
-    std::lock_guard<std::mutex> lock(s_lock);
+    SingleLock lock(&s_lock);
     const std::string code = currentCode ? currentCode : "";
     const bool changed = code != s_lastCode;
     s_lastCode = code;

@@ -1,9 +1,9 @@
 #include "app/appstate.h"
 
-#include <mutex>
 
 #include "app/settings.h"
 #include "base/memstream.h"
+#include "base/thread.h"
 #include "net/download.h"
 #include "net/httpclient.h"
 #include "net/services.h"
@@ -14,7 +14,7 @@
 #include <ctime>
 
 namespace {
-std::mutex g_lock;
+CriticalSection g_lock;
 // Service time minus local time; kNoOffset until the service told its time.
 constexpr int64_t kNoOffset = INT64_MIN;
 std::atomic<int64_t> g_clockOffset(kNoOffset);
@@ -44,11 +44,11 @@ uint32_t GetServerDataTimeValue() { return static_cast<uint32_t>(ServerDataTime.
 int GetMarketOpenFlag() { return MarketOpenFlag.load(); }
 
 void SetLoginUserName(const std::string& name) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    SingleLock hold(&g_lock);
     g_userName = name;
 }
 std::string GetLoginUserName() {
-    std::lock_guard<std::mutex> hold(g_lock);
+    SingleLock hold(&g_lock);
     return g_userName;
 }
 

@@ -1,6 +1,5 @@
 #include "app/contentpanel.h"
 
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "base/log.h"
 #include "base/seams.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "charts/f10view.h"
 #include "charts/graphview.h"
 #include "charts/realtimeview.h"
@@ -34,7 +34,7 @@ namespace {
 
 // The panels alive. A download's context is used only while its panel is here and not closing;
 // the count of callbacks inside each panel is kept under the same lock.
-std::mutex g_gateLock;
+CriticalSection g_gateLock;
 std::set<CContentPanelView*>& LivePanels() {
     static std::set<CContentPanelView*> panels;
     return panels;
@@ -44,7 +44,7 @@ std::set<CContentPanelView*>& LivePanels() {
 
 CContentPanelView::CContentPanelView() : m_router(&GetDatabase(), GetCodeStateMap()) {
     {
-        std::lock_guard<std::mutex> hold(g_gateLock);
+        SingleLock hold(&g_gateLock);
         LivePanels().insert(this);
     }
     // 4026 is taken and has no effect.
@@ -56,7 +56,7 @@ CContentPanelView::CContentPanelView() : m_router(&GetDatabase(), GetCodeStateMa
 CContentPanelView::~CContentPanelView() {
     if (m_hWnd) ::DestroyWindow(m_hWnd);
     {
-        std::lock_guard<std::mutex> hold(g_gateLock);
+        SingleLock hold(&g_gateLock);
         LivePanels().erase(this);
     }
     // No callback enters any more; wait for those inside (they only store while closing).
@@ -428,14 +428,14 @@ void CContentPanelView::OnDownloadFileDone(const char* key, const char* localPat
     if (!context) return;
     CContentPanelView* panel = static_cast<CContentPanelView*>(context);
     {
-        std::lock_guard<std::mutex> hold(g_gateLock);
+        SingleLock hold(&g_gateLock);
         // A panel already gone: the file stays unrecorded and is fetched again next time.
         if (!LivePanels().count(panel)) return;
         ++panel->m_inFlight;
     }
     panel->FileArrived(key, kind, localPath, data, size);
     {
-        std::lock_guard<std::mutex> hold(g_gateLock);
+        SingleLock hold(&g_gateLock);
         --panel->m_inFlight;
     }
 }
@@ -450,7 +450,7 @@ void CContentPanelView::FileArrived(const char* key, int kind, const char* local
         m_router.OnDownloadFileDone(key, DataFileKind(kind), localPath, data, size, GetServerDataTime());
     bool closing;
     {
-        std::lock_guard<std::mutex> hold(g_gateLock);
+        SingleLock hold(&g_gateLock);
         closing = m_closing;
     }
     if (reload.reload && !closing) MarkLandedReload(reload);
@@ -483,7 +483,7 @@ LRESULT CContentPanelView::OnLandedReload(UINT, WPARAM, LPARAM) {
 }
 
 void CContentPanelView::Shutdown() {
-    std::unique_lock<std::mutex> hold(g_gateLock);
+    std::unique_lock<CriticalSection> hold(g_gateLock);
     m_closing = true;
     while (m_inFlight > 0) {
         // A callback inside may be waiting for this thread: answer sent messages while waiting.

@@ -4,6 +4,7 @@
 
 #include "app/appdialogs.h"
 #include "base/log.h"
+#include "base/thread.h"
 
 CDownLoadGroupDlg::CDownLoadGroupDlg(CMessageProcessor* processor, CGroupDownloader* downloader)
     : m_processor(processor), m_downloader(downloader) {
@@ -58,7 +59,7 @@ void CDownLoadGroupDlg::OnDestroy() {
 
 void CDownLoadGroupDlg::OnGroupProgress(std::string text, int percent) {
     if (percent < 0) return;
-    std::lock_guard<std::mutex> hold(m_stepLock);
+    SingleLock hold(&m_stepLock);
     m_stepText = std::move(text);
     m_stepPercent = percent;
     // One message carries every step made before the dialog's thread gets to it.
@@ -71,7 +72,7 @@ LRESULT CDownLoadGroupDlg::OnProgressMessage(UINT, WPARAM, LPARAM) {
     std::string text;
     int percent;
     {
-        std::lock_guard<std::mutex> hold(m_stepLock);
+        SingleLock hold(&m_stepLock);
         text = m_stepText;
         percent = m_stepPercent;
         m_stepPosted = false;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "app/resource.h"
@@ -64,7 +63,7 @@ private:
     std::atomic<bool> m_bCancelled{false};
     std::atomic<bool> m_bPassOver{false};
     // The latest step, handed from the worker to the dialog's thread.
-    std::mutex m_stepLock;
+    CriticalSection m_stepLock;
     std::string m_stepText;
     int m_stepPercent = 0;
     bool m_stepPosted = false;

@@ -4,6 +4,7 @@
 
 #include "app/urltable.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "store/codestate.h"
 #include "store/database.h"
 #include "store/stockcode.h"
@@ -12,18 +13,18 @@ DownloadRouter::DownloadRouter(CStDatabase* database, CodeStateMap* states)
     : m_database(database), m_states(states), m_view(kViewRealTime) {}
 
 void DownloadRouter::SetCurrentCode(const std::string& code) {
-    std::lock_guard<std::mutex> hold(m_codeLock);
+    SingleLock hold(&m_codeLock);
     m_currentCode = code;
 }
 
 std::string DownloadRouter::GetCurrentCode() const {
-    std::lock_guard<std::mutex> hold(m_codeLock);
+    SingleLock hold(&m_codeLock);
     return m_currentCode;
 }
 
 bool DownloadRouter::IsCurrentCode(const char* code) const {
     if (!code) return false;
-    std::lock_guard<std::mutex> hold(m_codeLock);
+    SingleLock hold(&m_codeLock);
     return !m_currentCode.empty() && GbkCompareNoCase(code, m_currentCode.c_str()) == 0;
 }
 

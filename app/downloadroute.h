@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "base/thread.h"
 #include "charts/message.h"
 #include "store/datakind.h"
 
@@ -45,7 +45,7 @@ public:
 private:
     CStDatabase* m_database;
     CodeStateMap* m_states;
-    mutable std::mutex m_codeLock;
+    mutable CriticalSection m_codeLock;
     std::string m_currentCode;
     std::atomic<int> m_view;
 };

@@ -9,6 +9,7 @@
 #include "app/urltable.h"
 #include "base/gdicache.h"
 #include "base/seams.h"
+#include "base/thread.h"
 #include "net/services.h"
 #include "base/commandids.h"
 #include "skin/skinmanager.h"
@@ -65,7 +66,7 @@ CRect CMainFrame::OpenRect() {
 }
 
 std::string CMainFrame::GetNewsText() {
-    std::lock_guard<std::mutex> lock(m_textLock);
+    SingleLock lock(&m_textLock);
     return m_newsText;
 }
 
@@ -88,7 +89,7 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     CreateBars();
 
     {
-        std::lock_guard<std::mutex> lock(m_textLock);
+        SingleLock lock(&m_textLock);
         m_newsText = std::string("欢迎访问Kamo财经网\t") + GetSiteRoot() + "\r\n";
     }
     m_tickerBar.Ticker().SetNewsText(GetNewsText().c_str());
@@ -349,7 +350,7 @@ void CMainFrame::SetNews(const NewsItems& items) {
     std::string text = NewsTickerText(items);
     if (text.empty()) return;
     {
-        std::lock_guard<std::mutex> lock(m_textLock);
+        SingleLock lock(&m_textLock);
         m_newsText = text;
     }
     m_tickerBar.Ticker().SetNewsText(text.c_str());

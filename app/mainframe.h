@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/contentpanel.h"
@@ -13,6 +12,7 @@
 #include "app/messagebus.h"
 #include "app/refreshthread.h"
 #include "base/commandids.h"
+#include "base/thread.h"
 #include "skin/fadebutton.h"
 #include "skin/ncdraw.h"
 #include "skin/newsbar.h"
@@ -130,7 +130,7 @@ private:
     CExtraInfoView m_side;
     HMENU m_captionMenu = nullptr;
     bool m_relogin = false;
-    std::mutex m_textLock;  // the texts are written on the refresh thread
+    CriticalSection m_textLock;  // the texts are written on the refresh thread
     std::string m_newsText;
     std::unique_ptr<RefreshThread> m_refresh;
     int m_tickMs = kRefreshTickMs;

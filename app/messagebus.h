@@ -4,9 +4,9 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <vector>
 
+#include "base/thread.h"
 #include "charts/message.h"
 
 class MessageBus : public CMessageProcessor {
@@ -18,6 +18,6 @@ public:
     size_t GetAcceptorCount(int id) const;
 
 private:
-    mutable std::mutex m_lock;
+    mutable CriticalSection m_lock;
     std::map<int, std::vector<CMessageAcceptor*>> m_acceptors;
 };

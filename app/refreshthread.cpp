@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/memstream.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "net/services.h"
 #include "store/storeenv.h"
 
@@ -24,7 +25,7 @@ void RefreshThread::Stop() {
     // Sticky until the next run resets it, so a fetch about to begin fails at once too.
     m_client.Cancel();
     {
-        std::lock_guard<std::mutex> lock(m_waitLock);
+        SingleLock lock(&m_waitLock);
     }
     m_wake.notify_all();
     CThread::Stop();
@@ -48,7 +49,7 @@ void RefreshThread::Run() {
 }
 
 void RefreshThread::WaitTick() {
-    std::unique_lock<std::mutex> lock(m_waitLock);
+    std::unique_lock<CriticalSection> lock(m_waitLock);
     m_wake.wait_for(lock, std::chrono::milliseconds(m_tickMs), [this] { return IsStopRequested(); });
 }
 

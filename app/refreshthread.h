@@ -4,7 +4,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 
 #include "app/refresh.h"
 #include "base/thread.h"
@@ -55,6 +54,6 @@ private:
     HttpClient m_client;
     int m_tickMs = kRefreshTickMs;
     bool m_creationFetches = false;
-    std::mutex m_waitLock;
-    std::condition_variable m_wake;
+    CriticalSection m_waitLock;
+    std::condition_variable_any m_wake;
 };

@@ -2,6 +2,7 @@
 
 #include "app/ini.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "net/services.h"
 #include "store/stockcode.h"
 
@@ -71,7 +72,7 @@ UrlTable::UrlTable() {
 std::string UrlTable::Get(int index) const {
     if (index < 0 || index >= kUrlCount) return std::string();
     if (index == kUrlSiteRoot) return GetSiteRootUrl();
-    std::lock_guard<std::mutex> hold(m_lock);
+    SingleLock hold(&m_lock);
     return m_entries[index];
 }
 
@@ -81,13 +82,13 @@ void UrlTable::Set(int index, const std::string& text) {
         SetSiteRootUrl(text);
         return;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
+    SingleLock hold(&m_lock);
     m_entries[index] = text;
 }
 
 void UrlTable::Reset() {
     SetSiteRootUrl("");
-    std::lock_guard<std::mutex> hold(m_lock);
+    SingleLock hold(&m_lock);
     for (int i = 0; i < kUrlCount; ++i) m_entries[i] = BuiltIn(i);
 }
 

@@ -1,8 +1,9 @@
 // The service's places: one table of 44 texts by position, the program version and the edition.
 #pragma once
 
-#include <mutex>
 #include <string>
+
+#include "base/thread.h"
 
 class CIni;
 
@@ -71,7 +72,7 @@ public:
     void Reset();
 
 private:
-    mutable std::mutex m_lock;
+    mutable CriticalSection m_lock;
     std::string m_entries[kUrlCount];
 };
 UrlTable& GetUrlTable();

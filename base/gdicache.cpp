@@ -1,9 +1,10 @@
 #include "base/gdicache.h"
 
 #include <cstdio>
-#include <mutex>
 #include <memory>
 #include <new>
+
+#include "base/thread.h"
 
 CGdiCache::~CGdiCache() { DeleteAll(); }
 
@@ -50,17 +51,17 @@ size_t CGdiCache::GetPenCount() {
 }
 
 namespace {
-std::mutex g_cacheLock;
+CriticalSection g_cacheLock;
 std::unique_ptr<CGdiCache> g_cache;
 }  // namespace
 
 CGdiCache* GetGdiCache() {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
+    SingleLock lock(&g_cacheLock);
     if (!g_cache) g_cache.reset(new (std::nothrow) CGdiCache());
     return g_cache.get();
 }
 
 void FreeGdiCache() {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
+    SingleLock lock(&g_cacheLock);
     g_cache.reset();
 }

@@ -2,19 +2,19 @@
 
 #include <cstdio>
 #include <exception>
-#include <mutex>
 
 #include "base/platform.h"
+#include "base/thread.h"
 
 namespace {
 
 // Constant-initialised: a line logged while statics are torn down still finds them.
-std::mutex g_lock;
+CriticalSection g_lock;
 LogSink g_sink = nullptr;
 void* g_sinkContext = nullptr;
 
 void Emit(const char* line) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    SingleLock hold(&g_lock);
     if (g_sink) {
         g_sink(line, g_sinkContext);
         return;
@@ -65,7 +65,7 @@ void LogCaughtException(const char* where, const char* about) {
 }
 
 LogSink SetLogSink(LogSink sink, void* context, void** previousContext) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    SingleLock hold(&g_lock);
     LogSink previous = g_sink;
     if (previousContext) *previousContext = g_sinkContext;
     g_sink = sink;

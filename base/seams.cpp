@@ -1,17 +1,18 @@
 #include "base/seams.h"
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #ifdef _WIN32
 #include <shellapi.h>
 #endif
 
+#include "base/thread.h"
+
 namespace {
 
-std::mutex& HookLock() {
-    static std::mutex lock;
+CriticalSection& HookLock() {
+    static CriticalSection lock;
     return lock;
 }
 MessageBoxHook& BoxHook() {
@@ -29,14 +30,14 @@ LaunchHook& StartHook() {
 
 template <class T>
 T Swap(T& slot, T hook) {
-    std::lock_guard<std::mutex> hold(HookLock());
+    SingleLock hold(&HookLock());
     std::swap(slot, hook);
     return hook;
 }
 
 template <class T>
 T Current(const T& slot) {
-    std::lock_guard<std::mutex> hold(HookLock());
+    SingleLock hold(&HookLock());
     return slot;
 }
 

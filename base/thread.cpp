@@ -8,13 +8,57 @@
 #include <process.h>
 #endif
 
-CriticalSection::CriticalSection() = default;
+namespace {
+
+// Never 0, which stands for no holder.
+uintptr_t CurrentThreadKey() {
+#ifdef _WIN32
+    return static_cast<uintptr_t>(GetCurrentThreadId());
+#else
+    return static_cast<uintptr_t>(pthread_self());
+#endif
+}
+
+}  // namespace
 
 CriticalSection::~CriticalSection() = default;
 
-void CriticalSection::Lock() { m_cs.lock(); }
+void CriticalSection::Lock() {
+    if (!m_bReentrant) {
+        m_cs.lock();
+        return;
+    }
+    // Only this thread ever stores its own key, so reading it back means this thread holds the lock.
+    const uintptr_t self = CurrentThreadKey();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_nDepth;
+        return;
+    }
+    m_cs.lock();
+    m_owner.store(self, std::memory_order_relaxed);
+    m_nDepth = 1;
+}
 
-void CriticalSection::Unlock() { m_cs.unlock(); }
+bool CriticalSection::TryLock() {
+    if (!m_bReentrant) return m_cs.try_lock();
+    const uintptr_t self = CurrentThreadKey();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_nDepth;
+        return true;
+    }
+    if (!m_cs.try_lock()) return false;
+    m_owner.store(self, std::memory_order_relaxed);
+    m_nDepth = 1;
+    return true;
+}
+
+void CriticalSection::Unlock() {
+    if (m_bReentrant) {
+        if (--m_nDepth > 0) return;
+        m_owner.store(0, std::memory_order_relaxed);
+    }
+    m_cs.unlock();
+}
 
 SingleLock::SingleLock(CriticalSection* cs) : m_pSection(cs), m_bLocked(false) {
     if (m_pSection) {
@@ -62,7 +106,7 @@ void CThread::Run() {
 
 HANDLE CThread::Start(bool autoDelete) {
     if (m_hThread) throw kThreadAlreadyStarted;
-    std::lock_guard<std::mutex> gate(m_startGate);
+    SingleLock gate(&m_startGate);
 #ifdef _WIN32
     m_startTime = static_cast<int64_t>(GetTickCount()) * 10000;
 #else
@@ -113,7 +157,7 @@ void CThread::Join() {
 }
 
 void CThread::Body() {
-    { std::lock_guard<std::mutex> gate(m_startGate); }
+    { SingleLock gate(&m_startGate); }
     const bool autoDelete = m_bAutoDelete;
     // C++ exceptions are contained (and logged); a hardware fault is not swallowed.
     try { OnStart(); } catch (...) { LogCaughtException("CThread::OnStart"); }

@@ -11,19 +11,48 @@
 #include <pthread.h>
 #endif
 
-// A re-entrant lock, as a Windows critical section is.
+#ifdef _WIN32
+#define VELMORA_MUTEX_CONSTEXPR
+#else
+#define VELMORA_MUTEX_CONSTEXPR constexpr
+#endif
+
+// The program's one kind of lock. Entering it again on the thread that holds it deadlocks: a class
+// whose locked code calls its own locked code (or is called back under its lock) takes a
+// RecursiveCriticalSection instead, so that the name says so.
 class CriticalSection {
 public:
-    CriticalSection();
+    // Constant-initialised where std::mutex is (not with MinGW's threads): a lock at namespace
+    // scope is then ready before any other file's start-up code may take it.
+    VELMORA_MUTEX_CONSTEXPR CriticalSection() noexcept : CriticalSection(false) {}
     virtual ~CriticalSection();
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     void Lock();
     void Unlock();
+    bool TryLock();
+
+    // The standard spelling, so that std::unique_lock and std::condition_variable_any take it.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+    bool try_lock() { return TryLock(); }
+
+protected:
+    explicit VELMORA_MUTEX_CONSTEXPR CriticalSection(bool reentrant) noexcept : m_bReentrant(reentrant) {}
 
 private:
-    std::recursive_mutex m_cs;
+    std::mutex m_cs;
+    const bool m_bReentrant;
+    // The re-entrant kind only: the holding thread (0: none) and how many times it entered.
+    std::atomic<uintptr_t> m_owner{0};
+    int m_nDepth = 0;
+};
+
+// Entered again by the thread that holds it, as a Windows critical section is.
+class RecursiveCriticalSection : public CriticalSection {
+public:
+    VELMORA_MUTEX_CONSTEXPR RecursiveCriticalSection() noexcept : CriticalSection(true) {}
 };
 
 // Scoped lock: enters at construction, leaves at destruction (or at Unlock).
@@ -107,5 +136,5 @@ private:
     bool IsCurrentThread() const;
     void Join();
     // Held by Start until the handle is stored, so the body never runs ahead of it.
-    std::mutex m_startGate;
+    CriticalSection m_startGate;
 };

@@ -4,12 +4,12 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/fsutil.h"
 #include "base/pngdecode.h"
+#include "base/thread.h"
 
 int ClampToMonitorX(int x, int y) {
     POINT pt = {x, y};
@@ -27,7 +27,7 @@ namespace {
 
 namespace gp = Gdiplus::DllExports;
 
-std::mutex g_gdiplusLock;
+CriticalSection g_gdiplusLock;
 ULONG_PTR g_gdiplusToken = 0;
 bool g_gdiplusStarted = false;
 
@@ -42,7 +42,7 @@ HBITMAP ToHbitmap(Gdiplus::GpBitmap* image) {
 }  // namespace
 
 bool StartGdiplus() {
-    std::lock_guard<std::mutex> hold(g_gdiplusLock);
+    SingleLock hold(&g_gdiplusLock);
     if (!g_gdiplusStarted) {
         Gdiplus::GdiplusStartupInput input;
         g_gdiplusStarted = Gdiplus::GdiplusStartup(&g_gdiplusToken, &input, nullptr) == Gdiplus::Ok;
@@ -51,7 +51,7 @@ bool StartGdiplus() {
 }
 
 void ShutdownGdiplus() {
-    std::lock_guard<std::mutex> hold(g_gdiplusLock);
+    SingleLock hold(&g_gdiplusLock);
     if (!g_gdiplusStarted) return;
     Gdiplus::GdiplusShutdown(g_gdiplusToken);
     g_gdiplusStarted = false;

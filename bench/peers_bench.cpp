@@ -6,14 +6,21 @@
 // a library line that differs is left out and said so.
 // Rows shaped like a library indicator whose definition differs are checked too, to show the
 // difference, and never timed; every other indicator of ours has no counterpart in either library.
-#define VELMORA_INDICATOR_ROWS_ONLY
-#include "indicators_bench.cpp"
-
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "indicator_rows.h"
 #include "indicators.h"
+#include "ratio.h"
 #include "ta_libc.h"
+
+using namespace indicator_rows;
 
 namespace {
 

@@ -137,7 +137,8 @@ private:
     // Declared before the chart, which points to it.
     CKLineReportPainter m_report;
     CStockGraph m_chart;
-    CriticalSection m_lock;
+    // A click or a tab chosen under it asks OnTabChange, which takes it again.
+    RecursiveCriticalSection m_lock;
     CViewTabStrip<CGraphView> m_tabs;
     HBRUSH m_hBrush;
     HCURSOR m_hSplitter;

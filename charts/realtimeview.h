@@ -85,7 +85,8 @@ private:
     void MarkTab(int tabId);
 
 
-    CriticalSection m_lock;
+    // A click on a tab under it asks OnTabChange, which takes it again.
+    RecursiveCriticalSection m_lock;
     CRealTime m_panes[9];
     int m_nPaneCount;
     CViewTabStrip<CRealTimeView> m_tabs;

@@ -2,10 +2,10 @@
 // volume-at-price table, the value panel and the sectors of the stock.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "analysis/techs_more.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "base/timestamp.h"
 #include "charts/reportcommon.h"
 #include "charts/reportpainter.h"
@@ -260,7 +260,7 @@ namespace {
 // The sectors of a code, cached until the code or the sector lists change: finding them walks
 // every member of every sector.
 std::vector<std::string> SectorsOf(const char* code) {
-    static std::mutex lock;
+    static CriticalSection lock;
     static std::string cachedCode;
     static std::shared_ptr<const CGroupDownloader::GroupList> cachedList;
     static std::vector<std::string> cachedNames;
@@ -268,7 +268,7 @@ std::vector<std::string> SectorsOf(const char* code) {
     if (!groups) return {};
     std::shared_ptr<const CGroupDownloader::GroupList> list;
     groups->GetGroupList(list);
-    std::lock_guard<std::mutex> guard(lock);
+    SingleLock guard(&lock);
     if (cachedCode != code || cachedList != list) {
         cachedNames.clear();
         groups->FindGroupsOfStock(code, cachedNames);

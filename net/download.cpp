@@ -8,6 +8,7 @@
 #include "base/inflate.h"
 #include "base/log.h"
 #include "base/savefile.h"
+#include "base/thread.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ bool CTaskQueue::PopTask(DownloadTask& out) {
 }
 
 bool CTaskQueue::WaitPopTask(DownloadTask& out, const std::atomic<bool>& stop) {
-    Adapter adapter{this};
-    std::unique_lock<Adapter> lock(adapter);
+    std::unique_lock<CriticalSection> lock(*this);
     // The count changes under the queue's lock, which the wait gives up only once it listens.
     ++m_nWaiting;
     m_ready.wait(lock, [&] { return stop.load(std::memory_order_acquire) || !m_tasks.empty(); });
@@ -173,8 +173,7 @@ bool CTaskQueue::WaitPopTask(DownloadTask& out, const std::atomic<bool>& stop) {
 }
 
 bool CTaskQueue::WorkerPopTask(CDownloadObject& worker, DownloadTask& out) {
-    Adapter adapter{this};
-    std::unique_lock<Adapter> lock(adapter);
+    std::unique_lock<CriticalSection> lock(*this);
     worker.m_bIdle = true;
     ++m_nWaiting;
     auto ready = [&] { return worker.IsStopRequested() || !m_tasks.empty(); };
@@ -435,13 +434,13 @@ void DownloadManager::StopWorkers() {
 
 void DownloadManager::Stop() {
     {
-        std::unique_lock<std::mutex> lock(m_nowLock);
+        std::unique_lock<CriticalSection> lock(m_nowLock);
         m_bStopping = true;
         for (DownloadContext* c : m_nowContexts) c->Client().Cancel();
     }
     StopWorkers();
     {
-        std::unique_lock<std::mutex> lock(m_nowLock);
+        std::unique_lock<CriticalSection> lock(m_nowLock);
         m_nowDone.wait(lock, [this] { return m_nowContexts.empty(); });
         m_bStopping = false;
     }
@@ -470,13 +469,13 @@ bool DownloadManager::DownloadNow(const char* url, const char* key, const char* 
     task.kind = kind;
     DownloadContext context_;
     {
-        std::unique_lock<std::mutex> lock(m_nowLock);
+        std::unique_lock<CriticalSection> lock(m_nowLock);
         m_nowContexts.push_back(&context_);
         if (m_bStopping) context_.Client().Cancel();
     }
     bool ok = !task.url.empty() && context_.DoTask(task) == 0;
     {
-        std::unique_lock<std::mutex> lock(m_nowLock);
+        std::unique_lock<CriticalSection> lock(m_nowLock);
         for (auto it = m_nowContexts.begin(); it != m_nowContexts.end(); ++it) {
             if (*it == &context_) {
                 m_nowContexts.erase(it);

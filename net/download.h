@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,11 +79,6 @@ public:
 private:
     friend class DownloadManager;
     friend class CDownloadObject;
-    struct Adapter {  // lets a condition variable wait on the critical section
-        CriticalSection* cs;
-        void lock() { cs->Lock(); }
-        void unlock() { cs->Unlock(); }
-    };
     typedef std::unordered_map<std::string, int> Index;  // URL key -> queued tasks with it
     struct Entry {
         DownloadTask task;
@@ -224,8 +218,8 @@ private:
     void StopWorkers();
 
     std::function<void(const DownloadTask&)> m_observer;
-    std::mutex m_nowLock;  // guards the list of synchronous downloads in progress
-    std::condition_variable m_nowDone;
+    CriticalSection m_nowLock;  // guards the list of synchronous downloads in progress
+    std::condition_variable_any m_nowDone;
     std::vector<DownloadContext*> m_nowContexts;
     bool m_bStopping = false;
 };

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 
+#include "base/thread.h"
 #include "net/download.h"
 #include "net/httpclient.h"
 
@@ -14,7 +14,7 @@ const char kDefaultSiteRootUrl[] = "http://127.0.0.1/";
 
 namespace {
 
-std::mutex g_createLock;  // creation and release only; never held while a worker may need it
+CriticalSection g_createLock;  // creation and release only; never held while a worker may need it
 // The owners, changed under g_createLock; the atomics publish the same objects to readers that
 // take no lock.
 std::unique_ptr<HttpClient> g_httpClientOwner;
@@ -22,7 +22,7 @@ std::unique_ptr<DownloadManager> g_downloadManagerOwner;
 std::atomic<HttpClient*> g_httpClient{nullptr};
 std::atomic<DownloadManager*> g_downloadManager{nullptr};
 
-std::mutex g_rootLock;
+CriticalSection g_rootLock;
 std::string& SiteText() {
     static std::string site = kDefaultSiteRootUrl;
     return site;
@@ -45,7 +45,7 @@ struct ProxyDefault {
     int accessType = 0, proxyType = 0, port = 0;
     std::string host, user, password;
 };
-std::mutex g_proxyLock;
+CriticalSection g_proxyLock;
 ProxyDefault g_proxy;
 
 void FreeDownloadManagerAtExit() { FreeDownloadManager(); }
@@ -55,13 +55,13 @@ void FreeDownloadManagerAtExit() { FreeDownloadManager(); }
 DataServerHostText DataServerHost;
 
 std::string DataServerHostText::Get() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     return m_host.empty() ? std::string(kDefaultDataServerHost) : m_host;
 }
 
 void DataServerHostText::Set(const std::string& host) {
     std::string clean = Clean(host);
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     m_host = clean;
 }
 
@@ -71,7 +71,7 @@ int SetDefaultProxy(int accessType, int proxyType, const char* host, int port, c
         accessType != HttpClient::kAccessProxy)
         return 0;
     {
-        std::lock_guard<std::mutex> lock(g_proxyLock);
+        SingleLock lock(&g_proxyLock);
         g_proxy.set = true;
         g_proxy.accessType = accessType;
         g_proxy.proxyType = proxyType;
@@ -89,7 +89,7 @@ int SetDefaultProxy(int accessType, int proxyType, const char* host, int port, c
 void ApplyDefaultProxy(HttpClient& client) {
     ProxyDefault p;
     {
-        std::lock_guard<std::mutex> lock(g_proxyLock);
+        SingleLock lock(&g_proxyLock);
         if (!g_proxy.set) return;
         p = g_proxy;
     }
@@ -99,7 +99,7 @@ void ApplyDefaultProxy(HttpClient& client) {
 HttpClient* GetHttpClient() {
     HttpClient* client = g_httpClient.load(std::memory_order_acquire);
     if (client) return client;
-    std::lock_guard<std::mutex> lock(g_createLock);
+    SingleLock lock(&g_createLock);
     client = g_httpClient.load(std::memory_order_acquire);
     if (!client) {
         g_httpClientOwner.reset(new (std::nothrow) HttpClient);
@@ -110,7 +110,7 @@ HttpClient* GetHttpClient() {
 }
 
 void FreeHttpClient() {
-    std::lock_guard<std::mutex> lock(g_createLock);
+    SingleLock lock(&g_createLock);
     g_httpClient.store(nullptr, std::memory_order_release);
     g_httpClientOwner.reset();
 }
@@ -118,7 +118,7 @@ void FreeHttpClient() {
 DownloadManager* GetDownloadManager() {
     DownloadManager* manager = g_downloadManager.load(std::memory_order_acquire);
     if (manager) return manager;
-    std::lock_guard<std::mutex> lock(g_createLock);
+    SingleLock lock(&g_createLock);
     manager = g_downloadManager.load(std::memory_order_acquire);
     if (!manager) {
         g_downloadManagerOwner.reset(new (std::nothrow) DownloadManager);
@@ -136,7 +136,7 @@ DownloadManager* GetDownloadManager() {
 DownloadManager* FindDownloadManager() { return g_downloadManager.load(std::memory_order_acquire); }
 
 void FreeDownloadManager() {
-    std::lock_guard<std::mutex> lock(g_createLock);
+    SingleLock lock(&g_createLock);
     DownloadManager* manager = g_downloadManager.load(std::memory_order_acquire);
     if (!manager) return;
     // Stopped while still reachable: a callback that asks for the manager during the stop finds
@@ -153,13 +153,13 @@ void SetDataServerHost(const std::string& host) { DataServerHost.Set(host); }
 std::string GetDataServerHost() { return DataServerHost.Get(); }
 
 std::string GetSiteRootUrl() {
-    std::lock_guard<std::mutex> lock(g_rootLock);
+    SingleLock lock(&g_rootLock);
     return SiteText();
 }
 
 void SetSiteRootUrl(const std::string& url) {
     std::string clean = Clean(url);
     if (!clean.empty() && clean.back() != '/') clean += '/';
-    std::lock_guard<std::mutex> lock(g_rootLock);
+    SingleLock lock(&g_rootLock);
     SiteText() = clean.empty() ? kDefaultSiteRootUrl : clean;
 }

@@ -1,8 +1,9 @@
 // The process-wide network objects and the service's root URLs.
 #pragma once
 
-#include <mutex>
 #include <string>
+
+#include "base/thread.h"
 
 class HttpClient;
 class DownloadManager;
@@ -35,7 +36,7 @@ public:
     void Set(const std::string& host);
 
 private:
-    mutable std::mutex m_lock;
+    mutable CriticalSection m_lock;
     std::string m_host;
 };
 extern DataServerHostText DataServerHost;

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/log.h"
+#include "base/thread.h"
 #include "net/http.h"
 #include "net/socket.h"
 
@@ -107,8 +107,8 @@ using velmora::net::Deadline;
 // the time-outs of its connect handle, which bound each wait but not the whole request. From the
 // moment the caller gives up, the thread touches nothing of the caller's and ends on its own.
 struct GetState {
-    std::mutex lock;
-    std::condition_variable changed;
+    CriticalSection lock;
+    std::condition_variable_any changed;
     CMemoryStream* stream = nullptr;  // null once the caller has given up
     Deadline deadline;
     bool done = false;
@@ -126,18 +126,18 @@ struct GetState {
             if (handles[i]) InternetCloseHandle(handles[i]);
     }
     void Keep(int index, HINTERNET handle) {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         handles[index] = handle;
     }
     // Brackets a blocking call: false when the caller has given up (then nothing is called).
     bool Enter() {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         if (!stream) return false;
         inCall = true;
         return true;
     }
     bool Leave() {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         inCall = false;
         return stream != nullptr && deadline.Remaining() != 0;
     }
@@ -239,7 +239,7 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
     bool announced = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index) != FALSE;
     if (announced) {
         if (!ParseLength(text, rq.maxBody, length)) return false;
-        std::lock_guard<std::mutex> hold(st.lock);
+        SingleLock hold(&st.lock);
         if (!st.stream) return false;
         st.deadline.Extend(static_cast<int64_t>(length / (CHTTP::kSlowestRate / 1000)));
         if (length > 0 && !st.stream->Grow(static_cast<long>(length))) return false;
@@ -261,7 +261,7 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
                                      std::min<DWORD>(available, static_cast<DWORD>(buffer.size())), &got);
         if (!st.Leave() || !read) return false;
         if (got == 0) break;
-        std::lock_guard<std::mutex> hold(st.lock);
+        SingleLock hold(&st.lock);
         if (!st.stream || got > rq.maxBody - total) return false;
         if (st.stream->Write(buffer.data(), static_cast<long>(got)) != static_cast<long>(got)) return false;
         total += got;
@@ -278,7 +278,7 @@ void RunGet(std::shared_ptr<GetState> st, WinInetGetRequest rq) {
         LogCaughtException("WinInetGet", rq.url.c_str());
         ok = false;
     }
-    std::lock_guard<std::mutex> hold(st->lock);
+    SingleLock hold(&st->lock);
     st->ok = ok;
     st->done = true;
     st->CloseLocked();
@@ -298,7 +298,7 @@ bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const s
         LogCaughtException("WinInetGet", request.url.c_str());
         return false;
     }
-    std::unique_lock<std::mutex> hold(st->lock);
+    std::unique_lock<CriticalSection> hold(st->lock);
     for (;;) {
         if (st->done) return st->ok;
         if (cancel.load(std::memory_order_acquire) || st->deadline.Remaining() == 0) {

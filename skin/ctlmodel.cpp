@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <utility>
+
+#include "base/thread.h"
 
 // ---- Clock -----------------------------------------------------------------------------------
 
 namespace {
 
-std::mutex& TickLock() {
-    static std::mutex lock;
+CriticalSection& TickLock() {
+    static CriticalSection lock;
     return lock;
 }
 SkinTickSource& TickSlot() {
@@ -44,7 +45,7 @@ bool After(uint32_t a, uint32_t b) { return (int32_t)(a - b) > 0; }
 uint32_t SkinTick() {
     SkinTickSource source;
     {
-        std::lock_guard<std::mutex> hold(TickLock());
+        SingleLock hold(&TickLock());
         source = TickSlot();
     }
     if (source) return source();
@@ -53,7 +54,7 @@ uint32_t SkinTick() {
 }
 
 SkinTickSource SetSkinTickSource(SkinTickSource source) {
-    std::lock_guard<std::mutex> hold(TickLock());
+    SingleLock hold(&TickLock());
     std::swap(TickSlot(), source);
     return source;
 }

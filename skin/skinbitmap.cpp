@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/bmplayout.h"
 #include "base/fsutil.h"
+#include "base/thread.h"
 #include "base/win32util.h"
 
 int GetImageType(const char* file) {
@@ -281,10 +281,10 @@ SharedBitmap SharedSkinPicture(const char* file) {
     if (!file || !*file) return nullptr;
     // Weak entries: a picture lives while a window shows it, and a skin changed in between
     // (another folder, so another path) never gets the old one.
-    static std::mutex lock;
+    static CriticalSection lock;
     static std::map<std::string, std::weak_ptr<std::remove_pointer<HBITMAP>::type>> pictures;
     const std::string path = GetSkinFilePath(file);
-    std::lock_guard<std::mutex> hold(lock);
+    SingleLock hold(&lock);
     std::weak_ptr<std::remove_pointer<HBITMAP>::type>& entry = pictures[path];
     if (SharedBitmap held = entry.lock()) return held;
     SharedBitmap made = MakeSharedBitmap(LoadSkinImage(path.c_str(), RGB(255, 255, 255)));

@@ -6,9 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "base/savefile.h"
 #include "base/fsutil.h"
+#include "base/savefile.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "store/stockcode.h"
 #include "store/storeenv.h"
 
@@ -24,7 +25,7 @@ std::string CodeStateMap::MakeKey(const char* code, DataFileKind kind) {
 int CodeStateMap::LoadCodeStateFile(const char* path) {
     std::string data;
     if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return 1;
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     size_t pos = 0;
     while (pos < data.size()) {
         size_t nl = data.find('\n', pos);
@@ -44,7 +45,7 @@ int CodeStateMap::LoadCodeStateFile(const char* path) {
 int CodeStateMap::SaveToFile(const char* path) {
     std::string text;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        SingleLock lock(&m_lock);
         for (const auto& e : m_map) text += StringPrintf("%s;%d\n", e.first.c_str(), int(e.second));
     }
     if (!path || !*path) return 1;
@@ -54,13 +55,13 @@ int CodeStateMap::SaveToFile(const char* path) {
 
 void CodeStateMap::SetCodeState(const char* code, DataFileKind kind, int32_t time) {
     std::string key = MakeKey(code, kind);
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     m_map[key] = time;
 }
 
 bool CodeStateMap::GetCodeState(const char* code, DataFileKind kind, int32_t* time) {
     std::string key = MakeKey(code, kind);
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     auto it = m_map.find(key);
     if (it == m_map.end()) return false;
     if (time) *time = it->second;
@@ -69,7 +70,7 @@ bool CodeStateMap::GetCodeState(const char* code, DataFileKind kind, int32_t* ti
 
 void CodeStateMap::ForgetCodeState(const char* code, DataFileKind kind) {
     std::string key = MakeKey(code, kind);
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     m_map.erase(key);
 }
 
@@ -87,24 +88,24 @@ bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind, int32_t serv
 }
 
 size_t CodeStateMap::GetCount() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     return m_map.size();
 }
 
 void CodeStateMap::Clear() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     m_map.clear();
 }
 
 namespace {
-std::mutex g_mapLock;
+CriticalSection g_mapLock;
 std::unique_ptr<CodeStateMap> g_map;
 
 std::string StateFilePath() { return JoinStorePath(GetProgramFolder(), DataFilePath(dataFileCodeState).c_str()); }
 }  // namespace
 
 CodeStateMap* GetCodeStateMap() {
-    std::lock_guard<std::mutex> lock(g_mapLock);
+    SingleLock lock(&g_mapLock);
     if (!g_map) {
         g_map.reset(new (std::nothrow) CodeStateMap);
         if (g_map) g_map->LoadCodeStateFile(StateFilePath().c_str());
@@ -113,12 +114,12 @@ CodeStateMap* GetCodeStateMap() {
 }
 
 CodeStateMap* FindCodeStateMap() {
-    std::lock_guard<std::mutex> lock(g_mapLock);
+    SingleLock lock(&g_mapLock);
     return g_map.get();
 }
 
 void SaveAndFreeCodeStateMap() {
-    std::lock_guard<std::mutex> lock(g_mapLock);
+    SingleLock lock(&g_mapLock);
     if (!g_map) return;
     g_map->SaveToFile(StateFilePath().c_str());
     g_map.reset();

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "base/thread.h"
 #include "store/datakind.h"
 
 // Written by download workers and read by the user-interface thread: every call takes its lock.
@@ -31,7 +31,7 @@ public:
     void Clear();
 
 private:
-    std::mutex m_lock;
+    CriticalSection m_lock;
     std::map<std::string, int32_t> m_map;
 };
 

@@ -94,7 +94,9 @@ private:
     CSPMapStringToPtr m_map;
     std::vector<std::vector<CacheEntry>> m_cache;
     CSPDWordArray m_order;
-    CriticalSection m_lock;
+    // Its locked operations call one another (a load clears, fills and sums under it), and the
+    // store's code-list reader holds it while it adds.
+    RecursiveCriticalSection m_lock;
 };
 
 // A named list of codes. Its codes change only through the operations below, which keep a

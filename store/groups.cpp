@@ -12,6 +12,7 @@
 #include "base/memstream.h"
 #include "base/savefile.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "net/services.h"
 #include "store/database.h"
 #include "store/filecheck.h"
@@ -155,7 +156,7 @@ void ConvertReplyText(const char* text, std::string& out) {
 
 void CGroupDownloader::Cancel() {
     m_bStop.store(true);
-    std::lock_guard<std::mutex> lock(m_clientLock);
+    SingleLock lock(&m_clientLock);
     if (m_pClient) m_pClient->Cancel();
 }
 
@@ -165,7 +166,7 @@ int CGroupDownloader::Download(CStockGroupDownloadNotif* sink) {
     if (m_bStop.load()) return 0;
     HttpClient client;
     {
-        std::lock_guard<std::mutex> lock(m_clientLock);
+        SingleLock lock(&m_clientLock);
         m_pClient = &client;
         // A cancel that came while the client was made.
         if (m_bStop.load()) client.Cancel();
@@ -175,7 +176,7 @@ int CGroupDownloader::Download(CStockGroupDownloadNotif* sink) {
         CGroupDownloader* self;
         ~PassEnd() {
             self->m_pSink = nullptr;
-            std::lock_guard<std::mutex> lock(self->m_clientLock);
+            SingleLock lock(&self->m_clientLock);
             self->m_pClient = nullptr;
         }
     } passEnd{this};
@@ -221,7 +222,7 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
     std::unique_ptr<HttpClient> own;
     HttpClient* client;
     {
-        std::lock_guard<std::mutex> lock(m_clientLock);
+        SingleLock lock(&m_clientLock);
         client = m_pClient;
     }
     if (!client) {
@@ -325,20 +326,20 @@ int CGroupDownloader::DownloadGroups(bool download, CStockGroupDownloadNotif* si
             }
         }
     }
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     m_list = list;
     m_index = index;
     return 1;
 }
 
 int CGroupDownloader::GetGroupList(std::shared_ptr<const GroupList>& out) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     out = m_list;
     return 1;
 }
 
 int CGroupDownloader::GetGroupMembers(std::shared_ptr<const GroupIndex>& out) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     out = m_index;
     return 1;
 }
@@ -364,17 +365,17 @@ void CGroupDownloader::FindGroupsOfStock(const char* code, std::vector<std::stri
 }
 
 namespace {
-std::mutex g_downloaderLock;
+CriticalSection g_downloaderLock;
 std::unique_ptr<CGroupDownloader> g_downloader;
 }  // namespace
 
 CGroupDownloader* GetGroupDownloader() {
-    std::lock_guard<std::mutex> lock(g_downloaderLock);
+    SingleLock lock(&g_downloaderLock);
     if (!g_downloader) g_downloader.reset(new (std::nothrow) CGroupDownloader);
     return g_downloader.get();
 }
 
 void FreeGroupDownloader() {
-    std::lock_guard<std::mutex> lock(g_downloaderLock);
+    SingleLock lock(&g_downloaderLock);
     g_downloader.reset();
 }

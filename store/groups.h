@@ -5,11 +5,11 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/thread.h"
 #include "net/httpclient.h"
 
 // Progress of the sector download.
@@ -63,12 +63,12 @@ private:
 
     std::unique_ptr<char[]> m_pBuffer;
     int m_nBufferSize;
-    std::mutex m_lock;  // guards the two snapshots
+    CriticalSection m_lock;  // guards the two snapshots
     std::shared_ptr<const GroupList> m_list;
     std::shared_ptr<const GroupIndex> m_index;
     CStockGroupDownloadNotif* m_pSink;  // set during Download only
     std::atomic<bool> m_bStop;
-    std::mutex m_clientLock;  // guards m_pClient against Cancel
+    CriticalSection m_clientLock;  // guards m_pClient against Cancel
     HttpClient* m_pClient;  // the client of the pass in progress (made per pass: it takes the current proxy)
 };
 

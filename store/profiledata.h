@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "base/archive.h"
 #include "base/spfile.h"
+#include "base/thread.h"
 #include "store/colors.h"
 #include "store/sparray.h"
 
@@ -56,11 +56,11 @@ public:
         CSPArray<_alarm_cond_t>::operator=(other);
         return *this;
     }
-    void Lock() { m_lock.lock(); }
-    void Unlock() { m_lock.unlock(); }
+    void Lock() { m_lock.Lock(); }
+    void Unlock() { m_lock.Unlock(); }
 
 private:
-    std::mutex m_lock;
+    CriticalSection m_lock;
 };
 
 // A count of the profile file: 16 bits, or 0xFFFF followed by 32 bits from 0xFFFF up.

@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/savefile.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "base/timestamp.h"
 #include "store/codestate.h"
 #include "store/container.h"
@@ -462,7 +463,7 @@ int CSelfDB::LoadKData(CStock* stock, int period) {
     }
     std::string path;
     if (!GetFileName(path, dataK, &stock->GetStockInfo(), period) || path.empty()) return 0;
-    std::lock_guard<std::mutex> lock(DataFileLock(KFileKind(period)));
+    SingleLock lock(&DataFileLock(KFileKind(period)));
     return LoadKDataFile(path.c_str(), stock, period);
 }
 
@@ -535,7 +536,7 @@ int CSelfDB::LoadMinute(CStock* stock) {
         stock->GetMinute().RemoveAll();
         return 0;
     }
-    std::lock_guard<std::mutex> lock(DataFileLock(dataFileMinute));
+    SingleLock lock(&DataFileLock(dataFileMinute));
     return LoadMinuteFile(path.c_str(), stock);
 }
 
@@ -557,7 +558,7 @@ int CSelfDB::LoadReport(CStock* stock) {
     if (!GetFileName(path, dataReport, &info, 0)) return 0;
     // The whole load runs under the block-file lock: the file's header is cached from Open to
     // Close, and another load in between would work on a stale copy.
-    std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+    SingleLock lock(&BlockFileLock());
     CTSKFile file;
     if (!file.Open(path.c_str())) return 0;
     DWORD market = info.GetMarket();
@@ -614,7 +615,7 @@ int CSelfDB::LoadSignal(CStock* stock) {
     }
     std::string data;
     {
-        std::lock_guard<std::mutex> lock(DataFileLock(dataFileSignal));
+        SingleLock lock(&DataFileLock(dataFileSignal));
         signals.Clear();
         if (!ReadDataFile(dataFileSignal, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
@@ -642,7 +643,7 @@ int CSelfDB::LoadFenbi(CStock* stock, int type) {
     std::string data;
     const DataFileKind kind = type == dataFenbiL ? dataFileLongTicks : dataFileShortTicks;
     {
-        std::lock_guard<std::mutex> lock(DataFileLock(kind));
+        SingleLock lock(&DataFileLock(kind));
         if (!ReadDataFile(kind, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
     const int n = int(data.size() / sizeof(FENBI));
@@ -674,7 +675,7 @@ int CSelfDB::LoadBaseText(CStock* stock) {
     if (!GetFileName(path, dataBaseText, &stock->GetStockInfo(), 0)) return 0;
     std::string data;
     {
-        std::lock_guard<std::mutex> lock(DataFileLock(dataFileBaseText));
+        SingleLock lock(&DataFileLock(dataFileBaseText));
         if (velmora::GetFileSize(path.c_str()) > CStock::kMaxBaseText) return 0;
         if (!ReadDataFile(dataFileBaseText, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
@@ -710,8 +711,8 @@ bool UnpacksAsGzip(const void* data, int size) {
 
 }  // namespace
 
-std::mutex& DataFileLock(DataFileKind kind) {
-    static std::mutex locks[dataFileLockCount];
+CriticalSection& DataFileLock(DataFileKind kind) {
+    static CriticalSection locks[dataFileLockCount];
     const DataKind* row = FindDataKind(kind);
     return locks[row ? row->lock : lockTextFiles];
 }
@@ -736,7 +737,7 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
                  row->name);
         return 0;
     }
-    std::lock_guard<std::mutex> guard(DataFileLock(kind));
+    SingleLock guard(&DataFileLock(kind));
     // A stored file that fails the check is kept aside for a look rather than written over.
     if (row->check && velmora::FileExists(path)) {
         std::string stored;

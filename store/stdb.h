@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/thread.h"
 #include "store/datakind.h"
 #include "store/stockinfo.h"
 
@@ -80,7 +80,7 @@ protected:
 void ConvertKFileRecords(const KFILE_RECORD* in, int count, DWORD market, const char* code, KDATA* out);
 
 // The lock of the kind's file group (DataKind::lock), one per process; no thread holds two.
-std::mutex& DataFileLock(DataFileKind kind);
+CriticalSection& DataFileLock(DataFileKind kind);
 // The one checked writer of data files: a body that unpacks (it is still compressed) or that fails
 // the kind's check (CheckStoredData) is refused with 0 and logged, and the stored file stays;
 // else, under the kind's lock, a stored file that fails the check is first kept aside as

@@ -5,11 +5,11 @@
 #include <climits>
 #include <ctime>
 #include <cstring>
-#include <mutex>
 
 #include "base/fsutil.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "store/records.h"
 
 std::atomic<int32_t> ServerDataTime{0};
@@ -17,7 +17,7 @@ std::atomic<int> MarketOpenFlag{0};
 
 namespace {
 
-std::mutex g_folderLock;
+CriticalSection g_folderLock;
 std::string g_folder;
 std::atomic<int> g_baseDate{kDefaultExrightBaseDate};
 std::atomic<int> g_threshold{kDefaultGapThresholdPercent};
@@ -29,13 +29,13 @@ std::atomic<int32_t> g_latest{0};
 }  // namespace
 
 std::string GetProgramFolder() {
-    std::lock_guard<std::mutex> lock(g_folderLock);
+    SingleLock lock(&g_folderLock);
     if (g_folder.empty()) g_folder = velmora::GetExecutableFolder();
     return g_folder;
 }
 
 void SetProgramFolder(const char* folder) {
-    std::lock_guard<std::mutex> lock(g_folderLock);
+    SingleLock lock(&g_folderLock);
     g_folder = folder ? folder : "";
     if (!g_folder.empty() && g_folder.back() != '\\' && g_folder.back() != '/') g_folder += velmora::kPathSep;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/thread.h"
 #include "base/timestamp.h"
 
 namespace {
@@ -12,8 +13,8 @@ const char kTagEntry[4] = {'I', 'N', 'D', 'X'};
 const char kTagBlock[4] = {'B', 'L', 'C', 'K'};
 }  // namespace
 
-std::recursive_mutex& GetBlockFileMutex() {
-    static std::recursive_mutex lock;
+RecursiveCriticalSection& BlockFileLock() {
+    static RecursiveCriticalSection lock;
     return lock;
 }
 
@@ -201,7 +202,7 @@ int CTSKFile::FreeChain(int32_t first) {
 }
 
 int CTSKFile::GetRecordCount(DWORD market, const char* code) {
-    std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+    SingleLock lock(&BlockFileLock());
     if (!m_file.IsOpen() || !FindEntry(market, code, false)) return 0;
     if (m_entry.recordCount <= 0) return 0;
     // A count beyond what the file's whole blocks could hold is cut to that.
@@ -213,7 +214,7 @@ int CTSKFile::GetRecordCount(DWORD market, const char* code) {
 
 int CTSKFile::ForEachRecord(DWORD market, const char* code, int maxCount,
                             const std::function<bool(const char*, int)>& sink) {
-    std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+    SingleLock lock(&BlockFileLock());
     if (!m_file.IsOpen() || maxCount <= 0 || !FindEntry(market, code, false)) return 0;
     const int64_t recordSize = m_header.recordSize;
     // Records go to the sink in pieces of about 64 KB, never more than one block holds.
@@ -245,7 +246,7 @@ int CTSKFile::ForEachRecord(DWORD market, const char* code, int maxCount,
 }
 
 int CTSKFile::ReadRecords(DWORD market, const char* code, void* buffer, int recordLength, int maxCount) {
-    std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+    SingleLock lock(&BlockFileLock());
     if (!m_file.IsOpen() || !buffer || recordLength <= 0 || !FindEntry(market, code, false)) return 0;
     if (maxCount < m_entry.recordCount && maxCount < GetRecordCount(market, code)) return 0;
     const size_t recordSize = size_t(m_header.recordSize);
@@ -259,7 +260,7 @@ int CTSKFile::ReadRecords(DWORD market, const char* code, void* buffer, int reco
 
 int CTSKFile::WriteRecords(DWORD market, const char* code, const void* data, int recordLength, int count,
                            bool rewrite) {
-    std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+    SingleLock lock(&BlockFileLock());
     if (!m_file.IsOpen() || !data || recordLength <= 0 || count <= 0) return 0;
     if (!FindEntry(market, code, true)) return 0;
     if (rewrite && m_entry.firstBlock > 0) {

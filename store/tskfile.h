@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "base/spfile.h"
+#include "base/thread.h"
 #include "store/records.h"
 
 #pragma pack(push, 1)
@@ -47,8 +47,9 @@ struct TSK_BLOCK {
 static_assert(sizeof(TSK_BLOCK) == 24, "block header");
 #pragma pack(pop)
 
-// The one lock of every block file in the process.
-std::recursive_mutex& GetBlockFileMutex();
+// The one lock of every block file in the process. A locked read counts the records under it
+// too, and a report load holds it from Open to Close around them.
+RecursiveCriticalSection& BlockFileLock();
 
 class CTSKFile {
 public:

@@ -148,13 +148,7 @@ private:
         bool Fit(int w, int h) {
             if (bitmap && w == width && h == height) return true;
             Free();
-            BITMAPINFO bi = {};
-            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = w;
-            bi.bmiHeader.biHeight = -h;  // top-down
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            bi.bmiHeader.biCompression = BI_RGB;
+            BITMAPINFO bi = TopDownDib32Info(w, h);
             void* bits = nullptr;
             dc = ::CreateCompatibleDC(nullptr);
             bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 
+#include "base/thread.h"
 #include "winfw/msgloop.h"
 
 class CAppModule {
@@ -23,7 +23,7 @@ public:
 
 private:
     HINSTANCE m_hInst = nullptr;
-    mutable std::mutex m_lock;
+    mutable CriticalSection m_lock;
     std::map<DWORD, CMessageLoop*> m_loops;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 
+#include "base/thread.h"
 #include "winfw/module.h"
 
 RECT CWindow::rcDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
@@ -22,7 +22,7 @@ thread_local CWindowImplCore* t_pendingDialog = nullptr;
 // The flag of the innermost map entry running on this thread.
 thread_local BOOL* t_handled = nullptr;
 
-std::mutex g_classLock;
+CriticalSection g_classLock;
 // Superclass procedures by class atom, for windows of our classes created without an object.
 std::map<ATOM, WNDPROC>& SuperProcs() {
     static std::map<ATOM, WNDPROC> procs;
@@ -31,7 +31,7 @@ std::map<ATOM, WNDPROC>& SuperProcs() {
 
 WNDPROC SuperProcOfClass(HWND hWnd) {
     ATOM atom = (ATOM)::GetClassWord(hWnd, GCW_ATOM);
-    std::lock_guard<std::mutex> lock(g_classLock);
+    SingleLock lock(&g_classLock);
     auto it = SuperProcs().find(atom);
     return it == SuperProcs().end() ? ::DefWindowProcA : it->second;
 }
@@ -161,7 +161,7 @@ CWndClassInfo::CWndClassInfo(LPCSTR name, UINT style, int background, LPCSTR ori
 }
 
 ATOM CWndClassInfo::Register(WNDPROC* superProc) {
-    std::lock_guard<std::mutex> lock(g_classLock);
+    SingleLock lock(&g_classLock);
     if (atom != 0) {
         *superProc = origProc;
         return atom;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -96,6 +98,23 @@ TEST(ThreadTest, StopOfAThreadNeverStartedOnlyFlags) {
 }
 
 TEST(ThreadTest, SingleLockSerialisesACounter) {
+    RecursiveCriticalSection cs;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                SingleLock lock(&cs);
+                SingleLock again(&cs);  // re-entrant, as its name says
+                counter++;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(ThreadTest, APlainSectionSerialisesACounter) {
     CriticalSection cs;
     long counter = 0;
     std::vector<std::thread> threads;
@@ -103,13 +122,80 @@ TEST(ThreadTest, SingleLockSerialisesACounter) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20000; ++i) {
                 SingleLock lock(&cs);
-                SingleLock again(&cs);  // re-entrant, as a critical section is
                 counter++;
             }
         });
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(counter, 80000);
+}
+
+// Whether another thread can enter the section now.
+bool OtherThreadEnters(CriticalSection& cs) {
+    bool entered = false;
+    std::thread([&] {
+        entered = cs.TryLock();
+        if (entered) cs.Unlock();
+    }).join();
+    return entered;
+}
+
+TEST(ThreadTest, ARecursiveSectionIsLeftOnlyByItsLastUnlock) {
+    RecursiveCriticalSection cs;
+    ASSERT_TRUE(cs.TryLock());
+    cs.Lock();
+    SingleLock third(&cs);
+    EXPECT_FALSE(OtherThreadEnters(cs));
+    third.Unlock();
+    EXPECT_FALSE(OtherThreadEnters(cs));
+    cs.Unlock();
+    EXPECT_FALSE(OtherThreadEnters(cs));
+    cs.Unlock();
+    EXPECT_TRUE(OtherThreadEnters(cs));
+    // Another thread holding it keeps this one out, however deep this one went before.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        SingleLock lock(&cs);
+        SingleLock again(&cs);
+        held = true;
+        while (!release) std::this_thread::yield();
+    });
+    EXPECT_TRUE(velmora_test::WaitUntil([&] { return held.load(); }));
+    EXPECT_FALSE(held && cs.TryLock());
+    release = true;
+    holder.join();
+    EXPECT_TRUE(cs.TryLock());
+    cs.Unlock();
+}
+
+TEST(ThreadTest, APlainSectionIsHeldUntilItsUnlock) {
+    CriticalSection cs;
+    {
+        SingleLock lock(&cs);
+        EXPECT_TRUE(lock.IsLocked());
+        EXPECT_FALSE(OtherThreadEnters(cs));
+    }
+    EXPECT_TRUE(OtherThreadEnters(cs));
+}
+
+// The condition variables of the download queue and the refresh thread wait on a section.
+TEST(ThreadTest, AConditionVariableWaitsOnASection) {
+    CriticalSection cs;
+    std::condition_variable_any ready;
+    int value = 0;
+    std::thread producer([&] {
+        SingleLock lock(&cs);
+        value = 42;
+        ready.notify_all();
+    });
+    {
+        std::unique_lock<CriticalSection> lock(cs);
+        EXPECT_TRUE(ready.wait_for(lock, std::chrono::milliseconds(velmora_test::kEventMs), [&] { return value != 0; }));
+        EXPECT_EQ(value, 42);
+    }
+    producer.join();
+    // The wait gave the section back: nobody holds it now.
+    EXPECT_TRUE(OtherThreadEnters(cs));
 }
 
 #ifdef _WIN32

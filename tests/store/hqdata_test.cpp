@@ -673,7 +673,7 @@ TEST(BlockFile, RoundTripRewriteAndCollisions) {
     std::vector<REPORT_FILE_RECORD> quotes;
     for (int i = 0; i < 180; ++i) quotes.push_back(i % 3 == 2 ? Quote("600000_1", 0, 1) : Quote("600000_1", t0 + i * 30, float(100 + i)));
     {
-        std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+        SingleLock lock(&BlockFileLock());
         CTSKFile f;
         ASSERT_TRUE(f.Open(path.c_str()));
         EXPECT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 180, false), 180);
@@ -726,7 +726,7 @@ TEST(BlockFile, QuotesThatCannotBeRealAreDropped) {
     quotes[15].buyVolume[4] = -100;
     quotes[19].time = StoreClockNow() + 3 * 86400;
     {
-        std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+        SingleLock lock(&BlockFileLock());
         CTSKFile f;
         ASSERT_TRUE(f.Open(path.c_str()));
         ASSERT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 30, false), 30);
@@ -793,7 +793,7 @@ TEST(BlockFile, AReadNeverErasesQuotesWhateverTheClock) {
                 quotes.push_back(Quote("600000_1", midnight + 9 * 3600 + 1860 + i * 60, float(100 + day * 30 + i)));
         }
         {
-            std::lock_guard<std::recursive_mutex> lock(GetBlockFileMutex());
+            SingleLock lock(&BlockFileLock());
             CTSKFile f;
             ASSERT_TRUE(f.Open(path.c_str()));
             ASSERT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 120, false), 120);
