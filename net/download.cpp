@@ -338,8 +338,12 @@ CDownloadObject::~CDownloadObject() { Stop(); }
 
 void CDownloadObject::Stop() {
     RequestStop();
-    CancelDownload();
-    m_pQueue->WakeAll();
+    // A worker that ended idle is past its last lock: it has nothing to cancel or wake, and the
+    // queue's lock may be held by whoever is joining it now.
+    if (!m_bEnded.load()) {
+        CancelDownload();
+        m_pQueue->WakeAll();
+    }
     CThread::Stop();
 }
 

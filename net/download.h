@@ -153,7 +153,7 @@ private:
     DownloadContext m_context;
     std::atomic<bool> m_bBusy{false};
     bool m_bIdle = true;  // under the queue's lock: waiting for a task or not yet at the wait
-    bool m_bEnded = false;  // under the queue's lock: ended idle, to be joined
+    std::atomic<bool> m_bEnded{false};  // set under the queue's lock: ended idle, to be joined
     static std::atomic<int> s_running;
 };
 
