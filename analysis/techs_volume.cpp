@@ -401,6 +401,11 @@ inline void ObvStep(const CKData& k, int t, double price, double before, double*
     else if (price < before)
         *v -= volume;
 }
+// A bar whose price or volume is not finite: OBV's lines have no value there.
+inline bool ObvBad(double volume, double price) {
+    const double x = volume + price;
+    return !(x - x == 0);
+}
 // The first OBV value: bar 0's volume, or nothing when it is broken.
 inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
 
@@ -464,11 +469,10 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
 
+// Through the const series: a writable bar would count as a change and drop its columns.
 bool COBV::Bad(int t) const {
-    // Through the const series: a writable bar would count as a change and drop its columns.
     const CKData& k = *m_pKData;
-    const double x = double(k[t].volume) + Price(k, t);
-    return !(x - x == 0);
+    return ObvBad(k[t].volume, Price(k, t));
 }
 
 // v gets the run's OBV at i even where bar i is bad.
@@ -569,7 +573,8 @@ bool CMOBV::Lines(int i, double* v) {
     v[0] = obv;
     v[1] = s1 / n1;
     v[2] = s2 / n2;
-    return true;
+    // A bad bar: none of the lines, though the window holds the run's OBV for the bars after it.
+    return !ObvBad(k[i].volume, Price(k, i));
 }
 
 bool CMOBV::Calculate(double* v1, double* v2, double* v3, int index, bool) {
@@ -651,7 +656,10 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             for (int j = 0; j < len; ++j) m_obv[size_t(len - 1 - j)] = obv[last - from - j];
             m_pos = 0;
             m_at = last;
-            return whole > first || !std::isfinite(x);
+            bool bad = false;
+            for (int i = whole; i <= last; ++i)
+                if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
+            return whole > first || !std::isfinite(x) || bad;
         }))
         return fresh;
     return RangePass(3, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return Lines(i, v); });
