@@ -36,12 +36,11 @@ constexpr int kLongestWindow = 250;
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
 // skipped until mended. Recursive lines that give a value at the bad bar or differ by path: SAR,
 // KDJ and the own lines.
-const std::set<std::string> kNotYetMended = {
-    "SAR", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+const std::set<std::string> kNotYetMended = {"SAR", "KDJ", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
-const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
-                                        "KDJ",   "DMI", "ASI"};
+const std::set<std::string> kRunning = {"EXPMA", "SAR",  "MACD", "NVI",  "PVI",  "OBV",  "MOBV", "VMACD", "KDJ",
+                                        "DMI",   "ASI",  "FXKP"};
 
 struct Kind {
     const char* name;
