@@ -35,12 +35,13 @@ constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
 // skipped until mended. Recursive lines that give a value at the bad bar or differ by path: SAR,
-// KDJ and the own lines.
-const std::set<std::string> kNotYetMended = {"SAR", "KDJ", "JPBD", "DKNL", "JPTD", "HDLY"};
+// KDJ and HDLY (a close of 1e15 above the bar's high lifts their stochastic far beyond 100, and
+// the walk's bounded warm-up does not wait for it to decay).
+const std::set<std::string> kNotYetMended = {"SAR", "KDJ", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR",  "MACD", "NVI",  "PVI",  "OBV",  "MOBV", "VMACD", "KDJ",
-                                        "DMI",   "ASI",  "FXKP"};
+                                        "DMI",   "ASI",  "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 struct Kind {
     const char* name;
