@@ -411,8 +411,9 @@ inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? dou
 
 // OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
 // written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
+// With Note alone, *masked tells whether a bar had a bad price or volume, out keeping the run.
 // Returns the OBV of bar last.
-template <bool Mask = false, class Price>
+template <bool Mask = false, bool Note = false, class Price>
 double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
               bool* masked = nullptr) {
     double p[kBlock + 1], d[kBlock];
@@ -429,7 +430,7 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
         // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
         // side by side, so that no chain of adds runs the length of the block.
         double all = 0;
-        if (Mask) {
+        if (Mask || Note) {
             double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
             int j = 0;
             for (; j + 1 < count; j += 2) {
@@ -438,6 +439,7 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
             }
             for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
             all = (a0 + a1) + (a2 + a3);
+            if (Note && !(all == 0)) bad = true;
         }
         // Rises and falls come in no pattern a branch could learn.
         for (int j = 0; j < count; ++j) {
@@ -600,14 +602,15 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             m_column.resize(size_t(last - from + 1));
             double* const obv = m_column.data();  // bar t at t - from
             double x = ObvSeed(k);
+            bool noted = false;  // a bad bar among those the windows read
             WithPrices(k, [&](const auto& price) {
                 const KDATA* bars = k.GetData();
                 if (from == 0) {
                     obv[0] = x;
-                    x = ObvRun(bars, price, 0, last, x, obv, 0);
+                    x = ObvRun<false, true>(bars, price, 0, last, x, obv, 0, &noted);
                 } else {
                     x = ObvRun(bars, price, 0, from - 1, x, nullptr, 0);
-                    x = ObvRun(bars, price, from - 1, last, x, obv, from);
+                    x = ObvRun<false, true>(bars, price, from - 1, last, x, obv, from, &noted);
                 }
             });
             // The sums of bar i newest first, as Lines adds them.
@@ -656,9 +659,11 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             for (int j = 0; j < len; ++j) m_obv[size_t(len - 1 - j)] = obv[last - from - j];
             m_pos = 0;
             m_at = last;
+            // A bad bar has none of the lines: looked for where the OBV pass saw one.
             bool bad = false;
-            for (int i = whole; i <= last; ++i)
-                if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
+            if (noted)
+                for (int i = whole; i <= last; ++i)
+                    if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
             return whole > first || !std::isfinite(x) || bad;
         }))
         return fresh;
