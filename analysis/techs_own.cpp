@@ -555,8 +555,10 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
     int i = start;
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA* const records = static_cast<const CKData&>(*m_pKData).GetData();
-    while (i <= end && !((!low || std::isfinite(records[i].low * 0.95)) && CMACD::Calculate(&v[0], &v[1], &v[2], &v[3], i, false)))
-        ++i;
+    auto computes = [&](int t) {
+        return (!low || std::isfinite(records[t].low * 0.95)) && CMACD::Calculate(&v[0], &v[1], &v[2], &v[3], t, false);
+    };
+    while (i <= end && !computes(i)) ++i;
     if (i > end) return true;  // no bar computes
     const int from = i + 1;
     if (from <= end) {
