@@ -1098,7 +1098,7 @@ __attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) co
 
 void CSAR::Record(const Run& r, bool restarted) {
     m_flags[size_t(r.bar)] = FlagsOf(r, restarted);
-    if (std::isfinite(r.sar)) StoreComputed(r.bar, &r.sar, 1);
+    if (std::isfinite(r.sar) && !BadBar(static_cast<const CKData&>(*m_pKData)[r.bar])) StoreComputed(r.bar, &r.sar, 1);
 }
 
 // Computes bars up to index from the last computed bar before it (or from the first bar). That
@@ -1143,6 +1143,7 @@ bool CSAR::Calculate(double* v, int index, bool useLast) {
         if (past) MarkRun();
     }
     if (!std::isfinite(m_run.sar)) return false;  // restarted over a broken bar
+    if (BadBar(static_cast<const CKData&>(*m_pKData)[index])) return false;
     if (v) *v = m_run.sar;
     return true;
 }
@@ -1212,8 +1213,8 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                         }
                     }
                     v = run.sar;
-                    if (__builtin_expect(!std::isfinite(v), 0)) {
-                        if (i < cacheEnd) line[i] = v;
+                    if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
+                        if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
                         broken = true;
                         continue;
                     }
@@ -1246,11 +1247,14 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                     if (restarted) run = RestartedFrom(run, i, high, low);
                     head[i] = FlagsOf(run, restarted);
                     const double v = run.sar;
-                    line[i] = v;
-                    if (__builtin_expect(!std::isfinite(v), 0)) {
+                    // Not finite, or the bar's high or low is not: no value.
+                    const double all = v + ch[i] + cl[i];
+                    if (__builtin_expect(!(all - all == 0), 0)) {
+                        line[i] = std::numeric_limits<double>::quiet_NaN();
                         broken = true;
                         continue;
                     }
+                    line[i] = v;
                     l = v < l ? v : l;
                     h = v > h ? v : h;
                 }

@@ -180,6 +180,11 @@ private:
     // The same from the bars' highs and lows as given by high(j) and low(j).
     template <class High, class Low>
     Run RestartedFrom(Run r, int t, const High& high, const Low& low) const;
+    // A bar whose high or low is not finite: no SAR there, though the run steps over it.
+    static bool BadBar(const KDATA& b) {
+        const double x = double(b.high) + b.low;
+        return !(x - x == 0);
+    }
     // Moves the run to bar t; true when it restarted there.
     bool Advance(Run& r, int t) const {
         if (Continue(static_cast<const CKData*>(m_pKData)->GetData(), m_runStep, m_runMaximum, r, t)) return false;

@@ -546,11 +546,19 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
     SetFactors();
     end = std::min(end, m_pKData->GetSize() - 1);
     if (!OpenLines(4) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
+    // With a stop line a bar whose low is not finite has no value: the pass starts fresh after
+    // it, as a walk does.
+    const bool low = stop;
     stop = stop && UseLine(4);
     if (stepped) *stepped = end + 1;
     double v[4] = {0, 0, 0, 0};
     int i = start;
-    while (i <= end && !CMACD::Calculate(&v[0], &v[1], &v[2], &v[3], i, false)) ++i;
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const KDATA* const records = static_cast<const CKData&>(*m_pKData).GetData();
+    auto computes = [&](int t) {
+        return (!low || std::isfinite(records[t].low * 0.95)) && CMACD::Calculate(&v[0], &v[1], &v[2], &v[3], t, false);
+    };
+    while (i <= end && !computes(i)) ++i;
     if (i > end) return true;  // no bar computes
     const int from = i + 1;
     if (from <= end) {
@@ -592,7 +600,13 @@ bool CSelfTechnique1::Calculate(double* v1, double* v2, double* v3, double* v4, 
                                 bool useLast) {
     if (!CheckIndex(index)) return false;
     const double stop = (*m_pKData)[index].low * 0.95;
-    if (!std::isfinite(stop) || !CStepMACD::Calculate(v1, v2, v3, v4, index, useLast)) return false;
+    if (!std::isfinite(stop)) {
+        // No value, but the averages step over the bar's good price as the passes do: a walk
+        // goes on from the lines left in v1..v4.
+        CStepMACD::Calculate(v1, v2, v3, v4, index, useLast);
+        return false;
+    }
+    if (!CStepMACD::Calculate(v1, v2, v3, v4, index, useLast)) return false;
     StoreStop(index, stop);
     if (v5) *v5 = stop;
     return true;

@@ -401,13 +401,19 @@ inline void ObvStep(const CKData& k, int t, double price, double before, double*
     else if (price < before)
         *v -= volume;
 }
+// A bar whose price or volume is not finite: OBV's lines have no value there.
+inline bool ObvBad(double volume, double price) {
+    const double x = volume + price;
+    return !(x - x == 0);
+}
 // The first OBV value: bar 0's volume, or nothing when it is broken.
 inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
 
 // OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
 // written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
+// With Note alone, *masked tells whether a bar had a bad price or volume, out keeping the run.
 // Returns the OBV of bar last.
-template <bool Mask = false, class Price>
+template <bool Mask = false, bool Note = false, class Price>
 double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
               bool* masked = nullptr) {
     double p[kBlock + 1], d[kBlock];
@@ -424,7 +430,7 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
         // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
         // side by side, so that no chain of adds runs the length of the block.
         double all = 0;
-        if (Mask) {
+        if (Mask || Note) {
             double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
             int j = 0;
             for (; j + 1 < count; j += 2) {
@@ -433,6 +439,7 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
             }
             for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
             all = (a0 + a1) + (a2 + a3);
+            if (Note && !(all == 0)) bad = true;
         }
         // Rises and falls come in no pattern a branch could learn.
         for (int j = 0; j < count; ++j) {
@@ -464,11 +471,10 @@ double ObvRun(const KDATA* bars, const Price& price, int from, int last, double 
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
 
+// Through the const series: a writable bar would count as a change and drop its columns.
 bool COBV::Bad(int t) const {
-    // Through the const series: a writable bar would count as a change and drop its columns.
     const CKData& k = *m_pKData;
-    const double x = double(k[t].volume) + Price(k, t);
-    return !(x - x == 0);
+    return ObvBad(k[t].volume, Price(k, t));
 }
 
 // v gets the run's OBV at i even where bar i is bad.
@@ -569,7 +575,8 @@ bool CMOBV::Lines(int i, double* v) {
     v[0] = obv;
     v[1] = s1 / n1;
     v[2] = s2 / n2;
-    return true;
+    // A bad bar: none of the lines, though the window holds the run's OBV for the bars after it.
+    return !ObvBad(k[i].volume, Price(k, i));
 }
 
 bool CMOBV::Calculate(double* v1, double* v2, double* v3, int index, bool) {
@@ -595,14 +602,15 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             m_column.resize(size_t(last - from + 1));
             double* const obv = m_column.data();  // bar t at t - from
             double x = ObvSeed(k);
+            bool noted = false;  // a bad bar among those the windows read
             WithPrices(k, [&](const auto& price) {
                 const KDATA* bars = k.GetData();
                 if (from == 0) {
                     obv[0] = x;
-                    x = ObvRun(bars, price, 0, last, x, obv, 0);
+                    x = ObvRun<false, true>(bars, price, 0, last, x, obv, 0, &noted);
                 } else {
                     x = ObvRun(bars, price, 0, from - 1, x, nullptr, 0);
-                    x = ObvRun(bars, price, from - 1, last, x, obv, from);
+                    x = ObvRun<false, true>(bars, price, from - 1, last, x, obv, from, &noted);
                 }
             });
             // The sums of bar i newest first, as Lines adds them.
@@ -651,7 +659,12 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             for (int j = 0; j < len; ++j) m_obv[size_t(len - 1 - j)] = obv[last - from - j];
             m_pos = 0;
             m_at = last;
-            return whole > first || !std::isfinite(x);
+            // A bad bar has none of the lines: looked for where the OBV pass saw one.
+            bool bad = false;
+            if (noted)
+                for (int i = whole; i <= last; ++i)
+                    if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
+            return whole > first || !std::isfinite(x) || bad;
         }))
         return fresh;
     return RangePass(3, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return Lines(i, v); });

@@ -34,14 +34,13 @@ constexpr int kGrownFrom = 380;  // the grown series' first computation covers b
 constexpr int kLongestWindow = 250;
 
 // Members whose lines do not keep the rule yet, each for the reason given; their rows are
-// skipped until mended. Recursive lines that give a value at the bad bar or differ by path: SAR,
-// MOBV, KDJ and the own lines.
-const std::set<std::string> kNotYetMended = {
-    "SAR", "MOBV", "KDJ", "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
+// skipped until mended. KDJ and HDLY: a close of 1e15 above the bar's high lifts their stochastic
+// far beyond 100, and a walk's bounded warm-up does not wait for it to decay.
+const std::set<std::string> kNotYetMended = {"KDJ", "HDLY"};
 
 // Lines carried beyond any window (ids by short name).
-const std::set<std::string> kRunning = {"EXPMA", "SAR", "MACD", "NVI", "PVI", "OBV", "MOBV", "VMACD",
-                                        "KDJ",   "DMI", "ASI"};
+const std::set<std::string> kRunning = {"EXPMA", "SAR",  "MACD", "NVI",  "PVI",  "OBV",  "MOBV", "VMACD", "KDJ",
+                                        "DMI",   "ASI",  "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
 
 struct Kind {
     const char* name;
