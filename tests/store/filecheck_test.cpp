@@ -134,22 +134,24 @@ std::string RecentDays(int bars) {
     return out;
 }
 
+// One ".fbs" record: time, price, amount, volume and direction.
+void AppendTick(std::string& out, int32_t time, float price, float volume, int32_t direction) {
+    const float amount = price * volume * 100;
+    DWORD rec[5];
+    std::memcpy(&rec[0], &time, 4);
+    std::memcpy(&rec[1], &price, 4);
+    std::memcpy(&rec[2], &amount, 4);
+    std::memcpy(&rec[3], &volume, 4);
+    std::memcpy(&rec[4], &direction, 4);
+    out.append(reinterpret_cast<const char*>(rec), sizeof rec);
+}
+
 // A trade every three seconds (two trades share each tenth second) from 09:30 of kNow's day.
 std::string Ticks(int n) {
     std::string out;
     const int32_t open = kNow - (5 * 3600 + 30 * 60);
-    for (int i = 0; i < n; ++i) {
-        int32_t t = open + (i - i / 10) * 3;
-        float price = 10.0f + float(i % 7) / 100, volume = float(100 * (1 + i % 5)), amount = price * volume * 100;
-        int32_t direction = 1 + i % 3;
-        DWORD rec[5];
-        std::memcpy(&rec[0], &t, 4);
-        std::memcpy(&rec[1], &price, 4);
-        std::memcpy(&rec[2], &amount, 4);
-        std::memcpy(&rec[3], &volume, 4);
-        std::memcpy(&rec[4], &direction, 4);
-        out.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    }
+    for (int i = 0; i < n; ++i)
+        AppendTick(out, open + (i - i / 10) * 3, 10.0f + float(i % 7) / 100, float(100 * (1 + i % 5)), 1 + i % 3);
     return out;
 }
 
@@ -388,17 +390,7 @@ TEST(StoredRecordRules, JunkOfTheRightLengthNeverPasses) {
 TEST(StoredRecordRules, ATradeTimeThatLooksLikeTheGzipMagicIsATrade) {
     const int32_t resumed = kNow + 9 * 3600 + 13 * 3600 + 33 * 60 + 19;  // 2026-12-11 13:33:19
     std::string ticks;
-    for (int i = 0; i < 30; ++i) {
-        const int32_t t = resumed + 3 * i, direction = 1;
-        const float price = 3.46f, volume = 100.0f, amount = price * volume * 100;
-        DWORD rec[5];
-        std::memcpy(&rec[0], &t, 4);
-        std::memcpy(&rec[1], &price, 4);
-        std::memcpy(&rec[2], &amount, 4);
-        std::memcpy(&rec[3], &volume, 4);
-        std::memcpy(&rec[4], &direction, 4);
-        ticks.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    }
+    for (int i = 0; i < 30; ++i) AppendTick(ticks, resumed + 3 * i, 3.46f, 100.0f, 1);
     ASSERT_EQ(static_cast<unsigned char>(ticks[0]), 0x1F);
     ASSERT_EQ(static_cast<unsigned char>(ticks[1]), 0x8B);
     const StoredDataCheck check = CheckStoredData(ticks.data(), ticks.size(), dataFileShortTicks, kNow + kDay);
