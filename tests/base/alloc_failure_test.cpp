@@ -15,6 +15,7 @@
 #include "store/database.h"
 #include "store/records.h"
 #include "store/store_files.h"
+#include "captured_log.h"
 
 namespace {
 // Counts down the allocations of the armed thread; the one that reaches zero is refused.
@@ -37,20 +38,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-class CapturedLog {
-public:
-    CapturedLog() { m_previous = SetLogSink(&CapturedLog::Take, this, &m_previousContext); }
-    ~CapturedLog() { SetLogSink(m_previous, m_previousContext); }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-    const std::vector<std::string>& Lines() const { return m_lines; }
-
-private:
-    static void Take(const char* line, void* self) { static_cast<CapturedLog*>(self)->m_lines.push_back(line); }
-    LogSink m_previous = nullptr;
-    void* m_previousContext = nullptr;
-    std::vector<std::string> m_lines;
-};
+using velmora_test::CapturedLog;
 
 // Runs call() once for each allocation it makes, refusing that one: a call that answers failure
 // (false) must have logged a line, some line must name where, and check() (the object's state
