@@ -153,9 +153,8 @@ void CSkinScrollInfo::StepTicker() {
         // The columns that change lie side by side (one or two): their span is painted.
         RECT span = fresh[0];
         for (const RECT& r : fresh) ::UnionRect(&span, &span, &r);
-        ::IntersectClipRect(dc, span.left, span.top, span.right, span.bottom);
         m_toScreen = true;
-        DoPaint(dc);
+        PaintArea(dc, span);
         m_toScreen = false;
     } else if (!whole) {
         // Nothing changes on screen (the strip away): the frame is the one shown, one step on.
@@ -215,33 +214,50 @@ void CSkinScrollInfo::FreeStrip() {
 void CSkinScrollInfo::DoPaint(HDC dc) {
     RECT rc;
     GetClientRect(&rc);
+    PaintArea(dc, rc);
+}
+
+void CSkinScrollInfo::PaintArea(HDC dc, const RECT& area) {
+    RECT rc;
+    GetClientRect(&rc);
     int cw = rc.right, ch = rc.bottom;
     // The parent draws our background: ask before taking the lock.
     if (!m_bkBrush) m_bkBrush = CreateParentBackgroundBrush(m_hWnd);
-    AlignBrushToClient(dc);
-    ::FillRect(dc, &rc, m_bkBrush ? m_bkBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
-    {
-        SingleLock hold(&m_lock);
-        if (m_rebuild && m_strip) FreeStrip();
-        m_rebuild = false;
-        if (!m_strip) BuildStrip(dc);
-        if (m_toScreen) m_shownOffset = m_strip ? m_model.offset : -1;
-        if (m_strip) {
-            CTickerModel::Copy c = m_model.Visible(cw, ch, m_stripHeight);
-            if (c.width > 0 && c.height > 0) {
-                // The strip stays selected in a DC of its own: making one a paint costs more under
-                // Wine than the copy.
-                if (!m_stripDC) {
-                    m_stripDC = ::CreateCompatibleDC(nullptr);
-                    if (m_stripDC) m_stripOld = ::SelectObject(m_stripDC, m_strip);
-                }
-                if (m_stripDC)
-                    ::BitBlt(dc, c.destX, std::max(0, (ch - c.height) / 2), c.width, c.height, m_stripDC, c.srcX, 0,
-                             SRCCOPY);
-            }
-            m_model.Advance(cw);
+    SingleLock hold(&m_lock);
+    if (m_rebuild && m_strip) FreeStrip();
+    m_rebuild = false;
+    if (!m_strip) BuildStrip(dc);
+    if (m_toScreen) m_shownOffset = m_strip ? m_model.offset : -1;
+    // Only the strip's part inside the area is copied: a step paints a column or two, and a copy
+    // clipped by the DC still costs its whole width under Wine.
+    RECT copy = {0, 0, 0, 0};
+    int srcX = 0, srcY = 0;
+    if (m_strip) {
+        const CTickerModel::Copy c = m_model.Visible(cw, ch, m_stripHeight);
+        const int top = std::max(0, (ch - c.height) / 2);
+        const RECT shown = {c.destX, top, c.destX + c.width, top + c.height};
+        if (::IntersectRect(&copy, &shown, &area)) {
+            srcX = c.srcX + (copy.left - c.destX);
+            srcY = copy.top - top;
         }
     }
+    // The background only where the strip does not cover the area.
+    if (!::EqualRect(&copy, &area)) {
+        AlignBrushToClient(dc);
+        ::FillRect(dc, &area, m_bkBrush ? m_bkBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
+    }
+    if (!::IsRectEmpty(&copy)) {
+        // The strip stays selected in a DC of its own: making one a paint costs more under Wine
+        // than the copy.
+        if (!m_stripDC) {
+            m_stripDC = ::CreateCompatibleDC(nullptr);
+            if (m_stripDC) m_stripOld = ::SelectObject(m_stripDC, m_strip);
+        }
+        if (m_stripDC)
+            ::BitBlt(dc, copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top, m_stripDC, srcX, srcY,
+                     SRCCOPY);
+    }
+    if (m_strip) m_model.Advance(cw);
 }
 
 void CSkinScrollInfo::OnMouseMove(UINT, CPoint) {

@@ -58,6 +58,8 @@ public:
     void DoPaint(HDC dc);
 
 private:
+    // Draws the part of the ticker inside area (client coordinates), advancing it one step.
+    void PaintArea(HDC dc, const RECT& area);
     LRESULT OnCreate(LPCREATESTRUCTA);
     void OnTimer(UINT_PTR id);
     void OnPaint(HDC given);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "base/thread.h"
 #include "winfw/module.h"
@@ -10,9 +11,30 @@ RECT CWindow::rcDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 namespace {
 
-// The property that links a window to its object; a property (not GWLP_USERDATA) leaves the
-// window's own data alone, which matters for sub-classed system controls.
-const char kObjectProp[] = "Velmora.WinFw.Object";
+// Which object each bound window belongs to. Kept in the process, not as a window property or
+// GWLP_USERDATA: a property is a round trip to Wine's server on every message (eight
+// microseconds a message against under one), and the window's own data belongs to the
+// sub-classed system controls.
+CriticalSection g_objectsLock;
+std::unordered_map<HWND, CWindowImplCore*>& Objects() {
+    static std::unordered_map<HWND, CWindowImplCore*> objects;
+    return objects;
+}
+CWindowImplCore* ObjectOf(HWND h) {
+    SingleLock lock(&g_objectsLock);
+    auto it = Objects().find(h);
+    return it == Objects().end() ? nullptr : it->second;
+}
+void SetObjectOf(HWND h, CWindowImplCore* p) {
+    SingleLock lock(&g_objectsLock);
+    Objects()[h] = p;
+}
+// Forgets h's object if it is p.
+void ForgetObjectOf(HWND h, CWindowImplCore* p) {
+    SingleLock lock(&g_objectsLock);
+    auto it = Objects().find(h);
+    if (it != Objects().end() && it->second == p) Objects().erase(it);
+}
 
 // The objects waiting for the first message of the window or dialog being created on this
 // thread (kept apart: a dialog's controls of our classes are created before its first message).
@@ -217,14 +239,14 @@ CWindowImplCore::~CWindowImplCore() {
     if (t_pendingDialog == this) t_pendingDialog = nullptr;
     // An object destroyed while its window lives must not be called again.
     HWND h = Hwnd();
-    if (h && ::IsWindow(h) && ::GetPropA(h, kObjectProp) == this) {
-        if (m_bSubclassed) UnsubclassWindow(TRUE);
-        else ::RemovePropA(h, kObjectProp);
+    if (h && ObjectOf(h) == this) {
+        if (m_bSubclassed && ::IsWindow(h)) UnsubclassWindow(TRUE);
+        ForgetObjectOf(h, this);
     }
 }
 
 CWindowImplCore* CWindowImplCore::FromHandle(HWND hWnd) {
-    return static_cast<CWindowImplCore*>(::GetPropA(hWnd, kObjectProp));
+    return ObjectOf(hWnd);
 }
 
 void CWindowImplCore::PrepareBinding() {
@@ -239,14 +261,14 @@ void CWindowImplCore::CancelBinding() {
 void CWindowImplCore::Bind(HWND hWnd) {
     Hwnd() = hWnd;
     m_bDestroyed = false;
-    ::SetPropA(hWnd, kObjectProp, this);
+    SetObjectOf(hWnd, this);
 }
 
 void CWindowImplCore::Unbind() {
     HWND h = Hwnd();
     if (m_bSubclassed && (WNDPROC)::GetWindowLongPtrA(h, GWLP_WNDPROC) == GetWindowProc())
         ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)m_pfnSuperWindowProc);
-    ::RemovePropA(h, kObjectProp);
+    ForgetObjectOf(h, this);
     m_bSubclassed = false;
     Hwnd() = nullptr;
 }
@@ -278,11 +300,11 @@ LRESULT CWindowImplCore::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) 
 }
 
 BOOL CWindowImplCore::SubclassWindow(HWND hWnd) {
-    if (Hwnd() || !::IsWindow(hWnd) || ::GetPropA(hWnd, kObjectProp)) return FALSE;
+    if (Hwnd() || !::IsWindow(hWnd) || ObjectOf(hWnd)) return FALSE;
     Bind(hWnd);
     WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)GetWindowProc());
     if (!old) {
-        ::RemovePropA(hWnd, kObjectProp);
+        ForgetObjectOf(hWnd, this);
         Hwnd() = nullptr;
         return FALSE;
     }
@@ -299,7 +321,7 @@ HWND CWindowImplCore::UnsubclassWindow(BOOL force) {
     } else {
         ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)m_pfnSuperWindowProc);
     }
-    ::RemovePropA(h, kObjectProp);
+    ForgetObjectOf(h, this);
     m_bSubclassed = false;
     m_pfnSuperWindowProc = ::DefWindowProcA;
     Hwnd() = nullptr;
