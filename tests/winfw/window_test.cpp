@@ -307,6 +307,19 @@ TEST(WindowClass, SubclassAndUnsubclassAnExistingControl) {
     EXPECT_EQ(::SendMessageA(edit, WM_PING, 0, 0), 0);
     ::SendMessageA(edit, WM_CHAR, '6', 0);
     EXPECT_EQ(CWindow(edit).GetWindowText(), "abcd6");
+
+    // An object gone while its control lives is never called again, and another may take the
+    // control.
+    {
+        CSubclassedEdit brief;
+        ASSERT_TRUE(brief.SubclassWindow(edit));
+        EXPECT_EQ(::SendMessageA(edit, WM_PING, 0, 0), 55);
+    }
+    EXPECT_EQ(::SendMessageA(edit, WM_PING, 0, 0), 0);
+    CSubclassedEdit next;
+    EXPECT_TRUE(next.SubclassWindow(edit));
+    EXPECT_EQ(::SendMessageA(edit, WM_PING, 0, 0), 55);
+    EXPECT_EQ(next.UnsubclassWindow(), edit);
     host.DestroyWindow();
 }
 
