@@ -16,7 +16,10 @@ namespace {
 constexpr int kChunkSize = 4096;
 }
 
-RefreshThread::RefreshThread(IRefreshSink* sink) : m_sink(sink) {}
+RefreshThread::RefreshThread(IRefreshSink* sink) : m_sink(sink) {
+    // Under Wine the whole stack is committed; the thread's fetches and parsing need a few KB of it.
+    SetStackSize(kStackSize);
+}
 
 RefreshThread::~RefreshThread() { Stop(); }
 

@@ -86,8 +86,26 @@ int ThreadCount(DWORD pid = ::GetCurrentProcessId()) {
 struct Stacks {
     double reserved = 0, committed = 0;
     int threads = 0;
+    std::string each;  // "reserved/deepest used" in KB, a thread at a time
 };
-Stacks ThreadStacks() {
+// How deep a stack was ever used: pages that were never touched still read as zeros, so the lowest
+// byte that is not zero marks the deepest use (read only where the page is readable, no guard).
+double DeepestUse(const char* bottom, const char* base) {
+    MEMORY_BASIC_INFORMATION mbi;
+    for (const char* p = bottom; p < base && ::VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
+        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+        if (next > base) next = base;
+        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE;
+        if (mbi.State == MEM_COMMIT && (mbi.Protect & readable) && !(mbi.Protect & PAGE_GUARD))
+            for (const char* q = p; q < next; q += sizeof(DWORD))
+                if (*reinterpret_cast<const DWORD*>(q)) return double(base - q);
+        if (next <= p) break;
+        p = next;
+    }
+    return 0;
+}
+// The stack of one of this process's threads, from its TEB: [bottom, base).
+bool StackOf(DWORD threadId, const char** bottom, const char** base) {
     struct BasicInfo {
         LONG exitStatus;
         void* teb;
@@ -96,38 +114,75 @@ Stacks ThreadStacks() {
         LONG priority, basePriority;
     };
     typedef LONG(WINAPI * QueryThread)(HANDLE, int, void*, ULONG, ULONG*);
-    QueryThread query = reinterpret_cast<QueryThread>(
+    static const QueryThread query = reinterpret_cast<QueryThread>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    HANDLE h = query ? ::OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId) : nullptr;
+    if (!h) return false;
+    BasicInfo info = {};
+    const bool ok = query(h, 0, &info, sizeof info, nullptr) == 0 && info.teb;
+    ::CloseHandle(h);
+    if (!ok) return false;
+    const char* teb = static_cast<const char*>(info.teb);
+    *base = *reinterpret_cast<char* const*>(teb + 4);        // NT_TIB StackBase
+    *bottom = *reinterpret_cast<char* const*>(teb + 0xE0C);  // DeallocationStack
+    return *bottom && *base > *bottom;
+}
+Stacks ThreadStacks() {
     Stacks s;
     HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (!query || snap == INVALID_HANDLE_VALUE) return s;
+    if (snap == INVALID_HANDLE_VALUE) return s;
     THREADENTRY32 te;
     std::memset(&te, 0, sizeof te);
     te.dwSize = sizeof te;
     for (BOOL more = ::Thread32First(snap, &te); more; more = ::Thread32Next(snap, &te)) {
-        if (te.th32OwnerProcessID != ::GetCurrentProcessId()) continue;
-        HANDLE h = ::OpenThread(THREAD_QUERY_INFORMATION, FALSE, te.th32ThreadID);
-        BasicInfo info = {};
-        if (h && query(h, 0, &info, sizeof info, nullptr) == 0 && info.teb) {
-            const char* teb = static_cast<const char*>(info.teb);
-            const char* base = *reinterpret_cast<char* const*>(teb + 4);        // NT_TIB StackBase
-            const char* bottom = *reinterpret_cast<char* const*>(teb + 0xE0C);  // DeallocationStack
-            if (bottom && base > bottom) {
-                ++s.threads;
-                s.reserved += double(base - bottom);
-                MEMORY_BASIC_INFORMATION mbi;
-                for (const char* p = bottom; p < base && ::VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
-                    const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-                    if (mbi.State == MEM_COMMIT) s.committed += double((next < base ? next : base) - p);
-                    if (next <= p) break;
-                    p = next;
-                }
-            }
+        const char *bottom, *base;
+        if (te.th32OwnerProcessID != ::GetCurrentProcessId() || !StackOf(te.th32ThreadID, &bottom, &base)) continue;
+        ++s.threads;
+        s.reserved += double(base - bottom);
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%.0f/%.0f", s.each.empty() ? "" : ", ", double(base - bottom) / 1024,
+                      DeepestUse(bottom, base) / 1024);
+        s.each += one;
+        MEMORY_BASIC_INFORMATION mbi;
+        for (const char* p = bottom; p < base && ::VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
+            const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+            if (mbi.State == MEM_COMMIT) s.committed += double((next < base ? next : base) - p);
+            if (next <= p) break;
+            p = next;
         }
-        if (h) ::CloseHandle(h);
     }
     ::CloseHandle(snap);
     return s;
+}
+
+// What one more idle thread with a download worker's stack costs in private bytes. Each touches
+// 100 KB of its stack first: the stack scan must read that depth back (g_scanCheck).
+double g_scanCheck = 0;
+DWORD WINAPI Idle(void* stop) {
+    volatile char deep[100 * 1024];  // so that the stack scan is seen to find a known depth
+    for (size_t i = 0; i < sizeof deep; i += 512) deep[i] = 1;
+    ::WaitForSingleObject(stop, INFINITE);
+    return 0;
+}
+double BytesPerThread() {
+    HANDLE stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const double before = PrivateBytes();
+    HANDLE threads[4];
+    DWORD ids[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i] = ::CreateThread(nullptr, CDownloadObject::kWorkerStackSize, Idle, stop,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, &ids[i]);
+    ::Sleep(100);
+    const double after = PrivateBytes();
+    const char *bottom, *base;
+    if (StackOf(ids[0], &bottom, &base)) g_scanCheck = DeepestUse(bottom, base);
+    ::SetEvent(stop);
+    for (HANDLE t : threads) {
+        ::WaitForSingleObject(t, INFINITE);
+        ::CloseHandle(t);
+    }
+    ::CloseHandle(stop);
+    return (after - before) / 4;
 }
 
 // What the process holds of the market's data: the code table with every stock's quote and
@@ -310,6 +365,7 @@ int main(int argc, char** argv) {
     const int workers = manager ? manager->GetWorkerCount() : 0, limit = manager ? manager->GetWorkerLimit() : 0;
     const int idleMs = manager ? manager->GetIdleTimeout() : 0;
 
+    const double perThread = BytesPerThread();
     // The same process once the workers ended idle (the refresh thread goes on as for a user).
     PumpFor(loop, DWORD(idleMs) + 3000);
     const double quietPriv = PrivateBytes();
@@ -331,6 +387,10 @@ int main(int argc, char** argv) {
     std::printf("memory: %d threads at the end (download workers %d of at most %d, ending after %d ms idle); %d stacks "
                 "reserve %.1f MB, of which %.1f MB committed\n",
                 threads, workers, limit, idleMs, stacks.threads, MB(stacks.reserved), MB(stacks.committed));
+    std::printf("memory: each stack, reserved / deepest ever used, in KB: %s (the scan reads a thread that touched "
+                "100 KB as %.0f KB)\n",
+                stacks.each.c_str(), g_scanCheck / 1024);
+    std::printf("memory: one more idle thread with a download worker's stack costs %.2f MB here\n", MB(perThread));
     std::printf("memory: raw data held %.2f MB: the code table with its quotes %.2f MB, the views' series and quotes "
                 "%.2f MB\n",
                 MB(held.Total()), MB(held.table), MB(held.views));

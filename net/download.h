@@ -132,7 +132,9 @@ private:
 
 class CDownloadObject : public CThread {
 public:
-    enum { kWorkerStackSize = 1024 * 1024 };
+    // A worker's deepest stack in a whole session is a few KB (the socket's waits run on Wine's
+    // own stack, the body and the unpacking are on the heap); the rest would be committed for nothing.
+    enum { kWorkerStackSize = 256 * 1024 };
     CDownloadObject(CTaskQueue* queue, DownloadManager* owner);
     ~CDownloadObject() override;
     // Also wakes the worker if it waits for a task, and cancels its download in progress.

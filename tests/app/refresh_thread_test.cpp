@@ -211,3 +211,15 @@ TEST_F(RefreshThreadTest, MalformedRepliesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under Wine a thread's whole stack reservation is committed memory: the refresh thread reserves
+// a small one of its own, not the program's 2 MB default (0).
+TEST(RefreshThreadStack, ReservesAQuarterMegabyteAtMost) {
+    RefreshThread thread(nullptr);
+    EXPECT_GT(thread.GetStackSize(), 0u);
+    EXPECT_LE(thread.GetStackSize(), 256u * 1024);
+}
+
+}  // namespace
