@@ -23,7 +23,7 @@ public:
 class RefreshThread : public CThread {
 public:
     // The sink must outlive the thread's run.
-    enum { kStackSize = 256 * 1024 };
+    enum { kStackSize = 1024 * 1024 };
     explicit RefreshThread(IRefreshSink* sink);
     ~RefreshThread() override;
 

@@ -330,7 +330,7 @@ std::atomic<int> CDownloadObject::s_running{0};
 
 CDownloadObject::CDownloadObject(CTaskQueue* queue, DownloadManager* owner) : m_pQueue(queue), m_pOwner(owner) {
     // Under Wine a thread's whole stack is committed memory, so every worker costs its full
-    // reservation: a quarter of the Windows default, not the program's 2 MB.
+    // reservation: the Windows default of 1 MB, not the program's 2 MB, which no download needs.
     SetStackSize(kWorkerStackSize);
 }
 

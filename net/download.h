@@ -132,9 +132,8 @@ private:
 
 class CDownloadObject : public CThread {
 public:
-    // A worker's deepest stack in a whole session is a few KB (the socket's waits run on Wine's
-    // own stack, the body and the unpacking are on the heap); the rest would be committed for nothing.
-    enum { kWorkerStackSize = 256 * 1024 };
+    // The smallest stack Wine gives a thread (it raises any smaller reservation to 1 MB).
+    enum { kWorkerStackSize = 1024 * 1024 };
     CDownloadObject(CTaskQueue* queue, DownloadManager* owner);
     ~CDownloadObject() override;
     // Also wakes the worker if it waits for a task, and cancels its download in progress.

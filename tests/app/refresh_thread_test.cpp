@@ -215,11 +215,11 @@ TEST_F(RefreshThreadTest, MalformedRepliesChangeNothing) {
 namespace {
 
 // Under Wine a thread's whole stack reservation is committed memory: the refresh thread reserves
-// a small one of its own, not the program's 2 MB default (0).
-TEST(RefreshThreadStack, ReservesAQuarterMegabyteAtMost) {
+// the least Wine gives, 1 MB, not the program's 2 MB default (0).
+TEST(RefreshThreadStack, ReservesOneMegabyteAtMost) {
     RefreshThread thread(nullptr);
     EXPECT_GT(thread.GetStackSize(), 0u);
-    EXPECT_LE(thread.GetStackSize(), 256u * 1024);
+    EXPECT_LE(thread.GetStackSize(), 1024u * 1024);
 }
 
 }  // namespace

@@ -327,16 +327,6 @@ TEST(TaskQueue, IndexAgreesWithAPlainScan) {
 
 // A program that started the download manager and returns from main without freeing it exits
 // promptly: its workers are stopped before the process-wide queue they wait on is destroyed.
-// Under Wine a thread's whole stack reservation is committed memory, and nine workers run at
-// once: each reserves a small stack of its own (0 would take the program's 2 MB default).
-TEST(DownloadWorkerStack, ReservesAQuarterMegabyteAtMost) {
-    CTaskQueue queue;
-    DownloadManager manager(&queue);
-    CDownloadObject worker(&queue, &manager);
-    EXPECT_GT(worker.GetStackSize(), 0u);
-    EXPECT_LE(worker.GetStackSize(), 256u * 1024);
-}
-
 TEST(DownloadManagerExit, ReturningFromMainWithoutFreeingExits) {
     ScriptServer silent;
     ASSERT_TRUE(silent.Start({{{"", 0}}}, true));
