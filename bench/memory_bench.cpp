@@ -185,6 +185,33 @@ double BytesPerThread() {
     return (after - before) / 4;
 }
 
+// The process's heaps: what their blocks in use hold, and what the heaps keep committed (blocks in
+// use, free blocks and their regions' overhead).
+struct Heaps {
+    double used = 0, committed = 0;
+    int count = 0;
+};
+Heaps HeapUse() {
+    Heaps h;
+    HANDLE heaps[64];
+    const DWORD n = ::GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i) {
+        ++h.count;
+        if (!::HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY e;
+        std::memset(&e, 0, sizeof e);
+        while (::HeapWalk(heaps[i], &e)) {
+            if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) h.used += double(e.cbData) + e.cbOverhead;
+            if (e.wFlags & PROCESS_HEAP_REGION) h.committed += double(e.Region.dwCommittedSize);
+            else if ((e.wFlags & PROCESS_HEAP_ENTRY_BUSY) && !(e.wFlags & PROCESS_HEAP_ENTRY_MOVEABLE) &&
+                     e.cbData >= 0x7F000)
+                h.committed += double(e.cbData) + e.cbOverhead;  // a large block of its own, outside the regions
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return h;
+}
+
 // What the process holds of the market's data: the code table with every stock's quote and
 // loaded records, and the stocks and quote lists of the frame's K-line and intraday views.
 struct Held {
@@ -304,15 +331,15 @@ int main(int argc, char** argv) {
                     MB(floor.privateBytes), floor.threads);
         return 0;
     }
-    const double atEntry = PrivateBytes();
+    const double atEntry = PrivateBytes(), heapAtEntry = HeapUse().used;
     velmora_bench::ClientSession session("memory");
     std::string why;
     if (!session.Start("2026-12-10 14:00", &why)) return Fail(why);
-    const double loggedIn = PrivateBytes();
+    const double loggedIn = PrivateBytes(), heapLoggedIn = HeapUse().used;
     if (!session.OpenFrame(CMainFrame::OpenRect(), &why)) return Fail(why);
     CMessageLoop& loop = session.Loop();
     PumpFor(loop, 3000);  // the frame's first paint, its search box and its first refresh
-    const double framed = PrivateBytes();
+    const double framed = PrivateBytes(), heapFramed = HeapUse().used;
 
     // The sector download, on a thread of its own as the client's dialog runs it.
     std::atomic<bool> grouped{false};
@@ -323,7 +350,7 @@ int main(int argc, char** argv) {
     const bool groupsDone = PumpUntil(loop, [&] { return grouped.load(); }, 120000);
     groups.join();
     if (!groupsDone) return Fail("the sector download did not end");
-    const double sectors = PrivateBytes();
+    const double sectors = PrivateBytes(), heapSectors = HeapUse().used;
 
     // 50 shares spread over the list's A shares, each through the K-line and the intraday view.
     CStockContainer& all = GetStockContainer();
@@ -337,7 +364,7 @@ int main(int argc, char** argv) {
     }
     if (int(codes.size()) < kShares) return Fail("too few shares in the code list");
     CContentPanelView& panel = session.Frame().GetContentPanel();
-    double firstShare = 0;
+    double firstShare = 0, heapFirstShare = 0;
     for (const std::string& code : codes) {
         for (int kline : {1, 0}) {
             panel.SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), kline);
@@ -351,13 +378,17 @@ int main(int argc, char** argv) {
                 return Fail("the " + std::string(kline ? "K-line" : "intraday") + " view did not show " + code);
             PumpFor(loop, 50);
         }
-        if (firstShare == 0) firstShare = PrivateBytes();
+        if (firstShare == 0) {
+            firstShare = PrivateBytes();
+            heapFirstShare = HeapUse().used;
+        }
     }
     PumpFor(loop, 500);  // the last paints and replies
 
     // The session's end, as the process stands.
     const double priv = PrivateBytes();
     const PROCESS_MEMORY_COUNTERS_EX endCounters = Counters();
+    const Heaps heaps = HeapUse();
     const int threads = ThreadCount();
     const Stacks stacks = ThreadStacks();
     const Held held = HeldData(panel);
@@ -384,12 +415,16 @@ int main(int argc, char** argv) {
                 "%.1f MB with the frame, %.1f MB after the sector download, %.1f MB after the first share, %.1f MB at "
                 "the end\n",
                 MB(atEntry), MB(loggedIn), MB(framed), MB(sectors), MB(firstShare), MB(priv));
+    std::printf("memory: heap blocks in use at the same points: %.1f, %.1f, %.1f, %.1f, %.1f, %.1f MB\n", MB(heapAtEntry),
+                MB(heapLoggedIn), MB(heapFramed), MB(heapSectors), MB(heapFirstShare), MB(heaps.used));
     std::printf("memory: %d threads at the end (download workers %d of at most %d, ending after %d ms idle); %d stacks "
                 "reserve %.1f MB, of which %.1f MB committed\n",
                 threads, workers, limit, idleMs, stacks.threads, MB(stacks.reserved), MB(stacks.committed));
     std::printf("memory: each stack, reserved / deepest ever used, in KB: %s (the scan reads a thread that touched "
                 "100 KB as %.0f KB)\n",
                 stacks.each.c_str(), g_scanCheck / 1024);
+    std::printf("memory: %d heaps: blocks in use %.1f MB, the heaps' committed regions %.1f MB\n", heaps.count,
+                MB(heaps.used), MB(heaps.committed));
     std::printf("memory: one more idle thread with a download worker's stack costs %.2f MB here\n", MB(perThread));
     std::printf("memory: raw data held %.2f MB: the code table with its quotes %.2f MB, the views' series and quotes "
                 "%.2f MB\n",
