@@ -425,6 +425,9 @@ int main(int argc, char** argv) {
                 stacks.each.c_str(), g_scanCheck / 1024);
     std::printf("memory: %d heaps: blocks in use %.1f MB, the heaps' committed regions %.1f MB\n", heaps.count,
                 MB(heaps.used), MB(heaps.committed));
+    const SIZE shared = CSharedBackBuffer::GetSize();
+    std::printf("memory: the views paint through one shared back buffer of %d x %d (%.1f MB at 32 bits)\n",
+                int(shared.cx), int(shared.cy), MB(4.0 * shared.cx * shared.cy));
     std::printf("memory: one more idle thread with a download worker's stack costs %.2f MB here\n", MB(perThread));
     std::printf("memory: raw data held %.2f MB: the code table with its quotes %.2f MB, the views' series and quotes "
                 "%.2f MB\n",
