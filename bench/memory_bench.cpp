@@ -2,16 +2,19 @@
 // process set up as the client's entry does, the login and the start-up loading, the main frame
 // with its skin, refresh thread and search box, the sector download, then 50 shares opened in
 // the K-line view and in the intraday view in turn, each waited for until its files came and the
-// view showed it. At the end of the session the benchmark takes the process's committed private
-// bytes (PrivateUsage), its threads, and as raw data what the process holds at that moment: the
-// code table with its quotes and the series and quotes the views hold (records counted by element
-// size, spare room left out). Figure: raw data held / private bytes, goal at least 0.25. Beside
-// it, the floor: the same executable started again to create one window and nothing else, and
-// the same process again once the session's download workers ended idle.
+// view showed it. Nothing is timed: the fixture's speed only sets how long the session takes. At
+// the end of the session the benchmark takes the process's committed private bytes (PrivateUsage,
+// or where Wine leaves it 0 the committed private regions it stands for), its threads, and as raw
+// data what the process holds at that moment: the code table with its quotes and the series and
+// quotes the views hold (records counted by element size, spare room left out). Figure: raw data
+// held / private bytes, goal at least 0.25. Beside it, where the bytes are (stacks, heaps, the
+// rest), the floor (the same executable started again to create one window and nothing else),
+// and the same process once the session's download workers ended idle.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +193,7 @@ double BytesPerThread() {
 struct Heaps {
     double used = 0, committed = 0;
     int count = 0;
+    std::vector<const void*> regions;  // the allocation bases of the heaps' regions and large blocks
 };
 Heaps HeapUse() {
     Heaps h;
@@ -202,6 +206,10 @@ Heaps HeapUse() {
         std::memset(&e, 0, sizeof e);
         while (::HeapWalk(heaps[i], &e)) {
             if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) h.used += double(e.cbData) + e.cbOverhead;
+            MEMORY_BASIC_INFORMATION mbi;
+            if ((e.wFlags & (PROCESS_HEAP_REGION | PROCESS_HEAP_ENTRY_BUSY)) &&
+                ::VirtualQuery(e.lpData, &mbi, sizeof mbi) == sizeof mbi)
+                h.regions.push_back(mbi.AllocationBase);
             if (e.wFlags & PROCESS_HEAP_REGION) h.committed += double(e.Region.dwCommittedSize);
             else if ((e.wFlags & PROCESS_HEAP_ENTRY_BUSY) && !(e.wFlags & PROCESS_HEAP_ENTRY_MOVEABLE) &&
                      e.cbData >= 0x7F000)
@@ -210,6 +218,44 @@ Heaps HeapUse() {
         ::HeapUnlock(heaps[i]);
     }
     return h;
+}
+
+// The committed private allocations that are neither a heap's nor a thread's stack (Wine's own,
+// bitmaps' pixels, the C runtime's): their total and the largest, in KB.
+std::string OtherAllocations(const Heaps& heaps) {
+    std::vector<const void*> known(heaps.regions);
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 te;
+    std::memset(&te, 0, sizeof te);
+    te.dwSize = sizeof te;
+    for (BOOL more = ::Thread32First(snap, &te); more; more = ::Thread32Next(snap, &te)) {
+        const char *bottom, *base;
+        if (te.th32OwnerProcessID == ::GetCurrentProcessId() && StackOf(te.th32ThreadID, &bottom, &base))
+            known.push_back(bottom);
+    }
+    ::CloseHandle(snap);
+    std::vector<std::pair<double, const void*>> sizes;  // committed bytes by allocation base
+    MEMORY_BASIC_INFORMATION mbi;
+    for (const char* p = nullptr; ::VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE &&
+            std::find(known.begin(), known.end(), mbi.AllocationBase) == known.end()) {
+            if (sizes.empty() || sizes.back().second != mbi.AllocationBase) sizes.push_back({0.0, mbi.AllocationBase});
+            sizes.back().first += double(mbi.RegionSize);
+        }
+        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+        if (next <= p) break;
+        p = next;
+    }
+    double total = 0;
+    for (const auto& a : sizes) total += a.first;
+    std::sort(sizes.begin(), sizes.end(), [](const std::pair<double, const void*>& a, const std::pair<double, const void*>& b) {
+        return a.first > b.first;
+    });
+    char text[512];
+    int n = std::snprintf(text, sizeof text, "%d allocations, %.1f MB; the largest (KB):", int(sizes.size()), MB(total));
+    for (size_t i = 0; i < sizes.size() && i < 10 && n > 0 && n < int(sizeof text) - 16; ++i)
+        n += std::snprintf(text + n, sizeof text - size_t(n), " %.0f", sizes[i].first / 1024);
+    return text;
 }
 
 // What the process holds of the market's data: the code table with every stock's quote and
@@ -389,6 +435,7 @@ int main(int argc, char** argv) {
     const double priv = PrivateBytes();
     const PROCESS_MEMORY_COUNTERS_EX endCounters = Counters();
     const Heaps heaps = HeapUse();
+    const std::string others = OtherAllocations(heaps);
     const int threads = ThreadCount();
     const Stacks stacks = ThreadStacks();
     const Held held = HeldData(panel);
@@ -425,6 +472,7 @@ int main(int argc, char** argv) {
                 stacks.each.c_str(), g_scanCheck / 1024);
     std::printf("memory: %d heaps: blocks in use %.1f MB, the heaps' committed regions %.1f MB\n", heaps.count,
                 MB(heaps.used), MB(heaps.committed));
+    std::printf("memory: committed private memory outside the heaps and the stacks: %s\n", others.c_str());
     const SIZE shared = CSharedBackBuffer::GetSize();
     std::printf("memory: the views paint through one shared back buffer of %d x %d (%.1f MB at 32 bits)\n",
                 int(shared.cx), int(shared.cy), MB(4.0 * shared.cx * shared.cy));
