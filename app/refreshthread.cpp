@@ -16,7 +16,11 @@ namespace {
 constexpr int kChunkSize = 4096;
 }
 
-RefreshThread::RefreshThread(IRefreshSink* sink) : m_sink(sink) {}
+RefreshThread::RefreshThread(IRefreshSink* sink) : m_sink(sink) {
+    // Under Wine the whole stack is committed; the thread's fetches and parsing need a few KB of
+    // it, and 1 MB is the least Wine gives (not the program's 2 MB default).
+    SetStackSize(kStackSize);
+}
 
 RefreshThread::~RefreshThread() { Stop(); }
 

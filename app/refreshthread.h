@@ -23,6 +23,7 @@ public:
 class RefreshThread : public CThread {
 public:
     // The sink must outlive the thread's run.
+    enum { kStackSize = 1024 * 1024 };
     explicit RefreshThread(IRefreshSink* sink);
     ~RefreshThread() override;
 

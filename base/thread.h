@@ -108,6 +108,7 @@ public:
     // The stack reserved for the thread by the next Start under Windows (0: the program's
     // default); natively the system's default always holds.
     void SetStackSize(unsigned bytes) { m_nStackSize = bytes; }
+    unsigned GetStackSize() const { return m_nStackSize; }
 
     bool IsStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
     void RequestStop() { m_bStop.store(true, std::memory_order_release); }

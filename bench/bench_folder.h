@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/urltable.h"
 #include "store/storeenv.h"
@@ -52,7 +53,11 @@ public:
     explicit MarketBench(const char* tag) : m_folder(tag) {}
     // False, with the reason, when the service does not come up.
     bool Start(const char* now, std::string* why) {
-        if (!m_fixture.Start({"--scale", "full", "--now", now, "--market-flag", "0"}, why)) return false;
+        return StartWith({"--scale", "full", "--now", now, "--market-flag", "0"}, why);
+    }
+    // The same with the service's arguments given whole.
+    bool StartWith(const std::vector<std::string>& args, std::string* why) {
+        if (!m_fixture.Start(args, why)) return false;
         SetProgramFolder(m_folder.ProgramFolder().c_str());
         SetUrl(kUrlSiteRoot, m_fixture.Url("/"));
         return true;

@@ -15,24 +15,11 @@
 #include <vector>
 
 #include "analysis/stprofile.h"
-#include "app/appstate.h"
-#include "app/loginflow.h"
-#include "app/mainframe.h"
-#include "app/startup.h"
-#include "app/urltable.h"
 #include "base/timestamp.h"
-#include "bench_folder.h"
+#include "client_session.h"
 #include "kline_plain.h"
 #include "loopback_server.h"
-#include "net/download.h"
 #include "net/services.h"
-#include "skin/skinmanager.h"
-#include "store/codestate.h"
-#include "store/database.h"
-#include "store/groups.h"
-#include "store/storeenv.h"
-#include "tests/app/quiet_login_view.h"
-#include "tests/net/test_servers.h"
 
 using namespace plain_kline;
 
@@ -80,17 +67,14 @@ int Fail(const char* why) {
 }  // namespace
 
 int main() {
-    GetAppModule().Init(::GetModuleHandleA(nullptr));
-    velmora_bench::MarketBench market("frame-bench");
+    velmora_bench::ClientSession session("frame-bench");
     std::string why;
-    if (!market.Start("2026-12-10 14:00", &why)) return Fail(why.c_str());
-    velmora_test::FixtureProcess& fixture = market.Fixture();
-    const std::string folder = market.Folder().ProgramFolder();
-    velmora_test::QuietLoginView view;
-    if (!velmora_test::LogInToService()) return Fail("no login");
     // A user of some days' standing: the start-up files and every sector's members are stored.
-    if (!LoadStartupData(view)) return Fail("no start-up data");
-    if (CGroupDownloader* groups = GetGroupDownloader()) groups->DownloadGroups(true, nullptr);
+    if (!session.Start("2026-12-10 14:00", &why, velmora_bench::ClientSession::kWholeMarket, true))
+        return Fail(why.c_str());
+    velmora_test::FixtureProcess& fixture = session.Fixture();
+    const std::string folder = session.Folder().ProgramFolder();
+    velmora_test::QuietLoginView& view = session.LoginView();
 
     std::string codeList;
     if (!BodyOf(velmora_test::RawExchange(fixture.Port(), std::string("GET ") + kCodeListPath +
@@ -125,8 +109,6 @@ int main() {
         }
     };
 
-    CMessageLoop loop;
-    GetAppModule().AddMessageLoop(&loop);
     bool ok = true;
     double tLoad = 1e300;
     auto timedOurs = [&] {
@@ -169,11 +151,7 @@ int main() {
     std::printf("frame open: ratio %.3f = plain read of the same files / our time (goal at least %.2f)%s\n", ratio, goal,
                 ratio >= goal ? "" : "  BELOW GOAL");
     const int status = ratio >= goal ? 0 : 1;
-    GetAppModule().RemoveMessageLoop();
     loopback.Stop();
-    FreeGroupDownloader();
-    FreeDownloadManager();
-    SaveAndFreeCodeStateMap();
-    SetProgramFolder("");
+    session.End();
     return status;
 }

@@ -13,26 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/stprofile.h"
-#include "app/appstate.h"
-#include "app/loginflow.h"
-#include "app/mainframe.h"
-#include "app/startup.h"
-#include "app/urltable.h"
 #include "base/timestamp.h"
+#include "client_session.h"
 #include "charts/graphview.h"
 #include "charts/realtimeview.h"
-#include "bench_folder.h"
 #include "kline_plain.h"
-#include "net/download.h"
-#include "net/services.h"
-#include "skin/skinmanager.h"
-#include "store/codestate.h"
 #include "store/container.h"
-#include "store/database.h"
-#include "store/storeenv.h"
-#include "tests/app/quiet_login_view.h"
-#include "tests/net/test_servers.h"
 
 using plain_kline::Now;
 
@@ -166,15 +152,10 @@ int Fail(const char* why) {
 }  // namespace
 
 int main() {
-    GetAppModule().Init(::GetModuleHandleA(nullptr));
-    velmora_bench::MarketBench market("key-bench");
+    velmora_bench::ClientSession session("key-bench");
     std::string why;
-    if (!market.Start("2026-12-10 14:00", &why)) return Fail(why.c_str());
-    velmora_test::FixtureProcess& fixture = market.Fixture();
-    const std::string folder = market.Folder().ProgramFolder();
-    velmora_test::QuietLoginView login;
-    if (!velmora_test::LogInToService()) return Fail("no login");
-    if (!LoadStartupData(login)) return Fail("no start-up data");
+    if (!session.Start("2026-12-10 14:00", &why)) return Fail(why.c_str());
+    velmora_test::FixtureProcess& fixture = session.Fixture();
 
     // The walk: kShares shares after the first A share of Shenzhen's main board, as Page Down
     // steps through the list; the typed codes: the A shares among them whose code alone finds
@@ -187,15 +168,11 @@ int main() {
     std::vector<std::string> walk;
     for (int i = first; i <= first + kShares; ++i) walk.push_back(all[i].GetStockCode());
 
-    CMessageLoop loop;
-    GetAppModule().AddMessageLoop(&loop);
-    LoadSkin();
     int status = 0;
     {
-        CMainFrame frame;
-        if (!frame.Create(nullptr, CRect(0, 0, 900, 680), nullptr)) return Fail("no frame");
-        frame.ShowWindow(SW_SHOW);
-        ::SetForegroundWindow(frame);
+        if (!session.OpenFrame(CRect(0, 0, 900, 680), &why)) return Fail(why.c_str());
+        CMessageLoop& loop = session.Loop();
+        CMainFrame& frame = session.Frame();
         PumpOnce(loop);
         CContentPanelView& panel = frame.GetContentPanel();
         auto open = [&](const std::string& code, bool kline) {
@@ -319,12 +296,7 @@ int main() {
             if (ratio > 1.5) status = 1;
         }
         Unwatch();
-        frame.DestroyWindow();
-        PumpOnce(loop);
     }
-    GetAppModule().RemoveMessageLoop();
-    FreeDownloadManager();
-    SaveAndFreeCodeStateMap();
-    SetProgramFolder("");
+    session.End();
     return status;
 }

@@ -13,46 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/stprofile.h"
-#include "app/appstate.h"
-#include "app/loginflow.h"
-#include "app/mainframe.h"
-#include "app/startup.h"
 #include "base/timestamp.h"
-#include "bench_folder.h"
+#include "client_session.h"
 #include "kline_plain.h"
-#include "net/download.h"
-#include "net/services.h"
-#include "skin/skinmanager.h"
-#include "store/codestate.h"
-#include "store/database.h"
-#include "store/storeenv.h"
-#include "tests/app/quiet_login_view.h"
-#include "tests/net/test_servers.h"
 
 using plain_kline::Now;
+using velmora_bench::PumpFor;
 
 namespace {
 
 const int kSharesPerPhase = 13;
 const int kProbesPerShare = 4;
 const DWORD kTypeEveryMs = 2000;
-
-void PumpFor(CMessageLoop& loop, DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG m;
-        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) continue;
-            if (!loop.PreTranslateMessage(&m)) {
-                ::TranslateMessage(&m);
-                ::DispatchMessageA(&m);
-            }
-        }
-        if (::GetTickCount() - start >= ms) return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
 
 // A key as the keyboard delivers it: to the window of this thread with the focus.
 void PressKey(HWND frame, UINT vk) {
@@ -116,16 +88,10 @@ int Fail(const char* why) {
 }  // namespace
 
 int main() {
-    GetAppModule().Init(::GetModuleHandleA(nullptr));
-    velmora_bench::BenchFolder folder("silent-bench");
-    velmora_test::FixtureProcess fixture;
+    velmora_bench::ClientSession session("silent-bench");
     std::string why;
-    if (!fixture.Start({"--now", "2026-12-10 10:30"}, &why)) return Fail(why.c_str());
-    SetProgramFolder(folder.ProgramFolder().c_str());
-    SetUrl(kUrlSiteRoot, fixture.Url("/"));
-    velmora_test::QuietLoginView login;
-    if (!velmora_test::LogInToService()) return Fail("no login");
-    if (!LoadStartupData(login)) return Fail("no start-up data");
+    if (!session.Start("2026-12-10 10:30", &why, velmora_bench::ClientSession::kFixtureDefault)) return Fail(why.c_str());
+    velmora_test::FixtureProcess& fixture = session.Fixture();
 
     // Shares whose code alone the search box lists first: the A shares of Shanghai, in turn.
     CStockContainer& all = GetStockContainer();
@@ -137,15 +103,11 @@ int main() {
     }
     if (int(silent.size()) < kSharesPerPhase) return Fail("too few shares in the code list");
 
-    CMessageLoop loop;
-    GetAppModule().AddMessageLoop(&loop);
-    LoadSkin();
     int status = 0;
     {
-        CMainFrame frame;
-        if (!frame.Create(nullptr, CRect(0, 0, 900, 680), nullptr)) return Fail("no frame");
-        frame.ShowWindow(SW_SHOW);
-        ::SetForegroundWindow(frame);
+        if (!session.OpenFrame(CRect(0, 0, 900, 680), &why)) return Fail(why.c_str());
+        CMessageLoop& loop = session.Loop();
+        HWND frame = session.Frame();
         PumpFor(loop, 3000);  // the frame's first paint, its search box and its first refresh
 
         const Phase answered = TypeShares(loop, frame, answering);
@@ -175,12 +137,7 @@ int main() {
                         l.what, ratio, ratio <= 1.5 ? "" : "  ABOVE GOAL");
             if (ratio > 1.5) status = 1;
         }
-        frame.DestroyWindow();
-        PumpFor(loop, 100);
     }
-    GetAppModule().RemoveMessageLoop();
-    FreeDownloadManager();
-    SaveAndFreeCodeStateMap();
-    SetProgramFolder("");
+    session.End();
     return status;
 }

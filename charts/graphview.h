@@ -97,6 +97,8 @@ public:
     void SetReportPainter(IReportPainter* painter);
     // Selects the tab of an id as a click would (9, 10 to 14, 0, 1).
     bool SelectTab(int tabId);
+    // The chart, read by measurements of what the view holds.
+    const CStockGraph& GetChart() const { return m_chart; }
 
     // For tests and the shell: the chart and its lock (hold the lock while using the chart).
     CStockGraph& Chart() { return m_chart; }

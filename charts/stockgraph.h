@@ -105,6 +105,8 @@ public:
     void SetBarStep(int step) { m_nBarStep = step; }
     const charts::KLineLayout& GetLayout() const { return m_layout; }
     CStock& GetStock() { return m_stock; }
+    const CStock& GetStock() const { return m_stock; }
+    const CStock& GetAdjustedStock() const { return m_stockAdjusted; }
     CStock& GetAdjustedStock() { return m_stockAdjusted; }
     CKData& GetSeries() { return m_stock.GetKData(m_nPeriod); }
     const std::vector<int>& GetPaneIds() const { return m_paneIds; }

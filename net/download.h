@@ -132,6 +132,7 @@ private:
 
 class CDownloadObject : public CThread {
 public:
+    // The smallest stack Wine gives a thread (it raises any smaller reservation to 1 MB).
     enum { kWorkerStackSize = 1024 * 1024 };
     CDownloadObject(CTaskQueue* queue, DownloadManager* owner);
     ~CDownloadObject() override;

@@ -520,3 +520,10 @@ int CDomainContainer::LoadText(const char* path) {
     if (!current.m_strName.empty()) CSPArray<CDomain>::Add(current);
     return 1;
 }
+
+size_t CStockContainer::GetHeldBytes() {
+    SingleLock lock(&m_lock);
+    size_t bytes = 0;
+    for (int i = 0; i < GetSize(); ++i) bytes += ElementAt(i).GetHeldBytes();
+    return bytes;
+}

@@ -65,6 +65,10 @@ public:
     int GetCachedIndexValue(double* outValue, int columnId, const char* code, DWORD* outExtra);
     void ClearIndexValueCache();
 
+    // What the code table weighs: every stock's entry with its quote and loaded records (see
+    // CStockInfo::GetHeldBytes). Walks the whole list under its lock: for measuring only.
+    size_t GetHeldBytes();
+
     void SetDisplayOrder(const std::vector<int>& order);
     int GetModeWord() const { return m_nMode; }
     int GetAsOfDate() const { return m_nAsOfDate; }

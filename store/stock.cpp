@@ -176,3 +176,15 @@ int CStock::MergeKData(CStock* other, int ktype) {
     if (!other || !IsValidKType(ktype)) return 0;
     return GetKData(ktype).Merge(&other->GetKData(ktype));
 }
+
+size_t CStock::GetHeldBytes() const {
+    size_t bytes = m_stockinfo.GetHeldBytes();
+    for (const CKData* series : {&m_kdMonth, &m_kdWeek, &m_kdDay, &m_kdMin60, &m_kdMin30, &m_kdMin15, &m_kdMin5})
+        bytes += sizeof(KDATA) * size_t(series->GetSize());
+    bytes += sizeof(DRDATA) * size_t(m_drdata.GetSize()) + sizeof(REPORT) * size_t(m_report.GetSize()) +
+             sizeof(MINUTE) * size_t(m_minute.GetSize()) + sizeof(OUTLINE) * size_t(m_outline.GetSize()) +
+             sizeof(FENBI) * size_t(m_fenbiL.GetSize() + m_fenbiS.GetSize()) +
+             2 * sizeof(DWORD) * size_t(m_signal.GetCount());
+    if (m_pBaseText) bytes += size_t(m_nBaseTextLen) + 1;
+    return bytes;
+}

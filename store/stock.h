@@ -60,6 +60,11 @@ public:
     int ExtractKData(int ktype, bool force);
     int MergeKData(CStock* other, int ktype);
 
+    // What the stock's data weighs: each loaded record array's element size times its count
+    // (series, minutes, quotes, ticks, ex-rights, outline, signals), its base text and its info.
+    // Spare room the arrays keep is not counted. For measuring, not for drawing paths.
+    size_t GetHeldBytes() const;
+
 private:
     void SetKDataPeriods();
     void FreeBaseText();

@@ -504,3 +504,8 @@ bool CStockInfo::GetPNetCash(double* out) const {
     if (out) *out = m_fClose / (ReportFactor() * cash);
     return true;
 }
+
+size_t CStockInfo::GetHeldBytes() const {
+    return sizeof(*this) + (m_pRare ? sizeof(Rare) : 0) + sizeof(KDATA) * size_t(m_kdata.GetSize()) +
+           sizeof(BASEDATA) * size_t(m_basedata.GetSize()) + sizeof(MINUTE) * size_t(m_minute.GetSize());
+}

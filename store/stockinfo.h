@@ -79,6 +79,9 @@ public:
     CKData m_kdata;       // day series
     CArray252 m_basedata; // base figure records
     MinuteArray m_minute; // the day's minutes
+    // What the stock's entry weighs: the entry itself (code, name, quote), its last quote when one
+    // came, and the records of its day series, base figures and minutes (element size times count).
+    size_t GetHeldBytes() const;
     // The last quote received, whole (all zero before the first).
     const REPORT& GetLatestReport() const;
     void SetLatestReport(const REPORT& quote);

@@ -211,3 +211,15 @@ TEST_F(RefreshThreadTest, MalformedRepliesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under Wine a thread's whole stack reservation is committed memory: the refresh thread reserves
+// the least Wine gives, 1 MB, not the program's 2 MB default (0).
+TEST(RefreshThreadStack, ReservesOneMegabyteAtMost) {
+    RefreshThread thread(nullptr);
+    EXPECT_GT(thread.GetStackSize(), 0u);
+    EXPECT_LE(thread.GetStackSize(), 1024u * 1024);
+}
+
+}  // namespace

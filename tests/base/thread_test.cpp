@@ -215,6 +215,35 @@ TEST(ThreadTest, ThreadEndsWithExitCode123) {
     CloseHandle(dup);
     EXPECT_EQ(code, 123u);
 }
+
+// The stack reserved for the calling thread: from the reservation's base to the TIB's stack base.
+size_t ReservedStackOfThisThread() {
+    MEMORY_BASIC_INFORMATION mbi;
+    int local = 0;
+    if (::VirtualQuery(&local, &mbi, sizeof mbi) != sizeof mbi) return 0;
+    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    return size_t(static_cast<const char*>(tib->StackBase) - static_cast<const char*>(mbi.AllocationBase));
+}
+
+// Under Wine a thread's whole stack reservation is committed memory, so the program's default
+// (the main thread's and every thread started without a size) is the Windows default of 1 MB,
+// the least Wine gives, not the linker's 2 MB.
+TEST(ThreadTest, DefaultStacksReserveOneMegabyte) {
+    struct Measure : CThread {
+        size_t reserved = 0;
+        void Run() override { reserved = ReservedStackOfThisThread(); }
+    } thread;
+    ASSERT_NE(thread.Start(), nullptr);
+    thread.Stop();
+    struct Case {
+        const char* which;
+        size_t reserved;
+    };
+    for (const Case& c : {Case{"main thread", ReservedStackOfThisThread()}, Case{"default CThread", thread.reserved}}) {
+        EXPECT_GT(c.reserved, 0u) << c.which;
+        EXPECT_LE(c.reserved, size_t(1024 * 1024)) << c.which;
+    }
+}
 #endif
 
 }  // namespace

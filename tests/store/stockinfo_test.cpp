@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/timestamp.h"
+#include "store/container.h"
+#include "store/stock.h"
 #include "store/stockinfo.h"
 
 namespace {
@@ -375,6 +377,54 @@ TEST(StockArray, StocksCopyDeeplyThroughTheObjectArray) {
     CSPArray<CStockInfo> copy(stocks);
     stocks.RemoveAll();
     EXPECT_EQ(copy[5].m_kdata.GetSize(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What a stock, an entry and the code table hold is counted by records present, never by the room
+// an array keeps for growth, and a last quote counts once it came.
+TEST(HeldBytes, RecordsPresentAreCountedNotSpareRoom) {
+    KDATA bar;
+    std::memset(&bar, 0, sizeof bar);
+    MINUTE minute;
+    std::memset(&minute, 0, sizeof minute);
+
+    CStockInfo info;
+    info.SetStockCode(kMarketShangHai, "600000");
+    const size_t bare = info.GetHeldBytes();
+    EXPECT_EQ(bare, sizeof(CStockInfo));
+    info.m_kdata.SetSize(0, 500);  // room for 500 bars, none held
+    for (int i = 0; i < 3; ++i) info.m_kdata.Add(bar);
+    ASSERT_GT(info.m_kdata.GetCapacity(), 3);
+    info.m_minute.Add(minute);
+    EXPECT_EQ(info.GetHeldBytes(), bare + 3 * sizeof(KDATA) + sizeof(MINUTE));
+    REPORT quote;
+    std::memset(&quote, 0, sizeof quote);
+    info.SetLatestReport(quote);
+    EXPECT_GE(info.GetHeldBytes(), bare + 3 * sizeof(KDATA) + sizeof(MINUTE) + sizeof(REPORT));
+
+    CStock stock;
+    const size_t empty = stock.GetHeldBytes();
+    stock.GetKDataDay().SetSize(0, 1000);
+    for (int i = 0; i < 7; ++i) stock.GetKDataDay().Add(bar);
+    stock.GetKDataWeek().Add(bar);
+    stock.GetMinute().Add(minute);
+    stock.GetMinute().Add(minute);
+    stock.GetReport().Add(quote);
+    ASSERT_TRUE(stock.AllocBaseText(99));
+    EXPECT_EQ(stock.GetHeldBytes(), empty + 8 * sizeof(KDATA) + 2 * sizeof(MINUTE) + sizeof(REPORT) + 100);
+    stock.Clear();
+    EXPECT_EQ(stock.GetHeldBytes(), empty);
+
+    CStockContainer table;
+    EXPECT_EQ(table.GetHeldBytes(), 0u);
+    CStockInfo plain;
+    plain.SetStockCode(kMarketShenZhen, "000001");
+    table.Add(plain);
+    table.Add(info);
+    EXPECT_EQ(table.GetHeldBytes(), plain.GetHeldBytes() + info.GetHeldBytes());
 }
 
 }  // namespace
