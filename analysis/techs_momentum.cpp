@@ -97,9 +97,7 @@ bool CKDJBase::Rsv(int i, double* rsv) const {
     const KDATA* b = m_pKData->GetData();
     double h, l;
     WindowHighLow(b, i, n, &h, &l);
-    *rsv = h - l < 0.0001 ? 100 : (b[i].close - l) * 100 / (h - l);
-    // A broken bar in the window gives no RSV: the averages pass over it.
-    return std::isfinite(*rsv) && std::isfinite(h) && std::isfinite(l);
+    return KdjRsv(b[i].close, h, l, rsv);
 }
 
 void CKDJBase::Step(int i, double* v) const {
@@ -163,9 +161,7 @@ bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* 
                       bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
                       const double kOld = mk - 1, kDays = mk, dOld = md - 1, dDays = md;
                       auto rsvOf = [b](int i, double h, double l, double* rsv) {
-                          *rsv = h - l < 0.0001 ? 100 : (b[i].close - l) * 100 / (h - l);
-                          // A broken bar in the window gives no RSV.
-                          return std::isfinite(*rsv) && std::isfinite(h) && std::isfinite(l);
+                          return KdjRsv(b[i].close, h, l, rsv);
                       };
                       // Until a bar has K and D, each bar in full (its own warm-up); then the
                       // smoothing alone, with no call in the loop that would make K and D
@@ -203,8 +199,8 @@ bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* 
         if (i + 1 < n) return false;
         double h, l;
         WindowHighLow(b, i, n, &h, &l);
-        const double rsv = h - l < 0.0001 ? 100 : (b[i].close - l) * 100 / (h - l);
-        if (!(std::isfinite(rsv) && std::isfinite(h) && std::isfinite(l))) {
+        double rsv;
+        if (!KdjRsv(b[i].close, h, l, &rsv)) {
             // A broken bar: the averages stay as they were at the bar before.
             if (last >= 0 && last == i - 1) last = i;
             return false;

@@ -4,7 +4,19 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
+
 #include "analysis/techs_lines.h"
+
+// A bar's RSV from its window's high and low; false when a field it reads is not finite (a broken
+// bar: the averages pass over it). A close outside the window's range lies outside its own bar and
+// is no real price: taken at the range's edge, RSV stays within 0-100, so K and D stay bounded and
+// every path's warm-up reaches the same values.
+inline bool KdjRsv(double close, double h, double l, double* rsv) {
+    const double c = close > h ? h : close < l ? l : close;
+    *rsv = h - l < 0.0001 ? 100 : (c - l) * 100 / (h - l);
+    return std::isfinite(close) && std::isfinite(h) && std::isfinite(l);
+}
 
 // KDJ and HDLY: RSV smoothed into K and D from 50, and J: 3K - 2D with J mode 1, else 3D - 2K.
 class CKDJBase : public CTechLines {

@@ -118,8 +118,7 @@ CHTTP::CHTTP()
       m_error(0),
       m_timeoutMs(kDefaultTimeoutMs),
       m_deadlineMs(kDefaultDeadlineMs),
-      m_maxBody(kDefaultMaxBody),
-      m_cancel(false) {
+      m_maxBody(kDefaultMaxBody) {
     NetStartup();
 }
 
@@ -223,7 +222,7 @@ bool CHTTP::Connect() {
 bool CHTTP::Send(const char* data, size_t length) {
     size_t sent = 0;
     while (sent < length) {
-        if (m_cancel.load(std::memory_order_acquire)) {
+        if (m_cancel.IsSet()) {
             SetLastNetError(kErrInterrupted);
             return false;
         }
@@ -263,7 +262,7 @@ int CHTTP::Receive(int limit) {
     int target = m_nCount + want;
     for (;;) {
         if (m_peerClosed) return 2;
-        if (m_cancel.load(std::memory_order_acquire)) {
+        if (m_cancel.IsSet()) {
             SetLastNetError(kErrInterrupted);
             return 0;
         }
@@ -328,7 +327,7 @@ int CHTTP::Request(const std::string& method, const std::string& url, const std:
 
 int CHTTP::RequestOnce(std::string& method, const std::string& rawUrl, const std::string* body, std::string& next) {
     Close();
-    if (m_cancel.load(std::memory_order_acquire)) return Fail(kErrInterrupted);
+    if (m_cancel.IsSet()) return Fail(kErrInterrupted);
     std::string url;
     url.reserve(rawUrl.size());
     for (char c : rawUrl)

@@ -80,8 +80,8 @@ public:
 
     // Ends a request in progress on another thread (within a few milliseconds) and fails every
     // later one until ResetCancel.
-    void Cancel() { m_cancel.store(true, std::memory_order_release); }
-    void ResetCancel() { m_cancel.store(false, std::memory_order_release); }
+    void Cancel() { m_cancel.Set(); }
+    void ResetCancel() { m_cancel.Reset(); }
 
     // GET into body; true only for a 200 reply whose body arrived whole (else body is empty).
     bool Get(const std::string& url, std::string& body);
@@ -147,5 +147,5 @@ private:
     int m_deadlineMs;
     size_t m_maxBody;
     velmora::net::Deadline m_requestDeadline;
-    std::atomic<bool> m_cancel;
+    velmora::net::CancelSignal m_cancel;
 };

@@ -21,8 +21,11 @@ namespace velmora {
 namespace net {
 
 namespace {
-// The longest single wait between looks at the cancel flag.
+// The longest single wait between looks at the cancel flag when there is no wake handle.
 constexpr int kSliceMs = 20;
+// The longest sleep of a wait that a ready socket, its deadline or a cancel would end: a net under
+// a lost wake-up, never the way a wait ends.
+constexpr int64_t kLongestSleepMs = 1000;
 
 #ifndef _WIN32
 thread_local int t_lastError = 0;
@@ -132,11 +135,118 @@ void ShutdownSocket(SocketHandle s) {
 #endif
 }
 
-int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, const std::atomic<bool>* cancel,
-               bool* failed) {
+CancelSignal::CancelSignal() : m_set(false) {
+#ifdef _WIN32
+    m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_socketEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+#else
+    if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
+#endif
+}
+
+CancelSignal::~CancelSignal() {
+#ifdef _WIN32
+    if (m_wake) CloseHandle(m_wake);
+    if (m_socketEvent) CloseHandle(m_socketEvent);
+#else
+    for (int fd : m_wake)
+        if (fd >= 0) close(fd);
+#endif
+}
+
+void CancelSignal::Set() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_set.load(std::memory_order_relaxed)) return;
+    m_set.store(true, std::memory_order_release);
+#ifdef _WIN32
+    if (m_wake) SetEvent(m_wake);
+#else
+    if (m_wake[1] >= 0) {
+        const char one = 1;
+        ssize_t n;
+        do n = write(m_wake[1], &one, 1);
+        while (n < 0 && errno == EINTR);
+    }
+#endif
+}
+
+void CancelSignal::Reset() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_set.load(std::memory_order_relaxed)) return;
+    m_set.store(false, std::memory_order_release);
+#ifdef _WIN32
+    if (m_wake) ResetEvent(m_wake);
+#else
+    char drain[16];
+    while (m_wake[0] >= 0 && (read(m_wake[0], drain, sizeof drain) > 0 || errno == EINTR)) {
+    }
+#endif
+}
+
+int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSignal* cancel, bool* failed) {
     if (failed) *failed = false;
+#ifdef _WIN32
+    // The socket's readiness signals an event; the wait sleeps on it and the cancel event. select
+    // with no timeout reads the readiness itself, so that a ready state from before the wait (an
+    // event Winsock signals only on a change) is never missed.
+    SOCKET h = static_cast<SOCKET>(s);
+    HANDLE event = cancel ? static_cast<HANDLE>(cancel->m_socketEvent) : CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const long events = forWrite ? (FD_WRITE | FD_CONNECT | FD_CLOSE) : (FD_READ | FD_CLOSE);
+    const bool selected = event && WSAEventSelect(h, event, events) == 0;
+    HANDLE handles[2] = {event, cancel ? static_cast<HANDLE>(cancel->m_wake) : nullptr};
+    const DWORD count = handles[1] ? 2 : 1;
+    int result;
     for (;;) {
-        if (cancel && cancel->load(std::memory_order_acquire)) {
+        if (cancel && cancel->IsSet()) {
+            SetLastNetError(kErrInterrupted);
+            result = -1;
+            break;
+        }
+        int64_t left = deadline.Remaining();
+        if (left == 0) {
+            SetLastNetError(kErrTimedOut);
+            result = 0;
+            break;
+        }
+        if (selected) ResetEvent(event);
+        fd_set rd, wr, ex;
+        FD_ZERO(&rd);
+        FD_ZERO(&wr);
+        FD_ZERO(&ex);
+        if (forWrite) {
+            FD_SET(h, &wr);
+            FD_SET(h, &ex);  // a failed connect shows here
+        } else {
+            FD_SET(h, &rd);
+        }
+        const int slice = selected ? 0 : left < 0 ? kSliceMs : static_cast<int>(std::min<int64_t>(left, kSliceMs));
+        timeval tv;
+        tv.tv_sec = slice / 1000;
+        tv.tv_usec = (slice % 1000) * 1000;
+        int n = select(0, &rd, &wr, &ex, &tv);
+        if (n == SOCKET_ERROR) {
+            TakeSystemError();
+            result = -1;
+            break;
+        }
+        if (n > 0) {
+            if (failed) *failed = FD_ISSET(h, &ex) != 0;
+            result = 1;
+            break;
+        }
+        if (selected)
+            WaitForMultipleObjects(count, handles, FALSE,
+                                   static_cast<DWORD>(left < 0 ? kLongestSleepMs : std::min<int64_t>(left, kLongestSleepMs)));
+    }
+    const int error = GetLastNetError();
+    if (selected) WSAEventSelect(h, nullptr, 0);
+    if (event && !cancel) CloseHandle(event);
+    SetLastNetError(error);
+    return result;
+#else
+    const int wake = cancel ? cancel->m_wake[0] : -1;
+    for (;;) {
+        if (cancel && cancel->IsSet()) {
             SetLastNetError(kErrInterrupted);
             return -1;
         }
@@ -145,49 +255,28 @@ int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, const st
             SetLastNetError(kErrTimedOut);
             return 0;
         }
-        int slice = left < 0 ? kSliceMs : static_cast<int>(std::min<int64_t>(left, kSliceMs));
-#ifdef _WIN32
-        fd_set rd, wr, ex;
-        FD_ZERO(&rd);
-        FD_ZERO(&wr);
-        FD_ZERO(&ex);
-        SOCKET h = static_cast<SOCKET>(s);
-        if (forWrite) {
-            FD_SET(h, &wr);
-            FD_SET(h, &ex);  // a failed connect shows here
-        } else {
-            FD_SET(h, &rd);
-        }
-        timeval tv;
-        tv.tv_sec = slice / 1000;
-        tv.tv_usec = (slice % 1000) * 1000;
-        int n = select(0, &rd, &wr, &ex, &tv);
-        if (n == SOCKET_ERROR) {
-            TakeSystemError();
-            return -1;
-        }
-        if (n > 0) {
-            if (failed) *failed = FD_ISSET(h, &ex) != 0;
-            return 1;
-        }
-#else
-        pollfd p;
-        p.fd = static_cast<int>(s);
-        p.events = forWrite ? POLLOUT : POLLIN;
-        p.revents = 0;
-        int n = poll(&p, 1, slice);
+        // Without a wake handle a cancel is looked at in slices.
+        const int64_t most = wake >= 0 || !cancel ? kLongestSleepMs : kSliceMs;
+        pollfd p[2];
+        p[0].fd = static_cast<int>(s);
+        p[0].events = forWrite ? POLLOUT : POLLIN;
+        p[0].revents = 0;
+        p[1].fd = wake;
+        p[1].events = POLLIN;
+        p[1].revents = 0;
+        int n = poll(p, wake >= 0 ? 2 : 1, static_cast<int>(left < 0 ? most : std::min(left, most)));
         if (n < 0) {
             if (errno == EINTR) continue;
             TakeSystemError();
             return -1;
         }
-        if (n > 0) {
+        if (p[0].revents) {
             // Errors and hang-ups show as ready; the next call reports them.
-            if (failed) *failed = (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+            if (failed) *failed = (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
             return 1;
         }
-#endif
     }
+#endif
 }
 
 int StartConnect(SocketHandle s, const uint8_t address[4], int port) {

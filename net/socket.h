@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/platform.h"
@@ -66,12 +67,37 @@ SocketHandle OpenTcpSocket();          // non-blocking; kNoSocket on failure
 void CloseSocket(SocketHandle s);
 void ShutdownSocket(SocketHandle s);   // both directions
 
+// A cancel asked for by another thread: a flag, and a handle that wakes a socket wait at once, so
+// that a wait sleeps until its socket is ready, its deadline or a cancel (no polling: many held
+// requests against a silent service cost nothing while they wait).
+class CancelSignal {
+public:
+    CancelSignal();
+    ~CancelSignal();
+    CancelSignal(const CancelSignal&) = delete;
+    CancelSignal& operator=(const CancelSignal&) = delete;
+    void Set();
+    void Reset();
+    bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+
+private:
+    friend int WaitSocket(SocketHandle, bool, const Deadline&, CancelSignal*, bool*);
+    std::mutex m_lock;  // Set and Reset keep the flag and the wake handle in step
+    std::atomic<bool> m_set;
+#ifdef _WIN32
+    void* m_wake;         // manual-reset event, signalled while set
+    void* m_socketEvent;  // the waiting thread's socket event (one request at a time)
+#else
+    int m_wake[2];  // a pipe, readable while set
+#endif
+};
+
 // Waits until the socket can be read (or written): 1 ready, 0 when the deadline passed
-// (last error kErrTimedOut), -1 on cancel (kErrInterrupted) or error. Waits in short slices so
-// that a cancel flag set by another thread is seen promptly.
+// (last error kErrTimedOut), -1 on cancel (kErrInterrupted) or error. A cancel from another
+// thread ends the wait at once.
 // With failed given, it is set when the socket showed an error or a hang-up (a connect that
 // failed): only then does a connect need FinishConnect to learn why.
-int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, const std::atomic<bool>* cancel,
+int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSignal* cancel,
                bool* failed = nullptr);
 
 // Starts a connect to address:port: 1 connected, 0 pending (wait for write), -1 failed.

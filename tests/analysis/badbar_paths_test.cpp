@@ -33,11 +33,6 @@ constexpr int kGrownFrom = 380;  // the grown series' first computation covers b
 // However long a window, a line has values again this many bars after the bad bar.
 constexpr int kLongestWindow = 250;
 
-// Members whose lines do not keep the rule yet, each for the reason given; their rows are
-// skipped until mended. KDJ and HDLY: a close of 1e15 above the bar's high lifts their stochastic
-// far beyond 100, and a walk's bounded warm-up does not wait for it to decay.
-const std::set<std::string> kNotYetMended = {"KDJ", "HDLY"};
-
 // Lines carried beyond any window (ids by short name).
 const std::set<std::string> kRunning = {"EXPMA", "SAR",  "MACD", "NVI",  "PVI",  "OBV",  "MOBV", "VMACD", "KDJ",
                                         "DMI",   "ASI",  "FXKP", "JPBD", "DKNL", "JPTD", "HDLY"};
@@ -276,7 +271,6 @@ TEST(BadBar, OneRuleOnEveryPath) {
         const int id = CTechSet::GetMemberId(p);
         const std::string name = GetTechnicalShortName(id);
         const bool running = kRunning.count(name) > 0;
-        if (kNotYetMended.count(name)) continue;
         std::vector<Ask> asks;
         if (int n = LineCount(p, clean)) asks.push_back({p, n, 0});
         {

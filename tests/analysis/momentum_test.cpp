@@ -319,6 +319,39 @@ TEST(MomentumIndicators, EdgeCases) {
     EXPECT_NEAR(j, 3 * d - 2 * kk, 1e-12);
 }
 
+// A close outside its own bar counts at the window's edge: KDJ's and id 58's RSV stays within
+// 0-100 (K = (2 x 50 + RSV) / 3 on exactly N bars). A close that is not a number gives no value,
+// even in a flat window, where the RSV is 100 whatever the close.
+TEST(MomentumIndicators, KdjTakesACloseOutsideItsBarAtTheEdge) {
+    for (int id : {27, 58}) {
+        struct Case {
+            float close;
+            bool flat;
+            bool ok;
+            double k;
+        };
+        const Case cases[] = {{1e15f, false, true, 200.0 / 3},
+                              {-1e15f, false, true, 100.0 / 3},
+                              {std::numeric_limits<float>::quiet_NaN(), true, false, 0},
+                              {std::numeric_limits<float>::infinity(), false, false, 0}};
+        for (const Case& c : cases) {
+            CKData k;
+            MakeWalk(k, 9, 21);
+            if (c.flat)
+                for (int i = 0; i < 9; ++i) k[i].high = k[i].low = 12;
+            k[8].close = c.close;
+            std::unique_ptr<CKDJBase> t;
+            if (id == 27) t = std::make_unique<CKDJ>();
+            else t = std::make_unique<CSelfTechnique5>();
+            t->SetKData(&k);
+            double kk = -1, d, j;
+            const std::string where = "id " + std::to_string(id) + ", close " + std::to_string(c.close);
+            ASSERT_EQ(c.ok, t->Calculate(&kk, &d, &j, 8, false)) << where;
+            if (c.ok) EXPECT_NEAR(kk, c.k, 1e-12) << where;
+        }
+    }
+}
+
 // RSI keeps one cache line per day count: asking 20 after 10 never returns 10's value.
 TEST(MomentumIndicators, RSIDayCountsKeepTheirOwnLines) {
     CKData k;

@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "base/inflate.h"
+#include "net/socket.h"
 #include "net/http.h"
 #include "fixture_suite.h"
 #include "test_servers.h"
@@ -360,6 +365,45 @@ TEST_F(HttpTest, CancelEndsARequestFromAnotherThread) {
     EXPECT_FALSE(http.Get(Url("/__static/10"), body));  // stays cancelled
     http.ResetCancel();
     EXPECT_TRUE(http.Get(Url("/__static/10"), body));
+}
+
+// A wait on a socket that stays silent sleeps until its deadline, woken by nothing (no polling:
+// a held request costs nothing while the service is silent), and a cancel from another thread
+// ends a wait without a deadline.
+TEST(SocketWait, SleepsUntilTheDeadlineOrACancel) {
+    ScriptServer server;  // answers nothing until a request arrives, and none is sent
+    ASSERT_TRUE(server.Start({Reply("")}));
+    vn::SocketHandle s = vn::OpenTcpSocket();
+    ASSERT_NE(vn::kNoSocket, s);
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    vn::CancelSignal cancel;
+    int started = vn::StartConnect(s, loopback, server.Port());
+    if (started == 0) started = vn::WaitSocket(s, true, vn::Deadline(5000), &cancel);
+    ASSERT_EQ(1, started);
+#ifdef __linux__
+    rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+#endif
+    EXPECT_EQ(0, vn::WaitSocket(s, false, vn::Deadline(600), &cancel));
+    EXPECT_EQ(vn::kErrTimedOut, vn::GetLastNetError());
+#ifdef __linux__
+    getrusage(RUSAGE_THREAD, &after);
+    // Slices of 20 ms would wake the thread some 30 times.
+    EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 5);
+#endif
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // most likely inside the wait by now
+        cancel.Set();
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, vn::WaitSocket(s, false, vn::Deadline(), &cancel));
+    EXPECT_EQ(vn::kErrInterrupted, vn::GetLastNetError());
+    canceller.join();
+    EXPECT_LT(Seconds(start), 5.0);
+    EXPECT_EQ(-1, vn::WaitSocket(s, false, vn::Deadline(), &cancel));  // stays cancelled
+    cancel.Reset();
+    EXPECT_EQ(0, vn::WaitSocket(s, false, vn::Deadline(50), &cancel));
+    vn::CloseSocket(s);
 }
 
 TEST_F(HttpTest, FixtureServesTheClientsFiles) {
