@@ -111,7 +111,7 @@ int main() {
         for (const std::string& path : paths) {
             if (!ReadDayFile(path, bars)) continue;
             Compute(bars, lines);
-            PlainPaint(mem.dc, tools, bars, lines, layout);
+            PlainPaint(mem, tools, bars, lines, layout);
         }
     };
     velmora_test::FixtureControl(data.Port(), "clear");
@@ -126,8 +126,8 @@ int main() {
     std::printf("panel switch %d stocks: %d requests reached the service while timed\n", kStocks, requests);
     const int status = Report("panel switch 50 stocks",
                               "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws "
-                              "the same panes with plain GDI calls (the K-line benchmark's loop)",
-                              tOurs, tPlain, 0.5);
+                              "the same panes as the K-line benchmark's loop (shapes written straight into the bitmap's pixels, texts by GDI)",
+                              tOurs, tPlain, 0.8);
     Drain();
     host.DestroyWindow();
     return status;
