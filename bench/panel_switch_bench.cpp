@@ -114,6 +114,16 @@ int main() {
             PlainPaint(mem, tools, bars, lines, layout);
         }
     };
+    // Where our time goes, in a round of its own: the panel's open (the current stock, the whole-file
+    // checks of the stock's and its neighbours' files, the view's reload) and the view's paint.
+    double tOpen = 0, tPaint = 0;
+    for (const std::string& code : codes) {
+        const double t0 = Now();
+        panel.SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 1);
+        const double t1 = Now();
+        ::SendMessageA(panel.GetCurrentView()->GetViewWindow(), WM_PRINTCLIENT, (WPARAM)mem.dc, PRF_CLIENT);
+        tOpen += t1 - t0, tPaint += Now() - t1;
+    }
     velmora_test::FixtureControl(data.Port(), "clear");
     double tOurs = 1e300, tPlain = 1e300;
     for (int round = 0; round < 3; ++round) {
@@ -124,6 +134,8 @@ int main() {
     int requests = 0;
     for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) ++requests;
     std::printf("panel switch %d stocks: %d requests reached the service while timed\n", kStocks, requests);
+    std::printf("panel switch %d stocks: of our time, opening (message 4028) %.3f ms, the view's paint %.3f ms\n", kStocks,
+                tOpen * 1000, tPaint * 1000);
     const int status = Report("panel switch 50 stocks",
                               "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws "
                               "the same panes as the K-line benchmark's loop (shapes written straight into the bitmap's pixels, texts by GDI)",
