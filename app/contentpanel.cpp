@@ -385,7 +385,7 @@ StockFetchEnv CContentPanelView::MakeFetchEnv(bool withCallback) {
     env.dataHost = GetDataServerHost();
     env.programFolder = GetProgramFolder();
     env.fileUsable = [](const std::string& path, DataFileKind kind) {
-        return IsWholeStoredFile(path.c_str(), kind);
+        return IsWholeStoredFileKnown(path.c_str(), kind);
     };
     env.states = GetCodeStateMap();
     env.signalMode = GetSignalDownloadMode();

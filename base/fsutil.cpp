@@ -38,6 +38,14 @@ int64_t GetFileSize(const char* path) {
     if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
     return (int64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
+bool GetFileStamp(const char* path, FileStamp* out) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!path || !out || !GetFileAttributesExA(path, GetFileExInfoStandard, &d)) return false;
+    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    out->size = (int64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    out->written = (int64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
 bool ReplaceFileWith(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
@@ -61,6 +69,13 @@ int64_t GetFileSize(const char* path) {
     struct stat st;
     if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return int64_t(st.st_size);
+}
+bool GetFileStamp(const char* path, FileStamp* out) {
+    struct stat st;
+    if (!path || !out || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out->size = int64_t(st.st_size);
+    out->written = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
 }
 bool ReplaceFileWith(const char* from, const char* to) { return std::rename(from, to) == 0; }
 bool RemoveFile(const char* path) { return path && unlink(path) == 0; }

@@ -12,6 +12,14 @@ bool FileExists(const char* path);
 bool CreateFolder(const char* path);
 // Size of a regular file, -1 when it is missing.
 int64_t GetFileSize(const char* path);
+// A regular file's size and last write time (in the system's own unit): a file replaced or
+// written again has another stamp.
+struct FileStamp {
+    int64_t size = -1, written = 0;
+    bool operator==(const FileStamp& o) const { return size == o.size && written == o.written; }
+};
+// False when the file is missing or not a regular file.
+bool GetFileStamp(const char* path, FileStamp* out);
 // Renames from over to, replacing an existing file in one step.
 bool ReplaceFileWith(const char* from, const char* to);
 bool RemoveFile(const char* path);

@@ -1,18 +1,23 @@
-// From a key to the painted chart in the real main frame under Wine, at the whole market's size:
-// Page Down to the next share's K-line, and a share's code typed and Enter to its intraday chart.
-// Each key is posted to the frame's thread and timed until the chart's window has finished its
-// paint; against the chart's own load + compute + paint of the same shares (the view handed the
-// share, reloaded and painted at once), in the same run. Every file comes from the fixture service,
-// and is recorded fresh, before the clock starts; the run says how many requests reached the
-// service while timed (0: the service is never waited on), and where the time went.
+// From a key to the chart's first changed pixel in the real main frame under Wine, at the whole
+// market's size: Page Down to the next share's K-line, and a share's code typed and Enter to its
+// intraday chart. Each key is posted to the frame's thread; the clock stops at the first pixel of
+// the view's window, read back from its screen DC, that differs from before the key (what a user
+// sees), not when the paint handler returns. Stored shares (every file recorded fresh before the
+// clock starts) and new ones (their files removed first, so the key asks the fixture service for
+// them) are timed apart, against the chart's own load + compute + paint of the same shares (the view
+// handed the share, reloaded and painted at once), in the same run. The run says how many requests
+// reached the service while timed, and where the time went.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/mainframe.h"
 #include "base/timestamp.h"
 #include "client_session.h"
 #include "charts/graphview.h"
@@ -105,21 +110,127 @@ struct Split {
     std::vector<double> handled, before, paint, memory;
 };
 
-// The time from posting the key to the end of the view's paint showing code; negative when no
-// such paint came before the deadline.
-double KeyToPaint(CMessageLoop& loop, HWND frame, UINT vk, CBaseView* view, const std::string& code, Split* split) {
+// The view's window as it is on screen: its pixels read back from its DC into a DIB.
+class ScreenPixels {
+public:
+    explicit ScreenPixels(HWND wnd) : m_wnd(wnd) {
+        RECT r;
+        ::GetClientRect(wnd, &r);
+        m_w = std::max(1L, r.right), m_h = std::max(1L, r.bottom);
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = m_w;
+        bi.bmiHeader.biHeight = -m_h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        m_dc = ::CreateCompatibleDC(nullptr);
+        m_bmp = ::CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_old = ::SelectObject(m_dc, m_bmp);
+        m_bits = static_cast<const uint32_t*>(bits);
+    }
+    ~ScreenPixels() {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteObject(m_bmp);
+        ::DeleteDC(m_dc);
+    }
+    // The picture now becomes the one later reads compare with.
+    void Keep() {
+        Read();
+        m_before.assign(m_bits, m_bits + size_t(m_w) * size_t(m_h));
+    }
+    // Whether any pixel differs from the kept picture.
+    bool Changed() {
+        Read();
+        return std::memcmp(m_bits, m_before.data(), m_before.size() * sizeof(uint32_t)) != 0;
+    }
+
+private:
+    void Read() {
+        HDC screen = ::GetDC(m_wnd);
+        ::BitBlt(m_dc, 0, 0, m_w, m_h, screen, 0, 0, SRCCOPY);
+        ::ReleaseDC(m_wnd, screen);
+        ::GdiFlush();
+    }
+    HWND m_wnd;
+    int m_w, m_h;
+    HDC m_dc;
+    HBITMAP m_bmp;
+    HGDIOBJ m_old;
+    const uint32_t* m_bits = nullptr;
+    std::vector<uint32_t> m_before;
+};
+
+// From posting a key: the first changed pixel, the end of the view's first paint after the key,
+// and (for a new share) the last change seen until its downloads ended and were painted.
+struct KeyTimes {
+    double first = -1, paintEnd = -1, last = -1;
+};
+
+// Posts the key and dispatches one message at a time, reading the view's pixels after each (and
+// after each wait), until they differ from before the key and the view shows code. A read's own
+// time is taken off every later time, as a user's screen has no such reads. first < 0: no change
+// came before the deadline.
+KeyTimes KeyToPixels(CMessageLoop& loop, HWND frame, UINT vk, CBaseView* view, const std::string& code,
+                     bool untilLanded, Split* split) {
+    KeyTimes out;
     HWND wnd = view->GetViewWindow();
     PaintSpy& spy = Spies()[wnd];
+    ScreenPixels pixels(wnd);
+    pixels.Keep();
     const int before = spy.count;
+    double reading = 0, readingAtPaint = 0;  // the reads' time so far, and when the paint ended
+    auto check = [&](double at) {
+        const double r0 = Now();
+        const bool changed = pixels.Changed();
+        reading += Now() - r0;
+        if (changed) {
+            if (out.first < 0) out.first = at;
+            out.last = at;
+            pixels.Keep();
+        }
+    };
     const double t0 = Now();
     PostKey(frame, vk);
-    if (!PumpUntil(loop, [&] { return spy.count > before && view->GetStockCode() == code; }, kDeadlineMs)) return -1;
-    if (split) {
+    const DWORD start = ::GetTickCount();
+    bool landed = false;
+    for (;;) {
+        MSG m;
+        bool any = false;
+        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            if (m.message != WM_QUIT && !loop.PreTranslateMessage(&m)) {
+                ::TranslateMessage(&m);
+                ::DispatchMessageA(&m);
+            }
+            const double at = Now() - reading - t0;
+            if (m.message == WM_KEYDOWN) g_keyDone = at + t0;
+            if (spy.count > before && out.paintEnd < 0) {
+                readingAtPaint = reading;
+                out.paintEnd = spy.end - reading - t0;
+            }
+            check(at);
+        }
+        if (!any) check(Now() - reading - t0);
+        const bool shown = out.first >= 0 && spy.count > before && view->GetStockCode() == code;
+        if (shown && !untilLanded) break;
+        if (shown && untilLanded) {
+            // Every download ended and its reload painted: one more round of messages, then done.
+            if (landed) break;
+            landed = GetTaskQueue().GetCount() == 0;
+        }
+        if (::GetTickCount() - start > kDeadlineMs) {
+            out.first = -1;
+            break;
+        }
+        if (!any) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+    if (split && out.first >= 0) {
         split->handled.push_back(g_keyDone - t0);
-        split->before.push_back(spy.start - t0);
+        split->before.push_back(spy.start - readingAtPaint - t0);
         split->paint.push_back(spy.end - spy.start);
     }
-    return spy.end - t0;
+    return out;
 }
 
 // The chart's own work for a share: handed to the view, loaded, computed and painted at once.
@@ -156,6 +267,7 @@ int main() {
     std::string why;
     if (!session.Start("2026-12-10 14:00", &why)) return Fail(why.c_str());
     velmora_test::FixtureProcess& fixture = session.Fixture();
+    const std::string folder = session.Folder().ProgramFolder();
 
     // The walk: kShares shares after the first A share of Shenzhen's main board, as Page Down
     // steps through the list; the typed codes: the A shares among them whose code alone finds
@@ -183,19 +295,25 @@ int main() {
         // Page Down from walk[i] lands on walk[i + 1]; the shares typed are those the search box
         // lists first for their plain code.
         std::vector<std::string> typed;
-        Split splitPage, splitEnter, splitOwnPage, splitOwnEnter;
-        auto pageDowns = [&](std::vector<double>* times) {
+        struct KeyRuns {
+            std::vector<double> first, paintEnd, last;
+            Split split;
+            void Add(const KeyTimes& t) { first.push_back(t.first), paintEnd.push_back(t.paintEnd), last.push_back(t.last); }
+        };
+        KeyRuns pageStored, pageNew, enterStored, enterNew;
+        Split splitOwnPage, splitOwnEnter;
+        auto pageDowns = [&](KeyRuns* runs, bool untilLanded) {
             open(walk[0], true);
             for (int i = 1; i <= kShares; ++i) {
-                const double t = KeyToPaint(loop, frame, VK_NEXT, panel.GetCurrentView(), walk[i],
-                                          times ? &splitPage : nullptr);
-                if (t < 0) return false;
-                if (times) times->push_back(t);
+                const KeyTimes t = KeyToPixels(loop, frame, VK_NEXT, panel.GetCurrentView(), walk[i], untilLanded,
+                                               runs ? &runs->split : nullptr);
+                if (t.first < 0) return false;
+                if (runs) runs->Add(t);
                 PumpOnce(loop);
             }
             return true;
         };
-        auto enters = [&](const std::vector<std::string>& codes, std::vector<double>* times) {
+        auto enters = [&](const std::vector<std::string>& codes, KeyRuns* runs, bool untilLanded) {
             open(walk[0], false);
             for (const std::string& code : codes) {
                 CStockInfo info;
@@ -205,15 +323,27 @@ int main() {
                     PumpOnce(loop);
                 }
                 if (!PumpUntil(loop, [&] { return panel.IsSearchBoxVisible(); }, kDeadlineMs)) return false;
-                const double t = KeyToPaint(loop, frame, VK_RETURN, panel.GetCurrentView(), code,
-                                          times ? &splitEnter : nullptr);
-                if (t < 0) return false;
-                if (times) times->push_back(t);
+                const KeyTimes t = KeyToPixels(loop, frame, VK_RETURN, panel.GetCurrentView(), code, untilLanded,
+                                               runs ? &runs->split : nullptr);
+                if (t.first < 0) return false;
+                if (runs) runs->Add(t);
                 PumpOnce(loop);
             }
             return true;
         };
-
+        // New shares: their files (what a share's opening asks for) removed, so that the key's
+        // requests reach the service.
+        auto forget = [&](const std::vector<std::string>& codes) {
+            for (const std::string& code : codes) {
+                CStockInfo info;
+                all.GetStockInfo(code.c_str(), &info, nullptr);
+                for (DataFileKind kind : {dataFileDay, dataFileMinute, dataFileShortTicks}) {
+                    StockDataPaths paths;
+                    if (GetDataPaths(code, info.IsShangHai(), kind, GetDataServerHost(), folder, &paths))
+                        ::DeleteFileA(paths.localPath.c_str());
+                }
+            }
+        };
         // Untimed: the frame settles, every file of the shares and their neighbours arrives and is
         // recorded, and the windows to watch exist.
         open(walk[0], true);
@@ -222,17 +352,17 @@ int main() {
         Watch(panel.GetView(kViewGraph)->GetViewWindow());
         Watch(panel.GetView(kViewRealTime)->GetViewWindow());
         for (int i = 0; i < 2; ++i) {
-            if (!pageDowns(nullptr)) return Fail("Page Down did not paint the next share");
+            if (!pageDowns(nullptr, false)) return Fail("Page Down did not paint the next share");
             Settle(loop);
         }
         // The codes the box lists first: try each, keep those it opens.
         for (int i = 1; i <= kShares; ++i) {
             const std::string& code = walk[i];
-            if (enters({code}, nullptr)) typed.push_back(code);
+            if (enters({code}, nullptr, false)) typed.push_back(code);
             Settle(loop);
         }
         if (typed.size() < 5) return Fail("too few shares open by their code");
-        if (!enters(typed, nullptr)) return Fail("code and Enter did not paint the share");
+        if (!enters(typed, nullptr, false)) return Fail("code and Enter did not paint the share");
         Settle(loop);
 
         CBaseView* graph = panel.GetView(kViewGraph);
@@ -249,14 +379,14 @@ int main() {
             }
         };
         const std::vector<std::string> stepped(walk.begin() + 1, walk.end());
-        std::vector<double> keyPage, keyEnter, ownPage, ownEnter;
+        std::vector<double> ownPage, ownEnter;
         velmora_test::FixtureControl(fixture.Port(), "clear");
         for (int round = 0; round < kRounds; ++round) {
-            if (!pageDowns(&keyPage)) return Fail("Page Down did not paint the next share");
+            if (!pageDowns(&pageStored, false)) return Fail("Page Down did not paint the next share");
             PumpOnce(loop);
             panel.ShowView(kViewGraph);
             own(graph, stepped, &ownPage, &splitOwnPage);
-            if (!enters(typed, &keyEnter)) return Fail("code and Enter did not paint the share");
+            if (!enters(typed, &enterStored, false)) return Fail("code and Enter did not paint the share");
             PumpOnce(loop);
             panel.ShowView(kViewRealTime);
             own(intraday, typed, &ownEnter, &splitOwnEnter);
@@ -264,34 +394,58 @@ int main() {
         const std::string log = velmora_test::FixtureControl(fixture.Port(), "log");
         int requests = 0;
         for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) ++requests;
+        // The same shares new: their files gone before each round, fetched by the keys.
+        velmora_test::FixtureControl(fixture.Port(), "clear");
+        for (int round = 0; round < kRounds; ++round) {
+            Settle(loop);
+            forget(stepped);
+            if (!pageDowns(&pageNew, true)) return Fail("Page Down did not paint the next new share");
+            Settle(loop);
+            forget(typed);
+            if (!enters(typed, &enterNew, true)) return Fail("code and Enter did not paint the new share");
+        }
+        Settle(loop);
+        const std::string newLog = velmora_test::FixtureControl(fixture.Port(), "log");
+        int newRequests = 0;
+        for (size_t at = newLog.find('\n'); at != std::string::npos; at = newLog.find('\n', at + 1)) ++newRequests;
         std::printf("key to chart: %d codes, %d Page Downs and %d typed codes a round, %d rounds; %d requests "
-                    "reached the service while timed\n",
-                    all.GetSize(), kShares, int(typed.size()), kRounds, requests);
+                    "reached the service while stored shares were timed, %d while new ones were\n",
+                    all.GetSize(), kShares, int(typed.size()), kRounds, requests, newRequests);
         // Which they were: the path of each.
         for (size_t at = log.find("\"path\": \""); at != std::string::npos; at = log.find("\"path\": \"", at + 1)) {
             const size_t from = at + 9, to = log.find('"', from);
-            std::printf("key to chart: requested while timed: %s\n", log.substr(from, to - from).c_str());
+            std::printf("key to chart: requested while stored shares were timed: %s\n", log.substr(from, to - from).c_str());
         }
+        std::printf("key to chart: the clock stops at the first pixel of the view's window, read back from its screen DC, "
+                    "that differs from before the key; the chart's own work: the view handed the share, reloaded and "
+                    "painted at once (UpdateWindow)\n");
         struct Line {
             const char* label;
-            const std::vector<double>& key;
+            const KeyRuns& key;
             const std::vector<double>& own;
-            const Split& keySplit;
             const Split& ownSplit;
+            bool fresh;
         };
-        for (const Line& l : {Line{"Page Down to the next share's K-line", keyPage, ownPage, splitPage, splitOwnPage},
-                              Line{"code + Enter to a stored share's intraday chart", keyEnter, ownEnter, splitEnter,
-                                   splitOwnEnter}}) {
-            std::printf("%s: the key handled in %.2f ms, the chart's paint begun at %.2f ms and %.2f ms long; the "
-                        "chart's own load %.2f ms and paint %.2f ms (%.2f ms into a memory DC)\n",
-                        l.label, Median(l.keySplit.handled) * 1000, Median(l.keySplit.before) * 1000,
-                        Median(l.keySplit.paint) * 1000, Median(l.ownSplit.before) * 1000,
-                        Median(l.ownSplit.paint) * 1000, Median(l.ownSplit.memory) * 1000);
-            const double k = Median(l.key), o = Median(l.own), ratio = k / o;
-            std::printf("%s: key to painted %.2f ms, the chart's own %.2f ms (medians of %d)\n", l.label, k * 1000,
-                        o * 1000, int(l.key.size()));
-            std::printf("%s: ratio %.3f = key-to-painted time / the chart's own load + compute + paint (goal at "
-                        "most 1.50)%s\n",
+        for (const Line& l : {Line{"Page Down to a stored share's K-line", pageStored, ownPage, splitOwnPage, false},
+                              Line{"Page Down to a new share's K-line", pageNew, ownPage, splitOwnPage, true},
+                              Line{"code + Enter to a stored share's intraday chart", enterStored, ownEnter,
+                                   splitOwnEnter, false},
+                              Line{"code + Enter to a new share's intraday chart", enterNew, ownEnter, splitOwnEnter,
+                                   true}}) {
+            std::printf("%s: the key handled in %.2f ms, the chart's paint begun at %.2f ms and %.2f ms long, ended "
+                        "at %.2f ms; the chart's own load %.2f ms and paint %.2f ms (%.2f ms into a memory DC)\n",
+                        l.label, Median(l.key.split.handled) * 1000, Median(l.key.split.before) * 1000,
+                        Median(l.key.split.paint) * 1000, Median(l.key.paintEnd) * 1000,
+                        Median(l.ownSplit.before) * 1000, Median(l.ownSplit.paint) * 1000,
+                        Median(l.ownSplit.memory) * 1000);
+            if (l.fresh)
+                std::printf("%s: the last pixel changed at %.2f ms, once its downloads landed and were painted\n",
+                            l.label, Median(l.key.last) * 1000);
+            const double k = Median(l.key.first), o = Median(l.own), ratio = k / o;
+            std::printf("%s: key to first changed pixel %.2f ms, the chart's own %.2f ms (medians of %d and %d)\n",
+                        l.label, k * 1000, o * 1000, int(l.key.first.size()), int(l.own.size()));
+            std::printf("%s: ratio %.3f = key to first changed pixel / the chart's own load + compute + paint (goal "
+                        "at most 1.50)%s\n",
                         l.label, ratio, ratio <= 1.5 ? "" : "  ABOVE GOAL");
             if (ratio > 1.5) status = 1;
         }

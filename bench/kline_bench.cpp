@@ -1,7 +1,8 @@
-// The K-line chart under Wine, against plain GDI loops measured in the same run:
+// The K-line chart under Wine, against plain loops measured in the same run:
 //  1. painting one stock's chart (price pane with MA 5/10/20, VOLUME and MACD panes, 250 bars
-//     visible) into a memory DC, against a loop that draws the same candles, grid, lines and
-//     texts with GDI calls from values computed beforehand;
+//     visible) into a memory DC, against a loop that writes the same candles, grid and lines
+//     straight into the bitmap's pixels, as the chart does, and draws the texts with GDI, from
+//     values computed beforehand;
 //  2. the chart of 1 zoomed out to 1 pixel a bar (1,000 bars on screen), against the same chart
 //     at the default step: a cost ratio, as a paint should not grow with the bars shown;
 //  3. switching among 100 stocks (load the day file from hqdata, compute, paint), against a loop
@@ -67,7 +68,7 @@ int main() {
             c.FillRect(chartRect, MakeColor(8, 8, 8));
             chart.Draw(c);
         };
-        auto plain = [&] { PlainPaint(mem.dc, tools, bars, lines, layout); };
+        auto plain = [&] { PlainPaint(mem, tools, bars, lines, layout); };
         ours();
         const VisibleRange r = chart.GetVisibleRange();
         if (r.last - r.first + 1 != 250) std::printf("kline paint: %d bars visible\n", r.last - r.first + 1);
@@ -76,8 +77,8 @@ int main() {
             tOurs = std::min(tOurs, Best(5, ours));
             tPlain = std::min(tPlain, Best(5, plain));
         }
-        status |= Report("kline paint", "draws the same panes, candles, lines and texts with plain GDI calls from values computed beforehand",
-                         tOurs, tPlain, 0.5);
+        status |= Report("kline paint", "writes the same panes, candles and lines straight into the bitmap's pixels (as the K-line does) and draws the texts with GDI, from values computed beforehand",
+                         tOurs, tPlain, 0.8);
     }
 
     // 2. The chart of 1 at 1 pixel a bar and at the default step, each its own chart so that
@@ -150,7 +151,7 @@ int main() {
             for (const std::string& path : paths) {
                 if (!ReadDayFile(path, bars)) continue;
                 Compute(bars, lines);
-                PlainPaint(mem.dc, tools, bars, lines, layout);
+                PlainPaint(mem, tools, bars, lines, layout);
             }
         };
         double tOurs = 1e300, tPlain = 1e300;
@@ -159,8 +160,8 @@ int main() {
             tPlain = std::min(tPlain, Best(1, plain));
         }
         status |= Report("kline switch 100 stocks",
-                         "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws as above",
-                         tOurs, tPlain, 0.5);
+                         "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws as above (pixels written directly, texts by GDI)",
+                         tOurs, tPlain, 0.8);
     }
     // 4. The sectors column beside the chart of 1.
     {

@@ -1,6 +1,7 @@
 // The plain read-compute-draw loop the K-line benchmarks measure against: a day file read with
 // fread, MA 5/10/20, volume MA 5/10 and MACD (12, 26, 9) computed in one pass each, and the same
-// panes, candles, lines and texts drawn with plain GDI calls; with the timing helpers they share.
+// panes, candles, lines and grid written straight into the bitmap's pixels, as the K-line writes
+// its shapes, with the texts drawn by GDI; with the timing helpers they share.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,16 +41,19 @@ struct MemoryDC {
     HDC dc;
     HBITMAP bmp;
     HGDIOBJ old;
-    MemoryDC(int w, int h) {
+    uint32_t* bits = nullptr;  // top-down rows of width pixels
+    int width, height;
+    MemoryDC(int w, int h) : width(w), height(h) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        void* bits;
+        void* p = nullptr;
         dc = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
         old = ::SelectObject(dc, bmp);
     }
     ~MemoryDC() {
@@ -138,16 +143,42 @@ inline void Text(HDC dc, int x, int y, const char* s, COLORREF c, UINT align = T
     ::TextOutA(dc, x, y, s, int(strlen(s)));
 }
 
-inline void Pane(HDC dc, const PlainTools& t, const RECT& r, int grid, double lo, double hi, int decimals) {
-    ::FillRect(dc, &r, t.backBrush);
-    ::FrameRect(dc, &r, t.frameBrush);
-    ::SelectObject(dc, t.dot);
-    const int top = r.top + 17;
-    for (int k = 0; k < grid; ++k) {
-        const int y = top + k * (r.bottom - top) / grid;
-        ::MoveToEx(dc, r.left, y, nullptr);
-        ::LineTo(dc, r.right + 1, y);
+// The bitmap's pixels, written directly: rectangles [left, right) x [top, bottom) clipped to it.
+struct Pixels {
+    uint32_t* bits;
+    int w, h;
+    static uint32_t Of(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+    void Fill(int left, int top, int right, int bottom, uint32_t px) const {
+        left = std::max(left, 0), top = std::max(top, 0), right = std::min(right, w), bottom = std::min(bottom, h);
+        for (int y = top; y < bottom; ++y) std::fill(bits + ptrdiff_t(y) * w + left, bits + ptrdiff_t(y) * w + right, px);
     }
+    void Frame(int left, int top, int right, int bottom, uint32_t px) const {
+        Fill(left, top, right, top + 1, px);
+        Fill(left, bottom - 1, right, bottom, px);
+        Fill(left, top, left + 1, bottom, px);
+        Fill(right - 1, top, right, bottom, px);
+    }
+    // Every other pixel of row y from left to right.
+    void Dots(int left, int right, int y, uint32_t px) const {
+        if (y < 0 || y >= h) return;
+        for (int x = std::max(left, 0); x < std::min(right, w); x += 2) bits[ptrdiff_t(y) * w + x] = px;
+    }
+    // From (x1, y1) up to, not onto, (x2, y2) with x1 < x2: a run of rows per column.
+    void Segment(int x1, int y1, int x2, int y2, uint32_t px) const {
+        const int dx = x2 - x1;
+        for (int x = x1; x < x2; ++x) {
+            const int a = y1 + (y2 - y1) * (x - x1) / dx, b = y1 + (y2 - y1) * (x + 1 - x1) / dx;
+            Fill(x, std::min(a, b), x + 1, std::max(a, b) + (a == b ? 1 : 0), px);
+        }
+    }
+};
+
+inline void Pane(HDC dc, const Pixels& px, const PlainTools& t, const RECT& r, int grid, double lo, double hi,
+                 int decimals) {
+    px.Fill(r.left, r.top, r.right, r.bottom, Pixels::Of(t.c[15]));
+    px.Frame(r.left, r.top, r.right, r.bottom, Pixels::Of(t.c[16]));
+    const int top = r.top + 17;
+    for (int k = 0; k < grid; ++k) px.Dots(r.left, r.right + 1, top + k * (r.bottom - top) / grid, Pixels::Of(t.c[16]));
     ::SelectObject(dc, t.f12);
     char buf[32];
     for (int k = 1; k <= grid; ++k) {
@@ -156,22 +187,29 @@ inline void Pane(HDC dc, const PlainTools& t, const RECT& r, int grid, double lo
     }
 }
 
-inline void Polyline(HDC dc, HPEN pen, const std::vector<double>& v, int first, int last, int x0, double lo, double hi,
-              int bottom, int height) {
-    std::vector<POINT> pts;
-    pts.reserve(size_t(last - first + 1));
-    for (int i = first; i <= last; ++i)
-        if (v[i] == v[i]) pts.push_back({x0 + (i - first) * kStep + 1, Y(v[i], lo, hi, bottom, height)});
-    ::SelectObject(dc, pen);
-    if (pts.size() >= 2) ::Polyline(dc, pts.data(), int(pts.size()));
+inline void Polyline(const Pixels& px, COLORREF c, const std::vector<double>& v, int first, int last, int x0, double lo,
+                     double hi, int bottom, int height) {
+    const uint32_t p = Pixels::Of(c);
+    bool have = false;
+    int px0 = 0, py0 = 0;
+    for (int i = first; i <= last; ++i) {
+        if (v[i] != v[i]) continue;
+        const int x = x0 + (i - first) * kStep + 1, y = Y(v[i], lo, hi, bottom, height);
+        if (have) px.Segment(px0, py0, x, y, p);
+        have = true, px0 = x, py0 = y;
+    }
 }
 
-inline void PlainPaint(HDC dc, const PlainTools& t, const std::vector<KDATA>& k, const Lines& l, const KLineLayout& lay) {
+inline void PlainPaint(const MemoryDC& mem, const PlainTools& t, const std::vector<KDATA>& k, const Lines& l,
+                       const KLineLayout& lay) {
+    HDC dc = mem.dc;
+    const Pixels px = {mem.bits, mem.width, mem.height};
     const int n = int(k.size());
     const int first = std::max(0, n - 250), last = n - 1;
-    RECT all = {0, 0, kWidth, kHeight};
-    ::FillRect(dc, &all, t.backBrush);
+    ::GdiFlush();
+    px.Fill(0, 0, kWidth, kHeight, Pixels::Of(t.c[15]));
     ::SetBkMode(dc, TRANSPARENT);
+    const uint32_t rise = Pixels::Of(t.c[17]), fall = Pixels::Of(t.c[18]), fallBar = Pixels::Of(t.c[19]);
     // Price pane: range over the bars and the averages.
     double lo = 1e300, hi = -1e300;
     for (int i = first; i <= last; ++i) {
@@ -182,26 +220,24 @@ inline void PlainPaint(HDC dc, const PlainTools& t, const std::vector<KDATA>& k,
     }
     const RECT pp = ToRECT(lay.pricePane);
     RECT plot = {pp.left, pp.top, pp.right, pp.bottom - 18};
-    Pane(dc, t, plot, 5, lo, hi, 2);
+    Pane(dc, px, t, plot, 5, lo, hi, 2);
     ::SelectObject(dc, t.f12);
     Text(dc, pp.left + 1, pp.top + 2, "股票(日线)", t.c[24]);
     const int cb = pp.bottom - 18, ch = cb - (pp.top + 17);
     const int x0 = lay.barArea.left;
+    ::GdiFlush();
     for (int i = first; i <= last; ++i) {
         const int x = x0 + (i - first) * kStep;
         const int yo = Y(k[i].open, lo, hi, cb, ch), yc = Y(k[i].close, lo, hi, cb, ch);
         const int yh = Y(k[i].high, lo, hi, cb, ch), yl = Y(k[i].low, lo, hi, cb, ch);
         const bool up = k[i].close >= k[i].open;
-        RECT body = {x, std::min(yo, yc), x + 3, std::max(yo, yc) + 1};
-        if (up) ::FrameRect(dc, &body, t.riseBrush);
-        else ::FillRect(dc, &body, t.fallBarBrush);
-        ::SelectObject(dc, up ? t.rise : t.fallBar);
-        ::MoveToEx(dc, x + 1, yh, nullptr);
-        ::LineTo(dc, x + 1, body.top);
-        ::MoveToEx(dc, x + 1, body.bottom, nullptr);
-        ::LineTo(dc, x + 1, yl + 1);
+        const int top = std::min(yo, yc), bottom = std::max(yo, yc) + 1;
+        if (up) px.Frame(x, top, x + 3, bottom, rise);
+        else px.Fill(x, top, x + 3, bottom, fallBar);
+        px.Fill(x + 1, yh, x + 2, top, up ? rise : fallBar);
+        px.Fill(x + 1, bottom, x + 2, yl + 1, up ? rise : fallBar);
     }
-    for (int j = 0; j < 3; ++j) Polyline(dc, t.lines[j], l.ma[j], first, last, x0, lo, hi, cb, ch - 2);
+    for (int j = 0; j < 3; ++j) Polyline(px, t.c[26 + j], l.ma[j], first, last, x0, lo, hi, cb, ch - 2);
     ::SelectObject(dc, t.f14);
     Text(dc, pp.left + 95, pp.top + 1, "MA(5,10,20)", t.c[24]);
     ::SelectObject(dc, t.f12);
@@ -214,15 +250,17 @@ inline void PlainPaint(HDC dc, const PlainTools& t, const std::vector<KDATA>& k,
     const RECT vr = ToRECT(lay.subPanes[0]);
     double vmax = 1;
     for (int i = first; i <= last; ++i) vmax = std::max(vmax, double(k[i].volume));
-    Pane(dc, t, vr, 3, 0, vmax * 0.01, 0);
+    ::GdiFlush();
+    Pane(dc, px, t, vr, 3, 0, vmax * 0.01, 0);
     const int vh = vr.bottom - (vr.top + 17);
+    ::GdiFlush();
     for (int i = first; i <= last; ++i) {
         const int x = x0 + (i - first) * kStep;
-        RECT bar = {x, Y(k[i].volume, 0, vmax, vr.bottom, vh), x + 3, vr.bottom - 1};
-        if (k[i].close >= k[i].open) ::FrameRect(dc, &bar, t.riseBrush);
-        else ::FillRect(dc, &bar, t.fallBarBrush);
+        const int top = Y(k[i].volume, 0, vmax, vr.bottom, vh), bottom = vr.bottom - 1;
+        if (k[i].close >= k[i].open) px.Frame(x, top, x + 3, bottom, rise);
+        else px.Fill(x, top, x + 3, bottom, fallBar);
     }
-    for (int j = 0; j < 2; ++j) Polyline(dc, t.lines[j], l.vma[j], first, last, x0, 0, vmax, vr.bottom, vh);
+    for (int j = 0; j < 2; ++j) Polyline(px, t.c[26 + j], l.vma[j], first, last, x0, 0, vmax, vr.bottom, vh);
     ::SelectObject(dc, t.f14);
     Text(dc, vr.left + 5, vr.top + 1, "VOLUME(5,10)", t.c[24]);
     ::SelectObject(dc, t.f12);
@@ -238,16 +276,17 @@ inline void PlainPaint(HDC dc, const PlainTools& t, const std::vector<KDATA>& k,
         mlo = std::min({mlo, l.dif[i], l.dea[i], s});
         mhi = std::max({mhi, l.dif[i], l.dea[i], s});
     }
-    Pane(dc, t, mr, 5, mlo, mhi, 2);
+    ::GdiFlush();
+    Pane(dc, px, t, mr, 5, mlo, mhi, 2);
     const int mh = mr.bottom - (mr.top + 17), y0 = Y(0, mlo, mhi, mr.bottom, mh);
+    ::GdiFlush();
     for (int i = first; i <= last; ++i) {
         const int x = x0 + (i - first) * kStep + 1;
-        ::SelectObject(dc, l.dif[i] > l.dea[i] ? t.rise : t.fall);
-        ::MoveToEx(dc, x, y0, nullptr);
-        ::LineTo(dc, x, Y(2 * (l.dif[i] - l.dea[i]), mlo, mhi, mr.bottom, mh));
+        const int y = Y(2 * (l.dif[i] - l.dea[i]), mlo, mhi, mr.bottom, mh);
+        px.Fill(x, std::min(y0, y), x + 1, std::max(y0, y), l.dif[i] > l.dea[i] ? rise : fall);
     }
-    Polyline(dc, t.lines[0], l.dif, first, last, x0, mlo, mhi, mr.bottom, mh);
-    Polyline(dc, t.lines[1], l.dea, first, last, x0, mlo, mhi, mr.bottom, mh);
+    Polyline(px, t.c[26], l.dif, first, last, x0, mlo, mhi, mr.bottom, mh);
+    Polyline(px, t.c[27], l.dea, first, last, x0, mlo, mhi, mr.bottom, mh);
     ::SelectObject(dc, t.f14);
     Text(dc, mr.left + 5, mr.top + 1, "MACD(12,26,9)", t.c[24]);
     ::SelectObject(dc, t.f12);
@@ -261,6 +300,7 @@ inline void PlainPaint(HDC dc, const PlainTools& t, const std::vector<KDATA>& k,
         std::snprintf(buf, sizeof buf, "%02d", int(k[i].date / 100 % 100));
         Text(dc, x0 + (i - first) * kStep, kHeight - 16, buf, t.c[23]);
     }
+    ::GdiFlush();
 }
 
 inline bool ReadDayFile(const std::string& path, std::vector<KDATA>& out) {

@@ -111,9 +111,19 @@ int main() {
         for (const std::string& path : paths) {
             if (!ReadDayFile(path, bars)) continue;
             Compute(bars, lines);
-            PlainPaint(mem.dc, tools, bars, lines, layout);
+            PlainPaint(mem, tools, bars, lines, layout);
         }
     };
+    // Where our time goes, in a round of its own: the panel's open (the current stock, the whole-file
+    // checks of the stock's and its neighbours' files, the view's reload) and the view's paint.
+    double tOpen = 0, tPaint = 0;
+    for (const std::string& code : codes) {
+        const double t0 = Now();
+        panel.SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 1);
+        const double t1 = Now();
+        ::SendMessageA(panel.GetCurrentView()->GetViewWindow(), WM_PRINTCLIENT, (WPARAM)mem.dc, PRF_CLIENT);
+        tOpen += t1 - t0, tPaint += Now() - t1;
+    }
     velmora_test::FixtureControl(data.Port(), "clear");
     double tOurs = 1e300, tPlain = 1e300;
     for (int round = 0; round < 3; ++round) {
@@ -124,10 +134,12 @@ int main() {
     int requests = 0;
     for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) ++requests;
     std::printf("panel switch %d stocks: %d requests reached the service while timed\n", kStocks, requests);
+    std::printf("panel switch %d stocks: of our time, opening (message 4028) %.3f ms, the view's paint %.3f ms\n", kStocks,
+                tOpen * 1000, tPaint * 1000);
     const int status = Report("panel switch 50 stocks",
                               "reads each day file with fread, computes MA, volume MA and MACD in one pass and draws "
-                              "the same panes with plain GDI calls (the K-line benchmark's loop)",
-                              tOurs, tPlain, 0.5);
+                              "the same panes as the K-line benchmark's loop (shapes written straight into the bitmap's pixels, texts by GDI)",
+                              tOurs, tPlain, 0.8);
     Drain();
     host.DestroyWindow();
     return status;

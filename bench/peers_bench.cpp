@@ -1,12 +1,17 @@
 // Our whole-series indicators against two general-purpose libraries, Tulip Indicators and TA-Lib,
 // built from their published packages by bench/peers/fetch-and-build.sh. On indicators_bench's
 // 1,000,000 bars, every indicator whose lines a library computes with our definition prints the
-// library's time over ours (median of 5; below 1 the library is faster) beside our plain loop's
-// ratio. Before timing, a few bars of every library line are checked against our class's values;
-// a library line that differs is left out and said so.
+// library's time over ours, each side writing the same lines: rounds time ours, Tulip, TA-Lib and
+// our plain loop in turn, and each prints its median. Ours is timed twice: with the bar columns as
+// the chart leaves them (after its default panes computed the series; the goal) and with every
+// column already read. Before timing, a few bars of every library line are checked against our
+// values; a library line that differs is left out and said so.
 // Rows shaped like a library indicator whose definition differs are checked too, to show the
 // difference, and never timed; every other indicator of ours has no counterpart in either library.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -17,6 +22,7 @@
 
 #include "indicator_rows.h"
 #include "indicators.h"
+#include "plain_lines.h"
 #include "ratio.h"
 #include "ta_libc.h"
 
@@ -177,12 +183,33 @@ Peer TalibKD() {
             Lines({1, 2})};
 }
 
-// The last n closes' mean: MA keeps a range, not lines.
-bool MeanOfCloses(int line, int bar, double* x) {
-    const int n = line == 1 ? 5 : line == 2 ? 10 : 20;
-    double s = 0;
-    for (int t = bar - n + 1; t <= bar; ++t) s += Series()[t].close;
-    *x = s / n;
+// MA keeps no lines in its cache: a chart asks for its lines by day count (GetDaysRange), and that
+// request over the whole series, writing the three lines, is what MA's rows time and check.
+struct MALines {
+    CMA ma;
+    CSPDWordArray days;
+    std::vector<double> line[3];
+    std::vector<unsigned char> got[3];
+    MALines() {
+        for (int d : {5, 10, 20}) days.Add(DWORD(d));
+        for (int k = 0; k < 3; ++k) line[k].assign(size_t(kBars), 0.0), got[k].assign(size_t(kBars), 0);
+    }
+    void Run(CKData& k) {
+        double* out[3] = {line[0].data(), line[1].data(), line[2].data()};
+        unsigned char* valid[3] = {got[0].data(), got[1].data(), got[2].data()};
+        ma.SetKData(&k);
+        benchmark::DoNotOptimize(ma.GetDaysRange(days, 0, kBars - 1, out, valid));
+    }
+};
+
+bool OurMALine(int line, int bar, double* x) {
+    static MALines* m = [] {
+        MALines* l = new MALines;
+        l->Run(const_cast<CKData&>(Series()));
+        return l;
+    }();
+    if (line < 1 || line > 3 || !m->got[line - 1][size_t(bar)]) return false;
+    *x = m->line[line - 1][size_t(bar)];
     return true;
 }
 
@@ -207,7 +234,7 @@ std::vector<PeerRow> PeerRows() {
                       }
                   },
                   Lines({1, 2, 3})},
-                 [](const CTechnique*, int line, int bar, double* x) { return line <= 3 && MeanOfCloses(line, bar, x); }});
+                 [](const CTechnique*, int line, int bar, double* x) { return OurMALine(line, bar, x); }});
     // Their bands use the population deviation, ours the sample one: the width is scaled to match.
     const double width = 2 * std::sqrt(20.0 / 19.0);
     r.push_back({3,
@@ -519,28 +546,36 @@ std::string Differs(const PeerRow& pr, const Peer& p) {
     return "";
 }
 
-// Keeps the median of the repetitions (a single run's time when run without repetitions).
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : benchmark::ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration) single[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        auto m = median.find(name);
-        if (m != median.end()) return m->second;
-        auto s = single.find(name);
-        return s == single.end() ? 0 : s->second;
-    }
-
-private:
-    std::map<std::string, double> median, single;
+// One contender of a row: what it sets up untimed before each run, and the run that is timed.
+struct Contender {
+    std::function<void()> setup, run;
+    std::vector<double> times;
 };
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Every bar column read, as a chart's indicators after the first find them when nothing took the
+// bars for writing in between.
+void ReadColumns(const CKData& k) {
+    for (int f = 0; f < CKData::kBarFields; ++f) benchmark::DoNotOptimize(k.GetColumn(f));
+}
+
+// What the chart has done to the series before a pane's indicator runs: its default panes, VOLUME
+// and MACD, computed over the whole series (fresh objects, as a newly shown share's chart has).
+// Whatever columns they leave read or stale, the next indicator finds.
+void ChartPanes(CKData& k) {
+    CVOLUME volume;
+    CMACD macd;
+    volume.SetKData(&k);
+    benchmark::DoNotOptimize(volume.PrepareCache(0, -1, false));
+    macd.SetKData(&k);
+    benchmark::DoNotOptimize(macd.PrepareCache(0, -1, false));
+}
 
 const char* const kLib[2] = {"Tulip Indicators", "TA-Lib"};
 
@@ -585,107 +620,127 @@ int main(int argc, char** argv) {
         }
         if (l.on[0] || l.on[1]) live.push_back(l);
     }
-    const char* const kTag[2] = {"tulip", "talib"};
+    // Rounds of every contender in turn (ours after the chart's panes, ours with the columns read,
+    // Tulip, TA-Lib, the plain loop), so that a busy machine weighs on all alike; the median of each.
+    int rounds = 15;
+    for (int a = 1; a < argc; ++a)
+        if (std::strncmp(argv[a], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[a] + 9));
+    enum { kChart, kRead, kTulip, kTalib, kLoop, kKinds };
+    struct Timed {
+        const Live* live;
+        Contender c[kKinds];
+    };
+    std::vector<Timed> timed;
+    std::shared_ptr<MALines> maLines(new MALines);
     for (const Live& l : live) {
         const Row& row = RowOf(l.row.id);
-        const std::string name = row.name;
-        auto add = [](const std::string& n, std::function<void(benchmark::State&)> f) {
-            benchmark::RegisterBenchmark(n.c_str(), f)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
-        };
-        add("ours/" + name, [&row, &k](benchmark::State& state) {
-            std::function<void(CKData&)> run = row.byClass().run;
-            for (auto _ : state) run(k);
-        });
-        if (ReadsColumns(row))
-            add("cold/" + name, [&row, &k](benchmark::State& state) {
-                std::function<void(CKData&)> run = row.byClass().run;
-                for (auto _ : state) {
-                    DropColumns(k);
-                    run(k);
-                }
-            });
-        add("loop/" + name, [&row, &k](benchmark::State& state) {
-            std::unique_ptr<Out> out(new Out);
-            for (auto _ : state) {
-                out->Reset();
-                row.byLoop(k.GetData(), *out);
-                benchmark::DoNotOptimize(out->v[0].data());
-                benchmark::ClobberMemory();
-            }
-        });
+        const bool isMA = l.row.id == 1;
+        Timed t;
+        t.live = &l;
+        std::function<void(CKData&)> ours;
+        if (isMA) ours = [maLines](CKData& s) { maLines->Run(s); };
+        else ours = row.byClass().run;
+        t.c[kChart] = {[&k] { ChartPanes(k); }, [ours, &k] { ours(k); }, {}};
+        t.c[kRead] = {[&k] { ReadColumns(k); }, [ours, &k] { ours(k); }, {}};
         const Peer* p[2] = {&l.row.tulip, &l.row.talib};
         for (int lib = 0; lib < 2; ++lib) {
             if (!l.on[lib]) continue;
             const Peer* peer = p[lib];
-            add(std::string(kTag[lib]) + "/" + name, [peer](benchmark::State& state) {
-                std::unique_ptr<PeerOut> out(new PeerOut);
-                for (auto _ : state) {
-                    peer->run(Cols(), *out);
-                    benchmark::DoNotOptimize(out->v[0].data());
-                    benchmark::ClobberMemory();
-                }
-            });
+            std::shared_ptr<PeerOut> out(new PeerOut);
+            t.c[kTulip + lib] = {nullptr, [peer, out] {
+                                     peer->run(Cols(), *out);
+                                     benchmark::DoNotOptimize(out->v[0].data());
+                                     benchmark::ClobberMemory();
+                                 },
+                                 {}};
         }
+        std::shared_ptr<Out> out(new Out);
+        const KDATA* bars = Series().GetData();
+        if (isMA)
+            t.c[kLoop] = {nullptr, [out, bars] {
+                              double lo, hi;
+                              velmora_bench::PlainMA<true, false>(bars, kBars, 5, 10, 20, *out, &lo, &hi);
+                              benchmark::DoNotOptimize(out->v[0].data());
+                              benchmark::ClobberMemory();
+                          },
+                          {}};
+        else
+            t.c[kLoop] = {nullptr, [out, bars, &row] {
+                              out->Reset();
+                              row.byLoop(bars, *out);
+                              benchmark::DoNotOptimize(out->v[0].data());
+                              benchmark::ClobberMemory();
+                          },
+                          {}};
+        timed.push_back(std::move(t));
     }
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int round = -1; round < rounds; ++round)  // round -1 warms up, untimed
+        for (Timed& t : timed)
+            for (Contender& c : t.c) {
+                if (!c.run) continue;
+                if (c.setup) c.setup();
+                const auto t0 = std::chrono::steady_clock::now();
+                c.run();
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                if (round >= 0) c.times.push_back(s);
+            }
 
-    std::printf("\nTheir time over ours on 1,000,000 bars, median of 5 (below 1: they are faster); the plain loop's\n"
-                "time over ours beside it. Ours: the class computing and caching every line of the whole series, as\n"
-                "indicators_bench calls it; theirs: their calls on double columns made before timing.\n");
+    std::printf("Their time over ours on 1,000,000 bars: the median of %d rounds, each round timing every\n"
+                "contender once in turn (below 1: they are faster).\n", rounds);
+    std::printf("Ours writes every line the libraries write (MA: its three lines by the request a chart makes\n"
+                "for them, GetDaysRange; the others: the class computing and caching every line of the series);\n"
+                "theirs: their calls on double columns made before timing.\n");
+    std::printf("CHART: before each of our runs, the chart's default panes VOLUME and MACD computed the series,\n"
+                "and ours finds the bar columns as they leave them (read, or stale when one took the bars for\n"
+                "writing); the goal lines use these. READ: every bar column read just before our run (shown).\n");
     std::printf("The plain loop: indicators_bench's single pass over our bar records writing the same lines into\n"
-                "preallocated arrays (what it does for each indicator is named below).\n");
-    std::printf("Rows with cold figures: our class reads the series' bar columns (close or volume as doubles, kept\n"
-                "by the series until its bars change); the first figures find them already read, as a chart's\n"
-                "indicators after the first do; the cold ones (Tulip cold, TA-Lib cold: their time over ours) read\n"
-                "the columns from the records inside each timed run. The goal lines use the first figures.\n\n");
-    std::printf("%-8s  %16s  %8s  %10s  %10s  %11s\n", "", kLib[0], kLib[1], "plain loop", "Tulip cold", "TA-Lib cold");
+                "preallocated arrays (what it does for each indicator is named below); its time over ours (READ).\n\n");
+    std::printf("%-8s  %10s  %10s  %10s  %10s  %10s  %9s\n", "", "ours ms", "Tulip", "TA-Lib", "Tulip READ", "TA-Lib READ",
+                "plain loop");
     std::vector<std::string> goals;
-    for (const Live& l : live) {
-        const Row& row = RowOf(l.row.id);
+    for (const Timed& t : timed) {
+        const Row& row = RowOf(t.live->row.id);
         const std::string name = row.name;
-        const double ours = reporter.Time("ours/" + name), loop = reporter.Time("loop/" + name);
-        if (ours <= 0) continue;
-        char cell[2][32];
+        const double chart = Median(t.c[kChart].times), read = Median(t.c[kRead].times);
+        const double loop = Median(t.c[kLoop].times);
+        if (chart <= 0 || read <= 0) continue;
+        char cell[2][32], warm[2][32];
         for (int lib = 0; lib < 2; ++lib) {
-            const double theirs = l.on[lib] ? reporter.Time(std::string(kTag[lib]) + "/" + name) : 0;
+            const double theirs = t.live->on[lib] ? Median(t.c[kTulip + lib].times) : 0;
             if (theirs <= 0) {
                 std::snprintf(cell[lib], sizeof cell[lib], "-");
+                std::snprintf(warm[lib], sizeof warm[lib], "-");
                 continue;
             }
-            const double ratio = theirs / ours;
+            const double ratio = theirs / chart;
             std::snprintf(cell[lib], sizeof cell[lib], "%.2f", ratio);
-            char line[256];
+            std::snprintf(warm[lib], sizeof warm[lib], "%.2f", theirs / read);
+            char line[320];
             std::snprintf(line, sizeof line,
-                          "%s vs %s: ratio %.3f = their time / our time, median of 5 (1 = as fast, goal at least 1.00)%s",
-                          name.c_str(), kLib[lib], ratio, ratio >= 1.0 ? "" : "  BELOW GOAL");
+                          "%s vs %s, CHART: ratio %.3f = their time / our time, median of %d interleaved rounds "
+                          "(1 = as fast, goal at least 1.00)%s",
+                          name.c_str(), kLib[lib], ratio, rounds, ratio >= 1.0 ? "" : "  BELOW GOAL");
+            goals.push_back(line);
+            std::snprintf(line, sizeof line,
+                          "%s vs %s, READ: ratio %.3f = their time / our time with the columns read (shown, "
+                          "goal at least 0.00)",
+                          name.c_str(), kLib[lib], theirs / read);
             goals.push_back(line);
             if (ratio < 1.0) status = 1;
         }
-        char cold[2][32] = {"-", "-"};
-        const double coldOurs = reporter.Time("cold/" + name);
-        for (int lib = 0; lib < 2 && coldOurs > 0; ++lib) {
-            const double theirs = l.on[lib] ? reporter.Time(std::string(kTag[lib]) + "/" + name) : 0;
-            if (theirs > 0) std::snprintf(cold[lib], sizeof cold[lib], "%.2f", theirs / coldOurs);
-        }
-        std::printf("%-8s  %16s  %8s  %10.2f  %10s  %11s\n", name.c_str(), cell[0], cell[1], loop > 0 ? loop / ours : 0.0,
-                    cold[0], cold[1]);
+        std::printf("%-8s  %10.3f  %10s  %10s  %10s  %10s  %9.2f\n", name.c_str(), chart * 1000, cell[0], cell[1], warm[0],
+                    warm[1], loop > 0 ? loop / read : 0.0);
     }
     std::printf("\n");
     for (const Live& l : live) {
         const Row& row = RowOf(l.row.id);
-        std::printf("%s: the plain loop %s", row.name, row.loop);
+        std::printf("%s: the plain loop %s", row.name,
+                    l.row.id == 1 ? "three running sums of 5, 10 and 20 closes in one pass, the three lines written" : row.loop);
         if (l.on[0]) std::printf("; Tulip: %s", l.row.tulip.calls);
         if (l.on[1]) std::printf("; TA-Lib: %s", l.row.talib.calls);
         std::printf("\n");
     }
     std::printf("\n");
     for (const std::string& g : goals) std::printf("%s\n", g.c_str());
-    benchmark::Shutdown();
     return status;
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "base/fsutil.h"
 #include "store/records.h"
@@ -277,4 +279,41 @@ bool IsWholeStoredFile(const char* path, DataFileKind kind) {
     std::string data;
     if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
     return IsWholeStoredData(data.data(), data.size(), kind);
+}
+
+bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
+    struct Known {
+        DataFileKind kind;
+        velmora::FileStamp stamp;
+        int32_t now;  // the clock when it was found whole: a later one finds it whole too
+    };
+    static std::mutex lock;
+    static std::unordered_map<std::string, Known> known;
+    const size_t kMostKnown = 8192;  // a few times the files of the shares a session opens
+    if (!path || !*path) return false;
+    velmora::FileStamp stamp;
+    if (!velmora::GetFileStamp(path, &stamp)) return false;
+    const int32_t now = StoreClockNow();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = known.find(path);
+        if (it != known.end() && it->second.kind == kind && it->second.stamp == stamp && now >= it->second.now)
+            return true;
+    }
+    std::string data;
+    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
+    velmora::FileStamp read;
+    // Changed while read: not remembered, whatever the verdict.
+    const bool same = velmora::GetFileStamp(path, &read) && read == stamp;
+    if (!IsWholeStoredData(data.data(), data.size(), kind)) {
+        std::lock_guard<std::mutex> hold(lock);
+        known.erase(path);
+        return false;
+    }
+    if (same) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (known.size() >= kMostKnown) known.clear();
+        known[path] = Known{kind, stamp, now};
+    }
+    return true;
 }

@@ -42,3 +42,8 @@ StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now);
 bool IsWholeStoredData(const void* data, size_t size, DataFileKind kind);
 // False for a missing or unreadable file too.
 bool IsWholeStoredFile(const char* path, DataFileKind kind);
+// IsWholeStoredFile, remembering a file found whole while its size and last write time stay the
+// same (and the clock does not go back): every key that opens a share asks for the files of the
+// share and its two neighbours, and reading and checking them all cost as much as the chart's own
+// load under Wine. Any writer replaces a file whole, which gives it another stamp.
+bool IsWholeStoredFileKnown(const char* path, DataFileKind kind);

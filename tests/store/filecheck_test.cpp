@@ -3,6 +3,7 @@
 // caught, and the files the service really sends pass.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,44 @@ TEST(StoredFileCheck, CatchesEveryKindOfDamage) {
     for (const Case& c : cases)
         EXPECT_EQ(c.whole, IsWholeStoredData(c.data.data(), c.data.size(), c.kind)) << c.what;
     EXPECT_FALSE(IsWholeStoredFile("no such file here.day", dataFileDay));
+}
+
+// The remembered verdict follows every change of the file: each step writes the file (or removes
+// it) with a write time of its own, then asks twice, as the panel does on every key.
+TEST(StoredFileCheck, RemembersAWholeFileOnlyWhileItIsUnchanged) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(testing::TempDir()) / "remembered_SH600000.day";
+    const std::string day = DayFile(300);
+    struct Step {
+        const char* what;
+        const char* data;  // null: the file removed
+        DataFileKind kind;
+        bool whole;
+    };
+    const std::string cut = day.substr(0, day.size() - 13), junk = Garbage(day.size());
+    const Step steps[] = {
+        {"whole", day.c_str(), dataFileDay, true},
+        {"cut mid-record", cut.c_str(), dataFileDay, false},
+        {"whole again", day.c_str(), dataFileDay, true},
+        {"junk of the same length", junk.c_str(), dataFileDay, false},
+        {"whole once more", day.c_str(), dataFileDay, true},
+        {"asked as a minute file", day.c_str(), dataFileMinute, false},
+        {"removed", nullptr, dataFileDay, false},
+    };
+    const size_t sizes[] = {day.size(), cut.size(), day.size(), junk.size(), day.size(), day.size(), 0};
+    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    int k = 0;
+    for (const Step& step : steps) {
+        if (step.data) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(step.data, std::streamsize(sizes[k]));
+            fs::last_write_time(path, base + std::chrono::seconds(k));
+        } else {
+            fs::remove(path);
+        }
+        for (int ask = 0; ask < 2; ++ask)
+            EXPECT_EQ(step.whole, IsWholeStoredFileKnown(path.string().c_str(), step.kind)) << step.what << ", ask " << ask;
+        ++k;
+    }
 }
 
 }  // namespace
