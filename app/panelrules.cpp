@@ -65,6 +65,14 @@ bool KeyOpensSearchBox(unsigned key) {
            key == kKeySpace;
 }
 
+SearchBoxClose PlanSearchBoxClose(bool hideOnClose, bool visible, bool holdsFocus, bool previousAlive) {
+    SearchBoxClose plan{true, hideOnClose && visible, SearchBoxClose::focusStays, true};
+    if (previousAlive) plan.focus = SearchBoxClose::focusToPrevious;
+    // A hidden window keeps the focus unless it is moved: the panel takes it.
+    else if (plan.hide && holdsFocus) plan.focus = SearchBoxClose::focusToParent;
+    return plan;
+}
+
 void ApplyIndicatorChoice(int id, CSPDWordArray& overlays, CSPDWordArray& shown) {
     if (IsOverlayIndicator(id)) {
         overlays.RemoveAll();

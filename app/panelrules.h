@@ -53,6 +53,21 @@ PanelKeyAction MapPanelKey(unsigned key);
 // Digits, letters, the numeric pad's digits and space open the search box.
 bool KeyOpensSearchBox(unsigned key);
 
+// What closing the search box does. The box is never destroyed: the next code key shows the same
+// window with its index of every stock. A hide never paints (the windows below draw what it
+// covered in their next paint), and the focus goes back to the window that had it, or to the panel
+// when that window is gone and the box held the focus.
+struct SearchBoxClose {
+    enum Focus { focusStays, focusToPrevious, focusToParent };
+    bool keep;   // the window stays for the next use
+    bool hide;   // hidden without a redraw, what it covered marked for drawing
+    Focus focus; // where the focus goes after the hide
+    bool empty;  // the typed text and the lines cleared
+};
+// hideOnClose: the panel's setting; visible: the box is shown; holdsFocus: the focus is in the box;
+// previousAlive: the window that had the focus before the box opened is still there.
+SearchBoxClose PlanSearchBoxClose(bool hideOnClose, bool visible, bool holdsFocus, bool previousAlive);
+
 // An indicator chosen from a menu: an overlay id (1 to 8) becomes the only overlay; any other id
 // replaces the last shown sub-pane indicator, or is added to an empty list.
 void ApplyIndicatorChoice(int id, CSPDWordArray& overlays, CSPDWordArray& shown);

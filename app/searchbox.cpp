@@ -1,5 +1,6 @@
 #include "app/searchbox.h"
 
+#include "app/panelrules.h"
 #include "base/gdicache.h"
 #include "skin/skinbitmap.h"
 #include "store/container.h"
@@ -199,9 +200,12 @@ void CSearchBox::FillList(const char* typed) {
     // One repaint for the whole fill: typing "6" lists thousands of lines.
     m_list.SendMessage(WM_SETREDRAW, FALSE);
     m_list.SendMessage(LB_RESETCONTENT);
+    // The lines' values stay here, not as the list's item data: a list box tells its owner of
+    // every line with item data it deletes (WM_DELETEITEM), thousands of messages on each reset.
+    m_shown.clear();
     for (const SearchLine& line : m_lines) {
-        const LRESULT at = m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.text.c_str()));
-        if (at >= 0) m_list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(line.value));
+        if (m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.text.c_str())) >= 0)
+            m_shown.push_back(line.value);
     }
     if (!m_lines.empty()) m_list.SendMessage(LB_SETCURSEL, 0);
     m_list.SendMessage(WM_SETREDRAW, TRUE);
@@ -226,8 +230,8 @@ int CSearchBox::GetSelection() { return static_cast<int>(m_list.SendMessage(LB_G
 void CSearchBox::Choose() { ChooseLine(GetSelection()); }
 
 void CSearchBox::ChooseLine(int selection) {
-    if (selection < 0) return;
-    const uint32_t value = static_cast<uint32_t>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(selection)));
+    if (selection < 0 || size_t(selection) >= m_shown.size()) return;
+    const uint32_t value = m_shown[size_t(selection)];
     if (value & kSearchIndicatorBit) {
         if (m_processor) m_processor->SendMessage(kAppMsgIndicator, static_cast<intptr_t>(value & ~kSearchIndicatorBit), 0);
     } else if (!CtrlHeld()) {
@@ -240,34 +244,35 @@ void CSearchBox::ChooseLine(int selection) {
 
 void CSearchBox::Close() {
     // The box hides first, then the focus goes back, then the box is emptied: hidden first, the
-    // edit gives up the focus with nothing left to draw, and the parent's erase waits for the
-    // paint that follows (under Wine a few tenths of a millisecond of every Enter); emptied
-    // while shown, the edit and the list would repaint for nothing.
+    // edit gives up the focus with nothing left to draw; emptied while shown, the edit and the
+    // list would repaint for nothing. Nothing is drawn here: a hide's redraw erases every window
+    // below at once (under Wine tens of milliseconds of a key under load); they draw what the box
+    // covered in their next paint instead.
     HWND previous = m_prevFocus;
     m_prevFocus = nullptr;
-    const bool giveBack = previous && ::IsWindow(previous);
-    const bool hide = m_hideOnClose && (GetStyle() & WS_VISIBLE);
-    const bool held = hide && HoldsFocus();
-    if (hide) {
-        if (held && !giveBack) {
-            ShowWindow(SW_HIDE);  // it moves the focus to the parent
-        } else {
-            // Hidden without the redraw of a hide, which under Wine costs more than marking what
-            // the box covered: the windows below draw it in their next paint.
-            CRect covered;
-            GetWindowRect(&covered);
-            HWND parent = GetParent();
-            ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&covered), 2);
-            SetWindowPos(nullptr, 0, 0, 0, 0,
-                         SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_DEFERERASE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
-                             SWP_NOACTIVATE);
-            InvalidateCovered(parent, m_hWnd, covered);
-        }
+    const bool alive = previous && ::IsWindow(previous);
+    const bool visible = (GetStyle() & WS_VISIBLE) != 0;
+    const SearchBoxClose plan = PlanSearchBoxClose(m_hideOnClose != 0, visible, visible && HoldsFocus(), alive);
+    HWND parent = GetParent();
+    if (plan.hide) {
+        CRect covered;
+        GetWindowRect(&covered);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&covered), 2);
+        SetWindowPos(nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_DEFERERASE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                         SWP_NOACTIVATE);
+        InvalidateCovered(parent, m_hWnd, covered);
     }
     // A window that would not take the focus back: the parent takes it, not the hidden box.
-    if (giveBack && !::SetFocus(previous) && held) ::SetFocus(GetParent());
+    if (plan.focus == SearchBoxClose::focusToPrevious) {
+        if (!::SetFocus(previous) && plan.hide && HoldsFocus()) ::SetFocus(parent);
+    } else if (plan.focus == SearchBoxClose::focusToParent) {
+        ::SetFocus(parent);
+    }
+    if (!plan.empty) return;
     if (m_edit.m_hWnd) m_edit.SetWindowText("");
     if (m_list.IsWindow()) m_list.SendMessage(LB_RESETCONTENT);
+    m_shown.clear();
 }
 
 bool CSearchBox::HoldsFocus() const {

@@ -103,4 +103,5 @@ private:
     CodeIndex m_index;
     CMessageProcessor* m_processor;
     std::vector<SearchLine> m_lines;  // reused by every keystroke
+    std::vector<uint32_t> m_shown;    // the value of each line in the list, in the list's order
 };

@@ -1,6 +1,7 @@
 #include "base/fsutil.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "base/log.h"
@@ -8,6 +9,7 @@
 #include "base/text.h"
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -95,6 +97,13 @@ public:
         m_f = std::fopen(path, "rb");
 #endif
     }
+    bool IsOpen() const {
+#ifdef _WIN32
+        return m_h != INVALID_HANDLE_VALUE;
+#else
+        return m_f != nullptr;
+#endif
+    }
     ~ReadHandle() {
 #ifdef _WIN32
         if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
@@ -173,6 +182,66 @@ bool ReadWholeFile(const char* path, std::string& out, int64_t maxSize) {
     data.resize(got);
     out.swap(data);
     return true;
+}
+
+bool ListFolder(const char* folder, std::vector<FolderEntry>& out) {
+    if (!folder || !*folder) return false;
+    std::string pattern(folder);
+#ifdef _WIN32
+    if (pattern.back() != '\\') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    do {
+        if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
+        const bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        out.push_back({fd.cFileName, isDir, isDir ? 0 : (int64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+#else
+    DIR* d = opendir(folder);
+    if (!d) return false;
+    if (pattern.back() != '/') pattern += '/';
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        if (stat((pattern + e->d_name).c_str(), &st) != 0) continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        out.push_back({e->d_name, isDir, isDir ? 0 : int64_t(st.st_size)});
+    }
+    closedir(d);
+#endif
+    return true;
+}
+
+bool AppendFileBytes(const char* path, std::string& out, int64_t expected, int64_t maxSize) {
+    if (!path || !*path || expected < 0 || expected > maxSize) return false;
+    ReadHandle f(path);
+    if (!f.IsOpen()) return false;
+    const size_t start = out.size();
+    bool ok = true;
+    try {
+        // One byte more than expected: a read that fills it tells of a file that grew.
+        size_t want = size_t(expected) + 1, got = 0;
+        out.resize(start + want);
+        for (;;) {
+            size_t n = 0;
+            ok = f.Read(&out[start + got], want - got, &n);
+            got += n;
+            if (!ok || n == 0 || got < want) break;
+            if (int64_t(want) > maxSize) { ok = false; break; }
+            want *= 2;
+            out.resize(start + want);
+        }
+        if (ok && int64_t(got) > maxSize) ok = false;
+        out.resize(ok ? start + got : start);
+    } catch (const std::exception&) {
+        LogCaughtException("AppendFileBytes", path);
+        out.resize(start);
+        ok = false;
+    }
+    return ok;
 }
 
 std::string GetExecutableFolder() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -26,6 +27,19 @@ bool RemoveFile(const char* path);
 // Reads a whole regular file of at most maxSize bytes; false (out empty) when it does not open,
 // is larger or a read fails.
 bool ReadWholeFile(const char* path, std::string& out, int64_t maxSize);
+
+// One entry of a folder: its name, whether it is a folder, and a file's size as the listing gave it.
+struct FolderEntry {
+    std::string name;
+    bool folder;
+    int64_t size;
+};
+// Every entry of the folder but "." and "..", from one pass over it; false when it does not list.
+bool ListFolder(const char* folder, std::vector<FolderEntry>& out);
+// Appends the file's bytes to out with one read when the file is the size a listing gave it
+// (expected), reading on when it grew; false (out as it was) when it does not open, a read fails
+// or it holds more than maxSize bytes.
+bool AppendFileBytes(const char* path, std::string& out, int64_t expected, int64_t maxSize);
 
 // The running program's folder with its trailing separator (".\\" or "./" when unknown). GBK
 // paths are cut at the last separator that is a whole character.

@@ -138,17 +138,43 @@ int main() {
         tPlain = std::min(tPlain, Best(3, plain));
     }
     if (!ok) return Fail("the start-up loading or the frame failed");
+    // The sector member files alone: the start-up's pass over the group tree against a plain loop
+    // that lists and reads the same tree.
+    std::vector<std::string> groupFiles;
+    auto plainGroups = [&] {
+        groupFiles.clear();
+        ListFiles(CGroupDownloader::GetGroupRoot(), groupFiles);
+        for (const std::string& path : groupFiles) {
+            FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) continue;
+            while (std::fread(buffer.data(), 1, buffer.size(), f) > 0) {
+            }
+            std::fclose(f);
+        }
+    };
+    double tGroups = 1e300, tPlainGroups = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        tGroups = std::min(tGroups, Best(3, [] { GetGroupDownloader()->DownloadGroups(false, nullptr); }));
+        tPlainGroups = std::min(tPlainGroups, Best(3, plainGroups));
+    }
+    std::printf("frame open: the sector member files (%d): ours (listed, read, checked and filed by sector) %.3f ms, "
+                "plain list and read %.3f ms\n",
+                int(groupFiles.size()), tGroups * 1000, tPlainGroups * 1000);
+    std::printf("frame open: sector member files: ratio %.3f = plain list and read / ours (shown, no goal of its own: "
+                "goal at least 0)\n",
+                tPlainGroups / tGroups);
     std::printf("frame open: %d codes, %d files (%.1f MB) read by the start-up, %d of them sector member files\n",
                 GetStockContainer().GetSize(), int(files.size()), bytes / 1048576.0, int(files.size()) - 5);
     std::printf("frame open: of our time, the start-up loading %.3f ms and the frame the rest (the best of their rounds)\n",
                 tLoad * 1000);
-    // From the login's end to the first painted frame, at the whole market's size.
-    const double goal = 0.30, ratio = tPlain / tOurs;
+    // From the login's end to the first painted frame, at the whole market's size: at least 0.4 on a
+    // quiet machine (0.3 with one busy process per core).
+    const double goal = 0.40, ratio = tPlain / tOurs;
     std::printf("frame open: the plain loop opens every file the start-up reads (code list, the composite index's day "
                 "and minute files, sector and group lists, and every sector's member file, found by walking their "
                 "folders) and freads it whole into one buffer, once\n");
     std::printf("frame open: ours %.3f ms, plain read %.3f ms\n", tOurs * 1000, tPlain * 1000);
-    std::printf("frame open: ratio %.3f = plain read of the same files / our time (goal at least %.2f)%s\n", ratio, goal,
+    std::printf("frame open: plain read / login to first painted frame: ratio %.3f (goal at least %.2f)%s\n", ratio, goal,
                 ratio >= goal ? "" : "  BELOW GOAL");
     const int status = ratio >= goal ? 0 : 1;
     loopback.Stop();

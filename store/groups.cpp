@@ -97,18 +97,21 @@ private:
 };
 
 // The records a member file's bytes hold: the 16-bit count bounded by the records present.
-int MemberCount(const std::string& data) {
-    if (data.size() < 2) return 0;
+int MemberCount(const char* data, size_t size) {
+    if (size < 2) return 0;
     int16_t n;
-    std::memcpy(&n, data.data(), 2);
-    return std::max(0, std::min(int(n), int((data.size() - 2) / 8)));
+    std::memcpy(&n, data, 2);
+    return std::max(0, std::min(int(n), int((size - 2) / 8)));
 }
 
+bool ByName(const velmora::FolderEntry& a, const velmora::FolderEntry& b) { return a.name < b.name; }
+
 // Appends the members of a member file's bytes that the container knows.
-void ParseMembers(const std::string& data, std::vector<CGroupDownloader::Member>& members, MemberNames& names) {
-    const int count = MemberCount(data);
+void ParseMembers(const char* data, size_t size, std::vector<CGroupDownloader::Member>& members,
+                  MemberNames& names) {
+    const int count = MemberCount(data, size);
     for (int i = 0; i < count; ++i) {
-        const char* rec = data.data() + 2 + size_t(i) * 8;
+        const char* rec = data + 2 + size_t(i) * 8;
         if (const CGroupDownloader::Member* m = names.Find(static_cast<unsigned char>(rec[1]), rec + 2))
             members.push_back(*m);
     }
@@ -117,7 +120,7 @@ void ParseMembers(const std::string& data, std::vector<CGroupDownloader::Member>
 // Appends the file's members that the container knows; a missing or short file adds nothing.
 void ReadMembers(const char* path, std::vector<CGroupDownloader::Member>& members, MemberNames& names) {
     std::string data;
-    if (velmora::ReadWholeFile(path, data, 1 << 20)) ParseMembers(data, members, names);
+    if (velmora::ReadWholeFile(path, data, 1 << 20)) ParseMembers(data.data(), data.size(), members, names);
 }
 
 }  // namespace
@@ -267,63 +270,74 @@ int CGroupDownloader::DownloadGroups(bool download, CStockGroupDownloadNotif* si
     auto index = std::make_shared<GroupIndex>();
     MemberNames names;
     const std::string root = GetGroupRoot();
-    if (velmora::FolderExists(root.c_str())) {
-        std::vector<std::string> categories;
-        ListDirectory(root.c_str(), categories, kListFolders);
-        std::sort(categories.begin(), categories.end());
-        for (const std::string& category : categories) {
-            // The category's files are read first: its sequence is then sized once, where growing
-            // it record by record moved the members again and again.
-            struct GroupFiles {
-                const std::string* group;
-                std::vector<std::string> contents;
-            };
-            std::vector<GroupFiles> read;
-            size_t records = 0;
-            std::string catFolder = root + velmora::kPathSep + category;
-            std::vector<std::string> groups;
-            ListDirectory(catFolder.c_str(), groups, kListFolders);
-            std::sort(groups.begin(), groups.end());
-            for (const std::string& group : groups) {
-                std::string groupFolder = catFolder + velmora::kPathSep + group;
-                std::vector<std::string> files;
-                ListDirectory(groupFolder.c_str(), files, kListFiles);
-                // A save cut short by the end of the process leaves its temporary file behind, and a
-                // damaged member file replaced by a download stays aside: neither is a member file.
-                files.erase(std::remove_if(files.begin(), files.end(),
-                                           [](const std::string& f) {
-                                               return (f.size() >= 4 && f.compare(f.size() - 4, 4, ".tmp") == 0) ||
-                                                      IsSetAsideName(f);
-                                           }),
-                            files.end());
-                if (files.empty()) continue;
-                std::sort(files.begin(), files.end());
-                read.push_back({&group, std::vector<std::string>(files.size())});
-                for (size_t i = 0; i < files.size(); ++i) {
-                    std::string& data = read.back().contents[i];
-                    const std::string path = groupFolder + velmora::kPathSep + files[i];
-                    if (!velmora::ReadWholeFile(path.c_str(), data, 1 << 20)) data.clear();
-                    // A damaged member file gives no members rather than some of its bytes.
+    // One listing a folder, whose entries give the files' sizes, and one read a file into the
+    // category's buffer: under Wine every call naming a path is a round trip to the server.
+    std::vector<velmora::FolderEntry> categories;
+    velmora::ListFolder(root.c_str(), categories);
+    std::sort(categories.begin(), categories.end(), ByName);
+    std::string bytes;  // the category's member files, one after another; reused
+    for (const velmora::FolderEntry& category : categories) {
+        if (!category.folder) continue;
+        // The category's files are read first: its sequence is then sized once, where growing it
+        // record by record moved the members again and again.
+        struct GroupFiles {
+            const std::string* group;
+            std::vector<std::pair<size_t, size_t>> files;  // offset and length in bytes
+        };
+        std::vector<GroupFiles> read;
+        size_t records = 0;
+        bytes.clear();
+        const std::string catFolder = root + velmora::kPathSep + category.name;
+        std::vector<velmora::FolderEntry> groups;
+        velmora::ListFolder(catFolder.c_str(), groups);
+        std::sort(groups.begin(), groups.end(), ByName);
+        for (const velmora::FolderEntry& group : groups) {
+            if (!group.folder) continue;
+            const std::string groupFolder = catFolder + velmora::kPathSep + group.name;
+            std::vector<velmora::FolderEntry> files;
+            velmora::ListFolder(groupFolder.c_str(), files);
+            // A save cut short by the end of the process leaves its temporary file behind, and a
+            // damaged member file replaced by a download stays aside: neither is a member file.
+            files.erase(std::remove_if(files.begin(), files.end(),
+                                       [](const velmora::FolderEntry& f) {
+                                           return f.folder ||
+                                                  (f.name.size() >= 4 &&
+                                                   f.name.compare(f.name.size() - 4, 4, ".tmp") == 0) ||
+                                                  IsSetAsideName(f.name);
+                                       }),
+                        files.end());
+            if (files.empty()) continue;
+            std::sort(files.begin(), files.end(), ByName);
+            read.push_back({&group.name, {}});
+            for (const velmora::FolderEntry& file : files) {
+                const std::string path = groupFolder + velmora::kPathSep + file.name;
+                const size_t at = bytes.size();
+                if (!velmora::AppendFileBytes(path.c_str(), bytes, file.size, 1 << 20)) bytes.resize(at);
+                size_t length = bytes.size() - at;
+                // A damaged member file gives no members rather than some of its bytes.
+                if (length > 0) {
                     const StoredDataCheck check =
-                        CheckStoredData(data.data(), data.size(), dataFileSectorMembers, StoreClockNow());
-                    if (!data.empty() && !check.whole) {
+                        CheckStoredData(bytes.data() + at, length, dataFileSectorMembers, StoreClockNow());
+                    if (!check.whole) {
                         LogError("CGroupDownloader", "%s: %s, read as no members", path.c_str(), check.reason.c_str());
-                        data.clear();
+                        bytes.resize(at);
+                        length = 0;
                     }
-                    records += size_t(MemberCount(data));
                 }
+                read.back().files.emplace_back(at, length);
+                records += size_t(MemberCount(bytes.data() + at, length));
             }
-            std::vector<Member> sequence;
-            sequence.reserve(records);
-            std::map<int, std::string> starts;
-            for (const GroupFiles& g : read) {
-                starts[int(sequence.size())] = *g.group;
-                for (const std::string& data : g.contents) ParseMembers(data, sequence, names);
-            }
-            if (!sequence.empty()) {
-                (*list)[category] = std::move(sequence);
-                (*index)[category] = std::move(starts);
-            }
+        }
+        std::vector<Member> sequence;
+        sequence.reserve(records);
+        std::map<int, std::string> starts;
+        for (const GroupFiles& g : read) {
+            starts[int(sequence.size())] = *g.group;
+            for (const auto& file : g.files) ParseMembers(bytes.data() + file.first, file.second, sequence, names);
+        }
+        if (!sequence.empty()) {
+            (*list)[category.name] = std::move(sequence);
+            (*index)[category.name] = std::move(starts);
         }
     }
     SingleLock lock(&m_lock);

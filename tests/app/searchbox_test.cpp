@@ -346,25 +346,31 @@ TEST_F(SearchBoxWindow, ClosingLeavesWhatTheBoxCoveredToBeDrawnAgain) {
     EXPECT_EQ(due, CRect(10, 30, 210, 330));
 }
 
-// Counts the non-client paints of the windows it subclasses.
-struct NcPaintCounter {
-    static std::map<HWND, std::pair<WNDPROC, int>>& Windows() {
-        static std::map<HWND, std::pair<WNDPROC, int>> windows;
+// Counts the messages the windows it subclasses receive.
+struct MessageCounter {
+    struct Entry {
+        WNDPROC proc;
+        std::map<UINT, int> counts;
+    };
+    static std::map<HWND, Entry>& Windows() {
+        static std::map<HWND, Entry> windows;
         return windows;
     }
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto& entry = Windows()[wnd];
-        if (msg == WM_NCPAINT) ++entry.second;
-        return ::CallWindowProcA(entry.first, wnd, msg, wParam, lParam);
+        ++entry.counts[msg];
+        return ::CallWindowProcA(entry.proc, wnd, msg, wParam, lParam);
     }
-    explicit NcPaintCounter(HWND wnd) : wnd(wnd) {
-        Windows()[wnd] = {reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(&Proc))), 0};
+    explicit MessageCounter(HWND wnd) : wnd(wnd) {
+        Windows()[wnd] = {reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(&Proc))), {}};
     }
-    ~NcPaintCounter() {
-        if (::IsWindow(wnd)) ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(Windows()[wnd].first));
+    ~MessageCounter() {
+        if (::IsWindow(wnd)) ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, LONG_PTR(Windows()[wnd].proc));
         Windows().erase(wnd);
     }
-    int Count() const { return Windows()[wnd].second; }
+    int Count(UINT msg) const { return Windows()[wnd].counts[msg]; }
+    int Paints() const { return Count(WM_NCPAINT) + Count(WM_ERASEBKGND) + Count(WM_PAINT); }
+    void Reset() { Windows()[wnd].counts.clear(); }
     HWND wnd;
 };
 
@@ -389,7 +395,7 @@ TEST_F(SearchBoxWindow, ClosingMarksAFrameOnlyWhereTheBoxLayOverIt) {
         Type("6");
         box.SetWindowPos(HWND_TOP, 10, 30, 200, 300, 0);
         Pump();
-        NcPaintCounter frames(under);
+        MessageCounter frames(under);
         ::ValidateRect(under, nullptr);
         EXPECT_TRUE(Key(VK_ESCAPE));
         CRect due;
@@ -401,7 +407,7 @@ TEST_F(SearchBoxWindow, ClosingMarksAFrameOnlyWhereTheBoxLayOverIt) {
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
         EXPECT_FALSE(::GetUpdateRect(under, nullptr, FALSE));
-        EXPECT_EQ(frames.Count() > 0, c.frame);
+        EXPECT_EQ(frames.Count(WM_NCPAINT) > 0, c.frame);
         ::DestroyWindow(under);
         Pump();
     }
@@ -437,6 +443,59 @@ TEST_F(SearchBoxWindow, ClosedTheBoxGivesTheFocusBack) {
         EXPECT_TRUE(box.GetLines().empty());
         if (!c.destroyFirst) EXPECT_EQ(::GetFocus(), before);
         if (::IsWindow(before)) ::DestroyWindow(before);
+        Pump();
+    }
+}
+
+TEST_F(SearchBoxWindow, ClosePaintsNothingAndKeepsTheBoxForTheNextKey) {
+    // However the box closes, and wherever the focus was, nothing below it is painted or erased
+    // during the close itself (the windows draw what it covered when the queue runs), its
+    // emptying sends no message a line, and the same window opens again on the next key.
+    HWND view = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 400, host, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(view, nullptr);
+    const HWND boxWindow = box.m_hWnd;
+    struct Case {
+        const char* what;
+        bool focusGone;  // the window that had the focus is destroyed while the box is open
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", false, [&] { EXPECT_TRUE(Key(VK_ESCAPE)); }},
+        {"Escape, the window that had the focus gone", true, [&] { EXPECT_TRUE(Key(VK_ESCAPE)); }},
+        {"close button", false, [&] { box.SendMessage(WM_COMMAND, MAKEWPARAM(kSearchCloseId, BN_CLICKED), 0); }},
+        {"close button, the window that had the focus gone", true,
+         [&] { box.SendMessage(WM_COMMAND, MAKEWPARAM(kSearchCloseId, BN_CLICKED), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(before, nullptr);
+        ::SetFocus(before);
+        Type("6");
+        ASSERT_TRUE(box.IsWindowVisible());
+        ASSERT_EQ(::GetFocus(), box.GetEdit());
+        box.SetWindowPos(HWND_TOP, 10, 30, 200, 300, 0);
+        if (c.focusGone) ::DestroyWindow(before);
+        Pump();
+        MessageCounter hostPaints(host), viewPaints(view), boxMessages(box);
+        c.close();
+        EXPECT_EQ(hostPaints.Paints(), 0);
+        EXPECT_EQ(viewPaints.Paints(), 0);
+        // Emptied without a message for each of the thousands of lines listed for "6".
+        EXPECT_EQ(boxMessages.Count(WM_DELETEITEM), 0);
+        EXPECT_FALSE(box.IsWindowVisible());
+        EXPECT_EQ(box.GetText(), "");
+        EXPECT_EQ(::GetFocus(), c.focusGone ? host.m_hWnd : before);
+        EXPECT_TRUE(::GetUpdateRect(view, nullptr, FALSE));
+        if (::IsWindow(before)) ::DestroyWindow(before);
+        Pump();
+        // The same window, shown again by the next key.
+        Type("6");
+        EXPECT_EQ(box.m_hWnd, boxWindow);
+        EXPECT_TRUE(box.IsWindowVisible());
+        EXPECT_FALSE(box.GetLines().empty());
+        EXPECT_TRUE(Key(VK_ESCAPE));
         Pump();
     }
 }

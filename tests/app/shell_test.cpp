@@ -1001,6 +1001,35 @@ TEST(PanelKeys, KeyTableAndSearchBoxKeys) {
         EXPECT_FALSE(KeyOpensSearchBox(key)) << key;
 }
 
+TEST(PanelSearchBox, CloseKeepsTheBoxForReuseAndGivesTheFocusBack) {
+    // Every way in: the box is kept for the next code key and emptied; it hides only when shown
+    // with the panel's hide-on-close; the focus goes back to the window that had it, else to the
+    // panel when the hidden box held it, else it stays.
+    using F = SearchBoxClose;
+    struct Case {
+        bool hideOnClose, visible, holdsFocus, previousAlive;
+        bool hide;
+        F::Focus focus;
+    } cases[] = {
+        {true, true, true, true, true, F::focusToPrevious},
+        {true, true, true, false, true, F::focusToParent},  // the window that had the focus is gone
+        {true, true, false, true, true, F::focusToPrevious},
+        {true, true, false, false, true, F::focusStays},
+        {true, false, false, true, false, F::focusToPrevious},
+        {true, false, false, false, false, F::focusStays},
+        {false, true, true, true, false, F::focusToPrevious},
+        {false, true, true, false, false, F::focusStays},  // not hidden: the box keeps the focus
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hideOnClose << c.visible << c.holdsFocus << c.previousAlive);
+        const SearchBoxClose plan = PlanSearchBoxClose(c.hideOnClose, c.visible, c.holdsFocus, c.previousAlive);
+        EXPECT_TRUE(plan.keep);
+        EXPECT_TRUE(plan.empty);
+        EXPECT_EQ(plan.hide, c.hide);
+        EXPECT_EQ(plan.focus, c.focus);
+    }
+}
+
 TEST(PanelIndicators, OverlaysReplaceAllPanesReplaceTheLast) {
     auto list = [](std::initializer_list<DWORD> ids) {
         CSPDWordArray a;

@@ -1,7 +1,10 @@
 #include "base/text.h"
+#include "base/fsutil.h"
+#include "base/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -154,6 +157,58 @@ TEST(TextTest, ListsFilesAndFolders) {
     EXPECT_EQ(both.size(), 2u);
     EXPECT_TRUE(none.empty());
     std::remove(file.c_str());
+#ifdef _WIN32
+    RemoveDirectoryA((root + "\\sub").c_str());
+    RemoveDirectoryA(root.c_str());
+#else
+    rmdir((root + "/sub").c_str());
+    rmdir(root.c_str());
+#endif
+}
+
+TEST(TextTest, ListsAFolderWithSizesAndAppendsFilesByTheListedSize) {
+    const char sep = velmora::kPathSep;
+    const std::string root = testing::TempDir() + "velmora_folder_test";
+    ASSERT_TRUE(velmora::CreateFolder(root.c_str()));
+    ASSERT_TRUE(velmora::CreateFolder((root + sep + "sub").c_str()));
+    const std::string file = root + sep + "f.dat";
+    std::ofstream(file, std::ios::binary) << "abcde";
+    std::vector<velmora::FolderEntry> entries;
+    EXPECT_TRUE(velmora::ListFolder(root.c_str(), entries));
+    std::sort(entries.begin(), entries.end(),
+              [](const velmora::FolderEntry& a, const velmora::FolderEntry& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "f.dat");
+    EXPECT_FALSE(entries[0].folder);
+    EXPECT_EQ(entries[0].size, 5);
+    EXPECT_EQ(entries[1].name, "sub");
+    EXPECT_TRUE(entries[1].folder);
+    std::vector<velmora::FolderEntry> none;
+    EXPECT_FALSE(velmora::ListFolder((root + "-missing").c_str(), none));
+    EXPECT_TRUE(none.empty());
+    // The size the listing gave, a file that grew or shrank since, one too large, one gone: the
+    // bytes really there are appended after what the buffer held, or nothing.
+    struct Case {
+        const char* what;
+        std::string path;
+        int64_t expected, maxSize;
+        bool ok;
+        std::string out;
+    } cases[] = {
+        {"as listed", file, 5, 100, true, "<abcde"},
+        {"grew", file, 2, 100, true, "<abcde"},
+        {"shrank", file, 9, 100, true, "<abcde"},
+        {"larger than allowed", file, 2, 4, false, "<"},
+        {"listed larger than allowed", file, 5, 4, false, "<"},
+        {"gone", root + sep + "gone.dat", 5, 100, false, "<"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = "<";
+        EXPECT_EQ(velmora::AppendFileBytes(c.path.c_str(), out, c.expected, c.maxSize), c.ok);
+        EXPECT_EQ(out, c.out);
+    }
+    velmora::RemoveFile(file.c_str());
 #ifdef _WIN32
     RemoveDirectoryA((root + "\\sub").c_str());
     RemoveDirectoryA(root.c_str());
