@@ -34,6 +34,9 @@
 
 namespace velmora_bench {
 
+// Called after each message the loop below dispatches, when a benchmark wants to time them.
+inline void (*g_afterMessage)(const MSG&) = nullptr;
+
 // The main loop's work: the frame's filters first, then dispatch (WM_QUIT is left unanswered:
 // the benchmark decides when the loop ends).
 inline void PumpOnce(CMessageLoop& loop) {
@@ -44,6 +47,7 @@ inline void PumpOnce(CMessageLoop& loop) {
             ::TranslateMessage(&m);
             ::DispatchMessageA(&m);
         }
+        if (g_afterMessage) g_afterMessage(m);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "charts/gdicanvas.h"
 #include "charts/realtime.h"
 #include "intraday_data.h"
+#include "win_bench.h"
 
 using namespace charts;
 
@@ -23,12 +24,6 @@ public:
 
 int32_t SessionEnd() { return chart_test::At(16, 0); }
 
-double Seconds() {
-    LARGE_INTEGER f, t;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
 
 // The plain loop: the display list of one paint, replayed straight to GDI with every pen and font
 // made beforehand and selected only when it changes.
@@ -161,13 +156,13 @@ int main() {
     const int kRounds = 7, kPaints = 40;
     double bestOurs = 1e9, bestPlain = 1e9;
     for (int r = 0; r < kRounds; ++r) {
-        double t0 = Seconds();
+        double t0 = win_bench::Now();
         for (int i = 0; i < kPaints; ++i) ours();
         ::GdiFlush();
-        double t1 = Seconds();
+        double t1 = win_bench::Now();
         for (int i = 0; i < kPaints; ++i) plain.Run();
         ::GdiFlush();
-        double t2 = Seconds();
+        double t2 = win_bench::Now();
         bestOurs = std::min(bestOurs, (t1 - t0) / kPaints);
         bestPlain = std::min(bestPlain, (t2 - t1) / kPaints);
     }

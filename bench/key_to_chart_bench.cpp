@@ -67,28 +67,9 @@ void Unwatch() {
 // When the last key-down was handled.
 double g_keyDone = 0;
 
-// The main loop's work: the frame's filters first, then dispatch.
-void PumpOnce(CMessageLoop& loop) {
-    MSG m;
-    while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) continue;
-        if (!loop.PreTranslateMessage(&m)) {
-            ::TranslateMessage(&m);
-            ::DispatchMessageA(&m);
-        }
-        if (m.message == WM_KEYDOWN) g_keyDone = Now();
-    }
-}
-template <class Done>
-bool PumpUntil(CMessageLoop& loop, Done done, DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        PumpOnce(loop);
-        if (done()) return true;
-        if (::GetTickCount() - start > ms) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
+using velmora_bench::PumpOnce;
+using velmora_bench::PumpUntil;
+
 // Every download finished and every message answered.
 bool Settle(CMessageLoop& loop) {
     return PumpUntil(loop, [] { return GetTaskQueue().GetCount() == 0; }, 60000) &&
@@ -113,51 +94,38 @@ struct Split {
 // The view's window as it is on screen: its pixels read back from its DC into a DIB.
 class ScreenPixels {
 public:
-    explicit ScreenPixels(HWND wnd) : m_wnd(wnd) {
-        RECT r;
-        ::GetClientRect(wnd, &r);
-        m_w = std::max(1L, r.right), m_h = std::max(1L, r.bottom);
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = m_w;
-        bi.bmiHeader.biHeight = -m_h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        m_dc = ::CreateCompatibleDC(nullptr);
-        m_bmp = ::CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_old = ::SelectObject(m_dc, m_bmp);
-        m_bits = static_cast<const uint32_t*>(bits);
-    }
-    ~ScreenPixels() {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_bmp);
-        ::DeleteDC(m_dc);
-    }
+    explicit ScreenPixels(HWND wnd) : m_wnd(wnd), m_w(Width(wnd)), m_h(Height(wnd)), m_copy(m_w, m_h) {}
     // The picture now becomes the one later reads compare with.
     void Keep() {
         Read();
-        m_before.assign(m_bits, m_bits + size_t(m_w) * size_t(m_h));
+        m_before.assign(m_copy.bits, m_copy.bits + size_t(m_w) * size_t(m_h));
     }
     // Whether any pixel differs from the kept picture.
     bool Changed() {
         Read();
-        return std::memcmp(m_bits, m_before.data(), m_before.size() * sizeof(uint32_t)) != 0;
+        return std::memcmp(m_copy.bits, m_before.data(), m_before.size() * sizeof(uint32_t)) != 0;
     }
 
 private:
     void Read() {
         HDC screen = ::GetDC(m_wnd);
-        ::BitBlt(m_dc, 0, 0, m_w, m_h, screen, 0, 0, SRCCOPY);
+        ::BitBlt(m_copy.dc, 0, 0, m_w, m_h, screen, 0, 0, SRCCOPY);
         ::ReleaseDC(m_wnd, screen);
         ::GdiFlush();
     }
+    static int Width(HWND w) {
+        RECT r;
+        ::GetClientRect(w, &r);
+        return std::max(1L, r.right);
+    }
+    static int Height(HWND w) {
+        RECT r;
+        ::GetClientRect(w, &r);
+        return std::max(1L, r.bottom);
+    }
     HWND m_wnd;
     int m_w, m_h;
-    HDC m_dc;
-    HBITMAP m_bmp;
-    HGDIOBJ m_old;
-    const uint32_t* m_bits = nullptr;
+    win_bench::MemoryDC m_copy;
     std::vector<uint32_t> m_before;
 };
 
@@ -264,6 +232,9 @@ int Fail(const char* why) {
 
 int main() {
     velmora_bench::ClientSession session("key-bench");
+    velmora_bench::g_afterMessage = [](const MSG& m) {
+        if (m.message == WM_KEYDOWN) g_keyDone = Now();
+    };
     std::string why;
     if (!session.Start("2026-12-10 14:00", &why)) return Fail(why.c_str());
     velmora_test::FixtureProcess& fixture = session.Fixture();

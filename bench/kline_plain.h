@@ -18,6 +18,7 @@
 #include "charts/gdicanvas.h"
 #include "charts/stockgraph.h"
 #include "store/records.h"
+#include "win_bench.h"
 
 namespace plain_kline {
 
@@ -26,42 +27,9 @@ using namespace charts;
 const int kWidth = 1285, kHeight = 700;  // a 1000-pixel bar area: 250 bars at step 4
 const int kStep = 4;
 
-inline double Now() {
-    static LARGE_INTEGER f = [] {
-        LARGE_INTEGER q;
-        ::QueryPerformanceFrequency(&q);
-        return q;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
+using win_bench::Now;
 
-struct MemoryDC {
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    uint32_t* bits = nullptr;  // top-down rows of width pixels
-    int width, height;
-    MemoryDC(int w, int h) : width(w), height(h) {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = ::SelectObject(dc, bmp);
-    }
-    ~MemoryDC() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
-    }
-};
+using win_bench::MemoryDC;
 
 // ---- The plain loop ------------------------------------------------------------------------
 

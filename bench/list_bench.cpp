@@ -10,18 +10,13 @@
 
 #include "skin/skinlist.h"
 #include "skin/skinmanager.h"
+#include "win_bench.h"
 
 namespace {
 
 const int kRows = 5000, kColumns = 20, kWidth = 800, kHeight = 600;
 
-double Now() {
-    static LARGE_INTEGER freq = {};
-    if (!freq.QuadPart) ::QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
+using win_bench::Now;
 
 // The median of `reps` timed runs of `body`; `prepare` runs untimed before each.
 template <class Prepare, class Body>

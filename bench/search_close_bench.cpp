@@ -13,19 +13,11 @@
 #include "app/searchbox.h"
 #include "skin/skinmanager.h"
 #include "store/container.h"
+#include "win_bench.h"
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER f = [] {
-        LARGE_INTEGER q;
-        ::QueryPerformanceFrequency(&q);
-        return q;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
+using win_bench::Now;
 
 const int kWidth = 900, kHeight = 680, kBoxWidth = 200, kBoxHeight = 300;
 const int kRounds = 60;

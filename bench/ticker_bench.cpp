@@ -5,18 +5,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "skin/newsbar.h"
 #include "skin/skinctl.h"
+#include "win_bench.h"
 
 namespace {
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using win_bench::Now;
 
 template <class F>
 double PerStep(int steps, F&& f) {
