@@ -122,16 +122,8 @@ private:
 int main() {
     SetChartClock(&SessionEnd);
     const int w = 1024, h = 600;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(dc, bmp);
+    win_bench::MemoryDC target(w, h);
+    HDC dc = target.dc;
 
     NoWindow owner;
     CRealTime pane;
@@ -174,9 +166,6 @@ int main() {
     std::printf("intraday paint: ratio %.3f = plain-loop time / our time (1 = as fast, goal at least 0.50)%s\n", ratio,
                 ratio >= 0.5 ? "" : "  BELOW GOAL");
 
-    ::SelectObject(dc, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(dc);
     SetChartClock(nullptr);
     return ratio >= 0.5 ? 0 : 1;
 }
