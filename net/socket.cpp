@@ -190,11 +190,12 @@ int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSi
     // with no timeout reads the readiness itself, so that a ready state from before the wait (an
     // event Winsock signals only on a change) is never missed.
     SOCKET h = static_cast<SOCKET>(s);
-    HANDLE event = cancel ? static_cast<HANDLE>(cancel->m_socketEvent) : CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const long events = forWrite ? (FD_WRITE | FD_CONNECT | FD_CLOSE) : (FD_READ | FD_CLOSE);
-    const bool selected = event && WSAEventSelect(h, event, events) == 0;
-    HANDLE handles[2] = {event, cancel ? static_cast<HANDLE>(cancel->m_wake) : nullptr};
-    const DWORD count = handles[1] ? 2 : 1;
+    HANDLE event = nullptr;
+    bool selected = false;
+    // The event is tied to the socket only once a look finds it not ready: most waits of a reply
+    // that is streaming find it ready at once, and each call here is a round trip to Wine's server.
+    bool looked = false;
     int result;
     for (;;) {
         if (cancel && cancel->IsSet()) {
@@ -208,6 +209,10 @@ int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSi
             result = 0;
             break;
         }
+        if (looked && !selected && !event) {
+            event = cancel ? static_cast<HANDLE>(cancel->m_socketEvent) : CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            selected = event && WSAEventSelect(h, event, events) == 0;
+        }
         if (selected) ResetEvent(event);
         fd_set rd, wr, ex;
         FD_ZERO(&rd);
@@ -219,7 +224,7 @@ int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSi
         } else {
             FD_SET(h, &rd);
         }
-        const int slice = selected ? 0 : left < 0 ? kSliceMs : static_cast<int>(std::min<int64_t>(left, kSliceMs));
+        const int slice = selected || !looked ? 0 : left < 0 ? kSliceMs : static_cast<int>(std::min<int64_t>(left, kSliceMs));
         timeval tv;
         tv.tv_sec = slice / 1000;
         tv.tv_usec = (slice % 1000) * 1000;
@@ -234,9 +239,12 @@ int WaitSocket(SocketHandle s, bool forWrite, const Deadline& deadline, CancelSi
             result = 1;
             break;
         }
-        if (selected)
-            WaitForMultipleObjects(count, handles, FALSE,
+        if (selected) {
+            HANDLE handles[2] = {event, cancel ? static_cast<HANDLE>(cancel->m_wake) : nullptr};
+            WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE,
                                    static_cast<DWORD>(left < 0 ? kLongestSleepMs : std::min<int64_t>(left, kLongestSleepMs)));
+        }
+        looked = true;
     }
     const int error = GetLastNetError();
     if (selected) WSAEventSelect(h, nullptr, 0);
