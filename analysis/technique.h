@@ -78,7 +78,7 @@ public:
     virtual bool GetDaysRange(const CSPDWordArray& days, int first, int last, double* const* out,
                               unsigned char* const* valid);
 
-    CKData* GetKData() const { return m_pKData; }
+    const CKData* GetKData() const { return m_pKData; }
     void SetKData(CKData* series);
     bool LoadFromCache(int index, double* v1, double* v2 = nullptr, double* v3 = nullptr, double* v4 = nullptr,
                        double* v5 = nullptr) {
@@ -265,7 +265,9 @@ protected:
         if (index > m_nLastStored) m_nLastStored = index;
     }
 
-    CKData* m_pKData;
+    // Read only: a computation reads the bars through const, so it never marks the series' bar
+    // columns stale (CKData::GetColumn) for the next indicator of the chart.
+    const CKData* m_pKData;
     double* m_pCache[kLines];  // null while the line has no cache
     // An entry is computed when its flag equals the generation (Clear moves to a new generation
     // instead of wiping the flags) or when it lies in its line's computed range: a whole-range
