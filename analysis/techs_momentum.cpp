@@ -1,4 +1,4 @@
-// Momentum oscillators: KDJ (and HDLY's core), R, RSI, BIAS, MTM, DMI, ROC and CCI.
+// Momentum oscillators: KDJ and HDLY (KDJ with its own warm-up), R, RSI, BIAS, MTM, DMI, ROC and CCI.
 #include "analysis/techs_momentum.h"
 
 #include <algorithm>
@@ -1364,4 +1364,13 @@ __attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* mi
             got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
         }
     });
+}
+
+// ---- HDLY ----
+
+CSelfTechnique5::CSelfTechnique5() : CKDJBase("dddmll", {9, 3, 3, 1, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
+
+int CSelfTechnique5::WarmUpStart(int index) const {
+    const double a = double(m_ints[kKDays] - 1) / m_ints[kKDays], b = double(m_ints[kDDays] - 1) / m_ints[kDDays];
+    return DecayStartBy4(index, {a, b});
 }

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "analysis/techs_momentum.h"
 
 // ---- REI ----
 

@@ -2,8 +2,8 @@
 // and computation are in techs_range.cpp.
 #pragma once
 
-#include "analysis/techs_lines.h"
-#include "analysis/techs_momentum.h"  // CChangeLineMA
+#include "analysis/passes/change.h"
+#include "analysis/passes/lines.h"
 
 class CREI : public CLine1 {
 public:

@@ -9,7 +9,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "analysis/techs_price.h"
+#include "analysis/passes/stream.h"
 
 #include <emmintrin.h>
 
@@ -856,14 +856,7 @@ int CMFI::GetSignal(int index, int* reason) {
 
 // ---- VMACD ----
 
-CStepMACD::CStepMACD(const char* layout, std::initializer_list<int> ints, const char* caption, int source)
-    : CMACD(layout, ints, caption) {
-    m_nSource = source;
-}
 CVMACD::CVMACD() : CStepMACD("DDDLLLL", {12, 26, 9, 15, -15, 10, -10}, "(%d,%d,%d)", sourceVolume) {}
-
-// The signal average decays as well, so its days take part in the warm-up.
-int CStepMACD::WarmUpStart(int index) { return DecayStartBy4(index, {m_fOld[0], m_fOld[1], m_fOld[2]}); }
 
 // ---- WVAD ----
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "analysis/techs.h"
-#include "analysis/techs_lines.h"
+#include "analysis/passes/lines.h"
+#include "analysis/passes/stepmacd.h"
 #include "store/stockinfo.h"
 
 // NVI and PVI: a cumulative index from 100 and its exponential average.
@@ -126,14 +127,6 @@ private:
     // The whole-range pass of bars first..last into line (NaN where a bar has no value); returns
     // whether it wrote a NaN.
     bool Kernel(int n, int first, int last, double* line);
-};
-
-// MACD whose full computation starts where all three averages have decayed, found in steps of 4
-// bars (the volume MACD and ids 8, 55-57); the computation, the range pass and the signal are MACD's.
-class CStepMACD : public CMACD {
-protected:
-    CStepMACD(const char* layout, std::initializer_list<int> ints, const char* caption, int source);
-    int WarmUpStart(int index) override;
 };
 
 // MACD over the volumes.

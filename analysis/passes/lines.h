@@ -1,4 +1,4 @@
-// Shared machinery of the indicator families (techs_volume.h, techs_momentum.h, techs_price.h,
+// Shared passes of the indicator families (techs_volume.h, techs_momentum.h, techs_price.h,
 // techs_range.h, techs_own.h): one-pass ranges that fill the cache, running window sums,
 // cumulative runs, and a line with its simple moving average.
 #pragma once
