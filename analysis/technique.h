@@ -184,6 +184,14 @@ protected:
         if (k.HasColumn(field)) return k.GetColumn(field);
         return 4 * (int64_t(last) - first + 1) >= 3 * int64_t(k.GetSize()) ? k.GetColumn(field) : nullptr;
     }
+    // The columns of fields, in that order, into bars->c (ColumnFor each); false as soon as one is
+    // not to be had.
+    template <class Bars, size_t N>
+    static bool ColumnsFor(const CKData& k, const int (&fields)[N], int first, int last, Bars* bars) {
+        for (int f : fields)
+            if (!(bars->c[f] = ColumnFor(k, f, first, last))) return false;
+        return true;
+    }
     // As WithPrices for a whole-range loop over first..last, the prices read from the close
     // column (ColumnFor) when the price mode is the close and the column is to be had.
     template <typename F>

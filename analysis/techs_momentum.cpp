@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/passes/bars.h"
+
 namespace {
 
 // Highest high and lowest low of the n bars ending at i; NaN for both when a bar of the window
@@ -789,21 +791,24 @@ int CROC::GetSignal(int index, int* reason) {
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
 namespace {
-// The true range of a DMI term, NaN also for a bad high or low of the bar before, which the
-// directional moves' max of 0 would pass over (a move of -inf): no DX while it is in the window.
-inline double DmiRange(double h, double l, double c, double highBefore, double lowBefore) {
-    const double before = highBefore + lowBefore;
-    return TrueRange(h, l, c) + (before - before);
+// DMI's terms of bar t: the up move, the down move and the true range, the range NaN also for a
+// bad high or low of the bar before, which the moves' max of 0 would pass over (a move of -inf):
+// no DX while it is in the window.
+template <class Bars>
+inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double* x) {
+    const double h = b.High(t), l = b.Low(t), before = b.High(t - 1) + b.Low(t - 1);
+    x[0] = AtLeastZero(h - b.High(t - 1));
+    x[1] = AtLeastZero(b.Low(t - 1) - l);
+    x[2] = TrueRangeAt(b, t) + (before - before);
 }
 }  // namespace
 
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * (AtLeastZero(h - b[t - 1].high));
-        out[1] += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        out[2] += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
+        double x[3];
+        DmiTerms(b, t, x);
+        for (int k = 0; k < 3; ++k) out[k] += sign * x[k];
     });
     if (!s) return false;
     // A broken bar in the window gives no DX: the ADX passes over it.
@@ -979,10 +984,9 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     int sumAt = -1, moves = 0;
     double s0 = 0, s1 = 0, s2 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        a0 += sign * (AtLeastZero(h - b[t - 1].high));
-        a1 += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        a2 += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
+        double x[3];
+        DmiTerms(RecordBars{b}, t, x);
+        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2];
     };
     auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
         if (i + 1 < n + 1) return false;
@@ -1103,7 +1107,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
                 _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
                 const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                // DmiRange: TrueRange, + (hb + lb) - (hb + lb).
+                // DmiTerms' vector twin: the true range + (hb + lb) - (hb + lb).
                 const __m128d before = _mm_add_pd(hb, lb);
                 _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
                                                       _mm_sub_pd(before, before)));
@@ -1112,10 +1116,9 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
         for (; j < count; ++j) {
             const int u = t + j;
             PrefetchBar(b, u);
-            const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
-            x0[at + j] = AtLeastZero(h - b[u - 1].high);
-            x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
-            x2[at + j] = DmiRange(h, l, c, b[u - 1].high, b[u - 1].low);
+            double x[3];
+            DmiTerms(RecordBars{b}, u, x);
+            x0[at + j] = x[0], x1[at + j] = x[1], x2[at + j] = x[2];
         }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);

@@ -290,52 +290,7 @@ int CASI::GetSignal(int index, int* reason) {
 
 // ---- ATR ----
 
-CATR::CATR() : CLine1("DLL", {14, 10, -10}, {}, {}, "(%d)") {}
-
-bool CATR::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    const KDATA* b = m_pKData->GetData();
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * TrueRange(h, l, c);
-    });
-    if (!s) return false;
-    *v = s[0] / n;
-    return true;
-}
-
-// The true ranges from bar 1 on: each window added afresh when nothing of the range is computed
-// yet, else through the base's running window sums.
-bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
-    auto range = [b](int t) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        return TrueRange(h, l, c);
-    };
-    bool any;
-    if (b && FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &any,
-                       [&](int first, int last, double* const* lines) {
-                           // The same terms from the columns when they are to be had: contiguous
-                           // doubles instead of three fields of two 52-byte records.
-                           const CKData& k = *m_pKData;
-                           const int from = first - n;
-                           const double* const h = ColumnFor(k, CKData::fieldHigh, from, last);
-                           const double* const l = h ? ColumnFor(k, CKData::fieldLow, from, last) : nullptr;
-                           const double* const c = l ? ColumnFor(k, CKData::fieldClose, from, last) : nullptr;
-                           if (c)
-                               return WindowMeansKernel(
-                                   [h, l, c](int t) {
-                                       return TrueRange(h[t], l[t], c[t - 1]);
-                                   },
-                                   n, first, last, lines[0]);
-                           return WindowMeansKernel(range, n, first, last, lines[0]);
-                       }))
-        return any;
-    return SumLineRange(n, n, start, end, min, max, minBar, maxBar, range, [n](int, double sum) { return sum / n; });
-}
+CATR::CATR() : CMeanLine("DLL", {14, 10, -10}, {}, {}, "(%d)") {}
 
 // High volatility gives the first level with reason 9, low volatility the second with reason 8.
 int CATR::GetSignal(int index, int* reason) {

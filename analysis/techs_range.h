@@ -4,6 +4,7 @@
 
 #include "analysis/passes/change.h"
 #include "analysis/passes/lines.h"
+#include "analysis/passes/mean_line.h"
 
 class CREI : public CLine1 {
 public:
@@ -93,17 +94,19 @@ protected:
     bool Line(int i, double* v) override;
 };
 
-class CATR : public CLine1 {
+// ATR's maths: the mean of the true range over its days.
+struct AtrMaths {
+    enum { kDays = 0, kBack = 1 };
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};
+    template <class Bars>
+    static double Term(const Bars& b, int t) {
+        return TrueRangeAt(b, t);
+    }
+};
+
+class CATR : public CMeanLine<AtrMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kHigh, kLow };
     CATR();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<1> m_sums;
 };
