@@ -551,8 +551,7 @@ bool CBIAS::Line(int i, double* v) {
     const double* s =
         DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
     if (!s) return false;
-    const double average = s[0] / n;
-    *v = !AtMost(average, 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
+    *v = BiasMaths::Value(s[0], n, Price(k, i));
     return true;
 }
 
@@ -568,11 +567,8 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
     const int n = m_ints[kDays];
     const double spread = std::ldexp(1.0, 28 - std::ilogb(double(n + 2)));
     auto price = [p](int t) { return p[t]; };
-    auto value = [n](double sum, double close) {
-        const double average = sum / n;
-        return !AtMost(average, 0.0001) ? (close - average) * 100 / average : 0.0;
-    };
-    const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+    auto value = [n](double sum, double close) { return BiasMaths::Value(sum, n, close); };
+    const __m128d days = _mm_set1_pd(n);
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
     enum { kBlock = 256 };
     CWindowSum w;
@@ -596,12 +592,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const int t = b0 + c;
             const __m128d in = _mm_loadu_pd(p + t);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
-            const __m128d q = StepPair(sum, d);
-            const __m128d average = _mm_div_pd(q, days);
-            // An average of -inf (value's bad one) never stays: its block's last sum is not finite,
-            // and the block is stepped again below.
-            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
-                                         _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
+            const __m128d v = BiasMaths::Value2(StepPair(sum, d), days, in);
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
             bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
@@ -695,24 +686,18 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                               double* const x = lines[0] + b0;
                               int c = 0;
                               // Two bars to an instruction, each rounded as on its own.
-                              const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+                              const __m128d days = _mm_set1_pd(n);
                               __m128d bad = _mm_setzero_pd();
                               for (; c + 2 <= count; c += 2) {
-                                  const __m128d average = _mm_div_pd(_mm_loadu_pd(sums + c), days);
-                                  const __m128d bias = _mm_div_pd(
-                                      _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(prices + c), average), hundred), average);
-                                  // AtMost(average, 0.0001): 0.
-                                  const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least),
-                                                                 _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
-                                  const __m128d v = _mm_andnot_pd(low, bias);
+                                  const __m128d v = BiasMaths::Value2(_mm_loadu_pd(sums + c), days,
+                                                                      _mm_loadu_pd(prices + c));
                                   _mm_storeu_pd(x + c, v);
                                   const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
                                   bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
                               }
                               broken += _mm_movemask_pd(bad);
                               for (; c < count; ++c) {
-                                  const double average = sums[c] / n;
-                                  x[c] = !AtMost(average, 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
+                                  x[c] = BiasMaths::Value(sums[c], n, prices[c]);
                                   broken += !(x[c] - x[c] == 0);  // not finite
                               }
                           }
@@ -721,10 +706,8 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                   }))
         return fresh;
     return WithPrices(*m_pKData, [&](const auto& price) {
-        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price, [&price, n](int i, double sum) {
-            const double average = sum / n;
-            return !AtMost(average, 0.0001) ? (price(i) - average) * 100 / average : 0.0;
-        });
+        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price,
+                            [&price, n](int i, double sum) { return BiasMaths::Value(sum, n, price(i)); });
     });
 }
 

@@ -66,6 +66,23 @@ private:
     WindowSums<2> m_sums[kLines + 1];  // one per cached day count, the last for any other
 };
 
+// BIAS's maths: the price's distance from the average of its days' prices, in percent of the
+// average (0 for an average of 0.0001 or below), from the window's price sum; Value2 is its
+// two-bar vector twin for the whole-series passes, the same rounding lane by lane.
+struct BiasMaths {
+    static double Value(double sum, int n, double price) {
+        const double average = sum / n;
+        return !AtMost(average, 0.0001) ? (price - average) * 100 / average : 0.0;
+    }
+    static __m128d Value2(__m128d sum, __m128d days, __m128d price) {
+        const __m128d average = _mm_div_pd(sum, days);
+        const __m128d bias = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(price, average), _mm_set1_pd(100)), average);
+        const __m128d low = _mm_and_pd(_mm_cmple_pd(average, _mm_set1_pd(0.0001)),
+                                       _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
+        return _mm_andnot_pd(low, bias);
+    }
+};
+
 class CBIAS : public CLine1 {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
