@@ -779,7 +779,7 @@ namespace {
 // no DX while it is in the window.
 template <class Bars>
 inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double* x) {
-    const double h = b.High(t), l = b.Low(t), before = b.High(t - 1) + b.Low(t - 1);
+    const double h = b.High(t), l = b.Low(t), before = double(b.High(t - 1)) + b.Low(t - 1);
     x[0] = AtLeastZero(h - b.High(t - 1));
     x[1] = AtLeastZero(b.Low(t - 1) - l);
     x[2] = TrueRangeAt(b, t) + (before - before);

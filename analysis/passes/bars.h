@@ -6,14 +6,17 @@
 #include "analysis/passes/lines.h"
 #include "store/kdata.h"
 
+// The fields as stored (float): a term converts where its arithmetic needs doubles
+// (double(b.High(t)) - b.High(t - 2)), and a comparison of two fields costs no conversion. The
+// same term over ColumnBars gives the same doubles and the same comparisons.
 struct RecordBars {
     const KDATA* b;
-    double Open(int t) const { return b[t].open; }
-    double High(int t) const { return b[t].high; }
-    double Low(int t) const { return b[t].low; }
-    double Close(int t) const { return b[t].close; }
-    double Volume(int t) const { return b[t].volume; }
-    double Amount(int t) const { return b[t].amount; }
+    float Open(int t) const { return b[t].open; }
+    float High(int t) const { return b[t].high; }
+    float Low(int t) const { return b[t].low; }
+    float Close(int t) const { return b[t].close; }
+    float Volume(int t) const { return b[t].volume; }
+    float Amount(int t) const { return b[t].amount; }
 };
 
 // Only the columns a term reads are set (ColumnsFor).
