@@ -265,21 +265,14 @@ int CCV::GetSignal(int index, int* reason) {
 
 CARBR::CARBR() : CTechLines("DLLLL", {26, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
-// A bad bar (an infinite price would give a sum of inf, and a quotient of 0) makes its AR terms
-// NaN: + (o + l) - (o + l) and (h + c) - (h + c), 0 while the prices are finite.
 bool CARBR::Lines(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        out[0] += sign * ((h - o) + ((o + l) - (o + l)));
-        out[1] += sign * ((o - l) + ((h + c) - (h + c)));
-        out[2] += sign * (AtLeastZero(h - c));
-        out[3] += sign * (AtLeastZero(c - l));
+        double x[4];
+        ArbrMaths::Term(b, t, x);
+        for (int k = 0; k < 4; ++k) out[k] += sign * x[k];
     });
-    if (!s || s[1] < 0.0001 || s[3] < 0.0001) return false;
-    v[0] = s[0] * 100 / s[1];
-    v[1] = s[2] * 100 / s[3];
-    return true;
+    return s && ArbrMaths::Value(s[0], s[1], s[2], s[3], &v[0], &v[1]);
 }
 
 bool CARBR::Calculate(double* v1, double* v2, int index, bool) {
@@ -359,13 +352,11 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         step(i);
         const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
         const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (s1 < 0.0001 || s3 < 0.0001) {
+        if (!ArbrMaths::Value(s0, s1, s2, s3, &ar[i], &br[i])) {
             ar[i] = br[i] = none;
             broken = true;
             return;
         }
-        ar[i] = s0 * 100 / s1;
-        br[i] = s2 * 100 / s3;
         broken |= !std::isfinite(ar[i]) || !std::isfinite(br[i]);
     };
     int i = first;
@@ -419,11 +410,9 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     int at = -1, moves = 0;
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
-        const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        a0 += sign * ((h - o) + ((o + l) - (o + l)));  // as Lines
-        a1 += sign * ((o - l) + ((h + c) - (h + c)));
-        a2 += sign * (AtLeastZero(h - c));
-        a3 += sign * (AtLeastZero(c - l));
+        double x[4];
+        ArbrMaths::Term(RecordBars{b}, t, x);
+        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2], a3 += sign * x[3];
     };
     auto magnitude = [&] { return (std::fabs(s0) + std::fabs(s2)) + (std::fabs(s1) + std::fabs(s3)); };
     return RangePass(2, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
@@ -444,10 +433,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             moves = 0;
         }
         at = i;
-        if (s1 < 0.0001 || s3 < 0.0001) return false;
-        v[0] = s0 * 100 / s1;
-        v[1] = s2 * 100 / s3;
-        return true;
+        return ArbrMaths::Value(s0, s1, s2, s3, &v[0], &v[1]);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "analysis/passes/bars.h"
 #include "analysis/passes/price_pass.h"
 
 class CCV : public CLine1 {
@@ -30,6 +31,30 @@ private:
     bool ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken);
     WindowSums<1> m_now, m_then;
     std::vector<double> m_ring;  // the range pass's sums of the last MA bars
+};
+
+// ARBR's maths: AR the highs' reach above the open against the lows' below it, BR the reach
+// above and below the close before, each over its days. A bad bar (an infinite price would give
+// a sum of inf, and a quotient of 0) makes its AR terms NaN: + (o + l) - (o + l) and
+// (h + c) - (h + c), 0 while the prices are finite. ARBRTerms in techs_price.cpp is Term's
+// two-lane twin for the whole-series pass.
+struct ArbrMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 4 };
+    template <class Bars>
+    static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
+        const double h = b.High(t), l = b.Low(t), o = b.Open(t), c = b.Close(t - 1);
+        x[0] = (h - o) + ((o + l) - (o + l));
+        x[1] = (o - l) + ((h + c) - (h + c));
+        x[2] = AtLeastZero(h - c);
+        x[3] = AtLeastZero(c - l);
+    }
+    // AR and BR from the four window sums; false for none.
+    static bool Value(double s0, double s1, double s2, double s3, double* ar, double* br) {
+        if (s1 < 0.0001 || s3 < 0.0001) return false;
+        *ar = s0 * 100 / s1;
+        *br = s2 * 100 / s3;
+        return true;
+    }
 };
 
 class CARBR : public CTechLines {
