@@ -478,25 +478,15 @@ void CCR::HoldNewest(const std::vector<std::pair<int, double>>& newest, int most
     m_head = m_count == most ? 0 : m_count;
 }
 
-namespace {
-// + 0, or NaN for a bad bar among those a CR term reads: the max of 0 would pass over -inf.
-inline double CrBad(double mid, double high, double low) {
-    const double all = mid + high + low;
-    return all - all;
-}
-}  // namespace
-
 bool CCR::Value(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const KDATA& p = b[t - 1];
-        const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
-        out[0] += sign * (AtLeastZero(b[t].high - mid));
-        out[1] += sign * (AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low));
+        double x[2];
+        CrMaths::Term(b, t, x);
+        out[0] += sign * x[0], out[1] += sign * x[1];
     });
-    // A bad bar's value (NaN) is held by the averages as any other.
-    if (!s || Below(s[1], 0.0001)) return false;
-    *v = s[0] * 100 / s[1];
+    if (!s || !CrMaths::Has(s)) return false;
+    *v = CrMaths::Value(s);
     return true;
 }
 
@@ -572,12 +562,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     const int most = std::max(std::max(counts[0], counts[1]), std::max(counts[2], counts[3]));
     const int walk = kWalkFactor * most;
     const double none = std::numeric_limits<double>::quiet_NaN();
-    auto term = [b](int t, double* x) __attribute__((always_inline)) {
-        const KDATA& p = b[t - 1];
-        const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
-        x[0] = AtLeastZero(b[t].high - mid);
-        x[1] = AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low);  // as Value
-    };
+    auto term = [b](int t, double* x) __attribute__((always_inline)) { CrMaths::Term(RecordBars{b}, t, x); };
     auto kernelTerm = [&term](int t, double* x) __attribute__((always_inline)) { term(t, x); };
     // The sliding buffer: bar t at t - origin, bars origin .. origin + walk + kCRBlock - 1.
     enum { kCRBlock = 2048 };
@@ -585,8 +570,8 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     std::vector<unsigned char> has(raw.size());
     int origin = first - walk;
     auto value = [&](int i, const double* s, double* v) __attribute__((always_inline)) {
-        const bool got = !Below(s[1], 0.0001);
-        const double x = s[0] * 100 / s[1];
+        const bool got = CrMaths::Has(s);
+        const double x = CrMaths::Value(s);
         raw[size_t(i - origin)] = x;
         has[size_t(i - origin)] = got;
         *v = x;

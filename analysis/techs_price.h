@@ -72,6 +72,29 @@ private:
     WindowSums<4> m_sums;
 };
 
+// CR's maths: the reach of the high above the bar before's middle price against that of the low
+// below it, over its days. The averages of its values are CCR's own.
+struct CrMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 2 };
+    template <class Bars>
+    static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
+        const double mid = (double(b.High(t - 1)) + b.Low(t - 1) + b.Open(t - 1) + b.Close(t - 1)) / 4;
+        x[0] = AtLeastZero(b.High(t) - mid);
+        x[1] = AtLeastZero(mid - b.Low(t)) + Bad(mid, b.High(t), b.Low(t));
+    }
+    // The value of the window sums s; the bar has it when Has (a bad bar's NaN is a value the
+    // averages hold as any other).
+    static double Value(const double* s) { return s[0] * 100 / s[1]; }
+    static bool Has(const double* s) { return !Below(s[1], 0.0001); }
+
+private:
+    // + 0, or NaN for a bad bar among those a term reads: the max of 0 would pass over -inf.
+    static double Bad(double mid, double high, double low) {
+        const double all = mid + high + low;
+        return all - all;
+    }
+};
+
 class CCR : public CTechLines {
 public:
     enum { kDays, kM1, kM2, kM3, kM4, kLow, kHigh };
