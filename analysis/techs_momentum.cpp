@@ -784,6 +784,13 @@ inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double
     x[1] = AtLeastZero(b.Low(t - 1) - l);
     x[2] = TrueRangeAt(b, t) + (before - before);
 }
+// +DI and -DI from the window's sums of the up moves, the down moves and the true ranges; false
+// for none: a broken bar in the window gives no DX, and the ADX passes over it.
+inline bool DmiDirections(double s0, double s1, double s2, double* p, double* m) {
+    if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
+    *p = s0 * 100 / s2, *m = s1 * 100 / s2;
+    return std::isfinite(*p) && std::isfinite(*m);
+}
 }  // namespace
 
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
@@ -793,11 +800,8 @@ bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
         DmiTerms(b, t, x);
         for (int k = 0; k < 3; ++k) out[k] += sign * x[k];
     });
-    if (!s) return false;
-    // A broken bar in the window gives no DX: the ADX passes over it.
-    if (!(std::fabs(s[2]) >= 0.0001) || !(std::fabs(s[0] + s[1]) >= 0.0001) || !std::isfinite(s[2])) return false;
-    const double p = s[0] * 100 / s[2], m = s[1] * 100 / s[2];
-    if (!std::isfinite(p) || !std::isfinite(m)) return false;
+    double p, m;
+    if (!s || !DmiDirections(s[0], s[1], s[2], &p, &m)) return false;
     *plus = p;
     *minus = m;
     *dx = Dx(s[0], s[1]);
@@ -989,9 +993,8 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             moves = 0;
         }
         sumAt = i;
-        if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
-        const double p = s0 * 100 / s2, m = s1 * 100 / s2;
-        if (!std::isfinite(p) || !std::isfinite(m)) return false;
+        double p, m;
+        if (!DmiDirections(s0, s1, s2, &p, &m)) return false;
         *plus = p;
         *minus = m;
         *dx = Dx(s0, s1);
@@ -1142,14 +1145,8 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 moves = 0;
             }
             double p = 0, m = 0;
-            bool has = std::fabs(s2) >= 0.0001 && std::fabs(s0 + s1) >= 0.0001 && std::isfinite(s2);
-            if (has) {
-                // Both quotients in one division, each rounded as on its own.
-                const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s1, s0), _mm_set1_pd(100)), _mm_set1_pd(s2));
-                p = _mm_cvtsd_f64(q), m = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-                has = std::isfinite(p) && std::isfinite(m);
-                if (has) adx = adx * keep + Dx(s0, s1) * take;
-            }
+            const bool has = DmiDirections(s0, s1, s2, &p, &m);
+            if (has) adx = adx * keep + Dx(s0, s1) * take;
             slot = slot == n ? 0 : slot + 1;
             adxAt[slot] = adx;
             if (i < first) continue;
