@@ -17,13 +17,11 @@ CCV::CCV() : CLine1("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CCV::Line(int i, double* v) {
     const int n = m_ints[kDays], m = m_ints[kMA];
     if (i + 2 < n + m) return false;
-    const KDATA* b = m_pKData->GetData();
-    auto range = [b](int t, double sign, double* out) { out[0] += sign * (double(b[t].high) - b[t].low); };
+    const RecordBars b{m_pKData->GetData()};
+    auto range = [b](int t, double sign, double* out) { out[0] += sign * CvMaths::Term(b, t); };
     const double now = Sums(m_now, i, n, range)[0] / n;
     const double then = Sums(m_then, i - m + 1, n, range)[0] / n;
-    if (std::fabs(then) < 0.0001) return false;
-    *v = (now - then) * 100 / then;
-    return true;
+    return CvMaths::Value(now, then, v);
 }
 
 namespace {
@@ -33,7 +31,7 @@ namespace {
 // last m bars in a ring, the line written two bars at a time. Returns whether a bar got no value.
 template <bool Stream>
 bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, double* ring) {
-    auto range = [b](int t) __attribute__((always_inline)) { return double(b[t].high) - b[t].low; };
+    auto range = [b](int t) __attribute__((always_inline)) { return CvMaths::Term(RecordBars{b}, t); };
     auto afresh = [&](int e) {
         double s = 0;
         for (int t = e - n + 1; t <= e; ++t) s += range(t);
@@ -62,9 +60,8 @@ bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, dou
         ring[pos] = sum;
         if (++pos == m) pos = 0;
         // The oldest of the m sums, now in the slot after this bar's.
-        const double now = sum / n, then = ring[pos] / n;
-        const double v = (now - then) * 100 / then;
-        if (!(std::fabs(then) >= 0.0001) || !std::isfinite(v)) {
+        double v;
+        if (!CvMaths::Value(sum / n, ring[pos] / n, &v) || !std::isfinite(v)) {
             broken = true;
             return none;
         }
@@ -94,9 +91,12 @@ bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, dou
 bool CCV::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
     const int n = m_ints[kDays], m = m_ints[kMA];
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto afresh = [h, l, n](int e) {
+    ColumnBars bars;
+    bars.c[CKData::fieldHigh] = h, bars.c[CKData::fieldLow] = l;
+    auto range = [bars](int t) __attribute__((always_inline)) { return CvMaths::Term(bars, t); };
+    auto afresh = [range, n](int e) {
         double s = 0;
-        for (int t = e - n + 1; t <= e; ++t) s += h[t] - l[t];
+        for (int t = e - n + 1; t <= e; ++t) s += range(t);
         return s;
     };
     enum { kBlock = 256 };
@@ -135,7 +135,7 @@ bool CCV::ColumnLine(const double* h, const double* l, int first, int last, doub
         s = _mm_cvtsd_f64(sum);
         for (; j < len; ++j) {
             const int t = b0 + j;
-            s += (h[t] - l[t]) - (h[t - n] - l[t - n]);
+            s += range(t) - range(t - n);
             now[j] = s / n;
             scan(h[t]), scan(l[t]);
         }
@@ -164,8 +164,8 @@ bool CCV::ColumnLine(const double* h, const double* l, int first, int last, doub
         }
         *broken |= _mm_movemask_pd(fine) != 3;
         for (; j < len; ++j) {
-            const double then = nows[size_t(j)], v = (now[j] - then) * 100 / then;
-            const bool ok = std::fabs(then) >= 0.0001 && std::isfinite(v);
+            double v;
+            const bool ok = CvMaths::Value(now[j], nows[size_t(j)], &v) && std::isfinite(v);
             out[j] = ok ? v : none;
             *broken |= !ok;
         }
@@ -206,8 +206,8 @@ bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
     return RangePass(1, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
         const int n = m_ints[kDays], m = m_ints[kMA];
         if (i + 2 < n + m) return false;
-        const KDATA* b = m_pKData->GetData();
-        auto range = [b](int t) { return double(b[t].high) - b[t].low; };
+        const RecordBars b{m_pKData->GetData()};
+        auto range = [b](int t) { return CvMaths::Term(b, t); };
         double* ring = m_ring.data();
         bool stepped = false;
         if (last >= 0 && last == i - 1 && int(m_ring.size()) == m && steps < 1024) {
@@ -237,10 +237,7 @@ bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
         // The ring holds bars i - MA + 1 .. i; the oldest is in the slot after this bar's.
         ring[pos] = sum;
         last = i;
-        const double now = sum / n, then = ring[pos + 1 == m ? 0 : pos + 1] / n;
-        if (std::fabs(then) < 0.0001) return false;
-        *v = (now - then) * 100 / then;
-        return true;
+        return CvMaths::Value(sum / n, ring[pos + 1 == m ? 0 : pos + 1] / n, v);
     });
 }
 

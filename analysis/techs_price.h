@@ -16,6 +16,21 @@
 #include "analysis/passes/bars.h"
 #include "analysis/passes/price_pass.h"
 
+// CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
+// before, as a change in percent; none against a mean below 0.0001 in size. The column pass in
+// techs_price.cpp has Value's two-lane twin.
+struct CvMaths {
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return double(b.High(t)) - b.Low(t);
+    }
+    static bool Value(double now, double then, double* v) {
+        if (std::fabs(then) < 0.0001) return false;
+        *v = (now - then) * 100 / then;
+        return true;
+    }
+};
+
 class CCV : public CLine1 {
 public:
     enum { kDays, kMA, kTrough, kPeak };
