@@ -1370,10 +1370,8 @@ void CMACD::SetFactors() {
 void CMACD::Step(int index, double* v) const {
     const double p = SourceAt(index);
     if (!std::isfinite(p)) return;
-    const double es = m_fNew[0] * p + m_fOld[0] * v[0];
-    const double el = m_fNew[1] * p + m_fOld[1] * v[1];
-    v[3] = m_fOld[2] * v[3] + m_fNew[2] * (es - el);
-    v[0] = es, v[1] = el, v[2] = es - el;
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    MacdMaths::Step(w, p, v[0], v[1], v[2], v[3]);
 }
 
 bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
@@ -1429,10 +1427,8 @@ namespace {
 // weights of the short, long and signal averages; run: the four lines of the bar before, left at
 // those of the last bar done. Returns the first bar not done.
 template <class Price>
-int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const double* weights, double* run,
+int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const MacdMaths::Weights w, double* run,
               double* const* lines) {
-    const double n0 = weights[0], o0 = weights[1], n1 = weights[2], o1 = weights[3], n2 = weights[4],
-                 o2 = weights[5];
     double es = run[0], el = run[1], dif = run[2], dea = run[3];
     double* const l0 = lines[0];
     double* const l1 = lines[1];
@@ -1442,15 +1438,9 @@ int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const do
         CTechnique::PrefetchBar(bars, i);
         const double p = price(i), q = price(i + 1);
         if (__builtin_expect(!(std::isfinite(p) && std::isfinite(q)), 0)) break;
-        es = n0 * p + o0 * es;
-        el = n1 * p + o1 * el;
-        dea = o2 * dea + n2 * (es - el);
-        dif = es - el;
+        MacdMaths::Step(w, p, es, el, dif, dea);
         l0[i] = es, l1[i] = el, l2[i] = dif, l3[i] = dea;
-        es = n0 * q + o0 * es;
-        el = n1 * q + o1 * el;
-        dea = o2 * dea + n2 * (es - el);
-        dif = es - el;
+        MacdMaths::Step(w, q, es, el, dif, dea);
         l0[i + 1] = es, l1[i + 1] = el, l2[i + 1] = dif, l3[i + 1] = dea;
     }
     run[0] = es, run[1] = el, run[2] = dif, run[3] = dea;
@@ -1480,19 +1470,13 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         if (i <= end) {
             const int from = i, known = m_nLastStored;
             const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            const double n0 = m_fNew[0], o0 = m_fOld[0], n1 = m_fNew[1], o1 = m_fOld[1], n2 = m_fNew[2],
-                         o2 = m_fOld[2];
+            const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
             double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
             bool broken = false;  // a source value was not finite: that bar has none, and is passed over
             WithSource([&](const auto& price) {
                 double es = v[0], el = v[1], dif = v[2], dea = v[3];
                 // One bar of the two averages, the difference and its average.
-                auto step = [&](double p) {
-                    es = n0 * p + o0 * es;
-                    el = n1 * p + o1 * el;
-                    dea = o2 * dea + n2 * (es - el);
-                    dif = es - el;
-                };
+                auto step = [&](double p) { MacdMaths::Step(w, p, es, el, dif, dea); };
                 double l = lo, h = hi;
                 int lb = loBar, hb = hiBar;
                 const KDATA* bars = m_pKData->GetData();
@@ -1522,10 +1506,9 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                             TailStore(t, es, el, dif, dea);
                     };
                     // Pairs of bars while both prices are finite, the state in registers there.
-                    const double weights[6] = {n0, o0, n1, o1, n2, o2};
                     while (i <= stored) {
                         double run[4] = {es, el, dif, dea};
-                        i = MacdPairs(price, bars, i, stored, weights, run, lines);
+                        i = MacdPairs(price, bars, i, stored, w, run, lines);
                         es = run[0], el = run[1], dif = run[2], dea = run[3];
                         if (i <= stored) one(i++);  // a broken price, or the last bar
                     }
