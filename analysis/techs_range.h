@@ -12,7 +12,7 @@
 // REI's maths: the moves of the high and the low over two bars, a move counted only where the
 // closes before and the lows or highs after do not stand clear of the range, against all moves.
 struct ReiMaths {
-    enum { kDays = 0, kBack = 8, kTerms = 2, kFreshAtWhole = 1 };
+    enum { kDays = 0, kBack = 8, kTerms = 2, kPrice = 0, kFreshAtWhole = 1 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
         const double dh = double(b.High(t)) - b.High(t - 2), dl = double(b.Low(t)) - b.Low(t - 2);
@@ -39,7 +39,7 @@ public:
 
 // DMKI's maths: the rises of the high against the rises and the falls of the low.
 struct DmkiMaths {
-    enum { kDays = 0, kBack = 1, kTerms = 2, kFreshAtWhole = 1 };
+    enum { kDays = 0, kBack = 1, kTerms = 2, kPrice = 0, kFreshAtWhole = 1 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
         x[0] = RiseOf(b.High(t), b.High(t - 1));

@@ -48,7 +48,7 @@ public:
 // bars' split between them. A bad price (its comparisons pass over it) makes the total volume
 // NaN: no value while it is in the window.
 struct VrMaths {
-    enum { kDays = 0, kBack = 1, kTerms = 3, kFreshAtWhole = 0 };
+    enum { kDays = 0, kBack = 1, kTerms = 3, kPrice = 1, kFreshAtWhole = 0 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price& price, int t, double* x) {
         const float p = float(price(t)), q = float(price(t - 1));
@@ -189,7 +189,7 @@ protected:
 // against that of the falling ones, as an RSI; an average over no bars is 0, so that a window
 // without falling bars gives 100 and one without rising bars 0.
 struct VrsiMaths {
-    enum { kDays = 0, kBack = 1, kTerms = 4, kFreshAtWhole = 0 };
+    enum { kDays = 0, kBack = 1, kTerms = 4, kPrice = 1, kFreshAtWhole = 0 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price& price, int t, double* x) {
         const float p = float(price(t)), q = float(price(t - 1));
@@ -215,7 +215,7 @@ public:
 
 // NVRSI's maths: the volume of the bars whose volume rose, in percent of all the window's volume.
 struct NvrsiMaths {
-    enum { kDays = 0, kBack = 1, kTerms = 2, kFreshAtWhole = 0 };
+    enum { kDays = 0, kBack = 1, kTerms = 2, kPrice = 0, kFreshAtWhole = 0 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
         const double volume = b.Volume(t), before = b.Volume(t - 1);

@@ -7,6 +7,7 @@
 //                             calls it at every bar): bars a RecordBars
 //                             (passes/bars.h), price(t) the price of bar t by the price mode
 //   M::Value(s, v)            the line from the window's sums s; false for no value
+//   M::kPrice                 1 when Term reads price (else it is given none)
 //   M::kFreshAtWhole          1: the fresh pass starts at the first bar with a whole window
 //                             (the bars before it are left to the range pass), 0: at the start
 // The passes: the one-bar Line (running window sums), the range pass behind GetRange (Line bar
@@ -32,13 +33,19 @@ public:
                             maxBar, &fresh, [&](int first, int last, double* const* lines) {
                                 bool broken = false;
                                 if (ColumnPass(first, last, lines[0], &broken)) return broken;
-                                return this->WithPrices(*this->m_pKData, [&](const auto& price) {
+                                auto kernel = [&](const auto& price) {
                                     const RecordBars b{this->m_pKData->GetData()};
                                     return this->SumsKernel(
                                         m_sums, n, M::kBack, first, last, lines[0],
                                         [b, price](int t, double* x) { M::Term(b, price, t, x); },
                                         [](int, const double* s, double* v) { return M::Value(s, v); });
-                                });
+                                };
+                                // One kernel only: a second, for a price its terms do not read,
+                                // would leave the first too large to inline its steps.
+                                if constexpr (M::kPrice)
+                                    return this->WithPrices(*this->m_pKData, kernel);
+                                else
+                                    return kernel([](int) { return 0.0; });
                             }))
             return fresh;
         return this->RangePass(1, start, end, min, max, minBar, maxBar,
