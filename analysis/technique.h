@@ -78,7 +78,7 @@ public:
     virtual bool GetDaysRange(const CSPDWordArray& days, int first, int last, double* const* out,
                               unsigned char* const* valid);
 
-    CKData* GetKData() const { return m_pKData; }
+    const CKData* GetKData() const { return m_pKData; }
     void SetKData(CKData* series);
     bool LoadFromCache(int index, double* v1, double* v2 = nullptr, double* v3 = nullptr, double* v4 = nullptr,
                        double* v5 = nullptr) {
@@ -184,6 +184,14 @@ protected:
         if (k.HasColumn(field)) return k.GetColumn(field);
         return 4 * (int64_t(last) - first + 1) >= 3 * int64_t(k.GetSize()) ? k.GetColumn(field) : nullptr;
     }
+    // The columns of fields, in that order, into bars->c (ColumnFor each); false as soon as one is
+    // not to be had.
+    template <class Bars, size_t N>
+    static bool ColumnsFor(const CKData& k, const int (&fields)[N], int first, int last, Bars* bars) {
+        for (int f : fields)
+            if (!(bars->c[f] = ColumnFor(k, f, first, last))) return false;
+        return true;
+    }
     // As WithPrices for a whole-range loop over first..last, the prices read from the close
     // column (ColumnFor) when the price mode is the close and the column is to be had.
     template <typename F>
@@ -265,7 +273,9 @@ protected:
         if (index > m_nLastStored) m_nLastStored = index;
     }
 
-    CKData* m_pKData;
+    // Read only: a computation reads the bars through const, so it never marks the series' bar
+    // columns stale (CKData::GetColumn) for the next indicator of the chart.
+    const CKData* m_pKData;
     double* m_pCache[kLines];  // null while the line has no cache
     // An entry is computed when its flag equals the generation (Clear moves to a new generation
     // instead of wiping the flags) or when it lies in its line's computed range: a whole-range

@@ -734,6 +734,142 @@ int CBOLL::GetSignal(int index, int* reason) {
 }
 
 // As GetMinMaxInfo3, in one pass: cached bars are read, the others continue the running sums.
+namespace {
+enum { kBollBlock = 64 };
+// One block of kBollBlock bars from bar i of a straight BOLL run (CBOLL::GetMinMaxInfo), in one
+// pass of vector steps over bar pairs: the sums move two bars a step (each addition chained once
+// per pair), and the lines (into l0..l2 from bar i), the bound's check and the extremes follow.
+// The block first moves the origin to the window's mean, so that s2 stays near the centred sum
+// and the bound holds for long. True with the run moved on to the block's last bar and the
+// block's extremes in *blockLo, *blockHi; false (the run reoriginated only) when the check fails
+// or a value is not finite. l and h are the extremes so far.
+template <class Price>
+__attribute__((always_inline)) inline bool BollBlock(CBOLL::Run& run, const Price& px, const KDATA* records, int i,
+                                                     int nn, double up, double down, double* const* lines, double l,
+                                                     double h, double* blockLo, double* blockHi) {
+    using Run = CBOLL::Run;
+    enum { B = kBollBlock };
+    const double invLessOne = 1.0 / (nn - 1), days = nn;
+    const __m128d inv = _mm_set1_pd(run.inv), invLess = _mm_set1_pd(invLessOne);
+    const __m128d upWidth = _mm_set1_pd(up), downWidth = _mm_set1_pd(down);
+    const __m128d zero = _mm_setzero_pd();
+    // (x0, x1) -> (x0, x0 + x1)
+    auto pairSum = [&](__m128d x) { return _mm_add_pd(x, _mm_unpacklo_pd(zero, x)); };
+    const bool same = up == down;
+    run.Reorigin();
+    const __m128d twiceOrigin = _mm_set1_pd(2 * run.origin);
+    const __m128d scaledOrigin = _mm_set1_pd(run.origin * days);
+    __m128d s1 = _mm_set1_pd(run.s1), s2 = _mm_set1_pd(run.s2);
+    __m128d squares = zero, least = _mm_set1_pd(DBL_MAX);
+    __m128d lo = _mm_set1_pd(l), hi = _mm_set1_pd(h);
+    double* const l0 = lines[0] + i;
+    double* const l1 = lines[1] + i;
+    double* const l2 = lines[2] + i;
+    for (int j = 0; j < B; j += 2) {
+        if (records) CTechnique::PrefetchBar(records, i + j), CTechnique::PrefetchBar(records, i + j + 1);
+        // in - out, and in^2 - out^2 as (in - out)(in + out): one rounding.
+        const __m128d p = _mm_set_pd(px(i + j + 1), px(i + j));
+        const __m128d o = _mm_set_pd(px(i + j + 1 - nn), px(i + j - nn));
+        const __m128d change = _mm_sub_pd(p, o);
+        const __m128d a = _mm_add_pd(s1, pairSum(change));
+        const __m128d q = _mm_add_pd(s2, pairSum(_mm_mul_pd(change, _mm_sub_pd(_mm_add_pd(p, o), twiceOrigin))));
+        s1 = _mm_unpackhi_pd(a, a);
+        s2 = _mm_unpackhi_pd(q, q);
+        squares = _mm_add_pd(squares, q);
+        const __m128d c = _mm_sub_pd(q, _mm_mul_pd(a, _mm_mul_pd(a, inv)));
+        least = _mm_min_pd(least, c);
+        const __m128d m = _mm_mul_pd(_mm_add_pd(scaledOrigin, a), inv);
+        // max(c, 0) is 0 for a c that is not a number, as Lines gives.
+        const __m128d dev = _mm_sqrt_pd(_mm_mul_pd(_mm_max_pd(c, zero), invLess));
+        const __m128d wide = _mm_mul_pd(dev, upWidth);
+        const __m128d u = _mm_add_pd(m, wide);
+        const __m128d d = _mm_sub_pd(m, same ? wide : _mm_mul_pd(dev, downWidth));
+        _mm_storeu_pd(l0 + j, m);
+        _mm_storeu_pd(l1 + j, u);
+        _mm_storeu_pd(l2 + j, d);
+        lo = _mm_min_pd(d, lo);
+        hi = _mm_max_pd(u, hi);
+    }
+    *blockLo = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
+    *blockHi = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
+    const double lastS2 = _mm_cvtsd_f64(s2);
+    // Every step's s2 before and after it: twice the block's, less the last, plus the one before
+    // the block. Checked against the block's least centred sum, so never looser than Next's check
+    // of each bar. A price that is not a number leaves the last sums without one; an overflow to
+    // infinity shows in the extremes.
+    const double err = run.err + run.s2 - lastS2 +
+                       2 * (_mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares)));
+    const double fewest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+    if (__builtin_expect(!(err <= Run::kDrift * fewest) || !std::isfinite(*blockHi - *blockLo), 0)) return false;
+    run.s1 = _mm_cvtsd_f64(s1);
+    run.s2 = lastS2;
+    run.err = err;
+    run.bar = i + B - 1;
+    run.centred = run.s2 - run.s1 * (run.s1 * run.inv);
+    return true;
+}
+
+// The straight run of a BOLL request none of whose bars is cached: bars start..end, those up to
+// stored written to the cache, take(i, store) taking each bar's lines and extremes as
+// CBOLL::GetMinMaxInfo takes them; whole blocks by BollBlock, a block it refuses walked again
+// bar by bar as Next goes (which takes the sums afresh where the bound says so).
+template <class Price, class Take>
+void BollStraight(CBOLL::Run& run, const Price& price, const KDATA* bars, int n, int start, int stored, int end,
+                  double up, double down, double* const* lines, double& l, double& h, int& lb, int& hb,
+                  const Take& take) {
+    using Run = CBOLL::Run;
+    enum { B = kBollBlock };
+    int i = start + 1;
+    // Copies of the price reader, the records and the day count: the stores below cannot change
+    // them, so they stay in registers.
+    const auto px = price;
+    const KDATA* const records = bars;
+    const int nn = n;
+    for (; i + B - 1 <= stored; i += B) {
+        const Run before = run;
+        double blockLo, blockHi;
+        if (__builtin_expect(!BollBlock(run, px, records, i, nn, up, down, lines, l, h, &blockLo, &blockHi), 0)) {
+            // Mostly the rounding gathered since the sums were taken: taken afresh before the
+            // block, it goes again. Else (a price that is not a number, a window without
+            // spread) bar by bar.
+            if (before.err > before.s2) {
+                run = Run::Started(i - 1, n, price);
+                i -= B;
+                continue;
+            }
+            run = before;
+            for (int t = i; t < i + B; ++t) {
+                run.Next(price);
+                take(t, true);
+            }
+            continue;
+        }
+        const double* const l1 = lines[1] + i;
+        const double* const l2 = lines[2] + i;
+        // The first bar below the lowest so far, and the first above the highest, as take finds
+        // them.
+        if (blockLo < l) {
+            int t = 0;
+            while (l2[t] != blockLo) ++t;
+            l = blockLo, lb = i + t;
+        }
+        if (blockHi > h) {
+            int t = 0;
+            while (l1[t] != blockHi) ++t;
+            h = blockHi, hb = i + t;
+        }
+    }
+    for (; i <= stored; ++i) {
+        run.Next(price);
+        take(i, true);
+    }
+    for (; i <= end; ++i) {
+        run.Next(price);
+        take(i, false);
+    }
+}
+}  // namespace
+
 bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     double lo = 0, hi = 0;
@@ -784,116 +920,7 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                     const int stored = std::min(end, cacheEnd - 1);
                     advance(start);
                     take(start, start <= stored);
-                    int i = start + 1;
-                    // A block at a time, in one pass of vector steps over bar pairs: the sums move
-                    // two bars a step (each addition chained once per pair), and the lines, the
-                    // bound's check and the extremes follow. The block first moves the origin to
-                    // the window's mean, so that s2 stays near the centred sum and the bound holds
-                    // for long. A block whose check fails (or whose values are not all finite) is
-                    // walked again bar by bar, as Next goes, which takes the sums afresh where
-                    // the bound says so.
-                    enum { B = 64 };
-                    const double invLessOne = 1.0 / (n - 1), days = n;
-                    const __m128d inv = _mm_set1_pd(run.inv), invLess = _mm_set1_pd(invLessOne);
-                    const __m128d upWidth = _mm_set1_pd(up), downWidth = _mm_set1_pd(down);
-                    const __m128d zero = _mm_setzero_pd();
-                    // (x0, x1) -> (x0, x0 + x1)
-                    auto pairSum = [&](__m128d x) { return _mm_add_pd(x, _mm_unpacklo_pd(zero, x)); };
-                    // Copies of the price reader, the records and the day count: the stores below
-                    // cannot change them, so they stay in registers.
-                    const auto px = price;
-                    const bool same = up == down;
-                    const KDATA* const records = bars;
-                    const int nn = n;
-                    for (; i + B - 1 <= stored; i += B) {
-                        const Run before = run;
-                        run.Reorigin();
-                        const __m128d twiceOrigin = _mm_set1_pd(2 * run.origin);
-                        const __m128d scaledOrigin = _mm_set1_pd(run.origin * days);
-                        __m128d s1 = _mm_set1_pd(run.s1), s2 = _mm_set1_pd(run.s2);
-                        __m128d squares = zero, least = _mm_set1_pd(DBL_MAX);
-                        __m128d lo = _mm_set1_pd(l), hi = _mm_set1_pd(h);
-                        double* const l0 = lines[0] + i;
-                        double* const l1 = lines[1] + i;
-                        double* const l2 = lines[2] + i;
-                        for (int j = 0; j < B; j += 2) {
-                            if (records) PrefetchBar(records, i + j), PrefetchBar(records, i + j + 1);
-                            // in - out, and in^2 - out^2 as (in - out)(in + out): one rounding.
-                            const __m128d p = _mm_set_pd(px(i + j + 1), px(i + j));
-                            const __m128d o = _mm_set_pd(px(i + j + 1 - nn), px(i + j - nn));
-                            const __m128d change = _mm_sub_pd(p, o);
-                            const __m128d a = _mm_add_pd(s1, pairSum(change));
-                            const __m128d q = _mm_add_pd(s2, pairSum(_mm_mul_pd(change, _mm_sub_pd(_mm_add_pd(p, o), twiceOrigin))));
-                            s1 = _mm_unpackhi_pd(a, a);
-                            s2 = _mm_unpackhi_pd(q, q);
-                            squares = _mm_add_pd(squares, q);
-                            const __m128d c = _mm_sub_pd(q, _mm_mul_pd(a, _mm_mul_pd(a, inv)));
-                            least = _mm_min_pd(least, c);
-                            const __m128d m = _mm_mul_pd(_mm_add_pd(scaledOrigin, a), inv);
-                            // max(c, 0) is 0 for a c that is not a number, as Lines gives.
-                            const __m128d dev = _mm_sqrt_pd(_mm_mul_pd(_mm_max_pd(c, zero), invLess));
-                            const __m128d wide = _mm_mul_pd(dev, upWidth);
-                            const __m128d u = _mm_add_pd(m, wide);
-                            const __m128d d = _mm_sub_pd(m, same ? wide : _mm_mul_pd(dev, downWidth));
-                            _mm_storeu_pd(l0 + j, m);
-                            _mm_storeu_pd(l1 + j, u);
-                            _mm_storeu_pd(l2 + j, d);
-                            lo = _mm_min_pd(d, lo);
-                            hi = _mm_max_pd(u, hi);
-                        }
-                        const double blockLo = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
-                        const double blockHi = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
-                        const double lastS2 = _mm_cvtsd_f64(s2);
-                        // Every step's s2 before and after it: twice the block's, less the last,
-                        // plus the one before the block. Checked against the block's least centred
-                        // sum, so never looser than Next's check of each bar. A price that is not
-                        // a number leaves the last sums without one; an overflow to infinity shows
-                        // in the extremes.
-                        const double err = run.err + run.s2 - lastS2 +
-                                           2 * (_mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares)));
-                        const double fewest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
-                        if (__builtin_expect(!(err <= Run::kDrift * fewest) || !std::isfinite(blockHi - blockLo), 0)) {
-                            // Mostly the rounding gathered since the sums were taken: taken afresh
-                            // before the block, it goes again. Else (a price that is not a number,
-                            // a window without spread) bar by bar.
-                            if (before.err > before.s2) {
-                                run = Run::Started(i - 1, n, price);
-                                i -= B;
-                                continue;
-                            }
-                            run = before;
-                            for (int t = i; t < i + B; ++t) {
-                                run.Next(price);
-                                take(t, true);
-                            }
-                            continue;
-                        }
-                        run.s1 = _mm_cvtsd_f64(s1);
-                        run.s2 = lastS2;
-                        run.err = err;
-                        run.bar = i + B - 1;
-                        run.centred = run.s2 - run.s1 * (run.s1 * run.inv);
-                        // The first bar below the lowest so far, and the first above the highest,
-                        // as take finds them.
-                        if (blockLo < l) {
-                            int t = 0;
-                            while (l2[t] != blockLo) ++t;
-                            l = blockLo, lb = i + t;
-                        }
-                        if (blockHi > h) {
-                            int t = 0;
-                            while (l1[t] != blockHi) ++t;
-                            h = blockHi, hb = i + t;
-                        }
-                    }
-                    for (; i <= stored; ++i) {
-                        run.Next(price);
-                        take(i, true);
-                    }
-                    for (; i <= end; ++i) {
-                        run.Next(price);
-                        take(i, false);
-                    }
+                    BollStraight(run, price, bars, n, start, stored, end, up, down, lines, l, h, lb, hb, take);
                 } else {
                     for (int i = start; i <= end; ++i) {
                         if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i)) {
@@ -1343,10 +1370,8 @@ void CMACD::SetFactors() {
 void CMACD::Step(int index, double* v) const {
     const double p = SourceAt(index);
     if (!std::isfinite(p)) return;
-    const double es = m_fNew[0] * p + m_fOld[0] * v[0];
-    const double el = m_fNew[1] * p + m_fOld[1] * v[1];
-    v[3] = m_fOld[2] * v[3] + m_fNew[2] * (es - el);
-    v[0] = es, v[1] = el, v[2] = es - el;
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    MacdMaths::Step(w, p, v[0], v[1], v[2], v[3]);
 }
 
 bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
@@ -1402,10 +1427,8 @@ namespace {
 // weights of the short, long and signal averages; run: the four lines of the bar before, left at
 // those of the last bar done. Returns the first bar not done.
 template <class Price>
-int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const double* weights, double* run,
+int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const MacdMaths::Weights w, double* run,
               double* const* lines) {
-    const double n0 = weights[0], o0 = weights[1], n1 = weights[2], o1 = weights[3], n2 = weights[4],
-                 o2 = weights[5];
     double es = run[0], el = run[1], dif = run[2], dea = run[3];
     double* const l0 = lines[0];
     double* const l1 = lines[1];
@@ -1415,15 +1438,9 @@ int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const do
         CTechnique::PrefetchBar(bars, i);
         const double p = price(i), q = price(i + 1);
         if (__builtin_expect(!(std::isfinite(p) && std::isfinite(q)), 0)) break;
-        es = n0 * p + o0 * es;
-        el = n1 * p + o1 * el;
-        dea = o2 * dea + n2 * (es - el);
-        dif = es - el;
+        MacdMaths::Step(w, p, es, el, dif, dea);
         l0[i] = es, l1[i] = el, l2[i] = dif, l3[i] = dea;
-        es = n0 * q + o0 * es;
-        el = n1 * q + o1 * el;
-        dea = o2 * dea + n2 * (es - el);
-        dif = es - el;
+        MacdMaths::Step(w, q, es, el, dif, dea);
         l0[i + 1] = es, l1[i + 1] = el, l2[i + 1] = dif, l3[i + 1] = dea;
     }
     run[0] = es, run[1] = el, run[2] = dif, run[3] = dea;
@@ -1453,19 +1470,13 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         if (i <= end) {
             const int from = i, known = m_nLastStored;
             const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            const double n0 = m_fNew[0], o0 = m_fOld[0], n1 = m_fNew[1], o1 = m_fOld[1], n2 = m_fNew[2],
-                         o2 = m_fOld[2];
+            const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
             double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
             bool broken = false;  // a source value was not finite: that bar has none, and is passed over
             WithSource([&](const auto& price) {
                 double es = v[0], el = v[1], dif = v[2], dea = v[3];
                 // One bar of the two averages, the difference and its average.
-                auto step = [&](double p) {
-                    es = n0 * p + o0 * es;
-                    el = n1 * p + o1 * el;
-                    dea = o2 * dea + n2 * (es - el);
-                    dif = es - el;
-                };
+                auto step = [&](double p) { MacdMaths::Step(w, p, es, el, dif, dea); };
                 double l = lo, h = hi;
                 int lb = loBar, hb = hiBar;
                 const KDATA* bars = m_pKData->GetData();
@@ -1495,10 +1506,9 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                             TailStore(t, es, el, dif, dea);
                     };
                     // Pairs of bars while both prices are finite, the state in registers there.
-                    const double weights[6] = {n0, o0, n1, o1, n2, o2};
                     while (i <= stored) {
                         double run[4] = {es, el, dif, dea};
-                        i = MacdPairs(price, bars, i, stored, weights, run, lines);
+                        i = MacdPairs(price, bars, i, stored, w, run, lines);
                         es = run[0], el = run[1], dif = run[2], dea = run[3];
                         if (i <= stored) one(i++);  // a broken price, or the last bar
                     }

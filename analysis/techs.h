@@ -258,6 +258,21 @@ public:
     int SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode);
 };
 
+// MACD's maths: one bar of the short and the long average of the source, their difference DIF
+// and DIF's average DEA, from the weights (new and old) of the three averages.
+struct MacdMaths {
+    struct Weights {
+        double n0, o0, n1, o1, n2, o2;
+    };
+    static __attribute__((always_inline)) void Step(const Weights& w, double p, double& es, double& el, double& dif,
+                                                    double& dea) {
+        es = w.n0 * p + w.o0 * es;
+        el = w.n1 * p + w.o1 * el;
+        dea = w.o2 * dea + w.n2 * (es - el);
+        dif = es - el;
+    }
+};
+
 class CMACD : public CParamTech {
 public:
     enum { kShort, kLong, kSignal, kDivBuy, kDivSell, kCrossBuy, kCrossSell };

@@ -1,4 +1,4 @@
-// Momentum oscillators: KDJ (and HDLY's core), R, RSI, BIAS, MTM, DMI, ROC and CCI.
+// Momentum oscillators: KDJ and HDLY (KDJ with its own warm-up), R, RSI, BIAS, MTM, DMI, ROC and CCI.
 #include "analysis/techs_momentum.h"
 
 #include <algorithm>
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "analysis/passes/bars.h"
 
 namespace {
 
@@ -545,8 +547,7 @@ bool CBIAS::Line(int i, double* v) {
     const double* s =
         DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
     if (!s) return false;
-    const double average = s[0] / n;
-    *v = !AtMost(average, 0.0001) ? (Price(k, i) - average) * 100 / average : 0;
+    *v = BiasMaths::Value(s[0], n, Price(k, i));
     return true;
 }
 
@@ -562,11 +563,8 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
     const int n = m_ints[kDays];
     const double spread = std::ldexp(1.0, 28 - std::ilogb(double(n + 2)));
     auto price = [p](int t) { return p[t]; };
-    auto value = [n](double sum, double close) {
-        const double average = sum / n;
-        return !AtMost(average, 0.0001) ? (close - average) * 100 / average : 0.0;
-    };
-    const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+    auto value = [n](double sum, double close) { return BiasMaths::Value(sum, n, close); };
+    const __m128d days = _mm_set1_pd(n);
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
     enum { kBlock = 256 };
     CWindowSum w;
@@ -590,12 +588,7 @@ bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* bro
             const int t = b0 + c;
             const __m128d in = _mm_loadu_pd(p + t);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
-            const __m128d q = StepPair(sum, d);
-            const __m128d average = _mm_div_pd(q, days);
-            // An average of -inf (value's bad one) never stays: its block's last sum is not finite,
-            // and the block is stepped again below.
-            const __m128d v = _mm_andnot_pd(_mm_cmple_pd(average, least),
-                                         _mm_div_pd(_mm_mul_pd(_mm_sub_pd(in, average), hundred), average));
+            const __m128d v = BiasMaths::Value2(StepPair(sum, d), days, in);
             _mm_storeu_pd(out + c, v);
             const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
             bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
@@ -689,24 +682,18 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                               double* const x = lines[0] + b0;
                               int c = 0;
                               // Two bars to an instruction, each rounded as on its own.
-                              const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
+                              const __m128d days = _mm_set1_pd(n);
                               __m128d bad = _mm_setzero_pd();
                               for (; c + 2 <= count; c += 2) {
-                                  const __m128d average = _mm_div_pd(_mm_loadu_pd(sums + c), days);
-                                  const __m128d bias = _mm_div_pd(
-                                      _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(prices + c), average), hundred), average);
-                                  // AtMost(average, 0.0001): 0.
-                                  const __m128d low = _mm_and_pd(_mm_cmple_pd(average, least),
-                                                                 _mm_cmpgt_pd(average, _mm_set1_pd(-HUGE_VAL)));
-                                  const __m128d v = _mm_andnot_pd(low, bias);
+                                  const __m128d v = BiasMaths::Value2(_mm_loadu_pd(sums + c), days,
+                                                                      _mm_loadu_pd(prices + c));
                                   _mm_storeu_pd(x + c, v);
                                   const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
                                   bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
                               }
                               broken += _mm_movemask_pd(bad);
                               for (; c < count; ++c) {
-                                  const double average = sums[c] / n;
-                                  x[c] = !AtMost(average, 0.0001) ? (prices[c] - average) * 100 / average : 0.0;
+                                  x[c] = BiasMaths::Value(sums[c], n, prices[c]);
                                   broken += !(x[c] - x[c] == 0);  // not finite
                               }
                           }
@@ -715,10 +702,8 @@ bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                   }))
         return fresh;
     return WithPrices(*m_pKData, [&](const auto& price) {
-        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price, [&price, n](int i, double sum) {
-            const double average = sum / n;
-            return !AtMost(average, 0.0001) ? (price(i) - average) * 100 / average : 0.0;
-        });
+        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price,
+                            [&price, n](int i, double sum) { return BiasMaths::Value(sum, n, price(i)); });
     });
 }
 
@@ -785,27 +770,34 @@ int CROC::GetSignal(int index, int* reason) {
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
 namespace {
-// The true range of a DMI term, NaN also for a bad high or low of the bar before, which the
-// directional moves' max of 0 would pass over (a move of -inf): no DX while it is in the window.
-inline double DmiRange(double h, double l, double c, double highBefore, double lowBefore) {
-    const double before = highBefore + lowBefore;
-    return TrueRange(h, l, c) + (before - before);
+// DMI's terms of bar t: the up move, the down move and the true range, the range NaN also for a
+// bad high or low of the bar before, which the moves' max of 0 would pass over (a move of -inf):
+// no DX while it is in the window.
+template <class Bars>
+inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double* x) {
+    const double h = b.High(t), l = b.Low(t), before = double(b.High(t - 1)) + b.Low(t - 1);
+    x[0] = AtLeastZero(h - b.High(t - 1));
+    x[1] = AtLeastZero(b.Low(t - 1) - l);
+    x[2] = TrueRangeAt(b, t) + (before - before);
+}
+// +DI and -DI from the window's sums of the up moves, the down moves and the true ranges; false
+// for none: a broken bar in the window gives no DX, and the ADX passes over it.
+inline bool DmiDirections(double s0, double s1, double s2, double* p, double* m) {
+    if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
+    *p = s0 * 100 / s2, *m = s1 * 100 / s2;
+    return std::isfinite(*p) && std::isfinite(*m);
 }
 }  // namespace
 
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * (AtLeastZero(h - b[t - 1].high));
-        out[1] += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        out[2] += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
+        double x[3];
+        DmiTerms(b, t, x);
+        for (int k = 0; k < 3; ++k) out[k] += sign * x[k];
     });
-    if (!s) return false;
-    // A broken bar in the window gives no DX: the ADX passes over it.
-    if (!(std::fabs(s[2]) >= 0.0001) || !(std::fabs(s[0] + s[1]) >= 0.0001) || !std::isfinite(s[2])) return false;
-    const double p = s[0] * 100 / s[2], m = s[1] * 100 / s[2];
-    if (!std::isfinite(p) || !std::isfinite(m)) return false;
+    double p, m;
+    if (!s || !DmiDirections(s[0], s[1], s[2], &p, &m)) return false;
     *plus = p;
     *minus = m;
     *dx = Dx(s[0], s[1]);
@@ -975,10 +967,9 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     int sumAt = -1, moves = 0;
     double s0 = 0, s1 = 0, s2 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        a0 += sign * (AtLeastZero(h - b[t - 1].high));
-        a1 += sign * (AtLeastZero(double(b[t - 1].low) - l));
-        a2 += sign * DmiRange(h, l, c, b[t - 1].high, b[t - 1].low);
+        double x[3];
+        DmiTerms(RecordBars{b}, t, x);
+        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2];
     };
     auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
         if (i + 1 < n + 1) return false;
@@ -998,9 +989,8 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             moves = 0;
         }
         sumAt = i;
-        if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
-        const double p = s0 * 100 / s2, m = s1 * 100 / s2;
-        if (!std::isfinite(p) || !std::isfinite(m)) return false;
+        double p, m;
+        if (!DmiDirections(s0, s1, s2, &p, &m)) return false;
         *plus = p;
         *minus = m;
         *dx = Dx(s0, s1);
@@ -1099,7 +1089,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
                 _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
                 const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                // DmiRange: TrueRange, + (hb + lb) - (hb + lb).
+                // DmiTerms' vector twin: the true range + (hb + lb) - (hb + lb).
                 const __m128d before = _mm_add_pd(hb, lb);
                 _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
                                                       _mm_sub_pd(before, before)));
@@ -1108,10 +1098,9 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
         for (; j < count; ++j) {
             const int u = t + j;
             PrefetchBar(b, u);
-            const double h = b[u].high, l = b[u].low, c = b[u - 1].close;
-            x0[at + j] = AtLeastZero(h - b[u - 1].high);
-            x1[at + j] = AtLeastZero(double(b[u - 1].low) - l);
-            x2[at + j] = DmiRange(h, l, c, b[u - 1].high, b[u - 1].low);
+            double x[3];
+            DmiTerms(RecordBars{b}, u, x);
+            x0[at + j] = x[0], x1[at + j] = x[1], x2[at + j] = x[2];
         }
     };
     std::vector<double> ring(size_t(n + 1), 0.0);
@@ -1152,14 +1141,8 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
                 moves = 0;
             }
             double p = 0, m = 0;
-            bool has = std::fabs(s2) >= 0.0001 && std::fabs(s0 + s1) >= 0.0001 && std::isfinite(s2);
-            if (has) {
-                // Both quotients in one division, each rounded as on its own.
-                const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_set_pd(s1, s0), _mm_set1_pd(100)), _mm_set1_pd(s2));
-                p = _mm_cvtsd_f64(q), m = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-                has = std::isfinite(p) && std::isfinite(m);
-                if (has) adx = adx * keep + Dx(s0, s1) * take;
-            }
+            const bool has = DmiDirections(s0, s1, s2, &p, &m);
+            if (has) adx = adx * keep + Dx(s0, s1) * take;
             slot = slot == n ? 0 : slot + 1;
             adxAt[slot] = adx;
             if (i < first) continue;
@@ -1360,4 +1343,13 @@ __attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* mi
             got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
         }
     });
+}
+
+// ---- HDLY ----
+
+CSelfTechnique5::CSelfTechnique5() : CKDJBase("dddmll", {9, 3, 3, 1, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
+
+int CSelfTechnique5::WarmUpStart(int index) const {
+    const double a = double(m_ints[kKDays] - 1) / m_ints[kKDays], b = double(m_ints[kDDays] - 1) / m_ints[kDDays];
+    return DecayStartBy4(index, {a, b});
 }

@@ -1,5 +1,5 @@
-// Own signal indicators (FXKP, JPBD, DKNL, JPTD and HDLY), relative turnover (HSL), DPER and the cycle oscillators
-// CYO and DCYO.
+// Own signal indicators (FXKP, JPBD, DKNL and JPTD; HDLY is with KDJ in techs_momentum), relative
+// turnover (HSL), DPER and the cycle oscillators CYO and DCYO.
 #include "analysis/techs_own.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/techs_price.h"
 #include "base/timestamp.h"
 #include "store/database.h"
 #include "store/stock.h"
@@ -681,17 +680,6 @@ bool CSelfTechnique1::GetMinMaxInfo(int start, int end, double* min, double* max
     if (maxBar) *maxBar = hiBar;
     return any;
 }
-
-// ---- HDLY ----
-
-CSelfTechnique5::CSelfTechnique5() : CKDJBase("dddmll", {9, 3, 3, 1, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
-
-int CSelfTechnique5::WarmUpStart(int index) const {
-    const double a = double(m_ints[kKDays] - 1) / m_ints[kKDays], b = double(m_ints[kDDays] - 1) / m_ints[kDDays];
-    return DecayStartBy4(index, {a, b});
-}
-
-
 
 // Range passes with each class's own line called directly.
 namespace {

@@ -1,14 +1,13 @@
-// Own signal indicators (FXKP, JPBD, DKNL, JPTD and HDLY), relative turnover (HSL), DPER and the cycle oscillators
-// CYO and DCYO. Each class's parameters and computation are in techs_own.cpp.
+// Own signal indicators (FXKP, JPBD, DKNL and JPTD; HDLY is with KDJ in techs_momentum), relative
+// turnover (HSL), DPER and the cycle oscillators CYO and DCYO. Each class's parameters and computation are in techs_own.cpp.
 #pragma once
 
 #include <initializer_list>
 #include <vector>
 
-#include "analysis/techs_lines.h"
-#include "analysis/techs_momentum.h"
-#include "analysis/techs_price.h"
-#include "analysis/techs_volume.h"
+#include "analysis/passes/lines.h"
+#include "analysis/passes/price_pass.h"
+#include "analysis/passes/stepmacd.h"
 #include "store/kdata.h"
 #include "store/stockinfo.h"
 
@@ -129,14 +128,4 @@ public:
 class CSelfTechnique4 : public CSelfMACD {
 public:
     CSelfTechnique4();
-};
-
-// HDLY: KDJ-like, with the warm-up found in steps of 4 bars; J mode 0..1024, where 1 gives
-// 3K - 2D and any other value 3D - 2K.
-class CSelfTechnique5 : public CKDJBase {
-public:
-    CSelfTechnique5();
-
-protected:
-    int WarmUpStart(int index) const override;
 };

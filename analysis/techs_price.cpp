@@ -17,13 +17,11 @@ CCV::CCV() : CLine1("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CCV::Line(int i, double* v) {
     const int n = m_ints[kDays], m = m_ints[kMA];
     if (i + 2 < n + m) return false;
-    const KDATA* b = m_pKData->GetData();
-    auto range = [b](int t, double sign, double* out) { out[0] += sign * (double(b[t].high) - b[t].low); };
+    const RecordBars b{m_pKData->GetData()};
+    auto range = [b](int t, double sign, double* out) { out[0] += sign * CvMaths::Term(b, t); };
     const double now = Sums(m_now, i, n, range)[0] / n;
     const double then = Sums(m_then, i - m + 1, n, range)[0] / n;
-    if (std::fabs(then) < 0.0001) return false;
-    *v = (now - then) * 100 / then;
-    return true;
+    return CvMaths::Value(now, then, v);
 }
 
 namespace {
@@ -33,7 +31,7 @@ namespace {
 // last m bars in a ring, the line written two bars at a time. Returns whether a bar got no value.
 template <bool Stream>
 bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, double* ring) {
-    auto range = [b](int t) __attribute__((always_inline)) { return double(b[t].high) - b[t].low; };
+    auto range = [b](int t) __attribute__((always_inline)) { return CvMaths::Term(RecordBars{b}, t); };
     auto afresh = [&](int e) {
         double s = 0;
         for (int t = e - n + 1; t <= e; ++t) s += range(t);
@@ -62,9 +60,8 @@ bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, dou
         ring[pos] = sum;
         if (++pos == m) pos = 0;
         // The oldest of the m sums, now in the slot after this bar's.
-        const double now = sum / n, then = ring[pos] / n;
-        const double v = (now - then) * 100 / then;
-        if (!(std::fabs(then) >= 0.0001) || !std::isfinite(v)) {
+        double v;
+        if (!CvMaths::Value(sum / n, ring[pos] / n, &v) || !std::isfinite(v)) {
             broken = true;
             return none;
         }
@@ -94,9 +91,12 @@ bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, dou
 bool CCV::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
     const int n = m_ints[kDays], m = m_ints[kMA];
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto afresh = [h, l, n](int e) {
+    ColumnBars bars;
+    bars.c[CKData::fieldHigh] = h, bars.c[CKData::fieldLow] = l;
+    auto range = [bars](int t) __attribute__((always_inline)) { return CvMaths::Term(bars, t); };
+    auto afresh = [range, n](int e) {
         double s = 0;
-        for (int t = e - n + 1; t <= e; ++t) s += h[t] - l[t];
+        for (int t = e - n + 1; t <= e; ++t) s += range(t);
         return s;
     };
     enum { kBlock = 256 };
@@ -135,7 +135,7 @@ bool CCV::ColumnLine(const double* h, const double* l, int first, int last, doub
         s = _mm_cvtsd_f64(sum);
         for (; j < len; ++j) {
             const int t = b0 + j;
-            s += (h[t] - l[t]) - (h[t - n] - l[t - n]);
+            s += range(t) - range(t - n);
             now[j] = s / n;
             scan(h[t]), scan(l[t]);
         }
@@ -164,8 +164,8 @@ bool CCV::ColumnLine(const double* h, const double* l, int first, int last, doub
         }
         *broken |= _mm_movemask_pd(fine) != 3;
         for (; j < len; ++j) {
-            const double then = nows[size_t(j)], v = (now[j] - then) * 100 / then;
-            const bool ok = std::fabs(then) >= 0.0001 && std::isfinite(v);
+            double v;
+            const bool ok = CvMaths::Value(now[j], nows[size_t(j)], &v) && std::isfinite(v);
             out[j] = ok ? v : none;
             *broken |= !ok;
         }
@@ -206,8 +206,8 @@ bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
     return RangePass(1, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
         const int n = m_ints[kDays], m = m_ints[kMA];
         if (i + 2 < n + m) return false;
-        const KDATA* b = m_pKData->GetData();
-        auto range = [b](int t) { return double(b[t].high) - b[t].low; };
+        const RecordBars b{m_pKData->GetData()};
+        auto range = [b](int t) { return CvMaths::Term(b, t); };
         double* ring = m_ring.data();
         bool stepped = false;
         if (last >= 0 && last == i - 1 && int(m_ring.size()) == m && steps < 1024) {
@@ -237,10 +237,7 @@ bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBa
         // The ring holds bars i - MA + 1 .. i; the oldest is in the slot after this bar's.
         ring[pos] = sum;
         last = i;
-        const double now = sum / n, then = ring[pos + 1 == m ? 0 : pos + 1] / n;
-        if (std::fabs(then) < 0.0001) return false;
-        *v = (now - then) * 100 / then;
-        return true;
+        return CvMaths::Value(sum / n, ring[pos + 1 == m ? 0 : pos + 1] / n, v);
     });
 }
 
@@ -265,21 +262,14 @@ int CCV::GetSignal(int index, int* reason) {
 
 CARBR::CARBR() : CTechLines("DLLLL", {26, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
-// A bad bar (an infinite price would give a sum of inf, and a quotient of 0) makes its AR terms
-// NaN: + (o + l) - (o + l) and (h + c) - (h + c), 0 while the prices are finite.
 bool CARBR::Lines(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        out[0] += sign * ((h - o) + ((o + l) - (o + l)));
-        out[1] += sign * ((o - l) + ((h + c) - (h + c)));
-        out[2] += sign * (AtLeastZero(h - c));
-        out[3] += sign * (AtLeastZero(c - l));
+        double x[4];
+        ArbrMaths::Term(b, t, x);
+        for (int k = 0; k < 4; ++k) out[k] += sign * x[k];
     });
-    if (!s || s[1] < 0.0001 || s[3] < 0.0001) return false;
-    v[0] = s[0] * 100 / s[1];
-    v[1] = s[2] * 100 / s[3];
-    return true;
+    return s && ArbrMaths::Value(s[0], s[1], s[2], s[3], &v[0], &v[1]);
 }
 
 bool CARBR::Calculate(double* v1, double* v2, int index, bool) {
@@ -359,13 +349,11 @@ bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br
         step(i);
         const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
         const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (s1 < 0.0001 || s3 < 0.0001) {
+        if (!ArbrMaths::Value(s0, s1, s2, s3, &ar[i], &br[i])) {
             ar[i] = br[i] = none;
             broken = true;
             return;
         }
-        ar[i] = s0 * 100 / s1;
-        br[i] = s2 * 100 / s3;
         broken |= !std::isfinite(ar[i]) || !std::isfinite(br[i]);
     };
     int i = first;
@@ -419,11 +407,9 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     int at = -1, moves = 0;
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
     auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
-        const double h = b[t].high, l = b[t].low, o = b[t].open, c = b[t - 1].close;
-        a0 += sign * ((h - o) + ((o + l) - (o + l)));  // as Lines
-        a1 += sign * ((o - l) + ((h + c) - (h + c)));
-        a2 += sign * (AtLeastZero(h - c));
-        a3 += sign * (AtLeastZero(c - l));
+        double x[4];
+        ArbrMaths::Term(RecordBars{b}, t, x);
+        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2], a3 += sign * x[3];
     };
     auto magnitude = [&] { return (std::fabs(s0) + std::fabs(s2)) + (std::fabs(s1) + std::fabs(s3)); };
     return RangePass(2, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
@@ -444,10 +430,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             moves = 0;
         }
         at = i;
-        if (s1 < 0.0001 || s3 < 0.0001) return false;
-        v[0] = s0 * 100 / s1;
-        v[1] = s2 * 100 / s3;
-        return true;
+        return ArbrMaths::Value(s0, s1, s2, s3, &v[0], &v[1]);
     });
 }
 
@@ -492,25 +475,15 @@ void CCR::HoldNewest(const std::vector<std::pair<int, double>>& newest, int most
     m_head = m_count == most ? 0 : m_count;
 }
 
-namespace {
-// + 0, or NaN for a bad bar among those a CR term reads: the max of 0 would pass over -inf.
-inline double CrBad(double mid, double high, double low) {
-    const double all = mid + high + low;
-    return all - all;
-}
-}  // namespace
-
 bool CCR::Value(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
+    const RecordBars b{m_pKData->GetData()};
     const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const KDATA& p = b[t - 1];
-        const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
-        out[0] += sign * (AtLeastZero(b[t].high - mid));
-        out[1] += sign * (AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low));
+        double x[2];
+        CrMaths::Term(b, t, x);
+        out[0] += sign * x[0], out[1] += sign * x[1];
     });
-    // A bad bar's value (NaN) is held by the averages as any other.
-    if (!s || Below(s[1], 0.0001)) return false;
-    *v = s[0] * 100 / s[1];
+    if (!s || !CrMaths::Has(s)) return false;
+    *v = CrMaths::Value(s);
     return true;
 }
 
@@ -586,12 +559,7 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     const int most = std::max(std::max(counts[0], counts[1]), std::max(counts[2], counts[3]));
     const int walk = kWalkFactor * most;
     const double none = std::numeric_limits<double>::quiet_NaN();
-    auto term = [b](int t, double* x) __attribute__((always_inline)) {
-        const KDATA& p = b[t - 1];
-        const double mid = (double(p.high) + p.low + p.open + p.close) / 4;
-        x[0] = AtLeastZero(b[t].high - mid);
-        x[1] = AtLeastZero(mid - b[t].low) + CrBad(mid, b[t].high, b[t].low);  // as Value
-    };
+    auto term = [b](int t, double* x) __attribute__((always_inline)) { CrMaths::Term(RecordBars{b}, t, x); };
     auto kernelTerm = [&term](int t, double* x) __attribute__((always_inline)) { term(t, x); };
     // The sliding buffer: bar t at t - origin, bars origin .. origin + walk + kCRBlock - 1.
     enum { kCRBlock = 2048 };
@@ -599,8 +567,8 @@ bool CCR::FreshLines(int first, int last, double* const* lines) {
     std::vector<unsigned char> has(raw.size());
     int origin = first - walk;
     auto value = [&](int i, const double* s, double* v) __attribute__((always_inline)) {
-        const bool got = !Below(s[1], 0.0001);
-        const double x = s[0] * 100 / s[1];
+        const bool got = CrMaths::Has(s);
+        const double x = CrMaths::Value(s);
         raw[size_t(i - origin)] = x;
         has[size_t(i - origin)] = got;
         *v = x;

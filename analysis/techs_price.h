@@ -13,402 +13,20 @@
 #include <emmintrin.h>
 #endif
 
-#include "analysis/techs_lines.h"
+#include "analysis/passes/bars.h"
+#include "analysis/passes/price_pass.h"
 
-// Whole-series passes of this family (and of techs_own) write their lines two bars at a time
-// with PutPair. A pass over more than kStreamBars bars writes lines larger than the processor's
-// caches: those stores go past the caches (non-temporal), so that writing a line costs no read of
-// the memory it replaces, and StreamDone orders them before anything later. A shorter pass keeps
-// its lines in the caches for the pane that reads them next. (Helpers every family could share.)
-constexpr int kStreamBars = 1 << 17;
-// Whether a pass writing count bars of the n lines from bar first streams them: a long pass,
-// with every line's entry of bar first equally placed within 16 bytes. The pass then writes bar
-// first alone when that entry is not on a 16-byte boundary, and pairs of bars from there.
-inline bool StreamLines(double* const* lines, int n, int first, int count) {
-#if defined(__SSE2__)
-    if (count < kStreamBars) return false;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(lines[0] + first) & 15;
-    if (at & 7) return false;
-    for (int k = 1; k < n; ++k)
-        if ((reinterpret_cast<uintptr_t>(lines[k] + first) & 15) != at) return false;
-    return true;
-#else
-    (void)lines, (void)n, (void)first, (void)count;
-    return false;
-#endif
-}
-inline bool PairAligned(const double* at) { return (reinterpret_cast<uintptr_t>(at) & 15) == 0; }
-template <bool Stream>
-inline void PutPair(double* at, double a, double b) {
-#if defined(__SSE2__)
-    if (Stream) {
-        _mm_stream_pd(at, _mm_set_pd(b, a));
-        return;
+// CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
+// before, as a change in percent; none against a mean below 0.0001 in size. The column pass in
+// techs_price.cpp has Value's two-lane twin.
+struct CvMaths {
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return double(b.High(t)) - b.Low(t);
     }
-#endif
-    at[0] = a, at[1] = b;
-}
-inline void StreamDone() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
-namespace price_pass {
-
-// ValueRing's arithmetic for a pass over a values array of at least m entries the pass owns: the
-// same pushes give the same sums bit for bit.
-struct Ring : RingSums {
-    double* values;
-
-    Ring(double* slots, int days) : values(slots) { m = days; }
-    __attribute__((always_inline)) void Push(double x) { PushInto(values, x); }
-};
-
-// C window sums of the price over days[j] bars, stepped bar after bar as PriceSumBlock steps them
-// inside LineMABlocks: taken afresh at the first bar and at each block start (blockFrom + k x 512,
-// shifted back by `shift` bars with the windows), moved on as RunWindowSums moves them between.
-template <int C, class Price>
-struct Sums {
-    enum { kBlock = 512 };  // LineMABlocks' block
-    const Price price;
-    CWindowSum s[C];
-    int days[C];
-    int restart, blockFrom, shift;
-
-    Sums(const Price& p, const int* d, int first, int from, int back) : price(p), restart(first), blockFrom(from), shift(back) {
-        for (int j = 0; j < C; ++j) days[j] = d[j];
-    }
-    // The sums of the windows ending at bar t (t = first - shift, then each next bar).
-    __attribute__((always_inline)) void At(int t) {
-        auto term = [this](int u) { return price(u); };
-        if (t + shift == restart) {
-            for (int j = 0; j < C; ++j) s[j].Start(t, days[j], term);
-            restart = blockFrom + kBlock * ((t + shift - blockFrom) / kBlock + 1);
-            return;
-        }
-        const double in = price(t);
-        for (int j = 0; j < C; ++j)
-            if (__builtin_expect(!s[j].Step(in, price(t - days[j])), 0)) s[j].Start(t, days[j], term);
-    }
-    double Sum(int j) const { return s[j].GetSum(); }
-};
-
-// What Fill found: the first bar with both lines (-1: none), whether a later bar had no value,
-// and the first bar with a line value but no average yet (-1: none) with its value.
-struct Start {
-    int full = -1;
-    bool broken = false;
-    int single = -1;
-    double value = 0;
-};
-
-// The last M values and their sum added afresh at each bar, oldest first, for the usual short
-// average (M = 6): no running sum, so nothing to refresh and nothing a bad value leaves behind.
-// Its sums round as the general pass's running sum does within 1e-12 only while the values stay
-// below kLarge: a larger value is left to that pass (taken as a bar without a value, `broken`).
-template <int M>
-struct Window {
-    static constexpr double kLarge = 16777216.0;  // 2^24
-    static_assert(M == 6, "the short average is of 6 values");
-    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;  // oldest first
-    int count = 0;
-    bool Full() const { return count >= M; }
-    __attribute__((always_inline)) void Push(double x) {
-        a = b, b = c, c = d, d = e, e = f, f = x;
-        if (count < M) ++count;
-    }
-    __attribute__((always_inline)) double Sum() const { return a + b + c + d + e + f; }
-};
-
-// A line and its average over bars first..last of a pass that starts with no earlier value:
-// line(t) gives the line of bar t (not finite: no value; called for every bar in order), the
-// average takes the last m values (M > 0: m is M, and Window sums them; else a Ring as
-// LineMABlocks keeps it). The first m - 1 values have no average; from the bar with the first one
-// on, both lines of every bar are written two bars at a time (NaN for a bar without a value).
-template <bool Stream, int M, class Line>
-void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, double* l0, double* l1, Start& r) {
-    Line line = lineOf;  // a local whose state the loop can hold in registers
-    double slots[M > 0 ? 1 : kMaxTechDays];
-    Ring ring(slots, M > 0 ? 1 : m);
-    Window<6> window;
-    auto push = [&](double x) __attribute__((always_inline)) {
-        if (M > 0)
-            window.Push(x);
-        else
-            ring.Push(x);
-    };
-    auto full = [&]() __attribute__((always_inline)) { return M > 0 ? window.Full() : ring.Full(); };
-    auto sum = [&]() __attribute__((always_inline)) { return M > 0 ? window.Sum() : ring.sum; };
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    bool broken = false;
-    int i = first;
-    // Not finite, or too large for the Window.
-    const double large = M > 0 ? Window<6>::kLarge : std::numeric_limits<double>::max();
-    for (; i <= last; ++i) {
-        const double x = line(i);
-        if (!(std::fabs(x) <= large)) {
-            broken = true;
-            continue;
-        }
-        push(x);
-        if (full()) {
-            l0[i] = x, l1[i] = sum() / m;
-            r.full = i++;
-            break;
-        }
-        if (r.single < 0) r.single = i, r.value = x;
-    }
-    r.broken = broken;
-    if (r.full < 0) return;
-    // The line of bar t, and the sum of the average's values after it (NaN in both: no value).
-    auto both = [&](int t, double* x, double* s) __attribute__((always_inline)) {
-        *x = line(t);
-        if (__builtin_expect(!(std::fabs(*x) <= large), 0)) {
-            *x = *s = none;
-            broken = true;
-            return;
-        }
-        push(*x);
-        *s = sum();
-    };
-    double x0, a0, x1, a1;
-    if (Stream && !PairAligned(l0 + i) && i <= last) {
-        both(i, &x0, &a0);
-        l0[i] = x0, l1[i] = a0 / m;
-        ++i;
-    }
-#if defined(__SSE2__)
-    const __m128d ms = _mm_set1_pd(m);
-#endif
-    for (; i + 1 <= last; i += 2) {
-        if (bars) __builtin_prefetch(bars + i + 16);
-        both(i, &x0, &a0);
-        both(i + 1, &x1, &a1);
-        PutPair<Stream>(l0 + i, x0, x1);
-#if defined(__SSE2__)
-        // Both averages in one division, each rounded as on its own.
-        const __m128d a = _mm_div_pd(_mm_set_pd(a1, a0), ms);
-        if (Stream)
-            _mm_stream_pd(l1 + i, a);
-        else
-            _mm_storeu_pd(l1 + i, a);
-#else
-        PutPair<Stream>(l1 + i, a0 / m, a1 / m);
-#endif
-    }
-    if (i <= last) {
-        both(i, &x0, &a0);
-        l0[i] = x0, l1[i] = a0 / m;
-    }
-    if (Stream) StreamDone();
-    r.broken = broken;
-}
-
-// The line of bars first..last (first >= len - 1 + back) from the close column p, each bar's from
-// the sum of the len closes ending `back` bars before it: value(sum, close), or vvalue on two bars
-// at once, each rounded as on its own. Sums of len single-precision prices within a factor
-// `spread` of each other are exact in any order, so they are the sums Sums steps, whatever its
-// refreshes; each block of bars checks that, starts its sum afresh and moves it two bars a vector
-// step. In a block that meets a price that is not finite each window is added afresh: a window
-// holding one has no finite sum however it was stepped, and its bar no value. False when some
-// window's prices lie too far apart (the line is then left to the stepped sums).
-template <class Value, class VectorValue>
-bool ColumnWindowLine(const double* p, int len, int back, int first, int last, double* x, const Value& value,
-                      const VectorValue& vvalue) {
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(len + 2)));
-    auto fresh = [p, len](int e) {  // the sum of the len prices ending at e
-        double a = 0, c = 0;
-        for (int u = e - len + 1; u <= e; ++u) CompensatedAdd(a, c, p[u]);
-        return a + c;
-    };
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL);
-    enum { kBlock = 256 };
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        const int e0 = b0 - back;  // the window of bar b0 + j ends at e0 + j
-        double lo = HUGE_VAL, hi = 0;
-        auto scan = [&lo, &hi](double f) {
-            const double a = std::fabs(f);
-            hi = std::max(hi, a), lo = a > 0 ? std::min(lo, a) : lo;
-        };
-        for (int u = e0 - len + 1; u <= e0; ++u) scan(p[u]);
-        double s = fresh(e0);
-        x[b0] = value(s, p[b0]);
-        __m128d sum = _mm_set1_pd(s), small = huge, large = zero;
-        int j = 1;
-        for (; j + 1 < count; j += 2) {
-            const int e = e0 + j;
-            const __m128d in = _mm_loadu_pd(p + e);
-            const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
-            const __m128d q = StepPair(sum, d);
-            _mm_storeu_pd(x + b0 + j, vvalue(q, _mm_loadu_pd(p + b0 + j)));
-            const __m128d m = _mm_andnot_pd(sign, in);
-            large = _mm_max_pd(large, m);
-            small = _mm_min_pd(small, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), huge), m));
-        }
-        s = _mm_cvtsd_f64(sum);
-        for (; j < count; ++j) {
-            const int e = e0 + j;
-            s += p[e] - p[e - len];
-            x[b0 + j] = value(s, p[b0 + j]);
-            scan(p[e]);
-        }
-        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
-        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
-        // A price that is not finite leaves the last sum without a finite value.
-        if (!std::isfinite(s)) {
-            lo = HUGE_VAL, hi = 0;
-            for (int u = e0 - len + 1; u < e0 + count; ++u)
-                if (std::isfinite(p[u])) scan(p[u]);
-            for (j = 0; j < count; ++j) x[b0 + j] = value(fresh(e0 + j), p[b0 + j]);
-        }
-        if (!(hi <= lo * spread)) return false;
-    }
-    return true;
-}
-
-// The 6-bar average of the line in l0 over bars first..last (a value that is not finite is no
-// value), into l1 with r, as Fill<., 6> leaves them from the same line: within a run of bars with
-// values, each bar from the sixth on averages the six bars ending at it (the Window's sum in its
-// order), two bars a vector step; the first five of a run take the Window, which still holds
-// values from before the run.
-inline void SixAverage(double* l0, double* l1, int first, int last, Start& r) {
-    const int m = 6;
-    Window<6> w;
-    int i = first;
-    const double large = Window<6>::kLarge;  // as Fill takes it
-    for (; i <= last; ++i) {
-        const double x = l0[i];
-        if (!(std::fabs(x) <= large)) {
-            r.broken = true;
-            continue;
-        }
-        w.Push(x);
-        if (w.Full()) {
-            l1[i] = w.Sum() / m;
-            r.full = i++;
-            break;
-        }
-        if (r.single < 0) r.single = i, r.value = x;
-    }
-    if (r.full < 0) return;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const __m128d ms = _mm_set1_pd(m);
-    while (i <= last) {
-        int stop = i;  // the next bar without a value
-        while (stop <= last && std::fabs(l0[stop]) <= large) ++stop;
-        int t = i;
-        for (; t < std::min(stop, i + 5); ++t) {
-            w.Push(l0[t]);
-            l1[t] = w.Sum() / m;
-        }
-        if (t < stop) {
-            for (; t + 1 < stop; t += 2) {
-                const double* const x = l0 + t;
-                __m128d s = _mm_add_pd(_mm_loadu_pd(x - 5), _mm_loadu_pd(x - 4));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 3));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 2));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 1));
-                s = _mm_add_pd(s, _mm_loadu_pd(x));
-                _mm_storeu_pd(l1 + t, _mm_div_pd(s, ms));
-            }
-            for (; t < stop; ++t) {
-                const double* const x = l0 + t;
-                l1[t] = (x[-5] + x[-4] + x[-3] + x[-2] + x[-1] + x[0]) / m;
-            }
-            // The Window as the pushes would have left it.
-            w.a = l0[stop - 6], w.b = l0[stop - 5], w.c = l0[stop - 4], w.d = l0[stop - 3], w.e = l0[stop - 2],
-            w.f = l0[stop - 1];
-        }
-        if (stop <= last) {
-            l0[stop] = l1[stop] = none;
-            r.broken = true;
-        }
-        i = stop + 1;
-    }
-}
-
-}  // namespace price_pass
-
-// A line and its average whose cache fill from the series' start runs as one pass.
-class CPassLineMA : public CLineMA {
-protected:
-    using CLineMA::CLineMA;
-    // A request that only fills the cache, from a bar no later than `whole` (the first bar that can
-    // have a value), none of it cached yet: LineMABlocks' values in one pass (the usual 6-bar
-    // average added afresh at each bar, so within rounding of its running sum), makeLine(price, from)
-    // giving the line functor (called for bars whole..end in order; from is LineMABlocks' first
-    // block start). *any as the range pass returns it. False (nothing done) for any other request.
-    template <class MakeLine>
-    bool FreshLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, bool* any,
-                     MakeLine makeLine, bool columns = false) {
-        const int m = MaDays();
-        if (min || max || minBar || maxBar || !m_pKData || start < 0 || start <= m_nLastStored || start > whole ||
-            m < 1 || m > kMaxTechDays || m - 1 > whole)
-            return false;
-        end = std::min(end, m_pKData->GetSize() - 1);
-        if (whole > end || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-        const int from = std::max(start, m - 1);
-        double* const lines[2] = {m_pCache[0], m_pCache[1]};
-        const CKData& k = *m_pKData;
-        price_pass::Start r;
-        // columns: the prices from the series' close column when it is to be had (no records to
-        // ask ahead for then).
-        const bool column = columns && k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage &&
-                            ColumnFor(k, CKData::fieldClose, whole, end);
-        const KDATA* const bars = column ? nullptr : k.GetData();
-        auto pass = [&](const auto& price) {
-            auto line = makeLine(price, from);
-            // From a column the lines go through the caches (measured faster than streaming them
-            // once the records are not read).
-            const bool stream = !column && StreamLines(lines, 2, whole, end - whole + 1);
-            if (m == 6)
-                stream ? price_pass::Fill<true, 6>(line, bars, m, whole, end, lines[0], lines[1], r)
-                       : price_pass::Fill<false, 6>(line, bars, m, whole, end, lines[0], lines[1], r);
-            else
-                stream ? price_pass::Fill<true, 0>(line, bars, m, whole, end, lines[0], lines[1], r)
-                       : price_pass::Fill<false, 0>(line, bars, m, whole, end, lines[0], lines[1], r);
-        };
-        if (column)
-            WithPriceColumn(k, whole, end, pass);
-        else
-            WithPrices(k, pass);
-        // A bar without a value: the general pass tells a bad bar's from the others.
-        if (r.broken) return false;
-        // As LineMABlocks keeps it: the first value of a window taken afresh is stored on its own.
-        if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
-        if (r.full >= 0)
-            for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);
-        *any = r.full >= 0;
-        return true;
-    }
-
-    // As FreshLineMA for a line made from the sum of the len closes ending `back` bars before each
-    // bar, from the close column, with the usual 6-bar average: value(sum, close) and its vector
-    // twin vvalue give the line. The window sums move two bars a vector step (ColumnWindowLine),
-    // the averages follow from the written line (price_pass::SixAverage): the values FreshLineMA
-    // gives. False (nothing marked) for any other request, or when the sums may not be exact.
-    template <class Value, class VectorValue>
-    bool ColumnLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, int len,
-                      int back, bool* any, const Value& value, const VectorValue& vvalue) {
-        if (min || max || minBar || maxBar || !m_pKData || MaDays() != 6 || start < 0 || start <= m_nLastStored ||
-            start > whole || whole < 5 || len < 1 || whole < len - 1 + back)
-            return false;
-        const CKData& k = *m_pKData;
-        end = std::min(end, k.GetSize() - 1);
-        if (whole > end || k.GetPriceMode() == priceOpen || k.GetPriceMode() == priceAverage) return false;
-        const double* const p = ColumnFor(k, CKData::fieldClose, whole, end);
-        if (!p || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-        double* const lines[2] = {m_pCache[0], m_pCache[1]};
-        if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue)) return false;
-        price_pass::Start r;
-        price_pass::SixAverage(lines[0], lines[1], whole, end, r);
-        if (r.broken) return false;  // as FreshLineMA
-        if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
-        if (r.full >= 0)
-            for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);
-        *any = r.full >= 0;
+    static bool Value(double now, double then, double* v) {
+        if (std::fabs(then) < 0.0001) return false;
+        *v = (now - then) * 100 / then;
         return true;
     }
 };
@@ -430,6 +48,30 @@ private:
     std::vector<double> m_ring;  // the range pass's sums of the last MA bars
 };
 
+// ARBR's maths: AR the highs' reach above the open against the lows' below it, BR the reach
+// above and below the close before, each over its days. A bad bar (an infinite price would give
+// a sum of inf, and a quotient of 0) makes its AR terms NaN: + (o + l) - (o + l) and
+// (h + c) - (h + c), 0 while the prices are finite. ARBRTerms in techs_price.cpp is Term's
+// two-lane twin for the whole-series pass.
+struct ArbrMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 4 };
+    template <class Bars>
+    static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
+        const double h = b.High(t), l = b.Low(t), o = b.Open(t), c = b.Close(t - 1);
+        x[0] = (h - o) + ((o + l) - (o + l));
+        x[1] = (o - l) + ((h + c) - (h + c));
+        x[2] = AtLeastZero(h - c);
+        x[3] = AtLeastZero(c - l);
+    }
+    // AR and BR from the four window sums; false for none.
+    static bool Value(double s0, double s1, double s2, double s3, double* ar, double* br) {
+        if (s1 < 0.0001 || s3 < 0.0001) return false;
+        *ar = s0 * 100 / s1;
+        *br = s2 * 100 / s3;
+        return true;
+    }
+};
+
 class CARBR : public CTechLines {
 public:
     enum { kDays, kCrossBuy, kCrossSell, kZoneBuy, kZoneSell };
@@ -443,6 +85,29 @@ public:
 private:
     bool Lines(int i, double* v);
     WindowSums<4> m_sums;
+};
+
+// CR's maths: the reach of the high above the bar before's middle price against that of the low
+// below it, over its days. The averages of its values are CCR's own.
+struct CrMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 2 };
+    template <class Bars>
+    static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
+        const double mid = (double(b.High(t - 1)) + b.Low(t - 1) + b.Open(t - 1) + b.Close(t - 1)) / 4;
+        x[0] = AtLeastZero(b.High(t) - mid);
+        x[1] = AtLeastZero(mid - b.Low(t)) + Bad(mid, b.High(t), b.Low(t));
+    }
+    // The value of the window sums s; the bar has it when Has (a bad bar's NaN is a value the
+    // averages hold as any other).
+    static double Value(const double* s) { return s[0] * 100 / s[1]; }
+    static bool Has(const double* s) { return !Below(s[1], 0.0001); }
+
+private:
+    // + 0, or NaN for a bad bar among those a term reads: the max of 0 would pass over -inf.
+    static double Bad(double mid, double high, double low) {
+        const double all = mid + high + low;
+        return all - all;
+    }
 };
 
 class CCR : public CTechLines {

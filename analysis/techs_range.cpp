@@ -5,27 +5,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "analysis/techs_momentum.h"
 
 // ---- REI ----
 
-CREI::CREI() : CLine1("DLL", {8, 10, -10}, {}, {}, "(%d)") {}
-
-bool CREI::Line(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
-    const double* s = DaySums(m_sums, i, kDays, 8, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double dh = double(b[t].high) - b[t - 2].high, dl = double(b[t].low) - b[t - 2].low;
-        const bool above = b[t - 7].close > b[t - 2].high && b[t - 8].close > b[t - 2].high &&
-                           b[t - 5].low > b[t].high && b[t - 6].low > b[t].high;
-        const bool below = b[t - 7].close < b[t - 2].low && b[t - 8].close < b[t - 2].low &&
-                           b[t - 5].high < b[t].low && b[t - 6].high < b[t].low;
-        out[0] += sign * (above || below ? 0 : dh + dl);
-        out[1] += sign * (std::fabs(dh) + std::fabs(dl));
-    });
-    if (!s || std::fabs(s[1]) < 0.0001) return false;
-    *v = s[0] / s[1];
-    return true;
-}
+CREI::CREI() : CSumsLine("DLL", {8, 10, -10}, {}, {}, "(%d)") {}
 
 int CREI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -44,20 +27,7 @@ int CREI::GetSignal(int index, int* reason) {
 
 // ---- DMKI ----
 
-CDMKI::CDMKI() : CLine1("DLL", {13, 10, -10}, {}, {}, "(%d)") {}
-
-bool CDMKI::Line(int i, double* v) {
-    const KDATA* b = m_pKData->GetData();
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        out[0] += sign * RiseOf(b[t].high, b[t - 1].high);
-        out[1] += sign * RiseOf(b[t - 1].low, b[t].low);
-    });
-    if (!s) return false;
-    const double sum = s[0] + s[1];
-    if (std::fabs(sum) < 0.0001) return false;
-    *v = s[0] / sum;
-    return true;
-}
+CDMKI::CDMKI() : CSumsLine("DLL", {13, 10, -10}, {}, {}, "(%d)") {}
 
 int CDMKI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -291,52 +261,7 @@ int CASI::GetSignal(int index, int* reason) {
 
 // ---- ATR ----
 
-CATR::CATR() : CLine1("DLL", {14, 10, -10}, {}, {}, "(%d)") {}
-
-bool CATR::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    const KDATA* b = m_pKData->GetData();
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        out[0] += sign * TrueRange(h, l, c);
-    });
-    if (!s) return false;
-    *v = s[0] / n;
-    return true;
-}
-
-// The true ranges from bar 1 on: each window added afresh when nothing of the range is computed
-// yet, else through the base's running window sums.
-bool CATR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
-    auto range = [b](int t) {
-        const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
-        return TrueRange(h, l, c);
-    };
-    bool any;
-    if (b && FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &any,
-                       [&](int first, int last, double* const* lines) {
-                           // The same terms from the columns when they are to be had: contiguous
-                           // doubles instead of three fields of two 52-byte records.
-                           const CKData& k = *m_pKData;
-                           const int from = first - n;
-                           const double* const h = ColumnFor(k, CKData::fieldHigh, from, last);
-                           const double* const l = h ? ColumnFor(k, CKData::fieldLow, from, last) : nullptr;
-                           const double* const c = l ? ColumnFor(k, CKData::fieldClose, from, last) : nullptr;
-                           if (c)
-                               return WindowMeansKernel(
-                                   [h, l, c](int t) {
-                                       return TrueRange(h[t], l[t], c[t - 1]);
-                                   },
-                                   n, first, last, lines[0]);
-                           return WindowMeansKernel(range, n, first, last, lines[0]);
-                       }))
-        return any;
-    return SumLineRange(n, n, start, end, min, max, minBar, maxBar, range, [n](int, double sum) { return sum / n; });
-}
+CATR::CATR() : CMeanLine("DLL", {14, 10, -10}, {}, {}, "(%d)") {}
 
 // High volatility gives the first level with reason 9, low volatility the second with reason 8.
 int CATR::GetSignal(int index, int* reason) {
@@ -357,56 +282,34 @@ int CATR::GetSignal(int index, int* reason) {
     return 0;
 }
 
-// Range passes with each class's own line called directly; a range none of whose bars is cached
-// yet runs the window sums' kernel instead, with the same steps, from the first bar with a value.
-bool CREI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    if (FreshPass(1, std::max(start, n + 7), end, min, max, minBar, maxBar, &fresh,
-                  [&](int first, int last, double* const* lines) {
-                      const KDATA* b = m_pKData->GetData();
-                      return SumsKernel(
-                          m_sums, n, 8, first, last, lines[0],
-                          [b](int t, double* x) {
-                              const double dh = double(b[t].high) - b[t - 2].high, dl = double(b[t].low) - b[t - 2].low;
-                              const bool above = b[t - 7].close > b[t - 2].high && b[t - 8].close > b[t - 2].high &&
-                                                 b[t - 5].low > b[t].high && b[t - 6].low > b[t].high;
-                              const bool below = b[t - 7].close < b[t - 2].low && b[t - 8].close < b[t - 2].low &&
-                                                 b[t - 5].high < b[t].low && b[t - 6].high < b[t].low;
-                              x[0] = above || below ? 0 : dh + dl;
-                              x[1] = std::fabs(dh) + std::fabs(dl);
-                          },
-                          [](int, const double* s, double* v) {
-                              if (std::fabs(s[1]) < 0.0001) return false;
-                              *v = s[0] / s[1];
-                              return true;
-                          });
-                  }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CREI::Line(i, v); });
-}
-
 // The line of bars first..last (first >= n) from the high and low columns: both sums move two
 // bars a vector step and each pair's lines take one division. The terms are differences of
 // single-precision fields within a factor `spread` of each other, so every window sum is exact in
 // any order and the same as SumsKernel's, whatever its refreshes; each block checks that. In a
 // block that meets a term that is not finite each window is added afresh: a window holding one
 // has no finite sum however it was stepped, and its bar no value. The sums are left as taken
-// afresh at the last bar. False when some window's fields lie too far apart.
-bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
+// afresh at the last bar. False when the columns are not to be had or some window's fields lie too
+// far apart.
+bool CDMKI::ColumnPass(int first, int last, double* x, bool* broken) {
     const int n = m_ints[kDays];
+    ColumnBars bars;
+    const int fields[] = {CKData::fieldHigh, CKData::fieldLow};
+    if (n < 1 || !ColumnsFor(*m_pKData, fields, first - n - 1, last, &bars)) return false;
+    const double* const h = bars.c[CKData::fieldHigh];
+    const double* const l = bars.c[CKData::fieldLow];
     const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto up = [h](int t) { return RiseOf(h[t], h[t - 1]); };
-    auto down = [l](int t) { return RiseOf(l[t - 1], l[t]); };
+    auto terms = [bars](int t, double* x) { DmkiMaths::Term(bars, 0, t, x); };
     auto afresh = [&](int e, double* s) {
         s[0] = s[1] = 0;
-        for (int t = e - n + 1; t <= e; ++t) s[0] += up(t), s[1] += down(t);
+        for (int t = e - n + 1; t <= e; ++t) {
+            double in[2];
+            terms(t, in);
+            s[0] += in[0], s[1] += in[1];
+        }
     };
     auto value = [](const double* s) {
-        const double sum = s[0] + s[1];
-        const double v = s[0] / sum;
-        return std::fabs(sum) >= 0.0001 && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+        double v;
+        return DmkiMaths::Value(s, &v) && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
     };
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
                   top = _mm_set1_pd(DBL_MAX), least = _mm_set1_pd(0.0001),
@@ -451,7 +354,9 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
         *broken |= _mm_movemask_pd(fine) != 3 || !std::isfinite(x[b0]);
         for (; c < count; ++c) {
             const int t = b0 + c;
-            s[0] += up(t) - up(t - n), s[1] += down(t) - down(t - n);
+            double in[2], out[2];
+            terms(t, in), terms(t - n, out);
+            s[0] += in[0] - out[0], s[1] += in[1] - out[1];
             x[t] = value(s);
             *broken |= !std::isfinite(x[t]);
             scan(_mm_set_pd(h[t], l[t]), small, large);
@@ -475,37 +380,6 @@ bool CDMKI::ColumnLine(const double* h, const double* l, int first, int last, do
     m_sums.epoch = m_epoch, m_sums.at = last, m_sums.len = n, m_sums.moves = 0;
     m_sums.peak = std::fabs(s[0]) + std::fabs(s[1]);
     return true;
-}
-
-bool CDMKI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    if (FreshPass(1, std::max(start, n), end, min, max, minBar, maxBar, &fresh,
-                  [&](int first, int last, double* const* lines) {
-                      const CKData& k = *m_pKData;
-                      const double* const h = ColumnFor(k, CKData::fieldHigh, first - n - 1, last);
-                      const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - n - 1, last) : nullptr;
-                      bool broken = false;
-                      if (l && n >= 1 && ColumnLine(h, l, first, last, lines[0], &broken)) return broken;
-                      // Through the const series: a writable bar would count as a change and drop
-                      // the columns.
-                      const KDATA* b = k.GetData();
-                      return SumsKernel(
-                          m_sums, n, 1, first, last, lines[0],
-                          [b](int t, double* x) {
-                              x[0] = RiseOf(b[t].high, b[t - 1].high);
-                              x[1] = RiseOf(b[t - 1].low, b[t].low);
-                          },
-                          [](int, const double* s, double* v) {
-                              const double sum = s[0] + s[1];
-                              if (std::fabs(sum) < 0.0001) return false;
-                              *v = s[0] / sum;
-                              return true;
-                          });
-                  }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CDMKI::Line(i, v); });
 }
 
 // The one-bar change through ROC's kernel when nothing of the range is computed yet.

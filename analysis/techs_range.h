@@ -2,38 +2,65 @@
 // and computation are in techs_range.cpp.
 #pragma once
 
-#include "analysis/techs_lines.h"
-#include "analysis/techs_momentum.h"  // CChangeLineMA
+#include <cmath>
 
-class CREI : public CLine1 {
+#include "analysis/passes/change.h"
+#include "analysis/passes/lines.h"
+#include "analysis/passes/mean_line.h"
+#include "analysis/passes/sums_line.h"
+
+// REI's maths: the moves of the high and the low over two bars, a move counted only where the
+// closes before and the lows or highs after do not stand clear of the range, against all moves.
+struct ReiMaths {
+    enum { kDays = 0, kBack = 8, kTerms = 2, kPrice = 0, kFreshAtWhole = 1 };
+    template <class Bars, class Price>
+    static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
+        const double dh = double(b.High(t)) - b.High(t - 2), dl = double(b.Low(t)) - b.Low(t - 2);
+        const bool above = b.Close(t - 7) > b.High(t - 2) && b.Close(t - 8) > b.High(t - 2) &&
+                           b.Low(t - 5) > b.High(t) && b.Low(t - 6) > b.High(t);
+        const bool below = b.Close(t - 7) < b.Low(t - 2) && b.Close(t - 8) < b.Low(t - 2) &&
+                           b.High(t - 5) < b.Low(t) && b.High(t - 6) < b.Low(t);
+        x[0] = above || below ? 0 : dh + dl;
+        x[1] = std::fabs(dh) + std::fabs(dl);
+    }
+    static bool Value(const double* s, double* v) {
+        if (std::fabs(s[1]) < 0.0001) return false;
+        *v = s[0] / s[1];
+        return true;
+    }
+};
+
+class CREI : public CSumsLine<ReiMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
     CREI();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<2> m_sums;
 };
 
-class CDMKI : public CLine1 {
+// DMKI's maths: the rises of the high against the rises and the falls of the low.
+struct DmkiMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 2, kPrice = 0, kFreshAtWhole = 1 };
+    template <class Bars, class Price>
+    static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
+        x[0] = RiseOf(b.High(t), b.High(t - 1));
+        x[1] = RiseOf(b.Low(t - 1), b.Low(t));
+    }
+    static bool Value(const double* s, double* v) {
+        const double sum = s[0] + s[1];
+        if (std::fabs(sum) < 0.0001) return false;
+        *v = s[0] / sum;
+        return true;
+    }
+};
+
+class CDMKI : public CSumsLine<DmkiMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
     CDMKI();
     int GetSignal(int index, int* reason) override;
 
 protected:
-    bool Line(int i, double* v) override;
-
-private:
-    bool ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken);
-    WindowSums<2> m_sums;
+    bool ColumnPass(int first, int last, double* line, bool* broken) override;
 };
 
 class CPCNT : public CChangeLineMA {
@@ -93,17 +120,19 @@ protected:
     bool Line(int i, double* v) override;
 };
 
-class CATR : public CLine1 {
+// ATR's maths: the mean of the true range over its days.
+struct AtrMaths {
+    enum { kDays = 0, kBack = 1 };
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return TrueRangeAt(b, t);
+    }
+};
+
+class CATR : public CMeanLine<AtrMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kHigh, kLow };
     CATR();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<1> m_sums;
 };

@@ -9,7 +9,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "analysis/techs_price.h"
+#include "analysis/passes/stream.h"
 
 #include <emmintrin.h>
 
@@ -163,25 +163,7 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
 
 // ---- VR ----
 
-CVR::CVR() : CLine1("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
-
-// A bad price (its comparisons pass over it) makes the total volume NaN: no value while it is in
-// the window.
-bool CVR::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
-        const float p = float(Price(k, t)), q = float(Price(k, t - 1));
-        const double volume = k[t].volume;
-        out[0] += sign * (p > q ? volume : 0);
-        out[1] += sign * (p < q ? volume : 0);
-        out[2] += sign * (volume + (double(p) - p) + (double(q) - q));
-    });
-    if (!s) return false;
-    const double half = s[2] / 2, down = s[1] + half;
-    if (Below(down, 0.0001)) return false;
-    *v = (s[0] + half) * 100 / down;
-    return true;
-}
+CVR::CVR() : CSumsLine("DLL", {12, 10, -10}, {}, {}, "(%d)") {}
 
 int CVR::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -856,14 +838,7 @@ int CMFI::GetSignal(int index, int* reason) {
 
 // ---- VMACD ----
 
-CStepMACD::CStepMACD(const char* layout, std::initializer_list<int> ints, const char* caption, int source)
-    : CMACD(layout, ints, caption) {
-    m_nSource = source;
-}
 CVMACD::CVMACD() : CStepMACD("DDDLLLL", {12, 26, 9, 15, -15, 10, -10}, "(%d,%d,%d)", sourceVolume) {}
-
-// The signal average decays as well, so its days take part in the warm-up.
-int CStepMACD::WarmUpStart(int index) { return DecayStartBy4(index, {m_fOld[0], m_fOld[1], m_fOld[2]}); }
 
 // ---- WVAD ----
 
@@ -1044,43 +1019,9 @@ int CVolumeRSI::GetSignal(int index, int* reason) {
     return s;
 }
 
-CVRSI::CVRSI() : CVolumeRSI("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
+CVRSI::CVRSI() : CSumsLine("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
-// An average over no bars is 0, so that a window without falling bars gives 100 and one without
-// rising bars 0.
-bool CVRSI::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
-        const float p = float(Price(k, t)), q = float(Price(k, t - 1));
-        const double volume = k[t].volume;
-        const bool up = q <= p;
-        out[0] += sign * (up ? volume : 0);
-        out[1] += sign * (up ? 0 : volume);
-        // + 0, or NaN for a bad price or volume, which the comparison and the counts pass over.
-        out[2] += sign * ((up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume));
-        out[3] += sign * (up ? 0 : 1);
-    });
-    if (!s) return false;
-    const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-    *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
-    return true;
-}
-
-CNVRSI::CNVRSI() : CVolumeRSI("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
-
-bool CNVRSI::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const double* s = DaySums(m_sums, i, kDays, 1, [&k](int t, double sign, double* out) {
-        const double volume = k[t].volume, before = k[t - 1].volume;
-        out[0] += sign * ((volume > before ? volume : 0) + (before - before));  // a bad volume before: NaN
-        out[1] += sign * (volume);
-    });
-    if (!s) return false;
-    // + 0, or NaN while a bad volume is in the window (a comparison passes over it, -inf divides
-    // to 0).
-    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
-    return true;
-}
+CNVRSI::CNVRSI() : CSumsLine("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
 // ---- AD, CI ----
 
@@ -1165,82 +1106,6 @@ bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                   }))
         return fresh;
     return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CWVAD::Line(i, v); });
-}
-
-bool CVR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    bool fresh = false;
-    if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
-            return WithPrices(*m_pKData, [&](const auto& price) {
-                const KDATA* b = m_pKData->GetData();
-                return SumsKernel(
-                    m_sums, m_ints[kDays], 1, first, last, lines[0],
-                    [&](int t, double* x) {
-                        const float p = float(price(t)), q = float(price(t - 1));
-                        const double volume = b[t].volume;
-                        x[0] = p > q ? volume : 0;
-                        x[1] = p < q ? volume : 0;
-                        x[2] = volume + (double(p) - p) + (double(q) - q);  // as Line
-                    },
-                    [](int, const double* s, double* v) {
-                        const double half = s[2] / 2, down = s[1] + half;
-                        if (Below(down, 0.0001)) return false;
-                        *v = (s[0] + half) * 100 / down;
-                        return true;
-                    });
-            });
-        }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CVR::Line(i, v); });
-}
-
-bool CVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    bool fresh = false;
-    if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
-            return WithPrices(*m_pKData, [&](const auto& price) {
-                const KDATA* b = m_pKData->GetData();
-                return SumsKernel(
-                    m_sums, m_ints[kDays], 1, first, last, lines[0],
-                    [&](int t, double* x) {
-                        const float p = float(price(t)), q = float(price(t - 1));
-                        const double volume = b[t].volume;
-                        const bool up = q <= p;
-                        x[0] = up ? volume : 0;
-                        x[1] = up ? 0 : volume;
-                        x[2] = (up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume);  // as Line
-                        x[3] = up ? 0 : 1;
-                    },
-                    [](int, const double* s, double* v) {
-                        const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
-                        *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
-                        return true;
-                    });
-            });
-        }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CVRSI::Line(i, v); });
-}
-
-bool CNVRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    bool fresh = false;
-    if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
-            const KDATA* b = m_pKData->GetData();
-            return SumsKernel(
-                m_sums, m_ints[kDays], 1, first, last, lines[0],
-                [b](int t, double* x) {
-                    const double volume = b[t].volume, before = b[t - 1].volume;
-                    x[0] = (volume > before ? volume : 0) + (before - before);  // as Line
-                    x[1] = volume;
-                },
-                [](int, const double* s, double* v) {
-                    *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
-                    return true;
-                });
-        }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CNVRSI::Line(i, v); });
 }
 
 // The running sums of the accumulation in one pass.

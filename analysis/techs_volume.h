@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "analysis/techs.h"
-#include "analysis/techs_lines.h"
+#include "analysis/passes/lines.h"
+#include "analysis/passes/stepmacd.h"
+#include "analysis/passes/sums_line.h"
 #include "store/stockinfo.h"
 
 // NVI and PVI: a cumulative index from 100 and its exponential average.
@@ -42,19 +44,32 @@ public:
     CPVI();
 };
 
-class CVR : public CLine1 {
+// VR's maths: the volumes of the rising bars and of the falling ones over the window, the flat
+// bars' split between them. A bad price (its comparisons pass over it) makes the total volume
+// NaN: no value while it is in the window.
+struct VrMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 3, kPrice = 1, kFreshAtWhole = 0 };
+    template <class Bars, class Price>
+    static __attribute__((always_inline)) void Term(const Bars& b, const Price& price, int t, double* x) {
+        const float p = float(price(t)), q = float(price(t - 1));
+        const double volume = b.Volume(t);
+        x[0] = p > q ? volume : 0;
+        x[1] = p < q ? volume : 0;
+        x[2] = volume + (double(p) - p) + (double(q) - q);
+    }
+    static bool Value(const double* s, double* v) {
+        const double half = s[2] / 2, down = s[1] + half;
+        if (Below(down, 0.0001)) return false;
+        *v = (s[0] + half) * 100 / down;
+        return true;
+    }
+};
+
+class CVR : public CSumsLine<VrMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
     CVR();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<3> m_sums;
 };
 
 class CVROC : public CLineMA {
@@ -128,14 +143,6 @@ private:
     bool Kernel(int n, int first, int last, double* line);
 };
 
-// MACD whose full computation starts where all three averages have decayed, found in steps of 4
-// bars (the volume MACD and ids 8, 55-57); the computation, the range pass and the signal are MACD's.
-class CStepMACD : public CMACD {
-protected:
-    CStepMACD(const char* layout, std::initializer_list<int> ints, const char* caption, int source);
-    int WarmUpStart(int index) override;
-};
-
 // MACD over the volumes.
 class CVMACD : public CStepMACD {
 public:
@@ -178,30 +185,54 @@ protected:
     using CLine1::CLine1;
 };
 
-class CVRSI : public CVolumeRSI {
-public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-    CVRSI();
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<4> m_sums;
+// VRSI's maths: the average volume of the rising bars (a price not below the bar before's)
+// against that of the falling ones, as an RSI; an average over no bars is 0, so that a window
+// without falling bars gives 100 and one without rising bars 0.
+struct VrsiMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 4, kPrice = 1, kFreshAtWhole = 0 };
+    template <class Bars, class Price>
+    static __attribute__((always_inline)) void Term(const Bars& b, const Price& price, int t, double* x) {
+        const float p = float(price(t)), q = float(price(t - 1));
+        const double volume = b.Volume(t);
+        const bool up = q <= p;
+        x[0] = up ? volume : 0;
+        x[1] = up ? 0 : volume;
+        // + 0, or NaN for a bad price or volume, which the comparison and the counts pass over.
+        x[2] = (up ? 1 : 0) + (double(p) - p) + (double(q) - q) + (volume - volume);
+        x[3] = up ? 0 : 1;
+    }
+    static bool Value(const double* s, double* v) {
+        const double up = s[2] > 0 ? s[0] / s[2] : 0, down = s[3] > 0 ? s[1] / s[3] : 0;
+        *v = (down < 0.0001 ? 100 : 100 - 100 / (up / down + 1)) + (s[2] - s[2]);
+        return true;
+    }
 };
 
-class CNVRSI : public CVolumeRSI {
+class CVRSI : public CSumsLine<VrsiMaths, CVolumeRSI> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
+    CVRSI();
+};
+
+// NVRSI's maths: the volume of the bars whose volume rose, in percent of all the window's volume.
+struct NvrsiMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 2, kPrice = 0, kFreshAtWhole = 0 };
+    template <class Bars, class Price>
+    static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
+        const double volume = b.Volume(t), before = b.Volume(t - 1);
+        x[0] = (volume > before ? volume : 0) + (before - before);  // a bad volume before: NaN
+        x[1] = volume;
+    }
+    // + 0, or NaN while a bad volume is in the window (a comparison passes over it, -inf divides
+    // to 0).
+    static bool Value(const double* s, double* v) {
+        *v = (Below(s[1], 0.0001) ? 50 : s[0] * 100 / s[1]) + (s[0] - s[0]) + (s[1] - s[1]);
+        return true;
+    }
+};
+
+class CNVRSI : public CSumsLine<NvrsiMaths, CVolumeRSI> {
+public:
     CNVRSI();
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    WindowSums<2> m_sums;
 };
 
 class CAD : public CLine1 {

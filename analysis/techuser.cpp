@@ -139,7 +139,8 @@ bool CTechUser::CalculateLines(int n, double* const* out, int index, bool useLas
     calc.m_nStructSize = sizeof calc;
     calc.m_pStock = m_pStock;
     calc.m_pStockInfo = m_pStockInfo;
-    calc.m_pKData = m_pKData;
+    // The plugin interface's field is not const, as its callers have always passed it.
+    calc.m_pKData = const_cast<CKData*>(m_pKData);
     calc.m_nIndex = index;
     calc.m_bUseLast = useLast;
     double* values[kLines] = {&calc.m_dValue1, &calc.m_dValue2, &calc.m_dValue3, &calc.m_dValue4, &calc.m_dValue5};
@@ -215,7 +216,7 @@ int CTechUser::GetSignal(int index, int* reason) {
     calc.m_nStructSize = sizeof calc;
     calc.m_pStock = m_pStock;
     calc.m_pStockInfo = m_pStockInfo;
-    calc.m_pKData = m_pKData;
+    calc.m_pKData = const_cast<CKData*>(m_pKData);
     calc.m_nIndex = index;
     if (!f.getSignal(uint32_t(m_nTechUserID - kTechUserIdBase), &calc)) return 0;
     if (calc.m_nSignal != 0 && reason) *reason = calc.m_nSignal > 0 ? reasonBullTrend : reasonBearTrend;

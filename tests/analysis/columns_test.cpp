@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "analysis/catalog.h"
 #include "analysis/techset.h"
 #include "series.h"
 
@@ -90,6 +91,26 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
                     ASSERT_EQ(got, want) << cs.name << " line " << line << " bar " << i;
                 }
             }
+    }
+}
+
+
+// Every built-in indicator's whole-series pass, each on a series whose columns are all read (as a
+// chart's earlier indicators leave them): afterwards every column is still valid, so the next
+// indicator reads the columns, not the records again.
+TEST(SeriesColumns, WholeSeriesPassesKeepTheColumns) {
+    CKData k;
+    MakeWalk(k, 2000, 13);
+    for (int p = 0; p < CTechSet::kMembers; ++p) {
+        const std::string name = GetTechnicalShortName(CTechSet::GetMemberId(p));
+        for (int f = 0; f < CKData::kBarFields; ++f) ASSERT_NE(k.GetColumn(f), nullptr);
+        CTechSet set;
+        CTechnique& t = *set.GetMember(p);
+        t.SetKData(&k);
+        const uint64_t count = k.GetChangeCount();
+        t.PrepareCache(0, -1, true);
+        EXPECT_EQ(k.GetChangeCount(), count) << name << ": the pass took writable access to the bars";
+        for (int f = 0; f < CKData::kBarFields; ++f) EXPECT_TRUE(k.HasColumn(f)) << name << ": column " << f << " stale";
     }
 }
 

@@ -1,4 +1,4 @@
-// Shared machinery of the indicator families (techs_volume.h, techs_momentum.h, techs_price.h,
+// Shared passes of the indicator families (techs_volume.h, techs_momentum.h, techs_price.h,
 // techs_range.h, techs_own.h): one-pass ranges that fill the cache, running window sums,
 // cumulative runs, and a line with its simple moving average.
 #pragma once
@@ -419,7 +419,8 @@ protected:
             for (int k = 0; k < K; ++k) a += std::fabs(s[k]);
             return a;
         };
-        auto taken = [&](int i) {
+        // Inlined: called out of line, it would hold s in memory through every step.
+        auto taken = [&](int i) __attribute__((always_inline)) {
             for (int k = 0; k < K; ++k) s[k] = 0;
             int j = in + 2 >= m ? in + 2 - m : in + 2;  // the slot of bar i - n + 1
             for (int c = 0; c < n; ++c) {

@@ -1,4 +1,4 @@
-#include "analysis/techs_lines.h"
+#include "analysis/passes/lines.h"
 
 #include <algorithm>
 #include <cmath>
