@@ -207,7 +207,7 @@ bool CMA::GetDaysRange(const CSPDWordArray& days, int first, int last, double* c
     const CKData& k = *m_pKData;
     const int from = std::max(first, 0), to = std::min(last, k.GetSize() - 1);
     bool any = false;
-    WithPrices(k, [&](const auto& price) {
+    WithPriceColumn(k, from, to, [&](const auto& price) {
         // Each day count as Calculate walks it: summed afresh until a bar has a value, then stepped
         // on. The day counts that begin together on distinct runs step on in one pass.
         const int count = days.GetSize();
