@@ -220,12 +220,22 @@ protected:
     }
     // Runs the dialog modally over the host with a driver on another thread; the dialog's result.
     int RunDialog(RecordingDlg& dlg, const std::function<void(HWND)>& drive) {
+        std::atomic<bool> ended{false};
         std::thread driver([&] {
             HWND h = nullptr;
-            WaitUntil([&] { return (h = dlg.m_hWnd) != nullptr && ::IsWindowVisible(h); }, 30000);
-            if (h) drive(h);
+            // A dialog may end before it is ever shown (a failing list): then there is nothing to drive.
+            WaitUntil([&] { return ended.load() || ((h = dlg.m_hWnd) != nullptr && ::IsWindowVisible(h)); }, 30000);
+            if (!h || ended) return;
+            drive(h);
+            // A drive that gave up on a failed check, or a dialog that never ends, must not leave the
+            // pass running (with a slowed service, for many minutes): it is cancelled, and said.
+            if (::testing::Test::HasFatalFailure() || !WaitUntil([&] { return ended.load(); }, velmora_test::kEventMs)) {
+                ADD_FAILURE() << "the dialog was still open after its drive; cancelled";
+                if (!ended) ::PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+            }
         });
         int result = int(dlg.DoModal(host));
+        ended = true;
         driver.join();
         Pump();
         return result;
@@ -304,8 +314,9 @@ TEST_F(GroupDialog, ShowsEachStepFillsThePanelsTreeAndEndsItself) {
     EXPECT_EQ(dlg.Steps(), expected);
     EXPECT_EQ(expected.back().second, int(99 * (n - 1) / n));
 
-    // On screen: the steps in order with the bar moving along, never 100. Text and bar are read one
-    // after the other, so the bar may already show a later step than the text.
+    // On screen: the steps in order with the bar moving along, never 100. Text and bar are two
+    // windows read one after the other while the dialog sets one and then the other, so the bar
+    // may show the step after the text's or still the one before it.
     ASSERT_GE(shown.size(), n / 2);
     int lastStep = -1;
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -323,7 +334,7 @@ TEST_F(GroupDialog, ShowsEachStepFillsThePanelsTreeAndEndsItself) {
         ASSERT_NE(at, expected.end());
         const int step = int(at - expected.begin());
         EXPECT_GE(step, lastStep);
-        EXPECT_GE(s.second, at->second);
+        EXPECT_GE(s.second, step > 0 ? expected[size_t(step - 1)].second : 0);
         lastStep = step;
     }
     EXPECT_GT(shown.back().second, 80);
