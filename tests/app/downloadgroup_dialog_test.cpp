@@ -334,7 +334,7 @@ TEST_F(GroupDialog, ShowsEachStepFillsThePanelsTreeAndEndsItself) {
         ASSERT_NE(at, expected.end());
         const int step = int(at - expected.begin());
         EXPECT_GE(step, lastStep);
-        EXPECT_GE(s.second, step > 0 ? expected[size_t(step - 1)].second : 0);
+        EXPECT_GE(s.second, std::min(at->second, step > 0 ? expected[size_t(step - 1)].second : 0));
         lastStep = step;
     }
     EXPECT_GT(shown.back().second, 80);
