@@ -1,6 +1,7 @@
 // The raw-socket HTTP client against the fixture service and against scripted byte-level servers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 
 #ifdef __linux__
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
 #endif
 
 #include "base/inflate.h"
@@ -17,12 +22,24 @@
 #include "net/http.h"
 #include "fixture_suite.h"
 #include "test_servers.h"
+#include "wait.h"
 
 using velmora_test::FixtureProcess;
 using velmora_test::ScriptServer;
 namespace vn = velmora::net;
 
 namespace {
+
+#ifdef __linux__
+// Whether the thread tid of this process is asleep (state S in its stat line).
+bool ThreadSleeps(long tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+}
+#endif
 
 // The fixture's static body: every byte value, NULs included.
 std::string StaticBody(size_t n) {
@@ -391,11 +408,21 @@ TEST(SocketWait, SleepsUntilTheDeadlineOrACancel) {
     // Slices of 20 ms would wake the thread some 30 times.
     EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 5);
 #endif
+    // The cancel comes once this thread is asleep in the wait (where the system shows it); a cancel
+    // before the wait would end it as well, but would not show that a cancel wakes it.
+    std::atomic<bool> waiting{false};
+#ifdef __linux__
+    const long waiter = syscall(SYS_gettid);
+#endif
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // most likely inside the wait by now
+        EXPECT_TRUE(velmora_test::WaitUntil([&] { return waiting.load(); }));
+#ifdef __linux__
+        EXPECT_TRUE(velmora_test::WaitUntil([&] { return ThreadSleeps(waiter); }));
+#endif
         cancel.Set();
     });
     auto start = std::chrono::steady_clock::now();
+    waiting = true;
     EXPECT_EQ(-1, vn::WaitSocket(s, false, vn::Deadline(), &cancel));
     EXPECT_EQ(vn::kErrInterrupted, vn::GetLastNetError());
     canceller.join();
