@@ -412,11 +412,7 @@ bool CTechnique::GetMinMaxInfoN(int lines, int start, int end, double* min, doub
             }
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
-    if (minBar) *minBar = loBar;
-    if (maxBar) *maxBar = hiBar;
+    PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
     return any;
 }
 
@@ -448,9 +444,7 @@ bool CTechnique::GetMinMaxInfoMA(int start, int end, double* min, double* max, C
         if (max) *max = 0.05;
         return false;
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 

@@ -123,6 +123,15 @@ public:
 
     // min - 2 % of |min|, max + 2 % of |max|; a span below 0.03 becomes 0.05.
     static void WidenRange(double* min, double* max);
+    // Widens lo..hi (WidenRange) and hands the range and its bars to whichever outputs are asked.
+    static void PutRange(double lo, double hi, int loBar, int hiBar, double* min, double* max, int* minBar = nullptr,
+                         int* maxBar = nullptr) {
+        WidenRange(&lo, &hi);
+        if (min) *min = lo;
+        if (max) *max = hi;
+        if (minBar) *minBar = loBar;
+        if (maxBar) *maxBar = hiBar;
+    }
 
     // A line computed from a broken bar (a field that is not a number, or infinite) is no value.
     static bool AllFinite(const double* v, int n) {

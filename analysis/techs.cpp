@@ -366,9 +366,7 @@ bool CMA::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*
     // A broken price made a window's average infinite: the bar by bar walk passes over it.
     if (any && (!std::isfinite(lo) || !std::isfinite(hi))) return GetMinMaxInfoMA(start, end, min, max, this, m_days);
     if (!any) lo = hi = 0;
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 
@@ -595,9 +593,7 @@ bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 
@@ -940,11 +936,7 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             for (int k = 0; k < 3; ++k) MarkComputedFinite(k, start, std::min(end, cacheEnd - 1), broken);
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
-    if (minBar) *minBar = loBar;
-    if (maxBar) *maxBar = hiBar;
+    PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
     return any;
 }
 
@@ -1062,9 +1054,7 @@ bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*
             if (any) lo = l, hi = h;
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 
@@ -1293,9 +1283,7 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             if (any) lo = l, hi = h;
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 

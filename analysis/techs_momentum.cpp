@@ -323,9 +323,7 @@ bool CRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             }
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 

@@ -269,9 +269,7 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             }
         }
     }
-    WidenRange(&lo, &hi);
-    if (min) *min = lo;
-    if (max) *max = hi;
+    PutRange(lo, hi, -1, -1, min, max);
     return any;
 }
 

@@ -323,11 +323,7 @@ protected:
             }
             mark(end);
         }
-        WidenRange(&lo, &hi);
-        if (min) *min = lo;
-        if (max) *max = hi;
-        if (minBar) *minBar = loBar;
-        if (maxBar) *maxBar = hiBar;
+        PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
         return any;
     }
 
@@ -374,11 +370,7 @@ protected:
             *any = !broken;
             for (int i = start; i <= end && !*any; ++i) *any = std::isfinite(lines[0][i]);
         }
-        WidenRange(&lo, &hi);
-        if (min) *min = lo;
-        if (max) *max = hi;
-        if (minBar) *minBar = loBar;
-        if (maxBar) *maxBar = hiBar;
+        PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
         return true;
     }
 
@@ -545,11 +537,7 @@ protected:
                 lo = l, hi = h, loBar = lb, hiBar = hb;
             }
         }
-        WidenRange(&lo, &hi);
-        if (min) *min = lo;
-        if (max) *max = hi;
-        if (minBar) *minBar = loBar;
-        if (maxBar) *maxBar = hiBar;
+        PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
         return loBar >= 0;
     }
     // A block of a line made from C window sums of one term (days[j] bars each, the windows of
@@ -916,18 +904,10 @@ protected:
             m_ring = std::move(ring);
             m_maAt = end;
             if (any && ranged) lo = l, hi = h, loBar = lb, hiBar = hb;
-            WidenRange(&lo, &hi);
-            if (min) *min = lo;
-            if (max) *max = hi;
-            if (minBar) *minBar = loBar;
-            if (maxBar) *maxBar = hiBar;
+            PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
             return any;
         }
-        WidenRange(&lo, &hi);
-        if (min) *min = lo;
-        if (max) *max = hi;
-        if (minBar) *minBar = loBar;
-        if (maxBar) *maxBar = hiBar;
+        PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
         return false;
     }
 
