@@ -69,6 +69,14 @@ struct Counter {
     int good = 0, ended = 0;
 };
 
+// Counts the manager's ended tasks into c, waking whoever waits for a burst's last.
+void CountEndedTasks(DownloadManager& manager, Counter& c) {
+    manager.SetTaskObserver([&c](const DownloadTask&) {
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (++c.ended == kFiles) c.done.notify_all();
+    });
+}
+
 void OnFile(const char*, const char*, void* context, const void*, int size, int) {
     Counter* c = static_cast<Counter*>(context);
     std::lock_guard<std::mutex> hold(c->lock);
@@ -82,10 +90,7 @@ void BM_Manager(benchmark::State& state) {
     CTaskQueue queue;
     DownloadManager manager(&queue);
     Counter counter;
-    manager.SetTaskObserver([&](const DownloadTask&) {
-        std::lock_guard<std::mutex> hold(counter.lock);
-        if (++counter.ended == kFiles) counter.done.notify_all();
-    });
+    CountEndedTasks(manager, counter);
     manager.Start();
     int round = 0;
     for (auto _ : state) {
@@ -129,10 +134,7 @@ void BM_ManagerAfterIdle(benchmark::State& state) {
     DownloadManager manager(&queue);
     manager.SetIdleTimeout(kBenchIdleMs);
     Counter counter;
-    manager.SetTaskObserver([&](const DownloadTask&) {
-        std::lock_guard<std::mutex> hold(counter.lock);
-        if (++counter.ended == kFiles) counter.done.notify_all();
-    });
+    CountEndedTasks(manager, counter);
     manager.Start();
     int round = 2000;
     for (auto _ : state) {
@@ -153,10 +155,7 @@ void BM_ManagerWorkers(benchmark::State& state) {
     CTaskQueue queue;
     DownloadManager manager(&queue);
     Counter counter;
-    manager.SetTaskObserver([&](const DownloadTask&) {
-        std::lock_guard<std::mutex> hold(counter.lock);
-        if (++counter.ended == kFiles) counter.done.notify_all();
-    });
+    CountEndedTasks(manager, counter);
     manager.Start(static_cast<int>(state.range(0)));
     int round = 3000 + 100 * static_cast<int>(state.range(0));
     for (auto _ : state) {
