@@ -155,7 +155,7 @@ CancelSignal::~CancelSignal() {
 }
 
 void CancelSignal::Set() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     if (m_set.load(std::memory_order_relaxed)) return;
     m_set.store(true, std::memory_order_release);
 #ifdef _WIN32
@@ -171,7 +171,7 @@ void CancelSignal::Set() {
 }
 
 void CancelSignal::Reset() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    SingleLock lock(&m_lock);
     if (!m_set.load(std::memory_order_relaxed)) return;
     m_set.store(false, std::memory_order_release);
 #ifdef _WIN32

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "base/platform.h"
+#include "base/thread.h"
 
 namespace velmora {
 namespace net {
@@ -82,7 +82,7 @@ public:
 
 private:
     friend int WaitSocket(SocketHandle, bool, const Deadline&, CancelSignal*, bool*);
-    std::mutex m_lock;  // Set and Reset keep the flag and the wake handle in step
+    CriticalSection m_lock;  // Set and Reset keep the flag and the wake handle in step
     std::atomic<bool> m_set;
 #ifdef _WIN32
     void* m_wake;         // manual-reset event, signalled while set

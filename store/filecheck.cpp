@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "base/fsutil.h"
+#include "base/thread.h"
 #include "store/records.h"
 #include "store/storeenv.h"
 
@@ -287,7 +287,7 @@ bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
         velmora::FileStamp stamp;
         int32_t now;  // the clock when it was found whole: a later one finds it whole too
     };
-    static std::mutex lock;
+    static CriticalSection lock;
     static std::unordered_map<std::string, Known> known;
     const size_t kMostKnown = 8192;  // a few times the files of the shares a session opens
     if (!path || !*path) return false;
@@ -295,7 +295,7 @@ bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
     if (!velmora::GetFileStamp(path, &stamp)) return false;
     const int32_t now = StoreClockNow();
     {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         auto it = known.find(path);
         if (it != known.end() && it->second.kind == kind && it->second.stamp == stamp && now >= it->second.now)
             return true;
@@ -306,12 +306,12 @@ bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
     // Changed while read: not remembered, whatever the verdict.
     const bool same = velmora::GetFileStamp(path, &read) && read == stamp;
     if (!IsWholeStoredData(data.data(), data.size(), kind)) {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         known.erase(path);
         return false;
     }
     if (same) {
-        std::lock_guard<std::mutex> hold(lock);
+        SingleLock hold(&lock);
         if (known.size() >= kMostKnown) known.clear();
         known[path] = Known{kind, stamp, now};
     }
