@@ -9,10 +9,10 @@
 
 #ifdef _WIN32
 #else
-#include <dirent.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #endif
+
+#include "base/fsutil.h"
 
 namespace {
 
@@ -304,31 +304,9 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 bool ListDirectory(const char* folder, std::vector<std::string>& out, int kind) {
-    if (!folder) return true;
-    std::string pattern(folder);
-#ifdef _WIN32
-    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
-    pattern += '*';
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return true;
-    do {
-        if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
-        bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (kind == kListBoth || (kind == kListFolders) == isDir) out.emplace_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-#else
-    DIR* d = opendir(folder);
-    if (!d) return true;
-    if (pattern.empty() || pattern.back() != '/') pattern += '/';
-    while (dirent* e = readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        struct stat st;
-        bool isDir = stat((pattern + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (kind == kListBoth || (kind == kListFolders) == isDir) out.emplace_back(e->d_name);
-    }
-    closedir(d);
-#endif
+    std::vector<velmora::FolderEntry> entries;
+    if (!folder || !velmora::ListFolder(folder, entries)) return true;
+    for (const velmora::FolderEntry& e : entries)
+        if (kind == kListBoth || (kind == kListFolders) == e.folder) out.push_back(e.name);
     return true;
 }
