@@ -3,7 +3,7 @@
 # WINDOWS marks a program that opens windows (the test script gives it a display).
 function(velmora_test name)
   cmake_parse_arguments(VT "WINDOWS" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${VT_SOURCES})
+  add_executable(${name} ${VT_SOURCES} $<TARGET_OBJECTS:velmora_case_watch>)
   target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE VELMORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
