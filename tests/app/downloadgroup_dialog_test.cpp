@@ -224,15 +224,22 @@ protected:
         std::thread driver([&] {
             HWND h = nullptr;
             // A dialog may end before it is ever shown (a failing list): then there is nothing to drive.
-            WaitUntil([&] { return ended.load() || ((h = dlg.m_hWnd) != nullptr && ::IsWindowVisible(h)); }, 30000);
-            if (!h || ended) return;
-            drive(h);
-            // A drive that gave up on a failed check, or a dialog that never ends, must not leave the
-            // pass running (with a slowed service, for many minutes): it is cancelled, and said.
-            if (::testing::Test::HasFatalFailure() || !WaitUntil([&] { return ended.load(); }, velmora_test::kEventMs)) {
-                ADD_FAILURE() << "the dialog was still open after its drive; cancelled";
-                if (!ended) ::PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
-            }
+            const bool shown =
+                WaitUntil([&] { return ended.load() || ((h = dlg.m_hWnd) != nullptr && ::IsWindowVisible(h)); });
+            if (ended) return;
+            if (shown) drive(h);
+            else ADD_FAILURE() << "the dialog was not shown";
+            // A dialog not shown, a drive that gave up on a failed check, or a dialog that never
+            // ends must not leave the pass running (with a slowed service, for many minutes): it is
+            // cancelled, and said; the cancel is posted again until the dialog ends.
+            if (shown && !::testing::Test::HasFatalFailure() && WaitUntil([&] { return ended.load(); })) return;
+            if (shown) ADD_FAILURE() << "the dialog was still open after its drive; cancelled";
+            const bool cancelled = WaitUntil([&] {
+                if (ended) return true;
+                if (HWND w = dlg.m_hWnd) ::PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                return false;
+            }, velmora_test::kEventMs, 1000);
+            if (!cancelled) ADD_FAILURE() << "the dialog did not end within a minute of its cancel";
         });
         int result = int(dlg.DoModal(host));
         ended = true;

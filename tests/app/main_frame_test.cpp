@@ -240,7 +240,16 @@ TEST_F(MainFrameWindow, CreatedAtItsFinalSize) {
     EXPECT_FALSE(::GetUpdateRect(m_frame, nullptr, FALSE));
     std::vector<HWND> unpainted;
     ::EnumChildWindows(m_frame, CollectUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-    EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " children still to paint";
+    std::string names;
+    for (HWND c : unpainted) {
+        char cls[64] = {};
+        ::GetClassNameA(c, cls, sizeof cls);
+        RECT u = {};
+        ::GetUpdateRect(c, &u, FALSE);
+        names += std::string(" ") + cls + "#" + std::to_string(::GetDlgCtrlID(c)) + " (" + std::to_string(u.left) + "," +
+                 std::to_string(u.top) + "-" + std::to_string(u.right) + "," + std::to_string(u.bottom) + ")";
+    }
+    EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " children still to paint:" << names;
     EXPECT_TRUE(PumpUntil(m_loop, [&] { return m_frame.GetContentPanel().GetSearchBox().IsWindow() != FALSE; }, 5000))
         << "the search box comes after the first paint";
     const FrameBox restored = FrameRestoredRect({work.left, work.top, work.right, work.bottom});
