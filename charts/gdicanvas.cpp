@@ -21,6 +21,9 @@ uint64_t FontKey(const Font& font) {
     return (uint64_t(uintptr_t(font.face)) << 17) ^ (uint64_t(font.height & 0xFFFF) << 1) ^ (font.bold ? 1 : 0);
 }
 
+// Enough for a few paints' labels; past it the stamps turn over rather than grow.
+constexpr size_t kMaxStamps = 256, kMaxWidths = 4096;
+
 // What a text looks like on a plain background: its box (the advance width and a margin each
 // side, the font's height) as GDI draws it there.
 struct Stamp {
@@ -37,13 +40,17 @@ struct TextCaches {
     typedef std::pair<std::pair<HFONT, uint64_t>, std::string> WidthKey;
     typedef std::pair<WidthKey, Color> StampKey;
     std::map<WidthKey, int> widths;
-    std::map<StampKey, Stamp> stamps;
+    // The stamps in use, and those of before the last turnover: one used again moves back, so
+    // that a paint's own labels outlive the figures of stocks shown once.
+    std::map<StampKey, Stamp> stamps, older;
     // Where a text is drawn on its own to be stamped: a top-down 32-bit DIB like the canvases'.
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     uint32_t* bits = nullptr;
     int w = 0, h = 0;
+    HFONT font = nullptr;  // selected into dc
+    Color color = CLR_INVALID;
     ~TextCaches() { Free(); }
     void Free() {
         if (dc && old) ::SelectObject(dc, old);
@@ -51,6 +58,22 @@ struct TextCaches {
         if (dc) ::DeleteDC(dc);
         dc = nullptr, bitmap = nullptr, old = nullptr, bits = nullptr;
         w = h = 0;
+        font = nullptr;
+        color = CLR_INVALID;
+    }
+    std::map<StampKey, Stamp>::iterator FindStamp(const StampKey& key) {
+        auto at = stamps.find(key);
+        if (at != stamps.end()) return at;
+        auto before = older.find(key);
+        if (before == older.end()) return stamps.end();
+        return stamps.insert(older.extract(before)).position;
+    }
+    std::map<StampKey, Stamp>::iterator NewStamp(const StampKey& key) {
+        if (stamps.size() >= kMaxStamps) {
+            older.swap(stamps);
+            stamps.clear();
+        }
+        return stamps.emplace(key, Stamp()).first;
     }
     bool Fit(int width, int height) {
         if (dc && width <= w && height <= h) return true;
@@ -83,8 +106,6 @@ TextCaches& Caches() {
     return caches;
 }
 
-// Enough for a paint's labels; past it the stamps start again rather than grow.
-constexpr size_t kMaxStamps = 256, kMaxWidths = 4096;
 
 }  // namespace
 
@@ -563,7 +584,7 @@ bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, C
     UseFont(font);
     TextCaches& caches = Caches();
     const TextCaches::StampKey key(TextCaches::WidthKey(std::make_pair(m_font, FontKey(font)), text), c);
-    auto at = caches.stamps.find(key);
+    auto at = caches.FindStamp(key);
     const int advance = at != caches.stamps.end() ? at->second.advance : TextWidth(text, font);
     const int w = advance + 2 * kMargin;
     const int h = at != caches.stamps.end() ? at->second.height : TextHeight(font);
@@ -582,14 +603,11 @@ bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, C
         // Drawn on its own, on the same background, uncut.
         if (h <= 0 || !caches.Fit(w, h)) return false;
         for (int y = 0; y < h; ++y) std::fill(caches.bits + ptrdiff_t(y) * caches.w, caches.bits + ptrdiff_t(y) * caches.w + w, back);
-        ::SelectObject(caches.dc, m_font);
-        ::SetTextColor(caches.dc, c);
+        if (caches.font != m_font) ::SelectObject(caches.dc, caches.font = m_font);
+        if (caches.color != c) ::SetTextColor(caches.dc, caches.color = c);
         ::TextOutA(caches.dc, kMargin, 0, text.data(), static_cast<int>(text.size()));
         ::GdiFlush();
-        if (at == caches.stamps.end()) {
-            if (caches.stamps.size() >= kMaxStamps) caches.stamps.clear();
-            at = caches.stamps.emplace(key, Stamp()).first;
-        }
+        if (at == caches.stamps.end()) at = caches.NewStamp(key);
         Stamp& stamp = at->second;
         stamp.advance = advance;
         stamp.width = w;
@@ -704,6 +722,21 @@ std::unique_ptr<Picture> GdiCanvas::SavePicture(const Rect& r) {
     ::GdiFlush();  // pixels written straight into the bits are in memory; GDI's own must be too
     if (!p->Ok() || !::BitBlt(p->m_dc, 0, 0, r.Width(), r.Height(), m_dc, r.left, r.top, SRCCOPY)) return nullptr;
     return std::unique_ptr<Picture>(p.release());
+}
+
+bool GdiCanvas::SavePictureOver(Picture& picture, const Rect& r) {
+    GdiPicture* p = dynamic_cast<GdiPicture*>(&picture);
+    if (!p || !p->Ok() || r.IsEmpty() || p->m_w != r.Width() || p->m_h != r.Height() ||
+        ::GetObjectType(m_dc) != OBJ_MEMDC)
+        return false;
+    // Of the depth a new picture would have: that of the DC's own bitmap.
+    BITMAP mine = {}, theirs = {};
+    HGDIOBJ bmp = ::GetCurrentObject(m_dc, OBJ_BITMAP);
+    if (!bmp || !::GetObject(bmp, sizeof mine, &mine) || !::GetObject(p->m_bmp, sizeof theirs, &theirs) ||
+        mine.bmBitsPixel != theirs.bmBitsPixel)
+        return false;
+    ::GdiFlush();
+    return ::BitBlt(p->m_dc, 0, 0, r.Width(), r.Height(), m_dc, r.left, r.top, SRCCOPY) != FALSE;
 }
 
 bool GdiCanvas::DrawPicture(const Picture& picture, const Rect& r) {

@@ -42,6 +42,7 @@ public:
     void PopClip() override;
     // Only from a memory DC: a window's DC may hold pixels of other windows or of an old paint.
     std::unique_ptr<Picture> SavePicture(const Rect& r) override;
+    bool SavePictureOver(Picture& picture, const Rect& r) override;
     bool DrawPicture(const Picture& picture, const Rect& r) override;
 
 private:

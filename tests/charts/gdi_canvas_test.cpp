@@ -429,3 +429,35 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
         EXPECT_GT(lit, 400);
     }
 }
+
+// A cached drawing shown for one stock, then another, then the other again over a cleared
+// background: the picture put back is the last one drawn (its bitmap taken over, not made anew).
+TEST(GdiCanvas, CachedDrawingPutsBackTheLastPictureDrawn) {
+    const int w = 120, h = 40;
+    const Rect area(10, 5, 110, 35);
+    Dib dib(w, h);
+    CachedDrawing cache;
+    auto paint = [&](const char* text, bool* drew) {
+        GdiCanvas c(dib.dc());
+        c.FillRect(Rect(0, 0, w, h), kBack);
+        *drew = cache.Paint(c, area, [&](Canvas& into) {
+            into.FrameRect(area, kRed);
+            into.Text(area.left + 4, area.top + 4, text, kGreen, Font(14), kAlignLeft);
+        });
+    };
+    bool drew = false;
+    paint("600898", &drew);
+    EXPECT_TRUE(drew);
+    paint("-12.34", &drew);
+    EXPECT_TRUE(drew);
+    const std::vector<uint32_t> second = dib.Snapshot();
+    paint("-12.34", &drew);
+    EXPECT_FALSE(drew);  // put back
+    EXPECT_EQ(dib.Snapshot(), second);
+    // A picture of another size is not written over.
+    GdiCanvas c(dib.dc());
+    std::unique_ptr<Picture> small = c.SavePicture(Rect(0, 0, 10, 10));
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(c.SavePictureOver(*small, Rect(0, 0, 11, 10)));
+    EXPECT_TRUE(c.SavePictureOver(*small, Rect(5, 5, 15, 15)));
+}
