@@ -63,10 +63,11 @@ int main() {
         std::vector<KDATA> bars(chart.GetSeries().GetData(), chart.GetSeries().GetData() + chart.GetSeries().GetSize());
         Lines lines;
         Compute(bars, lines);
+        // As the view paints: its background filled, and the chart told so.
         auto ours = [&] {
             GdiCanvas c(mem.dc);
             c.FillRect(chartRect, MakeColor(8, 8, 8));
-            chart.Draw(c);
+            chart.Draw(c, MakeColor(8, 8, 8));
         };
         auto plain = [&] { PlainPaint(mem, tools, bars, lines, layout); };
         ours();
@@ -96,7 +97,7 @@ int main() {
         auto paint = [&](CStockGraph& chart) {
             GdiCanvas c(mem.dc);
             c.FillRect(chartRect, MakeColor(8, 8, 8));
-            chart.Draw(c);
+            chart.Draw(c, MakeColor(8, 8, 8));
         };
         paint(zoomed);
         paint(plain);
@@ -142,7 +143,7 @@ int main() {
                 chart.SetStock(info);
                 chart.LoadData(1);
                 c.FillRect(chartRect, MakeColor(8, 8, 8));
-                chart.Draw(c);
+                chart.Draw(c, MakeColor(8, 8, 8));
             }
         };
         std::vector<KDATA> bars;
@@ -178,7 +179,7 @@ int main() {
         auto paint = [&] {
             GdiCanvas c(mem.dc);
             c.FillRect(chartRect, MakeColor(8, 8, 8));
-            chart.Draw(c);
+            chart.Draw(c, MakeColor(8, 8, 8));
         };
         paint();
         Rect column = chart.GetLayout().report;

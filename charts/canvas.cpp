@@ -180,6 +180,8 @@ void TextInCell(Canvas& c, const Rect& cell, int x, int y, const std::string& te
 
 std::unique_ptr<Picture> Canvas::SavePicture(const Rect&) { return nullptr; }
 
+bool Canvas::SavePictureOver(Picture&, const Rect&) { return false; }
+
 bool Canvas::DrawPicture(const Picture&, const Rect&) { return false; }
 
 std::unique_ptr<Picture> RecordingCanvas::SavePicture(const Rect&) {

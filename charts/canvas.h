@@ -107,6 +107,9 @@ public:
     virtual void PopClip() = 0;
     // A copy of the pixels now in r, or null when this canvas keeps none (nothing is then cached).
     virtual std::unique_ptr<Picture> SavePicture(const Rect& r);
+    // The pixels now in r copied over a picture this canvas's kind saved before, of r's size;
+    // false when it cannot (a new one is then saved).
+    virtual bool SavePictureOver(Picture& picture, const Rect& r);
     // Puts a saved copy back at r, within the clip; false when it cannot (draw instead).
     virtual bool DrawPicture(const Picture& picture, const Rect& r);
 };
@@ -253,7 +256,9 @@ public:
         if (m_picture && area == m_area && now.GetCalls() == m_last && c.DrawPicture(*m_picture, area)) return false;
         now.Replay(c);
         m_area = area;
-        m_picture = c.SavePicture(area);
+        // The last paint's picture takes the new pixels when it can: a new one costs a bitmap
+        // and a DC under Wine, and a column shown for another stock each time never comes back.
+        if (!m_picture || !c.SavePictureOver(*m_picture, area)) m_picture = c.SavePicture(area);
         now.SwapCalls(m_last);
         return true;
     }

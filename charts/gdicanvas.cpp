@@ -21,10 +21,98 @@ uint64_t FontKey(const Font& font) {
     return (uint64_t(uintptr_t(font.face)) << 17) ^ (uint64_t(font.height & 0xFFFF) << 1) ^ (font.bold ? 1 : 0);
 }
 
+// Enough for a few paints' labels; past it the stamps turn over rather than grow.
+constexpr size_t kMaxStamps = 256, kMaxWidths = 4096;
+
+// What a text looks like on a plain background: its box (the advance width and a margin each
+// side, the font's height) as GDI draws it there.
+struct Stamp {
+    int advance = 0, width = 0, height = 0;
+    uint32_t back = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Texts measured and drawn, kept from one canvas to the next: a chart paints through a new
+// canvas each time, and draws the same labels paint after paint, at tens of microseconds a text
+// under Wine. Per thread, as paints are. Keyed by the font handle and the font's own key: a
+// handle the cache deleted and GDI gave out again names the same face, height and weight.
+struct TextCaches {
+    typedef std::pair<std::pair<HFONT, uint64_t>, std::string> WidthKey;
+    typedef std::pair<WidthKey, Color> StampKey;
+    std::map<WidthKey, int> widths;
+    // The stamps in use, and those of before the last turnover: one used again moves back, so
+    // that a paint's own labels outlive the figures of stocks shown once.
+    std::map<StampKey, Stamp> stamps, older;
+    // Where a text is drawn on its own to be stamped: a top-down 32-bit DIB like the canvases'.
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w = 0, h = 0;
+    HFONT font = nullptr;  // selected into dc
+    Color color = CLR_INVALID;
+    ~TextCaches() { Free(); }
+    void Free() {
+        if (dc && old) ::SelectObject(dc, old);
+        if (bitmap) ::DeleteObject(bitmap);
+        if (dc) ::DeleteDC(dc);
+        dc = nullptr, bitmap = nullptr, old = nullptr, bits = nullptr;
+        w = h = 0;
+        font = nullptr;
+        color = CLR_INVALID;
+    }
+    std::map<StampKey, Stamp>::iterator FindStamp(const StampKey& key) {
+        auto at = stamps.find(key);
+        if (at != stamps.end()) return at;
+        auto before = older.find(key);
+        if (before == older.end()) return stamps.end();
+        return stamps.insert(older.extract(before)).position;
+    }
+    std::map<StampKey, Stamp>::iterator NewStamp(const StampKey& key) {
+        if (stamps.size() >= kMaxStamps) {
+            older.swap(stamps);
+            stamps.clear();
+        }
+        return stamps.emplace(key, Stamp()).first;
+    }
+    bool Fit(int width, int height) {
+        if (dc && width <= w && height <= h) return true;
+        width = std::max(width, w), height = std::max(height, h);
+        Free();
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        dc = ::CreateCompatibleDC(nullptr);
+        bitmap = dc ? ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0) : nullptr;
+        if (!bitmap || !p) {
+            Free();
+            return false;
+        }
+        old = ::SelectObject(dc, bitmap);
+        bits = static_cast<uint32_t*>(p);
+        w = width, h = height;
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        return true;
+    }
+};
+
+TextCaches& Caches() {
+    thread_local TextCaches caches;
+    return caches;
+}
+
+
 }  // namespace
 
 GdiCanvas::GdiCanvas(HDC dc) : m_dc(dc), m_saved(::SaveDC(dc)) {
     ::SetBkMode(m_dc, TRANSPARENT);
+    // Widths in pixels, as measured on any such DC.
+    m_widthsKept = ::GetMapMode(dc) == MM_TEXT && ::GetTextCharacterExtra(dc) == 0;
     DIBSECTION ds = {};
     HGDIOBJ bmp = ::GetCurrentObject(dc, OBJ_BITMAP);
     POINT viewport = {1, 1}, window = {1, 1};
@@ -147,6 +235,11 @@ void GdiCanvas::FillRect(const Rect& r, Color c) {
 
 void GdiCanvas::FrameRect(const Rect& r, Color c) {
     if (r.IsEmpty()) return;
+    Rect clip;
+    if (DirectClip(c, &clip)) {
+        DirectFrame(clip, (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c), r);
+        return;
+    }
     HBRUSH& brush = m_brushes[c];
     if (!brush) brush = ::CreateSolidBrush(c);
     RECT rc = ToRECT(r);
@@ -161,6 +254,15 @@ void GdiCanvas::FrameRect(const Rect& r, Color c) {
 }
 
 void GdiCanvas::Line(int x1, int y1, int x2, int y2, Color c, int width, PenStyle style) {
+    if (width <= 1 && (style == kPenSolid || (style == kPenDot && (x1 == x2 || y1 == y2)))) {
+        Rect clip;
+        if (DirectClip(c, &clip)) {
+            const uint32_t pixel = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+            if (style == kPenSolid) DirectLine(clip, pixel, x1, y1, x2, y2);
+            else DirectDots(clip, pixel, x1, y1, x2, y2);
+            return;
+        }
+    }
     UsePen(c, width, style);
     ::MoveToEx(m_dc, x1, y1, nullptr);
     ::LineTo(m_dc, x2, y2);
@@ -350,24 +452,46 @@ void GdiCanvas::DirectLine(const Rect& clip, uint32_t pixel, int x1, int y1, int
     }
 }
 
+void GdiCanvas::DirectFrame(const Rect& clip, uint32_t pixel, const Rect& r) {
+    if (r.IsEmpty()) return;
+    // Two pixels or fewer across: the outline is the whole rectangle, written once.
+    if (r.Width() <= 2 || r.Height() <= 2) {
+        DirectFill(clip, pixel, r);
+        return;
+    }
+    DirectFill(clip, pixel, Rect(r.left, r.top, r.right, r.top + 1));
+    DirectFill(clip, pixel, Rect(r.left, r.bottom - 1, r.right, r.bottom));
+    DirectFill(clip, pixel, Rect(r.left, r.top, r.left + 1, r.bottom));
+    DirectFill(clip, pixel, Rect(r.right - 1, r.top, r.right, r.bottom));
+}
+
+// The alternate pen's level or upright line: every other pixel from the start, the end left out;
+// the dots keep their places along the line whatever the clip cuts off.
+void GdiCanvas::DirectDots(const Rect& clip, uint32_t pixel, int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) return;
+    const bool level = y1 == y2;
+    const int at = level ? y1 : x1, from = level ? x1 : y1, to = level ? x2 : y2;
+    if (level ? (at < clip.top || at >= clip.bottom) : (at < clip.left || at >= clip.right)) return;
+    const int lo = level ? clip.left : clip.top, hi = level ? clip.right : clip.bottom;
+    const int step = to > from ? 2 : -2;
+    // The first dot inside [lo, hi) on the way from from towards to.
+    int v = from;
+    if (step > 0 && v < lo) v += (lo - v + 1) / 2 * 2;
+    if (step < 0 && v >= hi) v -= (v - hi + 2) / 2 * 2;
+    for (; step > 0 ? v < to : v > to; v += step) {
+        if (v < lo || v >= hi) break;
+        if (level) m_bits[ptrdiff_t(at) * m_bitsStride + v] = pixel;
+        else m_bits[ptrdiff_t(v) * m_bitsStride + at] = pixel;
+    }
+}
+
 void GdiCanvas::DrawShapes(const ShapeBatch& shapes) {
     Rect clip;
     if (DirectClip(shapes.color, &clip)) {
         const Color c = shapes.color;
         const uint32_t pixel = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
         for (const Rect& r : shapes.fills) DirectFill(clip, pixel, r);
-        for (const Rect& r : shapes.frames) {
-            if (r.IsEmpty()) continue;
-            // Two pixels or fewer across: the outline is the whole rectangle, written once.
-            if (r.Width() <= 2 || r.Height() <= 2) {
-                DirectFill(clip, pixel, r);
-                continue;
-            }
-            DirectFill(clip, pixel, Rect(r.left, r.top, r.right, r.top + 1));
-            DirectFill(clip, pixel, Rect(r.left, r.bottom - 1, r.right, r.bottom));
-            DirectFill(clip, pixel, Rect(r.left, r.top, r.left + 1, r.bottom));
-            DirectFill(clip, pixel, Rect(r.right - 1, r.top, r.right, r.bottom));
-        }
+        for (const Rect& r : shapes.frames) DirectFrame(clip, pixel, r);
         const std::vector<Point>& p = shapes.lines;
         for (size_t i = 0; i + 1 < p.size(); i += 2) DirectLine(clip, pixel, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
         return;
@@ -451,52 +575,65 @@ void GdiCanvas::Ellipse(const Rect& r, Color frame, Color fill, bool filled) {
     if (filled) ::DeleteObject(brush);
 }
 
-bool GdiCanvas::StampText(int x, int y, const std::string& text, Color c, const Font& font) {
+bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font) {
     // Ink may reach a little past the advance width (not past the cell's height); the margin is
     // part of the copy and must be background too.
     constexpr int kMargin = 2;
     Rect clip;
-    if (!m_bits || text.empty() || !DirectClip(c, &clip)) return false;
-    auto key = std::make_pair(std::make_pair(FontKey(font), c), text);
-    auto at = m_stamps.find(key);
-    const int w = at != m_stamps.end() ? at->second.width : TextWidth(text, font) + 2 * kMargin;
-    const int h = at != m_stamps.end() ? at->second.height : TextHeight(font);
-    const Rect box(x - kMargin, y, x - kMargin + w, y + h);
-    if (box.Intersect(clip) != box) return false;
-    auto row = [&](int k) { return m_bits + ptrdiff_t(box.top + k) * m_bitsStride + box.left; };
-    const uint32_t back = row(0)[0];
-    for (int k = 0; k < h; ++k)
-        for (int i = 0; i < w; ++i)
-            if (row(k)[i] != back) return false;
-    if (at != m_stamps.end() && at->second.back == back) {
-        for (int k = 0; k < h; ++k) std::copy(&at->second.pixels[size_t(k) * w], &at->second.pixels[size_t(k + 1) * w], row(k));
-        return true;
-    }
+    if (!m_bits || !m_widthsKept || text.empty() || !DirectClip(c, &clip)) return false;
     UseFont(font);
-    UseTextAlign(TA_LEFT | TA_TOP);
-    UseTextColor(c);
-    ::TextOutA(m_dc, x, y, text.data(), static_cast<int>(text.size()));
-    ::GdiFlush();
-    if (m_stamps.size() >= 256) m_stamps.clear();
-    Stamp& stamp = m_stamps[key];
-    stamp.width = w;
-    stamp.height = h;
-    stamp.back = back;
-    stamp.pixels.resize(size_t(w) * h);
-    for (int k = 0; k < h; ++k) std::copy(row(k), row(k) + w, &stamp.pixels[size_t(k) * w]);
+    TextCaches& caches = Caches();
+    const TextCaches::StampKey key(TextCaches::WidthKey(std::make_pair(m_font, FontKey(font)), text), c);
+    auto at = caches.FindStamp(key);
+    const int advance = at != caches.stamps.end() ? at->second.advance : TextWidth(text, font);
+    const int w = advance + 2 * kMargin;
+    const int h = at != caches.stamps.end() ? at->second.height : TextHeight(font);
+    const int left = (right ? x - advance : x) - kMargin;
+    // The part of the box inside the clip is what GDI would change: it must be plain now.
+    const Rect box(left, top, left + w, top + h), shown = box.Intersect(clip);
+    if (shown.IsEmpty()) return false;
+    auto row = [&](int y) { return m_bits + ptrdiff_t(y) * m_bitsStride; };
+    const uint32_t back = row(shown.top)[shown.left];
+    for (int y = shown.top; y < shown.bottom; ++y) {
+        const uint32_t* p = row(y);
+        for (int i = shown.left; i < shown.right; ++i)
+            if (p[i] != back) return false;
+    }
+    if (at == caches.stamps.end() || at->second.back != back) {
+        // Drawn on its own, on the same background, uncut.
+        if (h <= 0 || !caches.Fit(w, h)) return false;
+        for (int y = 0; y < h; ++y) std::fill(caches.bits + ptrdiff_t(y) * caches.w, caches.bits + ptrdiff_t(y) * caches.w + w, back);
+        if (caches.font != m_font) ::SelectObject(caches.dc, caches.font = m_font);
+        if (caches.color != c) ::SetTextColor(caches.dc, caches.color = c);
+        ::TextOutA(caches.dc, kMargin, 0, text.data(), static_cast<int>(text.size()));
+        ::GdiFlush();
+        if (at == caches.stamps.end()) at = caches.NewStamp(key);
+        Stamp& stamp = at->second;
+        stamp.advance = advance;
+        stamp.width = w;
+        stamp.height = h;
+        stamp.back = back;
+        stamp.pixels.resize(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::copy(caches.bits + ptrdiff_t(y) * caches.w, caches.bits + ptrdiff_t(y) * caches.w + w, &stamp.pixels[size_t(y) * w]);
+    }
+    const Stamp& stamp = at->second;
+    for (int y = shown.top; y < shown.bottom; ++y) {
+        const uint32_t* from = &stamp.pixels[size_t(y - box.top) * w + size_t(shown.left - box.left)];
+        std::copy(from, from + shown.Width(), row(y) + shown.left);
+    }
     return true;
 }
 
 void GdiCanvas::Text(int x, int y, const std::string& text, Color c, const Font& font, int align) {
-    if ((align & (kAlignRight | kAlignCenter | kAlignBottom | kAlignVCenter)) == 0 && StampText(x, y, text, c, font))
-        return;
-    UseFont(font);
-    UINT ta = (align & kAlignRight) ? TA_RIGHT : (align & kAlignCenter) ? TA_CENTER : TA_LEFT;
     int top = y;
     if (align & (kAlignBottom | kAlignVCenter)) {
         const int h = TextHeight(font);
         top = (align & kAlignBottom) ? y - h : y - h / 2;
     }
+    if ((align & kAlignCenter) == 0 && StampText(x, top, (align & kAlignRight) != 0, text, c, font)) return;
+    UseFont(font);
+    UINT ta = (align & kAlignRight) ? TA_RIGHT : (align & kAlignCenter) ? TA_CENTER : TA_LEFT;
     UseTextAlign(ta | TA_TOP);
     UseTextColor(c);
     ::TextOutA(m_dc, x, top, text.data(), static_cast<int>(text.size()));
@@ -514,8 +651,19 @@ void GdiCanvas::TextInRect(const Rect& r, const std::string& text, Color c, cons
 
 int GdiCanvas::TextWidth(const std::string& text, const Font& font) {
     UseFont(font);
+    std::map<TextCaches::WidthKey, int>* widths = m_widthsKept ? &Caches().widths : nullptr;
+    TextCaches::WidthKey key;
+    if (widths) {
+        key = TextCaches::WidthKey(std::make_pair(m_font, FontKey(font)), text);
+        auto at = widths->find(key);
+        if (at != widths->end()) return at->second;
+    }
     SIZE s = {0, 0};
-    ::GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &s);
+    if (!::GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &s)) return 0;
+    if (widths) {
+        if (widths->size() >= kMaxWidths) widths->clear();
+        widths->emplace(std::move(key), int(s.cx));
+    }
     return s.cx;
 }
 
@@ -574,6 +722,21 @@ std::unique_ptr<Picture> GdiCanvas::SavePicture(const Rect& r) {
     ::GdiFlush();  // pixels written straight into the bits are in memory; GDI's own must be too
     if (!p->Ok() || !::BitBlt(p->m_dc, 0, 0, r.Width(), r.Height(), m_dc, r.left, r.top, SRCCOPY)) return nullptr;
     return std::unique_ptr<Picture>(p.release());
+}
+
+bool GdiCanvas::SavePictureOver(Picture& picture, const Rect& r) {
+    GdiPicture* p = dynamic_cast<GdiPicture*>(&picture);
+    if (!p || !p->Ok() || r.IsEmpty() || p->m_w != r.Width() || p->m_h != r.Height() ||
+        ::GetObjectType(m_dc) != OBJ_MEMDC)
+        return false;
+    // Of the depth a new picture would have: that of the DC's own bitmap.
+    BITMAP mine = {}, theirs = {};
+    HGDIOBJ bmp = ::GetCurrentObject(m_dc, OBJ_BITMAP);
+    if (!bmp || !::GetObject(bmp, sizeof mine, &mine) || !::GetObject(p->m_bmp, sizeof theirs, &theirs) ||
+        mine.bmBitsPixel != theirs.bmBitsPixel)
+        return false;
+    ::GdiFlush();
+    return ::BitBlt(p->m_dc, 0, 0, r.Width(), r.Height(), m_dc, r.left, r.top, SRCCOPY) != FALSE;
 }
 
 bool GdiCanvas::DrawPicture(const Picture& picture, const Rect& r) {

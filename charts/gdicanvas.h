@@ -42,6 +42,7 @@ public:
     void PopClip() override;
     // Only from a memory DC: a window's DC may hold pixels of other windows or of an old paint.
     std::unique_ptr<Picture> SavePicture(const Rect& r) override;
+    bool SavePictureOver(Picture& picture, const Rect& r) override;
     bool DrawPicture(const Picture& picture, const Rect& r) override;
 
 private:
@@ -66,6 +67,8 @@ private:
     // line of bars one pixel apart is: the pixels DirectLine gives them, a run a column.
     void DirectWalk(const Rect& clip, uint32_t pixel, const Point* p, size_t count);
     void DirectFill(const Rect& clip, uint32_t pixel, const Rect& r);
+    // A level or upright line of the alternate dotted pen (the charts' grid lines).
+    void DirectDots(const Rect& clip, uint32_t pixel, int x1, int y1, int x2, int y2);
     // Rows [top, bottom) of column x. Zoomed out nearly every shape is such a column: inline, a
     // plain store a row.
     void DirectColumn(const Rect& clip, uint32_t pixel, int x, int top, int bottom) {
@@ -76,19 +79,16 @@ private:
         uint32_t* p = m_bits + ptrdiff_t(top) * stride + x;
         for (int y = top; y < bottom; ++y, p += stride) *p = pixel;
     }
-    // A left-aligned text drawn again on a plain background of the colour it was first drawn on
-    // is the same pixels: those are copied (the date axis zoomed out repeats a dozen months
-    // dozens of times, and a text costs GDI tens of microseconds). False: draw it with GDI.
-    bool StampText(int x, int y, const std::string& text, Color c, const Font& font);
-    struct Stamp {
-        int width = 0, height = 0;  // the copied box, the margin included
-        uint32_t back = 0;
-        std::vector<uint32_t> pixels;
-    };
-    std::map<std::pair<std::pair<uint64_t, Color>, std::string>, Stamp> m_stamps;
+    // A text drawn again on a plain background of the colour it was first drawn on is the same
+    // pixels: those are copied (a paint draws dozens of labels, the same ones paint after paint,
+    // and a text costs GDI tens of microseconds under Wine). Left or right of x, from top. False:
+    // draw it with GDI.
+    bool StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font);
+    void DirectFrame(const Rect& clip, uint32_t pixel, const Rect& r);
 
     HDC m_dc;
     int m_saved;
+    bool m_widthsKept = false;  // text widths may be kept across canvases (no scaling, no extra)
     uint32_t* m_bits = nullptr;  // row 0 of the DIB section, or null: no direct drawing
     int m_bitsStride = 0;        // pixels from a row to the next (negative bottom-up)
     int m_bitsWidth = 0, m_bitsHeight = 0;

@@ -10,6 +10,8 @@ using namespace charts;
 
 namespace {
 const char* const kDefaultStock = "1A0001_1";
+// The view's own background, under the chart and the tabs.
+const COLORREF kViewBack = RGB(8, 8, 8);
 }  // namespace
 
 
@@ -167,7 +169,7 @@ LRESULT CGraphView::OnCreate(LPCREATESTRUCTA) {
         for (const Tab& t : tabs) m_tabs.AddItem(ChartString(t.text), t.id);
         m_tabs.SetSelected(m_tabs.GetItem(0));
     }
-    HBRUSH brush = ::CreateSolidBrush(RGB(8, 8, 8));
+    HBRUSH brush = ::CreateSolidBrush(kViewBack);
     if (m_hBrush && m_hBrush != brush) ::DeleteObject(m_hBrush);
     m_hBrush = brush;
     return 0;
@@ -208,7 +210,7 @@ void CGraphView::DoPaint(HDC dc) {
     CSharedBackBuffer::Paint buffer(dc, rc, m_backBuffer);
     ::FillRect(buffer.m_hDC, &rc, m_hBrush ? m_hBrush : (HBRUSH)::GetStockObject(BLACK_BRUSH));
     GdiCanvas canvas(buffer.m_hDC);
-    m_chart.Resize(canvas, Rect(rc.left, rc.top, rc.right, rc.bottom));
+    m_chart.Resize(canvas, Rect(rc.left, rc.top, rc.right, rc.bottom), m_hBrush ? kViewBack : MakeColor(0, 0, 0));
     m_tabs.Draw(canvas, Rect(rc.left, rc.bottom - 20, rc.right, rc.bottom));
 }
 

@@ -84,9 +84,9 @@ void CStockGraph::Layout(const Rect& r) {
     m_layout = LayoutKLine(r, int(m_paneIds.size()));
 }
 
-void CStockGraph::Resize(Canvas& c, const Rect& r) {
+void CStockGraph::Resize(Canvas& c, const Rect& r, Color filled) {
     if (r != m_rect) Layout(r);
-    Draw(c);
+    Draw(c, filled);
 }
 
 int CStockGraph::SetStock(const CStockInfo& info) {
@@ -209,9 +209,16 @@ int CStockGraph::LegendBar() {
 
 // ---- Painting ------------------------------------------------------------------------------
 
-void CStockGraph::Draw(Canvas& c) {
+void CStockGraph::Draw(Canvas& c, Color filled) {
     if (!m_stock.GetStockCode()[0] || m_rect.IsEmpty()) return;
     const ChartPalette p = ChartPalette::FromProfile();
+    // Every pane draws inside its own rows, which nothing drew in before it this paint: the
+    // host's fill is still there when a pane's background is due.
+    struct FilledScope {
+        Color& at;
+        FilledScope(Color& a, Color v) : at(a) { at = v; }
+        ~FilledScope() { at = kNotFilled; }
+    } scope(m_filled, filled);
     // The lists may have changed since the last layout (Home, End, the menu, another view).
     const size_t panes = m_layout.subPanes.size();
     RefreshIndicatorLists();
@@ -240,7 +247,7 @@ void CStockGraph::DrawDateAxis(Canvas& c, const ChartPalette& p) {
     Rect band(area.left, m_rect.bottom - kDateAxisHeight + 1, area.right, area.bottom);
     if (band.IsEmpty()) return;
     ClipScope clip(c, band);
-    c.FillRect(band, p[kColorBackground]);
+    FillBackground(c, p, band);
     const Font font(12);
     // Zoomed out the axis has dozens of labels but only twelve months: each text measured once.
     std::map<std::string, int> widths;
@@ -285,12 +292,16 @@ void CStockGraph::DrawTechPane(Canvas& c, const ChartPalette& p, int id, const R
     // Everything of a pane stays inside it and its scale strip on the left.
     ClipScope clip(c, Rect(m_rect.left, pane.top, pane.right, pane.bottom));
     if (pass == 0) {
-        c.FillRect(pane, p[kColorBackground]);
-        c.FillRect(Rect(m_rect.left, pane.top, pane.left - 1, pane.bottom), p[kColorBackground]);
+        FillBackground(c, p, pane);
+        FillBackground(c, p, Rect(m_rect.left, pane.top, pane.left - 1, pane.bottom));
         c.FrameRect(pane, p[kColorFrame]);
     }
     PaneContext ctx{c, p, pane, pass};
     DrawTechPaneContent(ctx, id);
+}
+
+void CStockGraph::FillBackground(Canvas& c, const ChartPalette& p, const Rect& r) {
+    if (m_filled != p[kColorBackground]) c.FillRect(r, p[kColorBackground]);
 }
 
 bool CStockGraph::GetPriceRange(int first, int last, double* min, double* max, int* minBar, int* maxBar) {
@@ -327,7 +338,7 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
     const Rect& pp = m_layout.pricePane;
     {
         ClipScope clip(c, Rect(m_rect.left, pp.top, pp.right, pp.bottom));
-        c.FillRect(pp, p[kColorBackground]);
+        FillBackground(c, p, pp);
         c.FrameRect(pp, p[kColorFrame]);
         const CStockInfo& info = m_stock.GetStockInfo();
         std::string title = std::string(info.GetStockName()) + "(" + PeriodName() + ")";

@@ -78,10 +78,15 @@ public:
     void PaintInfoBox(charts::Canvas& c, const charts::ChartPalette& p, const charts::Rect& box);
     void SetReportPainter(IReportPainter* painter) { m_pReport = painter; }
 
+    // What Draw is told of the canvas: kNotFilled, or the one colour the host filled the chart's
+    // rectangle with just before. The panes then leave out their background fill when it is that
+    // colour: each pixel is filled once a paint (a fill of the view costs a few hundred
+    // microseconds under Wine).
+    static constexpr charts::Color kNotFilled = 0xFFFFFFFFu;
     // Lays out again when r differs from the last rectangle, then draws.
-    void Resize(charts::Canvas& c, const charts::Rect& r);
+    void Resize(charts::Canvas& c, const charts::Rect& r, charts::Color filled = kNotFilled);
     void Layout(const charts::Rect& r);
-    void Draw(charts::Canvas& c);
+    void Draw(charts::Canvas& c, charts::Color filled = kNotFilled);
 
     // Binds the chart to a stock; 1. The same stock keeps everything.
     int SetStock(const CStockInfo& info);
@@ -259,8 +264,12 @@ private:
     };
     const std::vector<charts::DateLabel>& DateAxisChanges();
 
+    // Fills the chart's background where a pane's fill goes, unless the host filled it already.
+    void FillBackground(charts::Canvas& c, const charts::ChartPalette& p, const charts::Rect& r);
+
     IChartHost* m_pHost;
     IReportPainter* m_pReport;
+    charts::Color m_filled = kNotFilled;  // as Draw was told, for the paint under way
     unsigned m_nDataGeneration = 1;  // moves on whenever the series may have changed
     DateAxisCache m_dateAxis;
     charts::Rect m_rect;

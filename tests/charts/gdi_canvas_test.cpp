@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,7 +125,25 @@ TEST(GdiCanvas, BatchesAndPolylinesDrawWhatTheSingleCallsDraw) {
     for (const Case& k : cases) {
         auto draw = [&](bool batched) {
             auto dib = std::make_unique<Dib>(120, 100);
-            GdiCanvas c(dib->dc());
+            Dib* const out = dib.get();
+            // The single calls through GDI alone: on a bitmap that is not a DIB section the canvas
+            // writes no pixel itself. Its picture is then copied into the DIB to be read.
+            HDC screen = ::GetDC(nullptr);
+            HDC gdi = batched ? nullptr : ::CreateCompatibleDC(screen);
+            HBITMAP ddb = batched ? nullptr : ::CreateCompatibleBitmap(screen, 120, 100);
+            ::ReleaseDC(nullptr, screen);
+            HGDIOBJ old = batched ? nullptr : ::SelectObject(gdi, ddb);
+            struct Done {
+                std::function<void()> f;
+                ~Done() { f(); }
+            } done{[&] {
+                if (batched) return;
+                ::BitBlt(out->dc(), 0, 0, 120, 100, gdi, 0, 0, SRCCOPY);
+                ::SelectObject(gdi, old);
+                ::DeleteObject(ddb);
+                ::DeleteDC(gdi);
+            }};
+            GdiCanvas c(batched ? dib->dc() : gdi);
             c.FillRect(Rect(0, 0, 120, 100), kBack);
             for (const Rect& r : k.clips) c.PushClip(r);
             if (batched) {
@@ -227,6 +246,76 @@ TEST(GdiCanvas, LinesWrittenIntoTheBitsMatchGdiAtEverySlope) {
     }
 }
 
+// Single lines and frames go into the bits too: a one-pixel solid line at any slope, a level or
+// upright line of the alternate dotted pen (the grid), in either direction, odd and even lengths,
+// and a frame of any shape, cut by a clip on either side, must leave GDI's own pixels.
+TEST(GdiCanvas, SingleLinesWrittenIntoTheBitsMatchGdi) {
+    const int w = 48, h = 48;
+    Dib ours(w, h), theirs(w, h);
+    LOGBRUSH lb = {BS_SOLID, kRed, 0};
+    HPEN dots = ::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+    HPEN solid = ::CreatePen(PS_SOLID, 1, kRed);
+    HBRUSH back = ::CreateSolidBrush(kBack);
+    const RECT all = {0, 0, w, h};
+    const Rect clips[] = {Rect(0, 0, w, h), Rect(13, 11, 30, 34), Rect(14, 12, 31, 35), Rect(0, 0, 5, 5)};
+    struct Case { int x1, y1, x2, y2; } cases[] = {
+        {4, 20, 40, 20}, {4, 20, 41, 20}, {40, 21, 4, 21}, {41, 22, 4, 22}, {-7, 23, 60, 23}, {60, 24, -7, 24},
+        {20, 3, 20, 44}, {21, 3, 21, 45}, {22, 44, 22, 3}, {23, 45, 23, 3}, {24, -9, 24, 60}, {25, 60, 25, -9},
+        {10, 10, 10, 10}, {12, 30, 13, 30}, {5, 5, 40, 17}, {40, 40, 9, 2}, {30, 5, 20, 44}, {-5, 50, 50, -3},
+    };
+    for (const Rect& cut : clips) {
+        for (const Case& k : cases) {
+            for (const PenStyle style : {kPenDot, kPenSolid}) {
+                if (style == kPenDot && k.x1 != k.x2 && k.y1 != k.y2) continue;  // DrawDotLine draws those dot by dot
+                ::FillRect(theirs.dc(), &all, back);
+                const int saved = ::SaveDC(theirs.dc());
+                ::IntersectClipRect(theirs.dc(), cut.left, cut.top, cut.right, cut.bottom);
+                HGDIOBJ old = ::SelectObject(theirs.dc(), style == kPenDot ? dots : solid);
+                ::MoveToEx(theirs.dc(), k.x1, k.y1, nullptr);
+                ::LineTo(theirs.dc(), k.x2, k.y2);
+                ::SelectObject(theirs.dc(), old);
+                ::RestoreDC(theirs.dc(), saved);
+                {
+                    GdiCanvas c(ours.dc());
+                    c.FillRect(Rect(0, 0, w, h), kBack);
+                    ClipScope clip(c, cut);
+                    c.Line(k.x1, k.y1, k.x2, k.y2, kRed, 1, style);
+                }
+                ASSERT_EQ(ours.Snapshot(), theirs.Snapshot())
+                    << (style == kPenDot ? "dotted " : "solid ") << k.x1 << "," << k.y1 << " to " << k.x2 << ","
+                    << k.y2 << " in " << cut.left << "," << cut.top << "," << cut.right << "," << cut.bottom;
+            }
+        }
+    }
+    // Frames too: thin, flat, one pixel, and cut.
+    HBRUSH red = ::CreateSolidBrush(kRed);
+    const Rect frames[] = {Rect(5, 5, 30, 20), Rect(5, 5, 6, 30), Rect(5, 5, 7, 30), Rect(5, 5, 30, 7),
+                           Rect(10, 10, 11, 11), Rect(-5, -5, 60, 60), Rect(12, 12, 32, 36), Rect(20, 20, 20, 30)};
+    for (const Rect& cut : clips) {
+        for (const Rect& f : frames) {
+            ::FillRect(theirs.dc(), &all, back);
+            const int saved = ::SaveDC(theirs.dc());
+            ::IntersectClipRect(theirs.dc(), cut.left, cut.top, cut.right, cut.bottom);
+            const RECT rc = {f.left, f.top, f.right, f.bottom};
+            ::FrameRect(theirs.dc(), &rc, red);
+            ::RestoreDC(theirs.dc(), saved);
+            {
+                GdiCanvas c(ours.dc());
+                c.FillRect(Rect(0, 0, w, h), kBack);
+                ClipScope clip(c, cut);
+                c.FrameRect(f, kRed);
+            }
+            ASSERT_EQ(ours.Snapshot(), theirs.Snapshot()) << "frame " << f.left << "," << f.top << "," << f.right << ","
+                                                          << f.bottom << " in " << cut.left << "," << cut.top << ","
+                                                          << cut.right << "," << cut.bottom;
+        }
+    }
+    ::DeleteObject(red);
+    ::DeleteObject(dots);
+    ::DeleteObject(solid);
+    ::DeleteObject(back);
+}
+
 // A text drawn again on a plain background is copied from where it was first drawn: the same
 // pixels as GDI's own text, at every position, over a line, cut by a clip, and in another colour.
 TEST(GdiCanvas, RepeatedTextsGiveGdisPixels) {
@@ -271,4 +360,104 @@ TEST(GdiCanvas, RepeatedTextsGiveGdisPixels) {
             lit += ours.At(x, y) != kBack;
         }
     EXPECT_GT(lit, 300);
+}
+
+// Texts placed right of their point, or centred on their line, and texts cut by a clip (a scale
+// label in its cell), are copied too once drawn: each must give GDI's own pixels whether it is
+// drawn the first time or again, cut or whole, in a bold face or a Chinese one.
+TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
+    const int w = 260, h = 120;
+    struct Item {
+        int x, y;
+        const char* text;
+        Color c;
+        int align;
+        Rect cut;
+        bool bold;
+    };
+    const Rect all(0, 0, w, h);
+    const Item items[] = {
+        {60, 4, "-0.03", kGreen, kAlignRight | kAlignTop, Rect(0, 0, 60, 16), false},   // cut at its right end
+        {60, 24, "-0.03", kGreen, kAlignRight | kAlignTop, all, false},                  // the same, whole
+        {150, 4, "-0.03", kGreen, kAlignRight | kAlignTop, Rect(130, 6, 150, 14), false}, // cut on all sides
+        {150, 24, "7.05", kRed, kAlignRight | kAlignVCenter, all, false},
+        {200, 24, "7.05", kRed, kAlignLeft | kAlignVCenter, all, false},
+        {250, 44, "7.05", kRed, kAlignRight | kAlignBottom, Rect(220, 30, 250, 44), false},
+        {10, 60, "4.80万", kGreen, kAlignLeft, Rect(0, 0, 30, h), false},  // cut before it is whole
+        {70, 60, "4.80万", kGreen, kAlignLeft, all, false},
+        {130, 60, "上证指数", kRed, kAlignRight, all, true},
+        {240, 60, "上证指数", kRed, kAlignRight, Rect(0, 0, 230, 70), true},
+        {-4, 90, "879", kGreen, kAlignLeft, all, false},  // past the picture's edge
+        {100, 90, "879", kGreen, kAlignLeft, all, false},
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every text drawn before
+        Dib ours(w, h), theirs(w, h);
+        {
+            GdiCanvas c(ours.dc());
+            c.FillRect(all, kBack);
+            for (const Item& i : items) {
+                ClipScope clip(c, i.cut);
+                c.Text(i.x, i.y, i.text, i.c, Font(i.align == kAlignLeft ? 14 : 12, i.bold), i.align);
+            }
+        }
+        HDC dc = theirs.dc();
+        const RECT r = {0, 0, w, h};
+        HBRUSH back = ::CreateSolidBrush(kBack);
+        ::FillRect(dc, &r, back);
+        ::DeleteObject(back);
+        ::SetBkMode(dc, TRANSPARENT);
+        CGdiCache* cache = GetGdiCache();
+        ASSERT_TRUE(cache);
+        for (const Item& i : items) {
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, i.cut.left, i.cut.top, i.cut.right, i.cut.bottom);
+            ::SelectObject(dc, cache->GetFont(i.align == kAlignLeft ? 14 : 12, Font().face, i.bold));
+            TEXTMETRICA tm = {};
+            ::GetTextMetricsA(dc, &tm);
+            const int top = (i.align & kAlignBottom) ? i.y - tm.tmHeight : (i.align & kAlignVCenter) ? i.y - tm.tmHeight / 2 : i.y;
+            ::SetTextColor(dc, i.c);
+            ::SetTextAlign(dc, ((i.align & kAlignRight) ? TA_RIGHT : TA_LEFT) | TA_TOP);
+            ::TextOutA(dc, i.x, top, i.text, int(std::strlen(i.text)));
+            ::RestoreDC(dc, saved);
+        }
+        int lit = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(ours.At(x, y), theirs.At(x, y)) << x << "," << y << " pass " << pass;
+                lit += ours.At(x, y) != kBack;
+            }
+        EXPECT_GT(lit, 400);
+    }
+}
+
+// A cached drawing shown for one stock, then another, then the other again over a cleared
+// background: the picture put back is the last one drawn (its bitmap taken over, not made anew).
+TEST(GdiCanvas, CachedDrawingPutsBackTheLastPictureDrawn) {
+    const int w = 120, h = 40;
+    const Rect area(10, 5, 110, 35);
+    Dib dib(w, h);
+    CachedDrawing cache;
+    auto paint = [&](const char* text, bool* drew) {
+        GdiCanvas c(dib.dc());
+        c.FillRect(Rect(0, 0, w, h), kBack);
+        *drew = cache.Paint(c, area, [&](Canvas& into) {
+            into.FrameRect(area, kRed);
+            into.Text(area.left + 4, area.top + 4, text, kGreen, Font(14), kAlignLeft);
+        });
+    };
+    bool drew = false;
+    paint("600898", &drew);
+    EXPECT_TRUE(drew);
+    paint("-12.34", &drew);
+    EXPECT_TRUE(drew);
+    const std::vector<uint32_t> second = dib.Snapshot();
+    paint("-12.34", &drew);
+    EXPECT_FALSE(drew);  // put back
+    EXPECT_EQ(dib.Snapshot(), second);
+    // A picture of another size is not written over.
+    GdiCanvas c(dib.dc());
+    std::unique_ptr<Picture> small = c.SavePicture(Rect(0, 0, 10, 10));
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(c.SavePictureOver(*small, Rect(0, 0, 11, 10)));
+    EXPECT_TRUE(c.SavePictureOver(*small, Rect(5, 5, 15, 15)));
 }

@@ -132,6 +132,38 @@ TEST_F(Chart, TheMinuteFilesQuoteOutlivesAReloadFromMemory) {
     }
 }
 
+// The view fills its background before the chart draws: told so, the chart fills no pane's
+// background again (each pixel once a paint); told nothing, or another colour, it fills them all.
+TEST_F(Chart, PanesLeaveOutTheirBackgroundOnlyWhereTheHostFilledTheSameColour) {
+    Load(chart_test::Walk(400));
+    const Color back = m_palette[kColorBackground];
+    const Rect chart(0, 0, 1000, 600);
+    auto backgroundFills = [&](Color filled) {
+        RecordingCanvas c(chart);
+        m_graph.Draw(c, filled);
+        std::vector<Rect> fills;
+        for (const auto* op : OpsWith(c, RecordingCanvas::kFill, back)) fills.push_back(op->rect);
+        return fills;
+    };
+    const std::vector<Rect> all = backgroundFills(CStockGraph::kNotFilled);
+    const KLineLayout& l = m_graph.GetLayout();
+    ASSERT_EQ(l.subPanes.size(), 2u);
+    // The panes, the scale strips beside the sub-panes and the date axis: what the host's fill
+    // already gave. What is cleared over drawing (a title line) is cleared either way.
+    std::vector<Rect> rest = all;
+    for (const Rect& r : {l.pricePane, l.subPanes[0], Rect(chart.left, l.subPanes[0].top, l.subPanes[0].left - 1, l.subPanes[0].bottom),
+                          l.subPanes[1], Rect(chart.left, l.subPanes[1].top, l.subPanes[1].left - 1, l.subPanes[1].bottom),
+                          Rect(l.chartArea.left, chart.bottom - kDateAxisHeight + 1, l.chartArea.right, l.chartArea.bottom)}) {
+        auto at = std::find(rest.begin(), rest.end(), r);
+        ASSERT_NE(at, rest.end()) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        rest.erase(at);
+    }
+    EXPECT_EQ(backgroundFills(back), rest);
+    EXPECT_EQ(backgroundFills(back ^ 0x010101u), all);
+    // A paint told nothing after one told the colour fills again.
+    EXPECT_EQ(backgroundFills(CStockGraph::kNotFilled), all);
+}
+
 TEST_F(Chart, CandlesTakeTheSchemesColoursAndEveryPaneStaysInItsRectangle) {
     std::vector<Bar> bars = chart_test::Walk(400);
     bars[398] = {20, 21, 19.5f, 20.8f, 5000};  // rising
