@@ -15,44 +15,49 @@ namespace {
 // Well under CTest's 600 s for a program, well over any case's time on a loaded machine.
 constexpr auto kLongCase = std::chrono::seconds(240);
 
-// What the watching thread reads: never freed, as the thread runs until the process ends while
-// gtest deletes its listeners at exit.
-struct Watched {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::string name;
-    std::chrono::steady_clock::time_point started;
-    bool running = false, said = false;
-};
-
-void Watch(Watched* w) {
-    std::unique_lock<std::mutex> hold(w->lock);
-    for (;;) {
-        w->wake.wait_for(hold, std::chrono::seconds(1));
-        if (!w->running || w->said || std::chrono::steady_clock::now() - w->started < kLongCase) continue;
-        w->said = true;
-        std::fprintf(stderr, "case still running after %d s: %s\n", int(kLongCase.count()), w->name.c_str());
-        std::fflush(stderr);
-    }
-}
-
+// The watching thread runs from the program's first case to its end and is joined there: a
+// thread still starting or waking while the process exits can crash it after every case passed.
 class CaseWatch : public ::testing::EmptyTestEventListener {
 public:
-    CaseWatch() : m_w(new Watched) { std::thread(Watch, m_w).detach(); }
+    void OnTestProgramStart(const ::testing::UnitTest&) override { m_thread = std::thread([this] { Watch(); }); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_ended = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
     void OnTestStart(const ::testing::TestInfo& info) override {
-        std::lock_guard<std::mutex> hold(m_w->lock);
-        m_w->name = std::string(info.test_suite_name()) + "." + info.name();
-        m_w->started = std::chrono::steady_clock::now();
-        m_w->said = false;
-        m_w->running = true;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_name = std::string(info.test_suite_name()) + "." + info.name();
+        m_started = std::chrono::steady_clock::now();
+        m_said = false;
+        m_running = true;
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        std::lock_guard<std::mutex> hold(m_w->lock);
-        m_w->running = false;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_running = false;
     }
 
 private:
-    Watched* m_w;
+    void Watch() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (!m_ended) {
+            m_wake.wait_for(hold, std::chrono::seconds(1));
+            if (m_ended || !m_running || m_said || std::chrono::steady_clock::now() - m_started < kLongCase) continue;
+            m_said = true;
+            std::fprintf(stderr, "case still running after %d s: %s\n", int(kLongCase.count()), m_name.c_str());
+            std::fflush(stderr);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_started;
+    bool m_running = false, m_said = false, m_ended = false;
 };
 
 // The listener list owns the listener.
