@@ -521,6 +521,8 @@ def main(argv=None):
             f.write("%d\n" % port)
         os.replace(tmp, args.port_file)
     print("PORT %d" % port, flush=True)
+    if args.scale:
+        threading.Thread(target=rankings.warm, args=(server.state.data,), daemon=True).start()
     if args.max_seconds > 0:
         timer = threading.Timer(args.max_seconds, server.shutdown)
         timer.daemon = True

@@ -11,6 +11,7 @@ Two damaged forms for the client's tests, under a folder of their own:
   hqdata/calc/lines/<file>  two good records, then text lines instead of records
 """
 import struct
+import threading
 
 import marketdata
 
@@ -60,10 +61,37 @@ def ranking(d, name):
     if name not in SIZES:
         return None
     key = ("ranking", name)
-    if key in d._cache:
-        return d._cache[key]
-    shares = [s for s in d.stocks if s.is_a_share]
-    recent = {s.key: recent_bars(d, s) for s in shares}
+    # One computation at a time: a request during the start's warm-up waits for it instead of
+    # computing the same market again beside it.
+    with _lock:
+        if key in d._cache:
+            return d._cache[key]
+        body = _compute(d, name)
+        d._cache[key] = body
+        return body
+
+
+_lock = threading.Lock()
+
+
+def warm(d):
+    """Computes every ranking ahead of the first request: at the whole market's size the first
+    one takes seconds, longer than a client waits for a silent server on a loaded machine."""
+    for name in SIZES:
+        ranking(d, name)
+
+
+def _recent(d):
+    """The A shares and their recent bars, taken once for every ranking."""
+    key = ("ranking recent",)
+    if key not in d._cache:
+        shares = [s for s in d.stocks if s.is_a_share]
+        d._cache[key] = (shares, {s.key: recent_bars(d, s) for s in shares})
+    return d._cache[key]
+
+
+def _compute(d, name):
+    shares, recent = _recent(d)
     out = bytearray()
 
     def lists(value, pack):
@@ -93,8 +121,7 @@ def ranking(d, name):
     elif name == "volumescale.dat":
         ratios = {s.key: volume_ratio(d, recent[s.key]) for s in shares}
         lists(lambda s: ratios[s.key], lambda s, b: struct.pack("<ff", ratios[s.key], b[4]))
-    d._cache[key] = bytes(out)
-    return d._cache[key]
+    return bytes(out)
 
 
 def serve(d, rest):
