@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "analysis/passes/running_total.h"
 #include "analysis/passes/stream.h"
 
 #include <emmintrin.h>
@@ -373,82 +374,22 @@ int CVROC::GetSignal(int index, int* reason) {
 // ---- OBV, MOBV ----
 
 namespace {
-// One OBV step: the bar's volume added on a rising price, taken off on a falling one; a broken
-// volume (not finite) adds nothing.
+// One OBV step of bar t (ObvMaths) from the OBV of the bar before in *v.
 inline void ObvStep(const CKData& k, int t, double price, double before, double* v) {
-    const double volume = k[t].volume;
-    if (!std::isfinite(volume)) return;
-    if (price > before)
-        *v += volume;
-    else if (price < before)
-        *v -= volume;
+    *v += ObvMaths::Term(price, before, k[t].volume);
 }
-// A bar whose price or volume is not finite: OBV's lines have no value there.
-inline bool ObvBad(double volume, double price) {
-    const double x = volume + price;
-    return !(x - x == 0);
-}
-// The first OBV value: bar 0's volume, or nothing when it is broken.
-inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
-
-// OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
-// written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
-// With Note alone, *masked tells whether a bar had a bad price or volume, out keeping the run.
-// Returns the OBV of bar last.
-template <bool Mask = false, bool Note = false, class Price>
-double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
-              bool* masked = nullptr) {
-    double p[kBlock + 1], d[kBlock];
-    bool bad = false;
-    double q = price(from);
-    for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
-        const int count = std::min(kBlock, last - b0 + 1);
-        p[0] = q;
-        for (int j = 0; j < count; ++j) {
-            CTechnique::PrefetchBar(bars, b0 + j);
-            p[j + 1] = price(b0 + j);
-            d[j] = bars[b0 + j].volume;
-        }
-        // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
-        // side by side, so that no chain of adds runs the length of the block.
-        double all = 0;
-        if (Mask || Note) {
-            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            int j = 0;
-            for (; j + 1 < count; j += 2) {
-                a0 += p[j + 1] - p[j + 1], a1 += d[j] - d[j];
-                a2 += p[j + 2] - p[j + 2], a3 += d[j + 1] - d[j + 1];
-            }
-            for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
-            all = (a0 + a1) + (a2 + a3);
-            if (Note && !(all == 0)) bad = true;
-        }
-        // Rises and falls come in no pattern a branch could learn.
-        for (int j = 0; j < count; ++j) {
-            const double v = d[j], now = p[j + 1], before = p[j];
-            const double x = now > before ? v : now < before ? -v : 0.0;
-            d[j] = v - v == 0 ? x : 0.0;  // a volume that is not finite adds nothing
-        }
-        if (out) {
-            double* const o = out + (b0 - base);
-            for (int j = 0; j < count; ++j) {
-                s += d[j];
-                o[j] = s;
-            }
-            // A bad bar in the block: no value there.
-            if (Mask && !(all - all == 0))
-                for (int j = 0; j < count; ++j) {
-                    const double x = p[j + 1] + double(bars[b0 + j].volume);
-                    if (!(x - x == 0)) o[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
-                }
-        } else {
-            for (int j = 0; j < count; ++j) s += d[j];
-        }
-        q = p[count];
+inline bool ObvBad(double volume, double price) { return ObvMaths::Bad(volume, price); }
+inline double ObvSeed(const CKData& k) { return ObvMaths::Seed(k[0].volume); }
+template <class Price>
+using ObvSource = running_total::Source<std::decay_t<Price>>;
+// The close column for a pass over first..last (ColumnFor) when the price mode reads the close.
+struct PriceColumns : CTechnique {
+    static const double* Close(const CKData& k, int first, int last) {
+        const int mode = k.GetPriceMode();
+        return mode != priceOpen && mode != priceAverage ? ColumnFor(k, CKData::fieldClose, first, last) : nullptr;
     }
-    if (masked) *masked = bad;
-    return s;
-}
+};
+const double* ClosePrices(const CKData& k, int first, int last) { return PriceColumns::Close(k, first, last); }
 }  // namespace
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
@@ -485,7 +426,14 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const bool badFirst = Bad(first);
             line[first] = badFirst ? std::numeric_limits<double>::quiet_NaN() : s;
             bool masked = false;
-            WithPrices(k, [&](const auto& price) { s = ObvRun<true>(k.GetData(), price, first, last, s, line, 0, &masked); });
+            const double* const prices = ClosePrices(k, first, last);
+            const double* const volumes = ColumnFor(k, CKData::fieldVolume, first, last);
+            const bool stream = StreamLines(lines, 1, first, last - first + 1);
+            WithPriceColumn(k, first, last, [&](const auto& price) {
+                const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
+                s = stream ? running_total::Run<ObvMaths, true, false, true>(src, first, last, s, line, 0, &masked)
+                           : running_total::Run<ObvMaths, true>(src, first, last, s, line, 0, &masked);
+            });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
             return !std::isfinite(s) || badFirst || masked;
         }))
@@ -585,14 +533,16 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             double* const obv = m_column.data();  // bar t at t - from
             double x = ObvSeed(k);
             bool noted = false;  // a bad bar among those the windows read
-            WithPrices(k, [&](const auto& price) {
-                const KDATA* bars = k.GetData();
+            const double* const prices = ClosePrices(k, 0, last);
+            const double* const volumes = ColumnFor(k, CKData::fieldVolume, 0, last);
+            WithPriceColumn(k, 0, last, [&](const auto& price) {
+                const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
                 if (from == 0) {
                     obv[0] = x;
-                    x = ObvRun<false, true>(bars, price, 0, last, x, obv, 0, &noted);
+                    x = running_total::Run<ObvMaths, false, true>(src, 0, last, x, obv, 0, &noted);
                 } else {
-                    x = ObvRun(bars, price, 0, from - 1, x, nullptr, 0);
-                    x = ObvRun<false, true>(bars, price, from - 1, last, x, obv, from, &noted);
+                    x = running_total::Run<ObvMaths>(src, 0, from - 1, x, nullptr, 0);
+                    x = running_total::Run<ObvMaths, false, true>(src, from - 1, last, x, obv, from, &noted);
                 }
             });
             // The sums of bar i newest first, as Lines adds them.

@@ -3,6 +3,8 @@
 // class's parameters and computation are in techs_volume.cpp.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <initializer_list>
 #include <vector>
 
@@ -88,6 +90,27 @@ private:
     // The whole-range pass of both lines over bars first..last (NaN in both where a bar has no
     // average); returns whether it wrote a NaN.
     bool Kernel(int first, int last, double* line, double* average);
+};
+
+// OBV's maths: a running total from bar 0's volume, each later bar adding its volume on a rising
+// price and taking it off on a falling one; a volume that is not finite adds nothing. A bad bar (a
+// price or volume not finite) has no value, the total going on over it.
+struct ObvMaths {
+    static __attribute__((always_inline)) double Term(double now, double before, double volume) {
+        const double x = now > before ? volume : now < before ? -volume : 0.0;
+        return volume - volume == 0 ? x : 0.0;
+    }
+    // Term two bars a step.
+    static __attribute__((always_inline)) __m128d Term2(__m128d now, __m128d before, __m128d volume) {
+        const __m128d up = _mm_and_pd(_mm_cmpgt_pd(now, before), volume);
+        const __m128d down = _mm_and_pd(_mm_cmplt_pd(now, before), _mm_xor_pd(volume, _mm_set1_pd(-0.0)));
+        return _mm_and_pd(_mm_or_pd(up, down), _mm_cmpeq_pd(_mm_sub_pd(volume, volume), _mm_setzero_pd()));
+    }
+    static double Seed(double volume) { return volume - volume == 0 ? volume : 0.0; }
+    static bool Bad(double volume, double price) {
+        const double x = volume + price;
+        return !(x - x == 0);
+    }
 };
 
 class COBV : public CTechLines {
