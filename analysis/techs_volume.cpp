@@ -431,8 +431,8 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const bool stream = StreamLines(lines, 1, first, last - first + 1);
             WithPriceColumn(k, first, last, [&](const auto& price) {
                 const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
-                s = stream ? running_total::Run<ObvMaths, true, false, true>(src, first, last, s, line, 0, &masked)
-                           : running_total::Run<ObvMaths, true>(src, first, last, s, line, 0, &masked);
+                s = stream ? running_total::Line<ObvMaths, true>(src, first, last, s, line, &masked)
+                           : running_total::Line<ObvMaths, false>(src, first, last, s, line, &masked);
             });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
             return !std::isfinite(s) || badFirst || masked;
@@ -526,76 +526,24 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             const int whole = std::max(first, len - 1);
             for (int i = first; i <= std::min(last, whole - 1); ++i) lines[0][i] = lines[1][i] = lines[2][i] = none;
             if (whole > last) return true;
-            // OBV of every bar the windows read, into a column: walked from bar 0, as Lines does.
             const CKData& k = *m_pKData;
-            const int from = whole - len + 1;
-            m_column.resize(size_t(last - from + 1));
-            double* const obv = m_column.data();  // bar t at t - from
-            double x = ObvSeed(k);
-            bool noted = false;  // a bad bar among those the windows read
             const double* const prices = ClosePrices(k, 0, last);
             const double* const volumes = ColumnFor(k, CKData::fieldVolume, 0, last);
+            const int days[2] = {n1, n2};
+            m_column.resize(size_t(len + running_total::kBlock));
+            const bool stream = StreamLines(lines, 3, whole, last - whole + 1);
+            double x = 0;
+            bool bad = false;
             WithPriceColumn(k, 0, last, [&](const auto& price) {
                 const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
-                if (from == 0) {
-                    obv[0] = x;
-                    x = running_total::Run<ObvMaths, false, true>(src, 0, last, x, obv, 0, &noted);
-                } else {
-                    x = running_total::Run<ObvMaths>(src, 0, from - 1, x, nullptr, 0);
-                    x = running_total::Run<ObvMaths, false, true>(src, from - 1, last, x, obv, from, &noted);
-                }
+                running_total::WindowMeans<ObvMaths, 2, std::decay_t<decltype(price)>> pass(src, days, len, m_column.data(), lines);
+                x = stream ? pass.template Pass<true>(ObvSeed(k), whole, last, &bad)
+                           : pass.template Pass<false>(ObvSeed(k), whole, last, &bad);
             });
-            // The sums of bar i newest first, as Lines adds them.
-            auto added = [&](int i, double* s1, double* s2) {
-                const double* newest = obv + (i - from);
-                double a = 0, b = 0;
-                for (int j = 0; j < len; ++j) {
-                    const double v = newest[-j];
-                    if (j < n1) a += v;
-                    if (j < n2) b += v;
-                }
-                *s1 = a, *s2 = b;
-            };
-            // OBV values are sums of float volumes, exact in double, and so are the steps of
-            // running sums over them: those give what Lines adds. A block whose running sums end
-            // other than its last bar's added afresh (a step rounded: an absurd volume) is added
-            // afresh bar by bar.
-            double* const l0 = lines[0];
-            double* const l1 = lines[1];
-            double* const l2 = lines[2];
-            double s1, s2;
-            added(whole, &s1, &s2);
-            l1[whole] = s1, l2[whole] = s2;
-            for (int b0 = whole + 1; b0 <= last; b0 += kBlock) {
-                const int b1 = std::min(last, b0 + kBlock - 1);
-                const double* const o = obv + (b0 - from);
-                double r1 = s1, r2 = s2;
-                for (int j = 0; j <= b1 - b0; ++j) {
-                    const double now = o[j];
-                    r1 += now - o[j - n1];
-                    r2 += now - o[j - n2];
-                    l1[b0 + j] = r1, l2[b0 + j] = r2;
-                }
-                added(b1, &s1, &s2);
-                if (!(r1 == s1 && r2 == s2))
-                    for (int i = b0; i <= b1; ++i) added(i, &l1[i], &l2[i]);
-            }
-            const double d1 = n1, d2 = n2;
-            for (int i = whole; i <= last; ++i) {
-                l0[i] = obv[i - from];
-                l1[i] /= d1;
-                l2[i] /= d2;
-            }
             // The window of the last bar, as Lines leaves it: newest at m_pos - 1.
-            m_obv.assign(size_t(len), 0.0);
-            for (int j = 0; j < len; ++j) m_obv[size_t(len - 1 - j)] = obv[last - from - j];
+            m_obv.assign(m_column.begin(), m_column.begin() + len);
             m_pos = 0;
             m_at = last;
-            // A bad bar has none of the lines: looked for where the OBV pass saw one.
-            bool bad = false;
-            if (noted)
-                for (int i = whole; i <= last; ++i)
-                    if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
             return whole > first || !std::isfinite(x) || bad;
         }))
         return fresh;

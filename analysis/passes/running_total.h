@@ -31,6 +31,7 @@ struct Source {
     const double* volumes;  // null: from the records
     const KDATA* bars;
     bool Columns() const { return prices && volumes; }
+    double Volume(int t) const { return volumes ? volumes[t] : double(bars[t].volume); }
     // Bars b0 .. b0 + count - 1 into p[0..] and v[0..].
     __attribute__((always_inline)) void Fill(int b0, int count, double* p, double* v) const {
         for (int j = 0; j < count; ++j) {
@@ -64,14 +65,14 @@ __attribute__((always_inline)) inline double Terms(const double* p, const double
     return all;
 }
 
-// The total stepped over bars from + 1 .. last from s, the total of bar from; each bar's is
-// written to out[t - base] when out is given (NaN for a bad bar when Mask, *bad then set). With
-// Note alone, *bad tells whether a bar was bad, out keeping the total. Returns the total of bar
-// last. Stream: out's stores go past the caches (stream.h), from a 16-byte boundary.
-template <class M, bool Mask = false, bool Note = false, bool Stream = false, class Price>
-double Run(const Source<Price>& src, int from, int last, double s, double* out, int base, bool* bad = nullptr) {
+// The total stepped over bars from + 1 .. last from s, the total of bar from; returns the total of
+// bar last. A block of bars at a time (from + 1 + k x kBlock on) goes to
+// block(b0, count, totals, p, v, finite): the totals of bars b0 .. b0 + count - 1, their prices
+// p[1..count] (p[0] the price before) and volumes v, finite x - x of them all (0, or NaN once
+// one is not finite). totals may be changed.
+template <class M, class Price, class Block>
+double Run(const Source<Price>& src, int from, int last, double s, Block&& block) {
     double buffer[2 * kBlock + 1], d[kBlock];
-    bool noted = false;
     buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(int(kBlock), last - b0 + 1);
@@ -82,27 +83,159 @@ double Run(const Source<Price>& src, int from, int last, double s, double* out, 
             src.Fill(b0, count, q + 1, buffer);
             p = q, v = buffer;
         }
-        const double all = Terms<M>(p, v, count, d);
-        if (Note && !(all == 0)) noted = true;
-        if (out) {
-            // The totals in place of the terms, a bad bar's masked, then written.
-            for (int j = 0; j < count; ++j) d[j] = s += d[j];
-            if (Mask && !(all - all == 0))
-                for (int j = 0; j < count; ++j)
-                    if (M::Bad(v[j], p[j + 1])) d[j] = std::numeric_limits<double>::quiet_NaN(), noted = true;
-            double* const o = out + (b0 - base);
-            int j = 0;
-            if (Stream && !PairAligned(o)) o[0] = d[0], j = 1;
-            for (; j + 1 < count; j += 2) PutPair<Stream>(o + j, d[j], d[j + 1]);
-            if (j < count) o[j] = d[j];
-        } else {
-            for (int j = 0; j < count; ++j) s += d[j];
-        }
+        const double finite = Terms<M>(p, v, count, d);
+        for (int j = 0; j < count; ++j) d[j] = s += d[j];
+        block(b0, count, d, p, v, finite);
         if (!src.Columns()) buffer[kBlock] = p[count];
     }
-    if (Stream) StreamDone();
-    if (bad) *bad = noted;
     return s;
 }
+
+// A block's totals with NaN for its bad bars (given Run's block arguments); true when it had one.
+template <class M>
+bool MaskBad(int count, double* totals, const double* p, const double* v, double finite) {
+    if (finite - finite == 0) return false;
+    bool bad = false;
+    for (int j = 0; j < count; ++j)
+        if (M::Bad(v[j], p[j + 1])) totals[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
+    return bad;
+}
+
+// Writes count values to out (past the caches when Stream, from a 16-byte boundary).
+template <bool Stream>
+void Write(double* out, const double* x, int count) {
+    int j = 0;
+    if (Stream && !PairAligned(out) && count > 0) out[0] = x[0], j = 1;
+    for (; j + 1 < count; j += 2) PutPair<Stream>(out + j, x[j], x[j + 1]);
+    if (j < count) out[j] = x[j];
+}
+
+// The line of a running total over bars from .. last into line (bar t at line[t]), from s the
+// total of bar from, NaN at its bad bars (*bad then set); returns the total of bar last.
+template <class M, bool Stream, class Price>
+double Line(const Source<Price>& src, int from, int last, double s, double* line, bool* bad) {
+    bool masked = false;
+    s = Run<M>(src, from, last, s, [&](int b0, int count, double* totals, const double* p, const double* v, double finite) {
+        masked |= MaskBad<M>(count, totals, p, v, finite);
+        Write<Stream>(line + b0, totals, count);
+    });
+    if (Stream) StreamDone();
+    *bad = masked;
+    return s;
+}
+
+}  // namespace running_total
+
+namespace running_total {
+
+// The sums of the last days[c] values up to newest (C windows), each added newest first.
+template <int C>
+inline void Added(const double* newest, const int* days, int len, double* sums) {
+    double a[C] = {};
+    for (int j = 0; j < len; ++j) {
+        const double x = newest[-j];
+        for (int c = 0; c < C; ++c)
+            if (j < days[c]) a[c] += x;
+    }
+    for (int c = 0; c < C; ++c) sums[c] = a[c];
+}
+
+// A running total and the means of its last days[c] values, C of them (MOBV): lines[0] the total,
+// lines[1 + c] the means, for bars whole .. last, the totals of bars whole - len + 1 on read
+// (len the longest window). The windows' sums step on from bar to bar: the totals are sums of
+// float volumes, exact in double, and so are those steps. A block whose running sums end other
+// than its last bar's added afresh (a step rounded: an absurd volume) is added afresh bar by bar.
+// A bad bar gets NaN in every line. ring: room for len + kBlock values; left holding the last len
+// totals, oldest first.
+template <class M, int C, class Price>
+class WindowMeans {
+public:
+    WindowMeans(const Source<Price>& src, const int* days, int len, double* ring, double* const* lines)
+        : m_src(src), m_days(days), m_len(len), m_ring(ring), m_lines(lines) {}
+
+    // From the total of bar 0 (seed); returns the total of bar last, *bad whether a bar got NaN.
+    template <bool Stream>
+    double Pass(double seed, int whole, int last, bool* bad) {
+        const int from = whole - m_len + 1;
+        double s = seed;
+        if (from == 0) m_ring[0] = seed;
+        // The checks cover the bars after the walk's start, as far as the totals are read.
+        const int walk = from == 0 ? 0 : from - 1;
+        if (from > 0) s = Run<M>(m_src, 0, walk, s, [](int, int, double*, const double*, const double*, double) {});
+        s = Run<M>(m_src, walk, whole, s, [&](int b0, int count, double* totals, const double*, const double*, double finite) {
+            m_noted |= !(finite == 0);
+            std::copy(totals, totals + count, m_ring + (b0 - from));
+        });
+        double sums[C];
+        Added<C>(m_ring + m_len - 1, m_days, m_len, sums);
+        m_lines[0][whole] = m_ring[m_len - 1];
+        for (int c = 0; c < C; ++c) m_lines[1 + c][whole] = sums[c] / double(m_days[c]);
+        for (int c = 0; c < C; ++c) m_sums[c] = sums[c];
+        s = Run<M>(m_src, whole, last, s, [&](int b0, int count, double* totals, const double*, const double*, double finite) {
+            m_noted |= !(finite == 0);
+            Block<Stream>(b0, count, totals);
+        });
+        if (Stream) StreamDone();
+        *bad = m_noted && MaskBad(whole, last);
+        return s;
+    }
+
+private:
+    // The lines of bars b0 .. b0 + count - 1 from their totals; the ring moves on past them.
+    template <bool Stream>
+    void Block(int b0, int count, const double* totals) {
+        double* const o = m_ring + m_len;  // bar b0 + j at o[j], the len before it below
+        std::copy(totals, totals + count, o);
+        double* const raw = m_raw;  // window c of bar b0 + j at raw[c * kBlock + j]
+        double r[C];
+        for (int c = 0; c < C; ++c) r[c] = m_sums[c];
+        for (int j = 0; j < count; ++j) {
+            const double now = o[j];
+            for (int c = 0; c < C; ++c) raw[c * kBlock + j] = r[c] += now - o[j - m_days[c]];
+        }
+        Added<C>(o + count - 1, m_days, m_len, m_sums);
+        bool same = true;
+        for (int c = 0; c < C; ++c) same &= r[c] == m_sums[c];
+        if (!same)
+            for (int j = 0; j < count; ++j) {
+                double sums[C];
+                Added<C>(o + j, m_days, m_len, sums);
+                for (int c = 0; c < C; ++c) raw[c * kBlock + j] = sums[c];
+            }
+        double means[C][kBlock];
+        for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], means[c]);
+        Write<Stream>(m_lines[0] + b0, o, count);
+        for (int c = 0; c < C; ++c) Write<Stream>(m_lines[1 + c] + b0, means[c], count);
+        std::copy(m_ring + count, m_ring + count + m_len, m_ring);
+    }
+    // out[j] = x[j] / days, two bars a vector step.
+    static void Divide(const double* x, int count, double days, double* out) {
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128d by = _mm_set1_pd(days);
+        for (; j + 1 < count; j += 2) _mm_storeu_pd(out + j, _mm_div_pd(_mm_loadu_pd(x + j), by));
+#endif
+        for (; j < count; ++j) out[j] = x[j] / days;
+    }
+    // NaN in every line of the bad bars of whole .. last; true when there was one.
+    bool MaskBad(int whole, int last) const {
+        bool bad = false;
+        for (int i = whole; i <= last; ++i)
+            if (M::Bad(m_src.Volume(i), m_src.price(i))) {
+                for (int c = 0; c <= C; ++c) m_lines[c][i] = std::numeric_limits<double>::quiet_NaN();
+                bad = true;
+            }
+        return bad;
+    }
+
+    const Source<Price>& m_src;
+    const int* m_days;
+    int m_len;
+    double* m_ring;
+    double* const* m_lines;
+    double m_sums[C] = {};
+    double m_raw[C * kBlock];
+    bool m_noted = false;
+};
 
 }  // namespace running_total
