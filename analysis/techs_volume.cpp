@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "analysis/passes/change_mean.h"
 #include "analysis/passes/running_total.h"
 #include "analysis/passes/stream.h"
 
@@ -191,7 +192,8 @@ CVROC::CVROC() : CLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CVROC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     const CKData& k = *m_pKData;  // a read: no writable access, which would count as a change
-    return i >= n && PercentChange(k[i].volume, k[i - n].volume, v);
+    const RecordBars b{k.GetData()};
+    return i >= n && VrocMaths::Change::Line(VrocMaths::Input(b, i), VrocMaths::Input(b, i - n), v);
 }
 
 __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar,
@@ -204,163 +206,16 @@ __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* m
     // a bad bar's value there.
     if (m_ints[kDays] >= 1 && MaDays() >= 1 && start <= m_ints[kDays] + MaDays() - 1 &&
         FreshPass(2, m_ints[kDays] + MaDays() - 1, end, min, max, minBar, maxBar, &fresh,
-                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); },
+                  [this](int first, int last, double* const* lines) {
+                      const CKData& k = *m_pKData;
+                      change_mean::Pass<VrocMaths> pass(k, ColumnFor(k, VrocMaths::kField, first, last), m_ints[kDays],
+                                                        MaDays(), first, m_column,
+                                                        [this](int t, double* x) { return CVROC::Line(t, x); });
+                      return pass.Run(first, last, lines[0], lines[1]);
+                  },
                   0, -1, true))
         return fresh;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CVROC::Line(t, x); });
-}
-
-// A block at a time: the changes of its bars into a column (NaN where a bar has none), then the
-// average of the last m values with a running sum, taken afresh at the block's first average.
-// A step rounds by at most a unit in the last place of the largest sum it held; a block whose
-// bound on that (from its largest value) is not far below the tolerance of an average (an absurd
-// change in or near the window) adds every window afresh.
-bool CVROC::Kernel(int first, int last, double* line, double* average) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const int n = m_ints[kDays], m = MaDays();
-    enum { B = 256 };
-    const CKData& k = *m_pKData;
-    const KDATA* const bars = k.GetData();
-    // The series' volume column when it has one (or the range is most of it), else the records.
-    const double* const column = ColumnFor(k, CKData::fieldVolume, first, last);
-    // The values up to m - 1 before first, oldest first.
-    m_column.resize(size_t(m - 1 + B));
-    double* const held = m_column.data();
-    int h = 0;
-    for (int t = first - 1; t >= 0 && h < m - 1; --t) {
-        double x;
-        if (CVROC::Line(t, &x) && std::isfinite(x)) held[h++] = x;
-    }
-    std::reverse(held, held + h);
-    // Rounding of B steps on sums of up to m + 2 magnitudes of the largest value, against a
-    // tenth of 1e-9 of an average of at least 1.
-    const double bound = double(B) * (m + 2) * std::ldexp(1.0, -53) / 1e-10;
-    bool broken = false;
-    double now[B], then[B];
-    for (int b0 = first; b0 <= last; b0 += B) {
-        const int count = std::min(int(B), last - b0 + 1);
-        const double* nowAt = now;
-        const double* thenAt = then;
-        if (column && b0 >= n) {
-            // Straight from the column.
-            nowAt = column + b0;
-            thenAt = column + b0 - n;
-        } else if (column) {
-            for (int c = 0; c < count; ++c) {
-                const int t = b0 + c;
-                now[c] = column[t];
-                then[c] = t >= n ? column[t - n] : 0.0;
-            }
-        } else {
-            for (int c = 0; c < count; ++c) {
-                const int t = b0 + c;
-                CTechnique::PrefetchBar(bars, t);
-                now[c] = bars[t].volume;
-                then[c] = t >= n ? double(bars[t - n].volume) : 0.0;
-            }
-        }
-        double* const x = line + b0;
-        double* const avg = average + b0;
-        // Times the reciprocal: within a unit in the last place of the quotient, and no division.
-        const double inverse = 1.0 / m;
-        // A whole window stands before the block: the running sums and their averages are taken
-        // in the same loop as the changes (their chain of additions then overlaps the
-        // divisions), and thrown away when a bar turns out to have no change. Bar c's window is
-        // the m values from c of the held ones followed by the block's (read where they lie,
-        // not copied after the held ones).
-        const bool running = h == m - 1;
-        auto value = [&](int k) { return k < h ? held[k] : x[k - h]; };
-        auto addedAt = [&](int from) {
-            double a = 0, e = 0;
-            for (int k = from; k < from + m; ++k) CompensatedAdd(a, e, value(k));
-            return a + e;
-        };
-        double s = 0;
-        // The running sum of bar c, whose change is in x[c], and its average.
-        auto step = [&](int c) __attribute__((always_inline)) {
-            if (c == 0)
-                s = addedAt(0);
-            else
-                s += x[c] - (c - 1 < h ? held[c - 1] : x[c - 1 - h]);
-            avg[c] = s * inverse;
-        };
-        // The changes (NaN for a bar without one), whether any bar has none and the largest
-        // magnitude of those it has, two bars a step.
-        int missing = 0;
-        double blockLargest = 0;
-        {
-            const __m128d zero = _mm_setzero_pd(), hundred = _mm_set1_pd(100), nan = _mm_set1_pd(none);
-            const __m128d times = _mm_set1_pd(inverse), sign = _mm_set1_pd(-0.0);
-            __m128d all = _mm_cmpeq_pd(zero, zero), most = zero, both = zero;
-            int c = 0;
-            for (; c + 1 < count; c += 2) {
-                const __m128d a = _mm_loadu_pd(nowAt + c), b = _mm_loadu_pd(thenAt + c);
-                const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(a, b), hundred), b);
-                const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(_mm_min_pd(a, b), zero), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-                const __m128d in = _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan));
-                _mm_storeu_pd(x + c, in);
-                all = _mm_and_pd(all, ok);
-                // A NaN magnitude keeps the largest so far.
-                most = _mm_max_pd(_mm_andnot_pd(sign, in), most);
-                if (!running) continue;
-                if (c > h) {
-                    // Both values that leave are the block's: the pair's sums in vector steps,
-                    // from the changes still in a register, the running sum in both halves.
-                    const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(x + c - 1 - h));
-                    _mm_storeu_pd(avg + c, _mm_mul_pd(StepPair(both, d), times));
-                } else {
-                    step(c), step(c + 1);
-                    both = _mm_set1_pd(s);
-                }
-            }
-            s = _mm_cvtsd_f64(both);
-            missing = _mm_movemask_pd(all) != 3;
-            blockLargest = std::max(_mm_cvtsd_f64(most), _mm_cvtsd_f64(_mm_unpackhi_pd(most, most)));
-            for (; c < count; ++c) {
-                const double v = (nowAt[c] - thenAt[c]) * 100 / thenAt[c];
-                x[c] = (nowAt[c] > 0) & (thenAt[c] > 0) & (v - v == 0) ? v : none;
-                missing += x[c] != x[c];
-                if (x[c] == x[c]) blockLargest = std::max(blockLargest, std::fabs(x[c]));
-                if (running) step(c);
-            }
-        }
-        double largest = 0;
-        for (int k = 0; k < h; ++k) largest = std::max(largest, std::fabs(held[k]));
-        auto added = [&](int from) {
-            double a = 0, e = 0;
-            for (int k = from; k < from + m; ++k) CompensatedAdd(a, e, held[k]);
-            return a + e;
-        };
-        if (missing == 0 && running) {
-            // Every bar has a value: the running averages stand, unless the bound says the
-            // rounding could reach the tolerance.
-            largest = std::max(largest, blockLargest);
-            if (largest * bound > m)
-                for (int c = 1; c < count; ++c) avg[c] = addedAt(c) * inverse;
-            // The last m - 1 values of the held ones and the block's, for the next block.
-            if (count >= h) {
-                std::copy(x + count - h, x + count, held);
-            } else {
-                std::copy(held + count, held + h, held);
-                std::copy(x, x + count, held + h - count);
-            }
-        } else {
-            // Bars without a value, or the first windows: each bar's window added afresh.
-            for (int c = 0; c < count; ++c) {
-                const double v = x[c];
-                avg[c] = none;
-                if (v != v) continue;
-                held[h++] = v;
-                if (h >= m) avg[c] = added(h - m) * inverse;
-            }
-            for (int c = 0; c < count && !broken; ++c) broken = avg[c] != avg[c];
-        }
-        // The last m - 1 values stay for the next block's windows.
-        const int keep = std::min(h, m - 1);
-        std::copy(held + h - keep, held + h, held);
-        h = keep;
-    }
-    return broken;
 }
 
 int CVROC::GetSignal(int index, int* reason) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/techs.h"
+#include "analysis/passes/bars.h"
+#include "analysis/passes/change.h"
 #include "analysis/passes/lines.h"
 #include "analysis/passes/stepmacd.h"
 #include "analysis/passes/sums_line.h"
@@ -74,6 +76,15 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
+// VROC's maths: the volume's change in percent over n bars (none where either volume is 0 or
+// below), its average over m values.
+struct VrocMaths {
+    enum { kField = CKData::fieldVolume };
+    template <class Bars>
+    static double Input(const Bars& b, int t) { return b.Volume(t); }
+    using Change = PriceChange;
+};
+
 class CVROC : public CLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
@@ -85,11 +96,6 @@ public:
 protected:
     bool Line(int i, double* v) override;
     int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    // The whole-range pass of both lines over bars first..last (NaN in both where a bar has no
-    // average); returns whether it wrote a NaN.
-    bool Kernel(int first, int last, double* line, double* average);
 };
 
 // OBV's maths: a running total from bar 0's volume, each later bar adding its volume on a rising
