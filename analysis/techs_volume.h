@@ -12,6 +12,7 @@
 #include "analysis/passes/bars.h"
 #include "analysis/passes/change.h"
 #include "analysis/passes/lines.h"
+#include "analysis/passes/signed_sum_line.h"
 #include "analysis/passes/stepmacd.h"
 #include "analysis/passes/sums_line.h"
 #include "store/stockinfo.h"
@@ -264,22 +265,32 @@ public:
     CNVRSI();
 };
 
-class CAD : public CLine1 {
+// AD's maths: the sum over n bars of each bar's accumulation, where the close lies in its range
+// times its volume (0 without a range); NaN for a bad bar, which a range of 0 would pass over.
+struct AdMaths {
+    enum { kDays = 0 };
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose, CKData::fieldVolume};
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        const double range = double(b.High(t)) - b.Low(t);
+        return (range > 0.0001 ? ((double(b.Close(t)) - b.Low(t)) - (double(b.High(t)) - b.Close(t))) * b.Volume(t) / range
+                               : 0.0) +
+               BadFields(b.High(t), b.Low(t), b.Close(t), b.Volume(t));
+    }
+    static __attribute__((always_inline)) __m128d Term2(const ColumnBars& b, int t) {
+        const __m128d h = _mm_loadu_pd(b.c[CKData::fieldHigh] + t), l = _mm_loadu_pd(b.c[CKData::fieldLow] + t);
+        const __m128d c = _mm_loadu_pd(b.c[CKData::fieldClose] + t), v = _mm_loadu_pd(b.c[CKData::fieldVolume] + t);
+        const __m128d range = _mm_sub_pd(h, l);
+        const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), v), range);
+        const __m128d all = _mm_add_pd(_mm_add_pd(_mm_add_pd(h, l), c), v);  // BadFields' sum
+        return _mm_add_pd(_mm_and_pd(_mm_cmpgt_pd(range, _mm_set1_pd(0.0001)), x), _mm_sub_pd(all, all));
+    }
+};
+
+class CAD : public CSignedSumLine<AdMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays };
     CAD();
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    bool FreshSums(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar);
-    struct {
-        CSignedWindowSum sum;
-        unsigned epoch = 0;
-    } m_sum;
 };
 
 // "CI": (close - open) / (high - low) x volume of each bar.
