@@ -5,12 +5,14 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
 #include "analysis/techs.h"
 #include "analysis/passes/bars.h"
 #include "analysis/passes/change.h"
+#include "analysis/passes/flow_line.h"
 #include "analysis/passes/lines.h"
 #include "analysis/passes/signed_sum_line.h"
 #include "analysis/passes/stepmacd.h"
@@ -156,21 +158,32 @@ private:
     int m_pos = 0;
 };
 
-class CMFI : public CLine1 {
+// MFI's maths: the rising bars' money flows (typical price x volume) in percent of all the
+// window's flows; a bar's flow rises or falls with its typical price against the bar before's.
+struct MfiMaths {
+    enum { kDays = 0, kLow = 0, kHigh = 100 };
+    template <class Bars>
+    static double Input(const Bars& b, int t) { return (double(b.High(t)) + b.Low(t) + b.Close(t)) / 3; }
+    static __attribute__((always_inline)) void Flows(double now, double before, double volume, double* x) {
+        const double flow = now * volume, all = now + before + volume;
+        // + 0, or NaN when a typical price or the volume is not finite: the comparisons would pass
+        // over a bad bar.
+        x[0] = (now > before ? flow : 0.0) + (all - all);
+        x[1] = now < before ? flow : 0.0;
+    }
+    static bool Value(const double* s, double* v) {
+        const double sum = s[0] + s[1];
+        if (std::fabs(sum) < 0.0001) return false;
+        *v = s[0] * 100 / sum;
+        return true;
+    }
+};
+
+class CMFI : public CFlowLine<MfiMaths> {
 public:
     enum { kDays, kBuy, kSell };
     CMFI();
     int GetSignal(int index, int* reason) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    // The whole-range pass of bars first..last into line (NaN where a bar has no value); returns
-    // whether it wrote a NaN.
-    bool Kernel(int n, int first, int last, double* line);
 };
 
 // MACD over the volumes.
