@@ -493,109 +493,35 @@ bool CEMV::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA* b = static_cast<const CKData*>(m_pKData)->GetData();
-    const double scale = m_stockinfo.IsIndex() ? 100000000.0 : 100000.0;
+    const RecordBars b{static_cast<const CKData*>(m_pKData)->GetData()};
+    const EmvMaths maths = Maths();
     double sum = 0;
     for (int t = i - n + 1; t <= i; ++t) {
-        const double volume = b[t].volume;
-        if (AtMost(volume, 0)) return false;
-        const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
-        // + 0, or NaN for a bad volume (+inf would give 0): a bad bar leaves no finite sum.
-        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume + (volume - volume);
+        if (!EmvMaths::Has(b, t)) return false;
+        sum += maths.Term(b, t);
     }
     *v = sum / n;
     return true;
 }
 
-// From the high, low and volume columns when they are to be had: each block's terms worked out
-// once, two bars a vector step and each rounded as Line rounds it (a bar without volume gives NaN,
-// which leaves its windows without a value, as Line gives none), then each window added in Line's
-// order two bars a vector step; a window without a finite sum and with no bar without volume
-// holds a bad bar, and has a bad value. Otherwise Line bar by bar.
+// From the high, low and volume columns when they are to be had (mean_block), otherwise Line bar
+// by bar.
 bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
-    const double* h = nullptr;
-    const double* l = nullptr;
-    const double* vol = nullptr;
+    ColumnBars c;
+    bool columns = false;
     if (m_pKData && n >= 1 && start >= 0) {
         const CKData& k = *m_pKData;
         const int from = std::max(0, start - n), to = std::min(end, k.GetSize() - 1);
-        if (from <= to && (h = ColumnFor(k, CKData::fieldHigh, from, to)) != nullptr &&
-            (l = ColumnFor(k, CKData::fieldLow, from, to)) != nullptr)
-            vol = ColumnFor(k, CKData::fieldVolume, from, to);
+        columns = from <= to && ColumnsFor(k, EmvMaths::kFields, from, to, &c);
     }
-    if (!vol)
+    if (!columns)
         return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CEMV::Line(t, x); });
-    const double scale = m_stockinfo.IsIndex() ? 100000000.0 : 100000.0;
+    const EmvMaths maths = Maths();
     m_column.resize(size_t(n + kLineBlock));
     return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-        const int from = std::max(b0 - n + 1, 1);  // the first bar whose term a window needs
-        const int count = b1 - from + 1;
-        double* const x = m_column.data();  // bar t's term at t - from
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5), scales = _mm_set1_pd(scale),
-                      nans = _mm_set1_pd(nan), days = _mm_set1_pd(n);
-        int j = 0;
-        for (; j + 1 < count; j += 2) {
-            const int t = from + j;
-            const __m128d hi = _mm_loadu_pd(h + t), lo = _mm_loadu_pd(l + t), v = _mm_loadu_pd(vol + t);
-            // Halving is exact: the same as Line's division by 2.
-            const __m128d mid = _mm_mul_pd(_mm_add_pd(hi, lo), half);
-            const __m128d before = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(h + t - 1), _mm_loadu_pd(l + t - 1)), half);
-            const __m128d term = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(hi, lo), _mm_sub_pd(mid, before)), scales), v);
-            const __m128d has = _mm_cmpgt_pd(v, zero);
-            const __m128d bad = _mm_add_pd(term, _mm_sub_pd(v, v));  // as Line adds it
-            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, bad), _mm_andnot_pd(has, nans)));
-        }
-        for (; j < count; ++j) {
-            const int t = from + j;
-            const double mid = (h[t] + l[t]) / 2, before = (h[t - 1] + l[t - 1]) / 2;
-            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] + (vol[t] - vol[t]) : nan;
-        }
-        int i = b0;
-        for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
-        // Eight windows at a time, each its own chain of adds, so that the adds overlap.
-        for (; i + 7 <= b1; i += 8) {
-            const double* const w = x + (i - n + 1 - from);
-            __m128d s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-            for (int t = 0; t < n; ++t) {
-                s0 = _mm_add_pd(s0, _mm_loadu_pd(w + t));
-                s1 = _mm_add_pd(s1, _mm_loadu_pd(w + t + 2));
-                s2 = _mm_add_pd(s2, _mm_loadu_pd(w + t + 4));
-                s3 = _mm_add_pd(s3, _mm_loadu_pd(w + t + 6));
-            }
-            const __m128d v[4] = {_mm_div_pd(s0, days), _mm_div_pd(s1, days), _mm_div_pd(s2, days), _mm_div_pd(s3, days)};
-            for (int k = 0; k < 4; ++k) {
-                _mm_storeu_pd(xs + (i + 2 * k - b0), v[k]);
-                const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), zero));
-                got[i + 2 * k - b0] = finite & 1;
-                got[i + 2 * k + 1 - b0] = finite >> 1;
-            }
-        }
-        for (; i + 1 <= b1; i += 2) {
-            const double* const w = x + (i - n + 1 - from);  // bar i's window
-            __m128d sum = zero;
-            for (int t = 0; t < n; ++t) sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
-            const __m128d v = _mm_div_pd(sum, days);
-            _mm_storeu_pd(xs + (i - b0), v);
-            const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-            got[i - b0] = finite & 1;
-            got[i + 1 - b0] = finite >> 1;
-        }
-        for (; i <= b1; ++i) {
-            const double* const w = x + (i - n + 1 - from);
-            double sum = 0;
-            for (int t = 0; t < n; ++t) sum += w[t];
-            xs[i - b0] = sum / n;
-            got[i - b0] = std::isfinite(xs[i - b0]);
-        }
-        for (i = std::max(b0, n); i <= b1; ++i) {
-            if (got[i - b0]) continue;
-            bool volume = true;
-            for (int t = i - n + 1; t <= i && volume; ++t) volume = !AtMost(vol[t], 0);
-            got[i - b0] = volume;  // a bad bar's value
-        }
+        mean_block::Block(maths, c, n, b0, b1, xs, got, m_column.data());
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "analysis/techs.h"
@@ -14,6 +15,7 @@
 #include "analysis/passes/change.h"
 #include "analysis/passes/flow_line.h"
 #include "analysis/passes/lines.h"
+#include "analysis/passes/mean_block.h"
 #include "analysis/passes/signed_sum_line.h"
 #include "analysis/passes/stepmacd.h"
 #include "analysis/passes/sums_line.h"
@@ -204,6 +206,35 @@ protected:
     bool Line(int i, double* v) override;
 };
 
+// EMV's maths: the mean over n bars of each bar's ease of movement, its range times the move of
+// its middle over the volume, scaled. A bar without volume (0 or below) has none, and leaves its
+// windows without a value; a bad volume gives NaN (+inf would give 0).
+struct EmvMaths {
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldVolume};
+    double scale;
+    template <class Bars>
+    static bool Has(const Bars& b, int t) { return !AtMost(b.Volume(t), 0); }
+    template <class Bars>
+    __attribute__((always_inline)) double Term(const Bars& b, int t) const {
+        const double volume = b.Volume(t);
+        const double mid = (double(b.High(t)) + b.Low(t)) / 2, before = (double(b.High(t - 1)) + b.Low(t - 1)) / 2;
+        return (double(b.High(t)) - b.Low(t)) * (mid - before) * scale / volume + (volume - volume);
+    }
+    __attribute__((always_inline)) __m128d Term2(const ColumnBars& b, int t) const {
+        const double* const h = b.c[CKData::fieldHigh] + t;
+        const double* const l = b.c[CKData::fieldLow] + t;
+        const __m128d hi = _mm_loadu_pd(h), lo = _mm_loadu_pd(l), v = _mm_loadu_pd(b.c[CKData::fieldVolume] + t);
+        // Halving is exact: the same as Term's division by 2.
+        const __m128d half = _mm_set1_pd(0.5), mid = _mm_mul_pd(_mm_add_pd(hi, lo), half);
+        const __m128d before = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(h - 1), _mm_loadu_pd(l - 1)), half);
+        const __m128d term = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(hi, lo), _mm_sub_pd(mid, before)), _mm_set1_pd(scale)), v);
+        // A bar without volume: NaN (v > 0 fails where Has does, and where the term is NaN).
+        const __m128d has = _mm_cmpgt_pd(v, _mm_setzero_pd());
+        return _mm_or_pd(_mm_and_pd(has, _mm_add_pd(term, _mm_sub_pd(v, v))),
+                         _mm_andnot_pd(has, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN())));
+    }
+};
+
 class CEMV : public CLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
@@ -216,6 +247,9 @@ public:
 protected:
     bool Line(int i, double* v) override;
     int MaDays() const override { return m_ints[kMA]; }
+
+private:
+    EmvMaths Maths() const { return EmvMaths{m_stockinfo.IsIndex() ? 100000000.0 : 100000.0}; }
 };
 
 // VRSI and NVRSI share their parameters and signal.
