@@ -450,28 +450,7 @@ CVMACD::CVMACD() : CStepMACD("DDDLLLL", {12, 26, 9, 15, -15, 10, -10}, "(%d,%d,%
 
 // ---- WVAD ----
 
-CWVAD::CWVAD() : CLine1("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
-
-namespace {
-// A bar's weighted volume: 0 for a range of 0.0001 or less (a range of float noise would blow
-// up), NaN for a bad bar.
-inline double WeightedVolume(const KDATA& b) {
-    const double range = double(b.high) - b.low;
-    return (range > 0.0001 ? (double(b.close) - b.open) * b.volume / range : 0.0) +
-           BadFields(b.high, b.low, b.close, b.open, b.volume);
-}
-}  // namespace
-
-// Bars with a range of 0.0001 or less add nothing (+0 to a sum that starts at +0).
-bool CWVAD::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    double sum = 0;
-    for (int t = i - n + 1; t <= i; ++t) sum += WeightedVolume(b[t]);
-    *v = sum;
-    return true;
-}
+CWVAD::CWVAD() : CWindowSumLine("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
 
 int CWVAD::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -561,101 +540,5 @@ CNVRSI::CNVRSI() : CSumsLine("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
 CAD::CAD() : CSignedSumLine("D", {8}, {}, {}, "(%d)") {}
 
-CCI::CCI() : CLine1("", {}, {}, {}, "") {}
+CCI::CCI() : CBarLine("", {}, {}, {}, "") {}
 
-bool CCI::Line(int i, double* v) {
-    const KDATA& b = (*m_pKData)[i];
-    const double range = double(b.high) - b.low;
-    if (range < 0.0001) return false;
-    *v = (double(b.close) - b.open) / range * b.volume + (range - range);  // an infinite range: none
-    return true;
-}
-
-// A range none of whose bars is cached yet: each bar's weighted volume worked out once, and each
-// window added in Line's order two bars a vector step (a bar without a range adds nothing, as an
-// added 0 does to a sum that starts at +0). Any other range: Line bar by bar.
-bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    if (m_pKData && n >= 1 &&
-        FreshPass(1, std::max(start, n - 1), end, min, max, minBar, maxBar, &fresh,
-                  [&](int first, int last, double* const* lines) {
-                      // Through the const series: a writable bar would count as a change and drop
-                      // the series' columns.
-                      const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
-                      auto term = [b](int t) { return WeightedVolume(b[t]); };
-                      enum { kBlock = 512 };
-                      m_column.resize(size_t(n - 1 + kBlock));
-                      double* const terms = m_column.data();  // bar b0 + j at n - 1 + j
-                      for (int t = first - n + 1; t < first; ++t) terms[t - (first - n + 1)] = term(t);
-                      double* const line = lines[0];
-                      __m128d fine = _mm_cmpeq_pd(_mm_setzero_pd(), _mm_setzero_pd());
-                      bool broken = false;
-                      for (int b0 = first; b0 <= last; b0 += kBlock) {
-                          const int count = std::min(int(kBlock), last - b0 + 1);
-                          for (int j = 0; j < count; ++j) {
-                              PrefetchBar(b, b0 + j);
-                              terms[n - 1 + j] = term(b0 + j);
-                          }
-                          int j = 0;
-                          for (; j + 1 < count; j += 2) {
-                              const double* const w = terms + j;  // bar b0 + j's window
-                              __m128d sum = _mm_setzero_pd();
-                              for (int t = 0; t < n; ++t) sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
-                              _mm_storeu_pd(line + b0 + j, sum);
-                              fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd()));
-                          }
-                          for (; j < count; ++j) {
-                              double sum = 0;
-                              for (int t = 0; t < n; ++t) sum += terms[j + t];
-                              line[b0 + j] = sum;
-                              broken |= !std::isfinite(sum);
-                          }
-                          std::copy(terms + count, terms + count + (n - 1), terms);
-                      }
-                      return broken || _mm_movemask_pd(fine) != 3;
-                  }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CWVAD::Line(i, v); });
-}
-
-bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    bool fresh = false;
-    if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
-            // Two bars to an instruction, each rounded as on its own, in one pass over the bars.
-            const KDATA* b = m_pKData->GetData();
-            const double none = std::numeric_limits<double>::quiet_NaN();
-            double* const line = lines[0];
-            int broken = 0;
-            int i = first;
-            const __m128d floor = _mm_set1_pd(0.0001), nan = _mm_set1_pd(none);
-            __m128d bad = _mm_setzero_pd();
-            for (; i + 1 <= last; i += 2) {
-                CTechnique::PrefetchNearBar(b, i);
-                const KDATA& p = b[i];
-                const KDATA& q = b[i + 1];
-                const __m128d range = _mm_set_pd(double(q.high) - q.low, double(p.high) - p.low);
-                const __m128d body = _mm_set_pd(double(q.close) - q.open, double(p.close) - p.open);
-                const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume)),
-                                             _mm_sub_pd(range, range));  // as Line
-                const __m128d narrow = _mm_cmplt_pd(range, floor);
-                const __m128d v = _mm_or_pd(_mm_and_pd(narrow, nan), _mm_andnot_pd(narrow, x));
-                const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
-                bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
-                _mm_storeu_pd(line + i, v);
-            }
-            if (i <= last) {
-                const double range = double(b[i].high) - b[i].low;
-                const double x =
-                    range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume + (range - range);
-                line[i] = x;
-                broken += !(x - x == 0);  // not finite
-            }
-            broken += _mm_movemask_pd(bad);
-            return broken > 0;
-        }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CCI::Line(i, v); });
-}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/techs.h"
+#include "analysis/passes/bar_line.h"
 #include "analysis/passes/bars.h"
 #include "analysis/passes/change.h"
 #include "analysis/passes/flow_line.h"
@@ -18,6 +19,7 @@
 #include "analysis/passes/mean_block.h"
 #include "analysis/passes/signed_sum_line.h"
 #include "analysis/passes/stepmacd.h"
+#include "analysis/passes/window_sum_line.h"
 #include "analysis/passes/sums_line.h"
 #include "store/stockinfo.h"
 
@@ -194,16 +196,24 @@ public:
     CVMACD();
 };
 
-class CWVAD : public CLine1 {
+// WVAD's maths: the sum over n bars of each bar's weighted volume, its body over its range times
+// its volume: 0 for a range of 0.0001 or less (a range of float noise would blow up), NaN for a
+// bad bar.
+struct WvadMaths {
+    enum { kDays = 0 };
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        const double range = double(b.High(t)) - b.Low(t);
+        return (range > 0.0001 ? (double(b.Close(t)) - b.Open(t)) * b.Volume(t) / range : 0.0) +
+               BadFields(b.High(t), b.Low(t), b.Close(t), b.Open(t), b.Volume(t));
+    }
+};
+
+class CWVAD : public CWindowSumLine<WvadMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
     CWVAD();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
 };
 
 // EMV's maths: the mean over n bars of each bar's ease of movement, its range times the move of
@@ -340,13 +350,27 @@ public:
     CAD();
 };
 
-// "CI": (close - open) / (high - low) x volume of each bar.
-class CCI : public CLine1 {
-public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-    CCI();
+// "CI"'s maths: each bar's body over its range times its volume; none for a range below 0.0001,
+// and none for an infinite range either.
+struct CiMaths {
+    template <class Bars>
+    static bool Line(const Bars& b, int t, double* v) {
+        const double range = double(b.High(t)) - b.Low(t);
+        if (range < 0.0001) return false;
+        *v = (double(b.Close(t)) - b.Open(t)) / range * b.Volume(t) + (range - range);
+        return true;
+    }
+    static __attribute__((always_inline)) __m128d Line2(const RecordBars& b, int t) {
+        const __m128d range = _mm_set_pd(double(b.High(t + 1)) - b.Low(t + 1), double(b.High(t)) - b.Low(t));
+        const __m128d body = _mm_set_pd(double(b.Close(t + 1)) - b.Open(t + 1), double(b.Close(t)) - b.Open(t));
+        const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(b.Volume(t + 1), b.Volume(t))),
+                                     _mm_sub_pd(range, range));  // as Line
+        const __m128d narrow = _mm_cmplt_pd(range, _mm_set1_pd(0.0001));
+        return _mm_or_pd(_mm_and_pd(narrow, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN())), _mm_andnot_pd(narrow, x));
+    }
+};
 
-protected:
-    bool Line(int i, double* v) override;
+class CCI : public CBarLine<CiMaths> {
+public:
+    CCI();
 };
