@@ -10,20 +10,11 @@
 #include <type_traits>
 
 #include "analysis/passes/change_mean.h"
+#include "analysis/passes/index_pass.h"
 #include "analysis/passes/running_total.h"
 #include "analysis/passes/stream.h"
 
 #include <emmintrin.h>
-
-#include <emmintrin.h>
-
-namespace {
-// The whole-range kernels take their bars a block at a time into columns of doubles: the choices
-// per bar then run over contiguous values without branches, and only the running sums stay a
-// serial chain.
-constexpr int kBlock = 256;
-
-}  // namespace
 
 // ---- NVI, PVI ----
 
@@ -31,54 +22,17 @@ CVolumeIndex::CVolumeIndex(bool negative) : CTechLines("DLL", {25, 10, -10}, {},
 CNVI::CNVI() : CVolumeIndex(true) {}
 CPVI::CPVI() : CVolumeIndex(false) {}
 
-namespace {
-// a when c holds, else b: a choice on the bits, so that no branch is taken on data that follows
-// no pattern.
-inline double Pick(bool c, double a, double b) {
-    uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    const uint64_t mask = uint64_t(0) - uint64_t(c);
-    const uint64_t z = (x & mask) | (y & ~mask);
-    double r;
-    std::memcpy(&r, &z, sizeof r);
-    return r;
-}
-
-// One bar of NVI's or PVI's lines: the index moves by the prices' ratio when the volume moved the
-// index's way and both prices are sane (a ratio of 1 leaves it as it is), and a step that is not
-// finite (a broken price) is passed over; the average weighs the new index 2 / (n + 1). Only the
-// multiplications stay in the chain from bar to bar.
-struct IndexStep {
-    bool negative;
-    double keep, add;  // (n - 1) / (n + 1) and 2 / (n + 1)
-    IndexStep(bool neg, int n) : negative(neg), keep((n - 1.0) / (n + 1)), add(2.0 / (n + 1)) {}
-    // The factor of the index: 1 unless it moves.
-    double Ratio(double before, double now, double p, double q) const {
-        const bool moves = (negative ? before > now : before < now) & (p > 0.0001) & (q > 0.0001);
-        const double ratio = p / q;
-        return Pick(moves & (ratio - ratio == 0), ratio, 1.0);
-    }
-    void operator()(double before, double now, double p, double q, double& index, double& average) const {
-        const double next = index * Ratio(before, now, p, q);
-        if (std::isfinite(next)) index = next;
-        average = keep * average + add * index;
-    }
-};
-}  // namespace
-
 // One bar of the index and its average: v holds the lines of bar t - 1 and gets those of bar t.
 void CVolumeIndex::Step(int t, double* v) const {
     const CKData& k = *m_pKData;
-    const IndexStep step(m_negative, m_ints[kDays]);
+    const VolumeIndexMaths step(m_negative, m_ints[kDays]);
     step(k[t - 1].volume, k[t].volume, Price(k, t), Price(k, t - 1), v[0], v[1]);
 }
 
 bool CVolumeIndex::Bad(int t) const {
     // Through the const series: a writable bar would count as a change and drop its columns.
     const CKData& k = *m_pKData;
-    const double x = double(k[t].volume) + Price(k, t);
-    return !(x - x == 0);
+    return BadVolumeOrPrice(k[t].volume, Price(k, t));
 }
 
 // Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass. v gets
@@ -109,42 +63,15 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             double v[2] = {100, 100};
             if (first > 0) Lines(first, v);
             const CKData& k = *m_pKData;
-            const KDATA* bars = k.GetData();
-            const IndexStep step(m_negative, m_ints[kDays]);
-            double index = v[0], average = v[1];
             const double none = std::numeric_limits<double>::quiet_NaN();
             const bool badFirst = Bad(first);
-            lines[0][first] = badFirst ? none : index, lines[1][first] = badFirst ? none : average;
-            double bad = 0;  // the sum of every bar's m, beside the index's own chain
-            // The index leaves the finite only by an overflow: then the range is walked again
-            // with the check at every bar.
-            for (bool checked : {false, true}) {
-                index = v[0], average = v[1];
-                WithPrices(k, [&](const auto& price) {
-                    double q = price(first), before = bars[first].volume;
-                    double* const l0 = lines[0];
-                    double* const l1 = lines[1];
-                    for (int t = first + 1; t <= last; ++t) {
-                        PrefetchBar(bars, t);
-                        const double now = bars[t].volume, p = price(t);
-                        if (checked) {
-                            step(before, now, p, q, index, average);
-                        } else {
-                            index *= step.Ratio(before, now, p, q);
-                            average = step.keep * average + step.add * index;
-                        }
-                        // + 0, or NaN at a bad bar: no lines there, the run going on over it.
-                        const double all = now + p, m = all - all;
-                        l0[t] = index + m, l1[t] = average + m;
-                        bad += m;
-                        q = p, before = now;
-                    }
-                });
-                if (checked || std::isfinite(index) || !std::isfinite(v[0])) break;
-            }
-            v[0] = index, v[1] = average;
+            lines[0][first] = badFirst ? none : v[0], lines[1][first] = badFirst ? none : v[1];
+            const VolumeIndexMaths step(m_negative, m_ints[kDays]);
+            const bool bad = WithPrices(k, [&](const auto& price) {
+                return index_pass::Run(step, k.GetData(), price, first, last, v, lines[0], lines[1]);
+            });
             if (AllFinite(v, 2)) KeepRun(m_run, last, 2, v);
-            return !AllFinite(v, 2) || badFirst || bad != bad;
+            return !AllFinite(v, 2) || badFirst || bad;
         }))
         return fresh;
     int last = -1;
@@ -233,7 +160,7 @@ namespace {
 inline void ObvStep(const CKData& k, int t, double price, double before, double* v) {
     *v += ObvMaths::Term(price, before, k[t].volume);
 }
-inline bool ObvBad(double volume, double price) { return ObvMaths::Bad(volume, price); }
+inline bool ObvBad(double volume, double price) { return BadVolumeOrPrice(volume, price); }
 inline double ObvSeed(const CKData& k) { return ObvMaths::Seed(k[0].volume); }
 template <class Price>
 using ObvSource = running_total::Source<std::decay_t<Price>>;

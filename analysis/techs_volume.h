@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -22,6 +24,48 @@
 #include "analysis/passes/window_sum_line.h"
 #include "analysis/passes/sums_line.h"
 #include "store/stockinfo.h"
+
+// A bar whose volume or price is not finite: the cumulative lines (NVI, PVI, OBV) have no value
+// there, their totals going on over it.
+inline bool BadVolumeOrPrice(double volume, double price) {
+    const double x = volume + price;
+    return !(x - x == 0);
+}
+
+// NVI's and PVI's maths: an index from 100 that moves by the prices' ratio when the volume moved
+// the index's way (NVI: fell, PVI: rose) and both prices are sane (a ratio of 1 leaves it as it
+// is), a step that is not finite (a broken price) passed over; its exponential average weighs the
+// new index 2 / (n + 1).
+struct VolumeIndexMaths {
+    bool negative;
+    double keep, add;  // (n - 1) / (n + 1) and 2 / (n + 1)
+    VolumeIndexMaths(bool neg, int n) : negative(neg), keep((n - 1.0) / (n + 1)), add(2.0 / (n + 1)) {}
+    // The factor of the index: 1 unless it moves.
+    double Ratio(double before, double now, double p, double q) const {
+        const bool moves = (negative ? before > now : before < now) & (p > 0.0001) & (q > 0.0001);
+        const double ratio = p / q;
+        return Pick(moves & (ratio - ratio == 0), ratio, 1.0);
+    }
+    void operator()(double before, double now, double p, double q, double& index, double& average) const {
+        const double next = index * Ratio(before, now, p, q);
+        if (std::isfinite(next)) index = next;
+        average = keep * average + add * index;
+    }
+
+private:
+    // a when c holds, else b: a choice on the bits, so that no branch is taken on data that
+    // follows no pattern.
+    static double Pick(bool c, double a, double b) {
+        uint64_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        const uint64_t mask = uint64_t(0) - uint64_t(c);
+        const uint64_t z = (x & mask) | (y & ~mask);
+        double r;
+        std::memcpy(&r, &z, sizeof r);
+        return r;
+    }
+};
 
 // NVI and PVI: a cumulative index from 100 and its exponential average.
 class CVolumeIndex : public CTechLines {
@@ -120,10 +164,7 @@ struct ObvMaths {
         return _mm_and_pd(_mm_or_pd(up, down), _mm_cmpeq_pd(_mm_sub_pd(volume, volume), _mm_setzero_pd()));
     }
     static double Seed(double volume) { return volume - volume == 0 ? volume : 0.0; }
-    static bool Bad(double volume, double price) {
-        const double x = volume + price;
-        return !(x - x == 0);
-    }
+    static bool Bad(double volume, double price) { return BadVolumeOrPrice(volume, price); }
 };
 
 class COBV : public CTechLines {
