@@ -276,17 +276,15 @@ bool CMOBV::Lines(int i, double* v) {
     m_obv[size_t(m_pos)] = obv;
     if (++m_pos == len) m_pos = 0;
     m_at = i;
-    // Newest first: back from m_pos - 1, wrapping at the start.
-    double s1 = 0, s2 = 0;
-    for (int j = 0, at = m_pos - 1; j < len; ++j, --at) {
-        if (at < 0) at = len - 1;
-        const double x = m_obv[size_t(at)];
-        if (j < n1) s1 += x;
-        if (j < n2) s2 += x;
-    }
+    // The window oldest first (from m_pos, wrapping at the end), its sums added newest first.
+    double window[kMaxTechDays];
+    for (int j = 0, at = m_pos; j < len; ++j, at = at + 1 == len ? 0 : at + 1) window[j] = m_obv[size_t(at)];
+    const int days[2] = {n1, n2};
+    double sums[2];
+    running_total::Added<2>(window + len - 1, days, len, sums);
     v[0] = obv;
-    v[1] = s1 / n1;
-    v[2] = s2 / n2;
+    v[1] = sums[0] / n1;
+    v[2] = sums[1] / n2;
     // A bad bar: none of the lines, though the window holds the run's OBV for the bars after it.
     return !ObvBad(k[i].volume, Price(k, i));
 }

@@ -1,6 +1,7 @@
 // Volume indicators: NVI, PVI, VR, VROC, OBV, MOBV, MFI, VMACD, WVAD, EMV, VRSI, NVRSI, AD and CI,
 // with the step MACD beneath VMACD that the own MACD signals (techs_own.h) build on as well. Each
-// class's parameters and computation are in techs_volume.cpp.
+// indicator's maths is a small struct beside its class, its passes the templates of
+// analysis/passes/ instantiated from it; parameters and signals are in techs_volume.cpp.
 #pragma once
 
 #include <emmintrin.h>
