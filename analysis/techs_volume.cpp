@@ -2,10 +2,7 @@
 #include "analysis/techs_volume.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -13,8 +10,6 @@
 #include "analysis/passes/index_pass.h"
 #include "analysis/passes/running_total.h"
 #include "analysis/passes/stream.h"
-
-#include <emmintrin.h>
 
 // ---- NVI, PVI ----
 

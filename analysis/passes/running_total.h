@@ -1,8 +1,9 @@
 // A running total from bar 0 of a per-bar term read from the bar's price, the price before and
 // its own volume (OBV's), its whole-series pass instantiated from the maths M states once:
 //   M::Term(now, before, volume)  the bar's term (its choices made without a branch where it can)
-//   M::Seed(volume)               the total at bar 0
+//   M::Term2(now, before, volume) the terms of two bars, each as Term gives it (a vector twin)
 //   M::Bad(volume, price)         whether the bar is a bad one: no value there, the total going on
+// The caller gives the total of the first bar (OBV's seed).
 // The pass reads its prices and volumes a block at a time, from the series' columns when it has
 // them (Source), so that the per-bar choices run over contiguous values and only the total stays
 // a serial chain.
