@@ -79,29 +79,21 @@ bool CCW::GetTurnoverStart(int* start, int* end, const CStockInfo& info) {
     return true;
 }
 
-bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double step, CSPDWordArray& prices,
-                          CSPDWordArray& volumes, double* minVolume, double* maxVolume, double* totalVolume,
-                          double* coverage) {
-    if (!m_pKData || start < 0 || end < start || end >= m_pKData->GetSize() || !(step >= 0.0001)) return false;
-    EnsureParameters();
-    double low, high;
-    if (!m_pKData->GetMinMax(start, end, &low, &high)) return false;
-    // Prices below 0 have no unsigned form: the buckets start at 0 at the lowest.
-    const double from = std::max(low, 0.0);
-    if (!(from < high) || !std::isfinite(high)) return false;
-    if ((high - from) / step > kMaxBuckets) step = (high - from) / kMaxBuckets;
-    int count = int(std::ceil((high - from) / step));
-    while (count > 0 && !(from + (count - 1) * step < high)) --count;
-    while (from + count * step < high && count < kMaxBuckets) ++count;
+// Buckets of step from `from` up to high: the step widened to at most kMaxBuckets of them; 0 for none.
+int CCW::BucketCount(double from, double high, double* step) {
+    if ((high - from) / *step > kMaxBuckets) *step = (high - from) / kMaxBuckets;
+    int count = int(std::ceil((high - from) / *step));
+    while (count > 0 && !(from + (count - 1) * *step < high)) --count;
+    while (from + count * *step < high && count < kMaxBuckets) ++count;
     if (count > kMaxBuckets) count = kMaxBuckets;
-    if (count <= 0) return false;
+    return std::max(count, 0);
+}
 
-    // Each bar adds only to the buckets inside its range, bars in order, so every bucket holds
-    // exactly what GetVolumeAtPrice gives for its price. BarShare's terms of the bar are taken
-    // once a bar, and two buckets go to an instruction (each rounded as on its own); a bucket
-    // outside the bar's range gets 0 added, as BarShare gives it.
-    std::vector<double> bucket(size_t(count), 0.0);
-    double* const into = bucket.data();
+// Each bar adds only to the buckets inside its range, bars in order, so every bucket holds exactly
+// what GetVolumeAtPrice gives for its price. BarShare's terms of the bar are taken once a bar, and
+// two buckets go to an instruction (each rounded as on its own); a bucket outside the bar's range
+// gets 0 added, as BarShare gives it. False for a window with a bad bar.
+bool CCW::AddBars(int start, int end, double from, double step, int count, double* into) const {
     const KDATA* b = m_pKData->GetData();
     const __m128d base = _mm_set1_pd(from), width = _mm_set1_pd(step), four = _mm_set1_pd(4);
     for (int t = start; t <= end; ++t) {
@@ -136,6 +128,23 @@ bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double ste
             into[k] += BarShare(h, l, volume, p, step);
         }
     }
+    return true;
+}
+
+bool CCW::GetDistribution(int start, int end, const CStockInfo& info, double step, CSPDWordArray& prices,
+                          CSPDWordArray& volumes, double* minVolume, double* maxVolume, double* totalVolume,
+                          double* coverage) {
+    if (!m_pKData || start < 0 || end < start || end >= m_pKData->GetSize() || !(step >= 0.0001)) return false;
+    EnsureParameters();
+    double low, high;
+    if (!m_pKData->GetMinMax(start, end, &low, &high)) return false;
+    // Prices below 0 have no unsigned form: the buckets start at 0 at the lowest.
+    const double from = std::max(low, 0.0);
+    if (!(from < high) || !std::isfinite(high)) return false;
+    const int count = BucketCount(from, high, &step);
+    if (count <= 0) return false;
+    std::vector<double> bucket(size_t(count), 0.0);
+    if (!AddBars(start, end, from, step, count, bucket.data())) return false;
 
     prices.RemoveAll();
     volumes.RemoveAll();

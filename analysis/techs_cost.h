@@ -52,4 +52,6 @@ private:
     static double Capital(const CStockInfo& info);
     // Whether every bar of start..end has a finite high, low and volume.
     bool Sound(int start, int end) const;
+    static int BucketCount(double from, double high, double* step);
+    bool AddBars(int start, int end, double from, double step, int count, double* into) const;
 };

@@ -2,26 +2,14 @@
 #include "analysis/techs_volume.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "analysis/passes/change_mean.h"
+#include "analysis/passes/index_pass.h"
+#include "analysis/passes/running_total.h"
 #include "analysis/passes/stream.h"
-
-#include <emmintrin.h>
-
-#include <emmintrin.h>
-
-namespace {
-// The whole-range kernels take their bars a block at a time into columns of doubles: the choices
-// per bar then run over contiguous values without branches, and only the running sums stay a
-// serial chain.
-constexpr int kBlock = 256;
-
-}  // namespace
 
 // ---- NVI, PVI ----
 
@@ -29,54 +17,17 @@ CVolumeIndex::CVolumeIndex(bool negative) : CTechLines("DLL", {25, 10, -10}, {},
 CNVI::CNVI() : CVolumeIndex(true) {}
 CPVI::CPVI() : CVolumeIndex(false) {}
 
-namespace {
-// a when c holds, else b: a choice on the bits, so that no branch is taken on data that follows
-// no pattern.
-inline double Pick(bool c, double a, double b) {
-    uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    const uint64_t mask = uint64_t(0) - uint64_t(c);
-    const uint64_t z = (x & mask) | (y & ~mask);
-    double r;
-    std::memcpy(&r, &z, sizeof r);
-    return r;
-}
-
-// One bar of NVI's or PVI's lines: the index moves by the prices' ratio when the volume moved the
-// index's way and both prices are sane (a ratio of 1 leaves it as it is), and a step that is not
-// finite (a broken price) is passed over; the average weighs the new index 2 / (n + 1). Only the
-// multiplications stay in the chain from bar to bar.
-struct IndexStep {
-    bool negative;
-    double keep, add;  // (n - 1) / (n + 1) and 2 / (n + 1)
-    IndexStep(bool neg, int n) : negative(neg), keep((n - 1.0) / (n + 1)), add(2.0 / (n + 1)) {}
-    // The factor of the index: 1 unless it moves.
-    double Ratio(double before, double now, double p, double q) const {
-        const bool moves = (negative ? before > now : before < now) & (p > 0.0001) & (q > 0.0001);
-        const double ratio = p / q;
-        return Pick(moves & (ratio - ratio == 0), ratio, 1.0);
-    }
-    void operator()(double before, double now, double p, double q, double& index, double& average) const {
-        const double next = index * Ratio(before, now, p, q);
-        if (std::isfinite(next)) index = next;
-        average = keep * average + add * index;
-    }
-};
-}  // namespace
-
 // One bar of the index and its average: v holds the lines of bar t - 1 and gets those of bar t.
 void CVolumeIndex::Step(int t, double* v) const {
     const CKData& k = *m_pKData;
-    const IndexStep step(m_negative, m_ints[kDays]);
+    const VolumeIndexMaths step(m_negative, m_ints[kDays]);
     step(k[t - 1].volume, k[t].volume, Price(k, t), Price(k, t - 1), v[0], v[1]);
 }
 
 bool CVolumeIndex::Bad(int t) const {
     // Through the const series: a writable bar would count as a change and drop its columns.
     const CKData& k = *m_pKData;
-    const double x = double(k[t].volume) + Price(k, t);
-    return !(x - x == 0);
+    return BadVolumeOrPrice(k[t].volume, Price(k, t));
 }
 
 // Cumulative from bar 0 (100 for both lines); the object's run carries a pane in one pass. v gets
@@ -107,42 +58,15 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             double v[2] = {100, 100};
             if (first > 0) Lines(first, v);
             const CKData& k = *m_pKData;
-            const KDATA* bars = k.GetData();
-            const IndexStep step(m_negative, m_ints[kDays]);
-            double index = v[0], average = v[1];
             const double none = std::numeric_limits<double>::quiet_NaN();
             const bool badFirst = Bad(first);
-            lines[0][first] = badFirst ? none : index, lines[1][first] = badFirst ? none : average;
-            double bad = 0;  // the sum of every bar's m, beside the index's own chain
-            // The index leaves the finite only by an overflow: then the range is walked again
-            // with the check at every bar.
-            for (bool checked : {false, true}) {
-                index = v[0], average = v[1];
-                WithPrices(k, [&](const auto& price) {
-                    double q = price(first), before = bars[first].volume;
-                    double* const l0 = lines[0];
-                    double* const l1 = lines[1];
-                    for (int t = first + 1; t <= last; ++t) {
-                        PrefetchBar(bars, t);
-                        const double now = bars[t].volume, p = price(t);
-                        if (checked) {
-                            step(before, now, p, q, index, average);
-                        } else {
-                            index *= step.Ratio(before, now, p, q);
-                            average = step.keep * average + step.add * index;
-                        }
-                        // + 0, or NaN at a bad bar: no lines there, the run going on over it.
-                        const double all = now + p, m = all - all;
-                        l0[t] = index + m, l1[t] = average + m;
-                        bad += m;
-                        q = p, before = now;
-                    }
-                });
-                if (checked || std::isfinite(index) || !std::isfinite(v[0])) break;
-            }
-            v[0] = index, v[1] = average;
+            lines[0][first] = badFirst ? none : v[0], lines[1][first] = badFirst ? none : v[1];
+            const VolumeIndexMaths step(m_negative, m_ints[kDays]);
+            const bool bad = WithPrices(k, [&](const auto& price) {
+                return index_pass::Run(step, k.GetData(), price, first, last, v, lines[0], lines[1]);
+            });
             if (AllFinite(v, 2)) KeepRun(m_run, last, 2, v);
-            return !AllFinite(v, 2) || badFirst || bad != bad;
+            return !AllFinite(v, 2) || badFirst || bad;
         }))
         return fresh;
     int last = -1;
@@ -190,7 +114,8 @@ CVROC::CVROC() : CLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CVROC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     const CKData& k = *m_pKData;  // a read: no writable access, which would count as a change
-    return i >= n && PercentChange(k[i].volume, k[i - n].volume, v);
+    const RecordBars b{k.GetData()};
+    return i >= n && VrocMaths::Change::Line(VrocMaths::Input(b, i), VrocMaths::Input(b, i - n), v);
 }
 
 __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar,
@@ -203,163 +128,16 @@ __attribute__((flatten)) bool CVROC::GetMinMaxInfo(int start, int end, double* m
     // a bad bar's value there.
     if (m_ints[kDays] >= 1 && MaDays() >= 1 && start <= m_ints[kDays] + MaDays() - 1 &&
         FreshPass(2, m_ints[kDays] + MaDays() - 1, end, min, max, minBar, maxBar, &fresh,
-                  [this](int first, int last, double* const* lines) { return Kernel(first, last, lines[0], lines[1]); },
+                  [this](int first, int last, double* const* lines) {
+                      const CKData& k = *m_pKData;
+                      change_mean::Pass<VrocMaths> pass(k, ColumnFor(k, VrocMaths::kField, first, last), m_ints[kDays],
+                                                        MaDays(), first, m_column,
+                                                        [this](int t, double* x) { return CVROC::Line(t, x); });
+                      return pass.Run(first, last, lines[0], lines[1]);
+                  },
                   0, -1, true))
         return fresh;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CVROC::Line(t, x); });
-}
-
-// A block at a time: the changes of its bars into a column (NaN where a bar has none), then the
-// average of the last m values with a running sum, taken afresh at the block's first average.
-// A step rounds by at most a unit in the last place of the largest sum it held; a block whose
-// bound on that (from its largest value) is not far below the tolerance of an average (an absurd
-// change in or near the window) adds every window afresh.
-bool CVROC::Kernel(int first, int last, double* line, double* average) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const int n = m_ints[kDays], m = MaDays();
-    enum { B = 256 };
-    const CKData& k = *m_pKData;
-    const KDATA* const bars = k.GetData();
-    // The series' volume column when it has one (or the range is most of it), else the records.
-    const double* const column = ColumnFor(k, CKData::fieldVolume, first, last);
-    // The values up to m - 1 before first, oldest first.
-    m_column.resize(size_t(m - 1 + B));
-    double* const held = m_column.data();
-    int h = 0;
-    for (int t = first - 1; t >= 0 && h < m - 1; --t) {
-        double x;
-        if (CVROC::Line(t, &x) && std::isfinite(x)) held[h++] = x;
-    }
-    std::reverse(held, held + h);
-    // Rounding of B steps on sums of up to m + 2 magnitudes of the largest value, against a
-    // tenth of 1e-9 of an average of at least 1.
-    const double bound = double(B) * (m + 2) * std::ldexp(1.0, -53) / 1e-10;
-    bool broken = false;
-    double now[B], then[B];
-    for (int b0 = first; b0 <= last; b0 += B) {
-        const int count = std::min(int(B), last - b0 + 1);
-        const double* nowAt = now;
-        const double* thenAt = then;
-        if (column && b0 >= n) {
-            // Straight from the column.
-            nowAt = column + b0;
-            thenAt = column + b0 - n;
-        } else if (column) {
-            for (int c = 0; c < count; ++c) {
-                const int t = b0 + c;
-                now[c] = column[t];
-                then[c] = t >= n ? column[t - n] : 0.0;
-            }
-        } else {
-            for (int c = 0; c < count; ++c) {
-                const int t = b0 + c;
-                CTechnique::PrefetchBar(bars, t);
-                now[c] = bars[t].volume;
-                then[c] = t >= n ? double(bars[t - n].volume) : 0.0;
-            }
-        }
-        double* const x = line + b0;
-        double* const avg = average + b0;
-        // Times the reciprocal: within a unit in the last place of the quotient, and no division.
-        const double inverse = 1.0 / m;
-        // A whole window stands before the block: the running sums and their averages are taken
-        // in the same loop as the changes (their chain of additions then overlaps the
-        // divisions), and thrown away when a bar turns out to have no change. Bar c's window is
-        // the m values from c of the held ones followed by the block's (read where they lie,
-        // not copied after the held ones).
-        const bool running = h == m - 1;
-        auto value = [&](int k) { return k < h ? held[k] : x[k - h]; };
-        auto addedAt = [&](int from) {
-            double a = 0, e = 0;
-            for (int k = from; k < from + m; ++k) CompensatedAdd(a, e, value(k));
-            return a + e;
-        };
-        double s = 0;
-        // The running sum of bar c, whose change is in x[c], and its average.
-        auto step = [&](int c) __attribute__((always_inline)) {
-            if (c == 0)
-                s = addedAt(0);
-            else
-                s += x[c] - (c - 1 < h ? held[c - 1] : x[c - 1 - h]);
-            avg[c] = s * inverse;
-        };
-        // The changes (NaN for a bar without one), whether any bar has none and the largest
-        // magnitude of those it has, two bars a step.
-        int missing = 0;
-        double blockLargest = 0;
-        {
-            const __m128d zero = _mm_setzero_pd(), hundred = _mm_set1_pd(100), nan = _mm_set1_pd(none);
-            const __m128d times = _mm_set1_pd(inverse), sign = _mm_set1_pd(-0.0);
-            __m128d all = _mm_cmpeq_pd(zero, zero), most = zero, both = zero;
-            int c = 0;
-            for (; c + 1 < count; c += 2) {
-                const __m128d a = _mm_loadu_pd(nowAt + c), b = _mm_loadu_pd(thenAt + c);
-                const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(a, b), hundred), b);
-                const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(_mm_min_pd(a, b), zero), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-                const __m128d in = _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan));
-                _mm_storeu_pd(x + c, in);
-                all = _mm_and_pd(all, ok);
-                // A NaN magnitude keeps the largest so far.
-                most = _mm_max_pd(_mm_andnot_pd(sign, in), most);
-                if (!running) continue;
-                if (c > h) {
-                    // Both values that leave are the block's: the pair's sums in vector steps,
-                    // from the changes still in a register, the running sum in both halves.
-                    const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(x + c - 1 - h));
-                    _mm_storeu_pd(avg + c, _mm_mul_pd(StepPair(both, d), times));
-                } else {
-                    step(c), step(c + 1);
-                    both = _mm_set1_pd(s);
-                }
-            }
-            s = _mm_cvtsd_f64(both);
-            missing = _mm_movemask_pd(all) != 3;
-            blockLargest = std::max(_mm_cvtsd_f64(most), _mm_cvtsd_f64(_mm_unpackhi_pd(most, most)));
-            for (; c < count; ++c) {
-                const double v = (nowAt[c] - thenAt[c]) * 100 / thenAt[c];
-                x[c] = (nowAt[c] > 0) & (thenAt[c] > 0) & (v - v == 0) ? v : none;
-                missing += x[c] != x[c];
-                if (x[c] == x[c]) blockLargest = std::max(blockLargest, std::fabs(x[c]));
-                if (running) step(c);
-            }
-        }
-        double largest = 0;
-        for (int k = 0; k < h; ++k) largest = std::max(largest, std::fabs(held[k]));
-        auto added = [&](int from) {
-            double a = 0, e = 0;
-            for (int k = from; k < from + m; ++k) CompensatedAdd(a, e, held[k]);
-            return a + e;
-        };
-        if (missing == 0 && running) {
-            // Every bar has a value: the running averages stand, unless the bound says the
-            // rounding could reach the tolerance.
-            largest = std::max(largest, blockLargest);
-            if (largest * bound > m)
-                for (int c = 1; c < count; ++c) avg[c] = addedAt(c) * inverse;
-            // The last m - 1 values of the held ones and the block's, for the next block.
-            if (count >= h) {
-                std::copy(x + count - h, x + count, held);
-            } else {
-                std::copy(held + count, held + h, held);
-                std::copy(x, x + count, held + h - count);
-            }
-        } else {
-            // Bars without a value, or the first windows: each bar's window added afresh.
-            for (int c = 0; c < count; ++c) {
-                const double v = x[c];
-                avg[c] = none;
-                if (v != v) continue;
-                held[h++] = v;
-                if (h >= m) avg[c] = added(h - m) * inverse;
-            }
-            for (int c = 0; c < count && !broken; ++c) broken = avg[c] != avg[c];
-        }
-        // The last m - 1 values stay for the next block's windows.
-        const int keep = std::min(h, m - 1);
-        std::copy(held + h - keep, held + h, held);
-        h = keep;
-    }
-    return broken;
 }
 
 int CVROC::GetSignal(int index, int* reason) {
@@ -373,82 +151,22 @@ int CVROC::GetSignal(int index, int* reason) {
 // ---- OBV, MOBV ----
 
 namespace {
-// One OBV step: the bar's volume added on a rising price, taken off on a falling one; a broken
-// volume (not finite) adds nothing.
+// One OBV step of bar t (ObvMaths) from the OBV of the bar before in *v.
 inline void ObvStep(const CKData& k, int t, double price, double before, double* v) {
-    const double volume = k[t].volume;
-    if (!std::isfinite(volume)) return;
-    if (price > before)
-        *v += volume;
-    else if (price < before)
-        *v -= volume;
+    *v += ObvMaths::Term(price, before, k[t].volume);
 }
-// A bar whose price or volume is not finite: OBV's lines have no value there.
-inline bool ObvBad(double volume, double price) {
-    const double x = volume + price;
-    return !(x - x == 0);
-}
-// The first OBV value: bar 0's volume, or nothing when it is broken.
-inline double ObvSeed(const CKData& k) { return std::isfinite(k[0].volume) ? double(k[0].volume) : 0.0; }
-
-// OBV stepped by ObvStep over bars from + 1 .. last from s, the OBV of bar from; each bar's is
-// written to out[t - base] when out is given (NaN for a bad bar when Mask, *masked then set).
-// With Note alone, *masked tells whether a bar had a bad price or volume, out keeping the run.
-// Returns the OBV of bar last.
-template <bool Mask = false, bool Note = false, class Price>
-double ObvRun(const KDATA* bars, const Price& price, int from, int last, double s, double* out, int base,
-              bool* masked = nullptr) {
-    double p[kBlock + 1], d[kBlock];
-    bool bad = false;
-    double q = price(from);
-    for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
-        const int count = std::min(kBlock, last - b0 + 1);
-        p[0] = q;
-        for (int j = 0; j < count; ++j) {
-            CTechnique::PrefetchBar(bars, b0 + j);
-            p[j + 1] = price(b0 + j);
-            d[j] = bars[b0 + j].volume;
-        }
-        // x - x of the block's prices and volumes: 0, or NaN once one is not finite; four sums
-        // side by side, so that no chain of adds runs the length of the block.
-        double all = 0;
-        if (Mask || Note) {
-            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            int j = 0;
-            for (; j + 1 < count; j += 2) {
-                a0 += p[j + 1] - p[j + 1], a1 += d[j] - d[j];
-                a2 += p[j + 2] - p[j + 2], a3 += d[j + 1] - d[j + 1];
-            }
-            for (; j < count; ++j) a0 += (p[j + 1] - p[j + 1]) + (d[j] - d[j]);
-            all = (a0 + a1) + (a2 + a3);
-            if (Note && !(all == 0)) bad = true;
-        }
-        // Rises and falls come in no pattern a branch could learn.
-        for (int j = 0; j < count; ++j) {
-            const double v = d[j], now = p[j + 1], before = p[j];
-            const double x = now > before ? v : now < before ? -v : 0.0;
-            d[j] = v - v == 0 ? x : 0.0;  // a volume that is not finite adds nothing
-        }
-        if (out) {
-            double* const o = out + (b0 - base);
-            for (int j = 0; j < count; ++j) {
-                s += d[j];
-                o[j] = s;
-            }
-            // A bad bar in the block: no value there.
-            if (Mask && !(all - all == 0))
-                for (int j = 0; j < count; ++j) {
-                    const double x = p[j + 1] + double(bars[b0 + j].volume);
-                    if (!(x - x == 0)) o[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
-                }
-        } else {
-            for (int j = 0; j < count; ++j) s += d[j];
-        }
-        q = p[count];
+inline bool ObvBad(double volume, double price) { return BadVolumeOrPrice(volume, price); }
+inline double ObvSeed(const CKData& k) { return ObvMaths::Seed(k[0].volume); }
+template <class Price>
+using ObvSource = running_total::Source<std::decay_t<Price>>;
+// The close column for a pass over first..last (ColumnFor) when the price mode reads the close.
+struct PriceColumns : CTechnique {
+    static const double* Close(const CKData& k, int first, int last) {
+        const int mode = k.GetPriceMode();
+        return mode != priceOpen && mode != priceAverage ? ColumnFor(k, CKData::fieldClose, first, last) : nullptr;
     }
-    if (masked) *masked = bad;
-    return s;
-}
+};
+const double* ClosePrices(const CKData& k, int first, int last) { return PriceColumns::Close(k, first, last); }
 }  // namespace
 
 COBV::COBV() : CTechLines("LL", {10, -10}, {}, {}, "") {}
@@ -485,7 +203,14 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const bool badFirst = Bad(first);
             line[first] = badFirst ? std::numeric_limits<double>::quiet_NaN() : s;
             bool masked = false;
-            WithPrices(k, [&](const auto& price) { s = ObvRun<true>(k.GetData(), price, first, last, s, line, 0, &masked); });
+            const double* const prices = ClosePrices(k, first, last);
+            const double* const volumes = ColumnFor(k, CKData::fieldVolume, first, last);
+            const bool stream = StreamLines(lines, 1, first, last - first + 1);
+            WithPriceColumn(k, first, last, [&](const auto& price) {
+                const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
+                s = stream ? running_total::Line<ObvMaths, true>(src, first, last, s, line, &masked)
+                           : running_total::Line<ObvMaths, false>(src, first, last, s, line, &masked);
+            });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
             return !std::isfinite(s) || badFirst || masked;
         }))
@@ -546,17 +271,15 @@ bool CMOBV::Lines(int i, double* v) {
     m_obv[size_t(m_pos)] = obv;
     if (++m_pos == len) m_pos = 0;
     m_at = i;
-    // Newest first: back from m_pos - 1, wrapping at the start.
-    double s1 = 0, s2 = 0;
-    for (int j = 0, at = m_pos - 1; j < len; ++j, --at) {
-        if (at < 0) at = len - 1;
-        const double x = m_obv[size_t(at)];
-        if (j < n1) s1 += x;
-        if (j < n2) s2 += x;
-    }
+    // The window oldest first (from m_pos, wrapping at the end), its sums added newest first.
+    double window[kMaxTechDays];
+    for (int j = 0, at = m_pos; j < len; ++j, at = at + 1 == len ? 0 : at + 1) window[j] = m_obv[size_t(at)];
+    const int days[2] = {n1, n2};
+    double sums[2];
+    running_total::Added<2>(window + len - 1, days, len, sums);
     v[0] = obv;
-    v[1] = s1 / n1;
-    v[2] = s2 / n2;
+    v[1] = sums[0] / n1;
+    v[2] = sums[1] / n2;
     // A bad bar: none of the lines, though the window holds the run's OBV for the bars after it.
     return !ObvBad(k[i].volume, Price(k, i));
 }
@@ -578,74 +301,24 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             const int whole = std::max(first, len - 1);
             for (int i = first; i <= std::min(last, whole - 1); ++i) lines[0][i] = lines[1][i] = lines[2][i] = none;
             if (whole > last) return true;
-            // OBV of every bar the windows read, into a column: walked from bar 0, as Lines does.
             const CKData& k = *m_pKData;
-            const int from = whole - len + 1;
-            m_column.resize(size_t(last - from + 1));
-            double* const obv = m_column.data();  // bar t at t - from
-            double x = ObvSeed(k);
-            bool noted = false;  // a bad bar among those the windows read
-            WithPrices(k, [&](const auto& price) {
-                const KDATA* bars = k.GetData();
-                if (from == 0) {
-                    obv[0] = x;
-                    x = ObvRun<false, true>(bars, price, 0, last, x, obv, 0, &noted);
-                } else {
-                    x = ObvRun(bars, price, 0, from - 1, x, nullptr, 0);
-                    x = ObvRun<false, true>(bars, price, from - 1, last, x, obv, from, &noted);
-                }
+            const double* const prices = ClosePrices(k, 0, last);
+            const double* const volumes = ColumnFor(k, CKData::fieldVolume, 0, last);
+            const int days[2] = {n1, n2};
+            m_column.resize(size_t(len + running_total::kBlock));
+            const bool stream = StreamLines(lines, 3, whole, last - whole + 1);
+            double x = 0;
+            bool bad = false;
+            WithPriceColumn(k, 0, last, [&](const auto& price) {
+                const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
+                running_total::WindowMeans<ObvMaths, 2, std::decay_t<decltype(price)>> pass(src, days, len, m_column.data(), lines);
+                x = stream ? pass.template Pass<true>(ObvSeed(k), whole, last, &bad)
+                           : pass.template Pass<false>(ObvSeed(k), whole, last, &bad);
             });
-            // The sums of bar i newest first, as Lines adds them.
-            auto added = [&](int i, double* s1, double* s2) {
-                const double* newest = obv + (i - from);
-                double a = 0, b = 0;
-                for (int j = 0; j < len; ++j) {
-                    const double v = newest[-j];
-                    if (j < n1) a += v;
-                    if (j < n2) b += v;
-                }
-                *s1 = a, *s2 = b;
-            };
-            // OBV values are sums of float volumes, exact in double, and so are the steps of
-            // running sums over them: those give what Lines adds. A block whose running sums end
-            // other than its last bar's added afresh (a step rounded: an absurd volume) is added
-            // afresh bar by bar.
-            double* const l0 = lines[0];
-            double* const l1 = lines[1];
-            double* const l2 = lines[2];
-            double s1, s2;
-            added(whole, &s1, &s2);
-            l1[whole] = s1, l2[whole] = s2;
-            for (int b0 = whole + 1; b0 <= last; b0 += kBlock) {
-                const int b1 = std::min(last, b0 + kBlock - 1);
-                const double* const o = obv + (b0 - from);
-                double r1 = s1, r2 = s2;
-                for (int j = 0; j <= b1 - b0; ++j) {
-                    const double now = o[j];
-                    r1 += now - o[j - n1];
-                    r2 += now - o[j - n2];
-                    l1[b0 + j] = r1, l2[b0 + j] = r2;
-                }
-                added(b1, &s1, &s2);
-                if (!(r1 == s1 && r2 == s2))
-                    for (int i = b0; i <= b1; ++i) added(i, &l1[i], &l2[i]);
-            }
-            const double d1 = n1, d2 = n2;
-            for (int i = whole; i <= last; ++i) {
-                l0[i] = obv[i - from];
-                l1[i] /= d1;
-                l2[i] /= d2;
-            }
             // The window of the last bar, as Lines leaves it: newest at m_pos - 1.
-            m_obv.assign(size_t(len), 0.0);
-            for (int j = 0; j < len; ++j) m_obv[size_t(len - 1 - j)] = obv[last - from - j];
+            m_obv.assign(m_column.begin(), m_column.begin() + len);
             m_pos = 0;
             m_at = last;
-            // A bad bar has none of the lines: looked for where the OBV pass saw one.
-            bool bad = false;
-            if (noted)
-                for (int i = whole; i <= last; ++i)
-                    if (ObvBad(k[i].volume, Price(k, i))) l0[i] = l1[i] = l2[i] = none, bad = true;
             return whole > first || !std::isfinite(x) || bad;
         }))
         return fresh;
@@ -674,152 +347,7 @@ int CMOBV::GetSignal(int index, int* reason) {
 
 // ---- MFI ----
 
-CMFI::CMFI() : CLine1("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
-
-// A bar asked on its own adds its window afresh; the range pass steps running sums of the rising
-// and the falling flows (both never negative), which agree with it up to rounding.
-namespace {
-// + 0, or NaN when a typical price or the volume of a flow is not finite: the comparisons would
-// pass over a bad bar. Added to the rising flows.
-inline double BadFlow(double now, double before, double volume) {
-    const double all = now + before + volume;
-    return all - all;
-}
-}  // namespace
-
-bool CMFI::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + b[t].close) / 3; };
-    double positive = 0, negative = 0, before = typical(i - n);
-    for (int t = i - n + 1; t <= i; ++t) {
-        const double now = typical(t), flow = now * b[t].volume;
-        // Without branches: rises and falls come in no pattern a branch could learn.
-        positive += (now > before ? flow : 0.0) + BadFlow(now, before, b[t].volume);
-        negative += now < before ? flow : 0.0;
-        before = now;
-    }
-    const double sum = positive + negative;
-    if (std::fabs(sum) < 0.0001) return false;
-    *v = positive * 100 / sum;
-    return true;
-}
-
-bool CMFI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
-    if (!m_pKData) return FixedRange(1, start, end, min, max, 0, 100, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    // No bar before n has a value: the pass starts there (a gap written costs it a look at every bar).
-    if (FreshPass(1, std::max(start, n), end, nullptr, nullptr, nullptr, nullptr, &fresh,
-                  [this, n](int first, int last, double* const* lines) { return Kernel(n, first, last, lines[0]); })) {
-        if (min) *min = 0;
-        if (max) *max = 100;
-        return true;
-    }
-    const KDATA* b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + b[t].close) / 3; };
-    // The flow of bar t (t >= 1) when it rose, or when it fell.
-    auto rising = [&](int t) {
-        const double now = typical(t), before = typical(t - 1);
-        return (now > before ? now * b[t].volume : 0.0) + BadFlow(now, before, b[t].volume);
-    };
-    auto falling = [&](int t) {
-        const double now = typical(t);
-        return now < typical(t - 1) ? now * b[t].volume : 0.0;
-    };
-    CWindowSum up, down;
-    return FixedRange(1, start, end, min, max, 0, 100, [&](int i, double* v) {
-        if (n < 1 || i < n) return false;
-        const double positive = up.At(i, n, rising), negative = down.At(i, n, falling);
-        const double sum = positive + negative;
-        if (std::fabs(sum) < 0.0001) return false;
-        *v = positive * 100 / sum;
-        return true;
-    });
-}
-
-// A block at a time: the typical prices and the rising and falling flows of its bars (and of the
-// n - 1 before) into columns, the first bar's window added as Line adds it, running sums for the
-// others. A running sum rounds by at most one unit in the last place of the largest sum it held,
-// per step; a bar whose sum is too small against the block's largest flow for that to stay far
-// below the tolerance of its value (an absurd or broken flow in or near the window) is added
-// afresh by Line.
-bool CMFI::Kernel(int n, int first, int last, double* line) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const int whole = n < 1 ? last + 1 : std::max(first, n);
-    for (int i = first; i <= std::min(last, whole - 1); ++i) line[i] = none;
-    bool broken = whole > first;
-    if (whole > last) return broken;
-    enum { B = 128 };
-    // 200 x (n + 1) x B rounding steps of 2^-53 against a tenth of 1e-9.
-    const double factor = 200.0 * (n + 1) * B * std::ldexp(1.0, -53) / 1e-10;
-    const int span = n + B;  // bars b0 - n .. b1
-    m_column.resize(size_t(4 * span));
-    double* const tp = m_column.data();
-    double* const vol = tp + span;
-    double* const up = vol + span;  // terms of bars b0 - n + 1 .. b1
-    double* const down = up + span;
-    double ps[B], ns[B];
-    const KDATA* const bars = m_pKData->GetData();
-    int held = 0;  // bars b0 - n .. b0 - 1 the columns hold from the block before
-    for (int b0 = whole; b0 <= last; b0 += B) {
-        const int b1 = std::min(last, b0 + B - 1), count = b1 - b0 + 1, bars0 = b0 - n;
-        for (int j = held; j < n + count; ++j) {
-            const KDATA& k = bars[bars0 + j];
-            CTechnique::PrefetchBar(bars, bars0 + j);
-            tp[j] = double(k.high) + k.low + k.close;
-            vol[j] = k.volume;
-        }
-        for (int j = held; j < n + count; ++j) tp[j] /= 3;
-        const int terms = n - 1 + count;
-        for (int j = 0; j < terms; ++j) {
-            const double now = tp[j + 1], before = tp[j], flow = now * vol[j + 1];
-            up[j] = (now > before ? flow : 0.0) + BadFlow(now, before, vol[j + 1]);
-            down[j] = now < before ? flow : 0.0;
-        }
-        // The largest term of the block's windows, for the bound on the running sums' rounding.
-        double p = 0, q = 0, largest = 0;
-        for (int j = 0; j < n; ++j) {
-            p += up[j], q += down[j];
-            largest = std::max(largest, std::max(std::fabs(up[j]), std::fabs(down[j])));
-        }
-        ps[0] = p, ns[0] = q;
-        double lowest = p + q;
-        bool sane = lowest == lowest;
-        for (int c = 1; c < count; ++c) {
-            const double a = up[n - 1 + c], d = down[n - 1 + c];
-            p += a - up[c - 1];
-            q += d - down[c - 1];
-            ps[c] = p, ns[c] = q;
-            largest = std::max(largest, std::max(std::fabs(a), std::fabs(d)));
-            const double sum = p + q;
-            lowest = std::min(lowest, sum);
-            sane &= sum == sum;
-        }
-        double* const out = line + b0;
-        for (int c = 0; c < count; ++c) out[c] = ps[c] * 100 / (ps[c] + ns[c]);
-        for (int c = 0; c < count; ++c) out[c] = std::fabs(ps[c] + ns[c]) < 0.0001 ? none : out[c];
-        // A term that is not finite leaves the sums NaN or infinite: refused here, or NaN as Line.
-        const double floor = largest * factor;
-        if (!(sane && lowest >= floor))
-            for (int c = 1; c < count; ++c) {
-                if (ps[c] + ns[c] >= floor) continue;
-                double v;
-                out[c] = CMFI::Line(b0 + c, &v) && std::isfinite(v) ? v : none;
-            }
-        // Only NaN comes out for a bar without a value.
-        int gaps = 0;
-        for (int c = 0; c < count; ++c) gaps += out[c] != out[c];
-        broken |= gaps > 0;
-        // The last n bars stay for the next block's windows.
-        std::copy(tp + count, tp + count + n, tp);
-        std::copy(vol + count, vol + count + n, vol);
-        held = n;
-    }
-    return broken;
-}
+CMFI::CMFI() : CFlowLine("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
 
 int CMFI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -842,28 +370,7 @@ CVMACD::CVMACD() : CStepMACD("DDDLLLL", {12, 26, 9, 15, -15, 10, -10}, "(%d,%d,%
 
 // ---- WVAD ----
 
-CWVAD::CWVAD() : CLine1("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
-
-namespace {
-// A bar's weighted volume: 0 for a range of 0.0001 or less (a range of float noise would blow
-// up), NaN for a bad bar.
-inline double WeightedVolume(const KDATA& b) {
-    const double range = double(b.high) - b.low;
-    return (range > 0.0001 ? (double(b.close) - b.open) * b.volume / range : 0.0) +
-           BadFields(b.high, b.low, b.close, b.open, b.volume);
-}
-}  // namespace
-
-// Bars with a range of 0.0001 or less add nothing (+0 to a sum that starts at +0).
-bool CWVAD::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    double sum = 0;
-    for (int t = i - n + 1; t <= i; ++t) sum += WeightedVolume(b[t]);
-    *v = sum;
-    return true;
-}
+CWVAD::CWVAD() : CWindowSumLine("DLL", {24, 10, -10}, {}, {}, "(%d)") {}
 
 int CWVAD::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -885,109 +392,35 @@ bool CEMV::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i < n) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA* b = static_cast<const CKData*>(m_pKData)->GetData();
-    const double scale = m_stockinfo.IsIndex() ? 100000000.0 : 100000.0;
+    const RecordBars b{static_cast<const CKData*>(m_pKData)->GetData()};
+    const EmvMaths maths = Maths();
     double sum = 0;
     for (int t = i - n + 1; t <= i; ++t) {
-        const double volume = b[t].volume;
-        if (AtMost(volume, 0)) return false;
-        const double mid = (double(b[t].high) + b[t].low) / 2, before = (double(b[t - 1].high) + b[t - 1].low) / 2;
-        // + 0, or NaN for a bad volume (+inf would give 0): a bad bar leaves no finite sum.
-        sum += (double(b[t].high) - b[t].low) * (mid - before) * scale / volume + (volume - volume);
+        if (!EmvMaths::Has(b, t)) return false;
+        sum += maths.Term(b, t);
     }
     *v = sum / n;
     return true;
 }
 
-// From the high, low and volume columns when they are to be had: each block's terms worked out
-// once, two bars a vector step and each rounded as Line rounds it (a bar without volume gives NaN,
-// which leaves its windows without a value, as Line gives none), then each window added in Line's
-// order two bars a vector step; a window without a finite sum and with no bar without volume
-// holds a bad bar, and has a bad value. Otherwise Line bar by bar.
+// From the high, low and volume columns when they are to be had (mean_block), otherwise Line bar
+// by bar.
 bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
-    const double* h = nullptr;
-    const double* l = nullptr;
-    const double* vol = nullptr;
+    ColumnBars c;
+    bool columns = false;
     if (m_pKData && n >= 1 && start >= 0) {
         const CKData& k = *m_pKData;
         const int from = std::max(0, start - n), to = std::min(end, k.GetSize() - 1);
-        if (from <= to && (h = ColumnFor(k, CKData::fieldHigh, from, to)) != nullptr &&
-            (l = ColumnFor(k, CKData::fieldLow, from, to)) != nullptr)
-            vol = ColumnFor(k, CKData::fieldVolume, from, to);
+        columns = from <= to && ColumnsFor(k, EmvMaths::kFields, from, to, &c);
     }
-    if (!vol)
+    if (!columns)
         return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CEMV::Line(t, x); });
-    const double scale = m_stockinfo.IsIndex() ? 100000000.0 : 100000.0;
+    const EmvMaths maths = Maths();
     m_column.resize(size_t(n + kLineBlock));
     return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-        const int from = std::max(b0 - n + 1, 1);  // the first bar whose term a window needs
-        const int count = b1 - from + 1;
-        double* const x = m_column.data();  // bar t's term at t - from
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5), scales = _mm_set1_pd(scale),
-                      nans = _mm_set1_pd(nan), days = _mm_set1_pd(n);
-        int j = 0;
-        for (; j + 1 < count; j += 2) {
-            const int t = from + j;
-            const __m128d hi = _mm_loadu_pd(h + t), lo = _mm_loadu_pd(l + t), v = _mm_loadu_pd(vol + t);
-            // Halving is exact: the same as Line's division by 2.
-            const __m128d mid = _mm_mul_pd(_mm_add_pd(hi, lo), half);
-            const __m128d before = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(h + t - 1), _mm_loadu_pd(l + t - 1)), half);
-            const __m128d term = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(hi, lo), _mm_sub_pd(mid, before)), scales), v);
-            const __m128d has = _mm_cmpgt_pd(v, zero);
-            const __m128d bad = _mm_add_pd(term, _mm_sub_pd(v, v));  // as Line adds it
-            _mm_storeu_pd(x + j, _mm_or_pd(_mm_and_pd(has, bad), _mm_andnot_pd(has, nans)));
-        }
-        for (; j < count; ++j) {
-            const int t = from + j;
-            const double mid = (h[t] + l[t]) / 2, before = (h[t - 1] + l[t - 1]) / 2;
-            x[j] = vol[t] > 0 ? (h[t] - l[t]) * (mid - before) * scale / vol[t] + (vol[t] - vol[t]) : nan;
-        }
-        int i = b0;
-        for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
-        // Eight windows at a time, each its own chain of adds, so that the adds overlap.
-        for (; i + 7 <= b1; i += 8) {
-            const double* const w = x + (i - n + 1 - from);
-            __m128d s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-            for (int t = 0; t < n; ++t) {
-                s0 = _mm_add_pd(s0, _mm_loadu_pd(w + t));
-                s1 = _mm_add_pd(s1, _mm_loadu_pd(w + t + 2));
-                s2 = _mm_add_pd(s2, _mm_loadu_pd(w + t + 4));
-                s3 = _mm_add_pd(s3, _mm_loadu_pd(w + t + 6));
-            }
-            const __m128d v[4] = {_mm_div_pd(s0, days), _mm_div_pd(s1, days), _mm_div_pd(s2, days), _mm_div_pd(s3, days)};
-            for (int k = 0; k < 4; ++k) {
-                _mm_storeu_pd(xs + (i + 2 * k - b0), v[k]);
-                const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), zero));
-                got[i + 2 * k - b0] = finite & 1;
-                got[i + 2 * k + 1 - b0] = finite >> 1;
-            }
-        }
-        for (; i + 1 <= b1; i += 2) {
-            const double* const w = x + (i - n + 1 - from);  // bar i's window
-            __m128d sum = zero;
-            for (int t = 0; t < n; ++t) sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
-            const __m128d v = _mm_div_pd(sum, days);
-            _mm_storeu_pd(xs + (i - b0), v);
-            const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-            got[i - b0] = finite & 1;
-            got[i + 1 - b0] = finite >> 1;
-        }
-        for (; i <= b1; ++i) {
-            const double* const w = x + (i - n + 1 - from);
-            double sum = 0;
-            for (int t = 0; t < n; ++t) sum += w[t];
-            xs[i - b0] = sum / n;
-            got[i - b0] = std::isfinite(xs[i - b0]);
-        }
-        for (i = std::max(b0, n); i <= b1; ++i) {
-            if (got[i - b0]) continue;
-            bool volume = true;
-            for (int t = i - n + 1; t <= i && volume; ++t) volume = !AtMost(vol[t], 0);
-            got[i - b0] = volume;  // a bad bar's value
-        }
+        mean_block::Block(maths, c, n, b0, b1, xs, got, m_column.data());
     });
 }
 
@@ -1025,291 +458,7 @@ CNVRSI::CNVRSI() : CSumsLine("DLLLL", {10, 15, -15, 10, -10}, {}, {}, "(%d)") {}
 
 // ---- AD, CI ----
 
-namespace {
-// A bar's accumulation: where the close lies in its range, times its volume (0 without a range).
-// NaN for a bad bar, which a range of 0 would pass over.
-inline double Accumulation(const KDATA& b) {
-    const double range = double(b.high) - b.low;
-    return (range > 0.0001 ? ((double(b.close) - b.low) - (double(b.high) - b.close)) * b.volume / range : 0.0) +
-           BadFields(b.high, b.low, b.close, b.volume);
-}
-}  // namespace
+CAD::CAD() : CSignedSumLine("D", {8}, {}, {}, "(%d)") {}
 
-CAD::CAD() : CLine1("D", {8}, {}, {}, "(%d)") {}
+CCI::CCI() : CBarLine("", {}, {}, {}, "") {}
 
-bool CAD::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    if (m_sum.epoch != m_epoch) {
-        m_sum.epoch = m_epoch;
-        m_sum.sum.Reset();
-    }
-    *v = m_sum.sum.At(i, n, [b](int t) { return Accumulation(b[t]); });
-    return true;
-}
-
-CCI::CCI() : CLine1("", {}, {}, {}, "") {}
-
-bool CCI::Line(int i, double* v) {
-    const KDATA& b = (*m_pKData)[i];
-    const double range = double(b.high) - b.low;
-    if (range < 0.0001) return false;
-    *v = (double(b.close) - b.open) / range * b.volume + (range - range);  // an infinite range: none
-    return true;
-}
-
-// A range none of whose bars is cached yet: each bar's weighted volume worked out once, and each
-// window added in Line's order two bars a vector step (a bar without a range adds nothing, as an
-// added 0 does to a sum that starts at +0). Any other range: Line bar by bar.
-bool CWVAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    if (m_pKData && n >= 1 &&
-        FreshPass(1, std::max(start, n - 1), end, min, max, minBar, maxBar, &fresh,
-                  [&](int first, int last, double* const* lines) {
-                      // Through the const series: a writable bar would count as a change and drop
-                      // the series' columns.
-                      const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
-                      auto term = [b](int t) { return WeightedVolume(b[t]); };
-                      enum { kBlock = 512 };
-                      m_column.resize(size_t(n - 1 + kBlock));
-                      double* const terms = m_column.data();  // bar b0 + j at n - 1 + j
-                      for (int t = first - n + 1; t < first; ++t) terms[t - (first - n + 1)] = term(t);
-                      double* const line = lines[0];
-                      __m128d fine = _mm_cmpeq_pd(_mm_setzero_pd(), _mm_setzero_pd());
-                      bool broken = false;
-                      for (int b0 = first; b0 <= last; b0 += kBlock) {
-                          const int count = std::min(int(kBlock), last - b0 + 1);
-                          for (int j = 0; j < count; ++j) {
-                              PrefetchBar(b, b0 + j);
-                              terms[n - 1 + j] = term(b0 + j);
-                          }
-                          int j = 0;
-                          for (; j + 1 < count; j += 2) {
-                              const double* const w = terms + j;  // bar b0 + j's window
-                              __m128d sum = _mm_setzero_pd();
-                              for (int t = 0; t < n; ++t) sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
-                              _mm_storeu_pd(line + b0 + j, sum);
-                              fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd()));
-                          }
-                          for (; j < count; ++j) {
-                              double sum = 0;
-                              for (int t = 0; t < n; ++t) sum += terms[j + t];
-                              line[b0 + j] = sum;
-                              broken |= !std::isfinite(sum);
-                          }
-                          std::copy(terms + count, terms + count + (n - 1), terms);
-                      }
-                      return broken || _mm_movemask_pd(fine) != 3;
-                  }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CWVAD::Line(i, v); });
-}
-
-// The running sums of the accumulation in one pass.
-bool CAD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
-    if (b && n >= 1 && start >= 0 && FreshSums(n, start, end, min, max, minBar, maxBar)) return true;
-    // The accumulation takes both signs. Each bar's is worked out once, into a column of
-    // contiguous doubles (kept for the next pass) that the window walk reads.
-    if (b && n >= 1 && start >= 0 && start <= end) {
-        const int from = std::max(0, std::max(start, n - 1) - n + 1), to = std::min(end, m_pKData->GetSize() - 1);
-        if (from <= to) {
-            m_column.resize(size_t(to - from + 1));
-            double* const column = m_column.data();
-            for (int t = from; t <= to; ++t) column[t - from] = Accumulation(b[t]);
-            return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar,
-                                [column, from](int t) { return column[t - from]; },
-                                [](int, double sum) { return sum; }, static_cast<CSignedWindowSum*>(nullptr));
-        }
-    }
-    return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, [b](int t) { return Accumulation(b[t]); },
-                        [](int, double sum) { return sum; }, static_cast<CSignedWindowSum*>(nullptr));
-}
-// SumLineRange's steps over a range none of whose bars is cached yet, in one pass over the bars:
-// each bar's accumulation is worked out once and kept in a ring of the last n, and the signed
-// window sum steps on in locals (taken afresh where RunWindowSums takes it: at the first bar,
-// every kRefresh bars after it, and when the magnitudes shrink). False (nothing done) when the
-// range does not qualify; when done, the request's answer is true (as SumLineRange's over a
-// range that has bars).
-bool CAD::FreshSums(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (start <= m_nLastStored) return false;
-    start = std::max(start, n - 1);
-    end = std::min(end, m_pKData->GetSize() - 1);
-    if (start > end || !OpenLines(1) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-    // Through the const series: a writable bar would count as a change and drop its columns.
-    const CKData& series = *m_pKData;
-    const KDATA* const b = series.GetData();
-    const int from = std::max(0, start - n);
-    const double* const ch = ColumnFor(series, CKData::fieldHigh, from, end);
-    const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, from, end) : nullptr;
-    const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, from, end) : nullptr;
-    const double* const cv = cc ? ColumnFor(series, CKData::fieldVolume, from, end) : nullptr;
-    // Bars t..t+count-1's accumulations into a: from the columns two bars a vector step, each
-    // rounded as Accumulation rounds it (a range at most 0.0001 gives 0, a bad bar NaN).
-    auto accumulate = [&](double* a, int t, int count) __attribute__((always_inline)) {
-        int j = 0;
-        if (cv) {
-            const __m128d least = _mm_set1_pd(0.0001);
-            for (; j + 1 < count; j += 2) {
-                const __m128d h = _mm_loadu_pd(ch + t + j), l = _mm_loadu_pd(cl + t + j), c = _mm_loadu_pd(cc + t + j);
-                const __m128d range = _mm_sub_pd(h, l), v = _mm_loadu_pd(cv + t + j);
-                const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(c, l), _mm_sub_pd(h, c)), v), range);
-                const __m128d all = _mm_add_pd(_mm_add_pd(_mm_add_pd(h, l), c), v);  // BadFields' sum
-                _mm_storeu_pd(a + j, _mm_add_pd(_mm_and_pd(_mm_cmpgt_pd(range, least), x), _mm_sub_pd(all, all)));
-            }
-        }
-        for (; j < count; ++j) {
-            PrefetchBar(b, t + j);
-            a[j] = Accumulation(b[t + j]);
-        }
-    };
-    // The accumulations of the block's bars and of the n bars before it: bar t at t - (b0 - n).
-    m_ring.resize(size_t(n + kBlock));
-    double* const acc = m_ring.data();
-    for (int t = std::max(0, start - n); t < start; ++t) acc[t - (start - n)] = Accumulation(b[t]);
-    double* const line = m_pCache[0];
-    double sum = 0, mass = 0, peak = 0, floor = 0;
-    double l = std::numeric_limits<double>::infinity(), h = -l;
-    int lb = start, hb = start;
-    bool broken = false;
-    auto taken = [&](const double* a, int at) {  // the window ending at a[at]
-        double s = 0, c = 0, m = 0;
-        for (int k = at - n + 1; k <= at; ++k) {
-            CompensatedAdd(s, c, a[k]);
-            m += std::fabs(a[k]);
-        }
-        sum = s + c;
-        mass = peak = m;
-        floor = m * (1.0 / 16);
-    };
-    const bool ranged = min || max || minBar || maxBar;
-    // A block at a time: its accumulations, then its sums stepped without the per-bar check
-    // when the magnitudes never fell below 1/16 of their peak in it (as CWindowSum::Walk holds
-    // a block), else bar by bar with it; written (past the caches for a long series) and looked
-    // over.
-    auto pass = [&](auto stream) {
-        constexpr bool kStream = decltype(stream)::value;
-        double got[kBlock];
-        int refresh = start;  // the next bar where the sum is taken afresh
-        for (int b0 = start; b0 <= end; b0 += kBlock) {
-            const int count = std::min(kBlock, end - b0 + 1);
-            if (b0 > start) std::memmove(acc, acc + kBlock, sizeof(double) * size_t(n));
-            double* const a = acc + n;  // bar b0 + c at a[c]
-            int c = 0;
-            accumulate(a, b0, count);
-            if (b0 == refresh) {
-                taken(a, 0);
-                got[0] = sum;
-                c = 1;
-                refresh += CSignedWindowSum::kRefresh;
-            }
-            const double s0 = sum, m0 = mass, p0 = peak, f0 = floor;
-            double s = sum, m = mass, lo = std::numeric_limits<double>::infinity(), hi = peak;
-            for (int k = c; k < count; ++k) {
-                const double in = a[k], out = a[k - n];
-                s += in - out;
-                m += std::fabs(in) - std::fabs(out);
-                lo = m < lo ? m : lo;
-                hi = m > hi ? m : hi;
-                got[k] = s;
-            }
-            const bool held = !std::isnan(m) && lo >= hi * (1.0 / 16);
-            if (__builtin_expect(held, 1)) {
-                sum = s, mass = m, peak = hi, floor = hi * (1.0 / 16);
-            } else {
-                sum = s0, mass = m0, peak = p0, floor = f0;
-                for (int k = c; k < count; ++k) {
-                    const double in = a[k], out = a[k - n];
-                    // CSignedWindowSum::Step
-                    sum += in - out;
-                    mass += std::fabs(in) - std::fabs(out);
-                    if (mass > peak) {
-                        peak = mass;
-                        floor = mass * (1.0 / 16);
-                    } else if (!(mass >= floor)) {
-                        taken(a, k);
-                    }
-                    got[k] = sum;
-                }
-            }
-            double* const to = line + b0;
-            int k = 0;
-            if (kStream && !PairAligned(to)) to[0] = got[0], k = 1;
-            for (; k + 1 < count; k += 2) PutPair<kStream>(to + k, got[k], got[k + 1]);
-            if (k < count) to[k] = got[k];
-            if (ranged) {
-                for (k = 0; k < count; ++k) {
-                    const double x = got[k];
-                    if (__builtin_expect(!std::isfinite(x), 0)) {
-                        broken = true;
-                        continue;
-                    }
-                    if (x < l) l = x, lb = b0 + k;
-                    if (x > h) h = x, hb = b0 + k;
-                }
-            } else if (!held || !(peak <= DBL_MAX / 4)) {
-                // A held block's sums stay within its peak magnitude: finite unless it is huge.
-                for (k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
-            }
-        }
-        if (kStream) StreamDone();
-    };
-    double* const lines[1] = {line};
-    if (StreamLines(lines, 1, start, end - start + 1))
-        pass(std::true_type());
-    else
-        pass(std::false_type());
-    MarkComputedFinite(0, start, end, broken);
-    if (!ranged) return true;
-    WidenRange(&l, &h);
-    if (min) *min = l;
-    if (max) *max = h;
-    if (minBar) *minBar = lb;
-    if (maxBar) *maxBar = hb;
-    return true;
-}
-
-bool CCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    bool fresh = false;
-    if (FreshPass(1, start, end, min, max, minBar, maxBar, &fresh, [this](int first, int last, double* const* lines) {
-            // Two bars to an instruction, each rounded as on its own, in one pass over the bars.
-            const KDATA* b = m_pKData->GetData();
-            const double none = std::numeric_limits<double>::quiet_NaN();
-            double* const line = lines[0];
-            int broken = 0;
-            int i = first;
-            const __m128d floor = _mm_set1_pd(0.0001), nan = _mm_set1_pd(none);
-            __m128d bad = _mm_setzero_pd();
-            for (; i + 1 <= last; i += 2) {
-                CTechnique::PrefetchNearBar(b, i);
-                const KDATA& p = b[i];
-                const KDATA& q = b[i + 1];
-                const __m128d range = _mm_set_pd(double(q.high) - q.low, double(p.high) - p.low);
-                const __m128d body = _mm_set_pd(double(q.close) - q.open, double(p.close) - p.open);
-                const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(q.volume, p.volume)),
-                                             _mm_sub_pd(range, range));  // as Line
-                const __m128d narrow = _mm_cmplt_pd(range, floor);
-                const __m128d v = _mm_or_pd(_mm_and_pd(narrow, nan), _mm_andnot_pd(narrow, x));
-                const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
-                bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
-                _mm_storeu_pd(line + i, v);
-            }
-            if (i <= last) {
-                const double range = double(b[i].high) - b[i].low;
-                const double x =
-                    range < 0.0001 ? none : (double(b[i].close) - b[i].open) / range * b[i].volume + (range - range);
-                line[i] = x;
-                broken += !(x - x == 0);  // not finite
-            }
-            broken += _mm_movemask_pd(bad);
-            return broken > 0;
-        }))
-        return fresh;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CCI::Line(i, v); });
-}

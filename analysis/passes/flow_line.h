@@ -1,0 +1,191 @@
+// A line made from two window sums of flows (MFI's rising and falling money flows), each bar's
+// flows read from a per-bar input now and the bar before and the bar's volume, drawn in a fixed
+// range. Its passes are instantiated from the maths M states once:
+//   M::kDays                          the index of the window's days among the parameters' ints
+//   M::kLow, M::kHigh                 the fixed range drawn
+//   M::Input(bars, t)                 the input of bar t, bars a RecordBars (passes/bars.h)
+//   M::Flows(now, before, volume, x)  the flows of a bar into x[0], x[1]
+//   M::Value(s, v)                    the line from the window's sums s; false for no value
+// The passes: the one-bar Line (its window added afresh), the range pass (running sums, which
+// agree with it up to rounding) and the fresh whole-series pass (flow_line::Fresh).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "analysis/passes/bars.h"
+#include "analysis/passes/lines.h"
+
+namespace flow_line {
+
+enum { kBlock = 128 };
+
+// A block at a time: the inputs and the flows of its bars (and of the n - 1 before) into
+// columns, the first bar's window added as Line adds it, running sums for the others. A running
+// sum rounds by at most one unit in the last place of the largest sum it held, per step; a bar
+// whose sum is too small against the block's largest flow for that to stay far below the
+// tolerance of its value (an absurd or broken flow in or near the window) is added afresh by
+// line(i, &v).
+template <class M, class Line>
+class Fresh {
+public:
+    // columns: room the pass keeps.
+    Fresh(const KDATA* bars, int n, std::vector<double>& columns, const Line& line) : m_bars(bars), m_n(n), m_line(line) {
+        const int span = n + kBlock;  // bars b0 - n .. b1
+        columns.resize(size_t(4 * span));
+        m_in = columns.data();
+        m_volume = m_in + span;
+        m_up = m_volume + span;  // flows of bars b0 - n + 1 .. b1
+        m_down = m_up + span;
+    }
+
+    // Bars first..last into line (NaN where a bar has no value); returns whether it wrote a NaN.
+    bool Run(int first, int last, double* line) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const int whole = m_n < 1 ? last + 1 : std::max(first, m_n);
+        for (int i = first; i <= std::min(last, whole - 1); ++i) line[i] = none;
+        bool broken = whole > first;
+        if (whole > last) return broken;
+        int held = 0;  // bars b0 - n .. b0 - 1 the columns hold from the block before
+        for (int b0 = whole; b0 <= last; b0 += kBlock) {
+            const int count = std::min(last, b0 + kBlock - 1) - b0 + 1;
+            FlowsOf(b0, held, count);
+            broken |= Values(b0, count, line + b0);
+            // The last n bars stay for the next block's windows.
+            std::copy(m_in + count, m_in + count + m_n, m_in);
+            std::copy(m_volume + count, m_volume + count + m_n, m_volume);
+            held = m_n;
+        }
+        return broken;
+    }
+
+private:
+    void FlowsOf(int b0, int held, int count) {
+        const int bars0 = b0 - m_n;
+        const RecordBars b{m_bars};
+        for (int j = held; j < m_n + count; ++j) {
+            CTechnique::PrefetchBar(m_bars, bars0 + j);
+            m_in[j] = M::Input(b, bars0 + j);
+            m_volume[j] = b.Volume(bars0 + j);
+        }
+        for (int j = 0; j < m_n - 1 + count; ++j) {
+            double x[2];
+            M::Flows(m_in[j + 1], m_in[j], m_volume[j + 1], x);
+            m_up[j] = x[0], m_down[j] = x[1];
+        }
+    }
+    // The block's values from its running sums; true when one is NaN.
+    bool Values(int b0, int count, double* out) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        // 200 x (n + 1) x kBlock rounding steps of 2^-53 against a tenth of 1e-9.
+        const double factor = 200.0 * (m_n + 1) * kBlock * std::ldexp(1.0, -53) / 1e-10;
+        const int n = m_n;
+        const double* const up = m_up;
+        const double* const down = m_down;
+        // The largest flow of the block's windows, for the bound on the running sums' rounding.
+        double p = 0, q = 0, largest = 0;
+        for (int j = 0; j < n; ++j) {
+            p += up[j], q += down[j];
+            largest = std::max(largest, std::max(std::fabs(up[j]), std::fabs(down[j])));
+        }
+        double ps[kBlock], ns[kBlock];
+        ps[0] = p, ns[0] = q;
+        double lowest = p + q;
+        bool sane = lowest == lowest;
+        for (int c = 1; c < count; ++c) {
+            const double a = up[n - 1 + c], d = down[n - 1 + c];
+            p += a - up[c - 1];
+            q += d - down[c - 1];
+            ps[c] = p, ns[c] = q;
+            largest = std::max(largest, std::max(std::fabs(a), std::fabs(d)));
+            const double sum = p + q;
+            lowest = std::min(lowest, sum);
+            sane &= sum == sum;
+        }
+        for (int c = 0; c < count; ++c) {
+            const double s[2] = {ps[c], ns[c]};
+            double v;
+            out[c] = M::Value(s, &v) ? v : none;
+        }
+        // A flow that is not finite leaves the sums NaN or infinite: refused here, or NaN as Line.
+        const double floor = largest * factor;
+        if (!(sane && lowest >= floor))
+            for (int c = 1; c < count; ++c) {
+                if (ps[c] + ns[c] >= floor) continue;
+                double v;
+                out[c] = m_line(b0 + c, &v) && std::isfinite(v) ? v : none;
+            }
+        // Only NaN comes out for a bar without a value.
+        int gaps = 0;
+        for (int c = 0; c < count; ++c) gaps += out[c] != out[c];
+        return gaps > 0;
+    }
+
+    const KDATA* m_bars;
+    const int m_n;
+    const Line& m_line;
+    double* m_in;
+    double* m_volume;
+    double* m_up;
+    double* m_down;
+};
+
+}  // namespace flow_line
+
+template <class M>
+class CFlowLine : public CLine1 {
+public:
+    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* = nullptr, int* = nullptr) override {
+        if (!m_pKData) return FixedRange(1, start, end, min, max, M::kLow, M::kHigh, [](int, double*) { return false; });
+        EnsureParameters();
+        const int n = m_ints[M::kDays];
+        bool fresh = false;
+        // No bar before n has a value: the pass starts there (a gap written costs it a look at
+        // every bar).
+        if (FreshPass(1, std::max(start, n), end, nullptr, nullptr, nullptr, nullptr, &fresh,
+                      [this, n](int first, int last, double* const* lines) {
+                          auto line = [this](int i, double* v) { return CFlowLine::Line(i, v); };
+                          flow_line::Fresh<M, decltype(line)> pass(m_pKData->GetData(), n, m_column, line);
+                          return pass.Run(first, last, lines[0]);
+                      })) {
+            if (min) *min = M::kLow;
+            if (max) *max = M::kHigh;
+            return true;
+        }
+        const RecordBars b{m_pKData->GetData()};
+        // The flows of bar t (t >= 1).
+        auto flow = [b](int t, int k) {
+            double x[2];
+            M::Flows(M::Input(b, t), M::Input(b, t - 1), b.Volume(t), x);
+            return x[k];
+        };
+        CWindowSum up, down;
+        return FixedRange(1, start, end, min, max, M::kLow, M::kHigh, [&](int i, double* v) {
+            if (n < 1 || i < n) return false;
+            const double s[2] = {up.At(i, n, [&](int t) { return flow(t, 0); }),
+                                 down.At(i, n, [&](int t) { return flow(t, 1); })};
+            return M::Value(s, v);
+        });
+    }
+
+protected:
+    using CLine1::CLine1;
+
+    // A bar asked on its own adds its window afresh.
+    bool Line(int i, double* v) override {
+        const int n = m_ints[M::kDays];
+        if (i < n) return false;
+        const RecordBars b{m_pKData->GetData()};
+        double s[2] = {0, 0}, before = M::Input(b, i - n);
+        for (int t = i - n + 1; t <= i; ++t) {
+            const double now = M::Input(b, t);
+            double x[2];
+            M::Flows(now, before, b.Volume(t), x);
+            s[0] += x[0], s[1] += x[1];
+            before = now;
+        }
+        return M::Value(s, v);
+    }
+};

@@ -1,0 +1,246 @@
+// A line that is the sum of a per-bar term of either sign over the last n bars (AD), its passes
+// instantiated from the maths M states once:
+//   M::kDays              the index of n among the parameters' ints
+//   M::kFields            the bar fields the term reads (CKData::BarField), for the column pass
+//   M::Term(bars, t)      the term of bar t, bars a RecordBars or a ColumnBars (passes/bars.h)
+//   M::Term2(columns, t)  the terms of bars t and t + 1 from a ColumnBars, each rounded as Term
+// The passes: the one-bar Line (CSignedWindowSum, stepped on from the bar before), the range pass
+// (the same sums over a column of the terms, or over the records) and the fresh whole-series pass
+// (the same steps in one pass over the bars, signed_sums::Fresh).
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include <emmintrin.h>
+
+#include "analysis/passes/bars.h"
+#include "analysis/passes/lines.h"
+#include "analysis/passes/stream.h"
+
+namespace signed_sums {
+
+enum { kBlock = 256 };
+
+// SumLineRange's steps over a range none of whose bars is cached yet, in one pass over the bars:
+// each bar's term is worked out once and kept in a ring of the last n, and the signed window sum
+// steps on in locals (taken afresh where RunWindowSums takes it: at the first bar, every
+// kRefresh bars after it, and when the magnitudes shrink).
+template <class M>
+class Fresh {
+public:
+    // acc: room for n + kBlock terms. columns: null members when the columns are not to be had.
+    Fresh(const KDATA* bars, const ColumnBars& columns, bool useColumns, int n, int start, double* acc)
+        : m_bars{bars}, m_columns(columns), m_useColumns(useColumns), m_n(n), m_start(start), m_acc(acc) {
+        for (int t = std::max(0, start - n); t < start; ++t) acc[t - (start - n)] = M::Term(m_bars, t);
+    }
+
+    // The sums of bars start..end into line; ranged: the range over them taken as well.
+    template <bool Stream>
+    void Run(int end, double* line, bool ranged) {
+        double got[kBlock];
+        int refresh = m_start;  // the next bar where the sum is taken afresh
+        for (int b0 = m_start; b0 <= end; b0 += kBlock) {
+            const int count = std::min(int(kBlock), end - b0 + 1);
+            if (b0 > m_start) std::memmove(m_acc, m_acc + kBlock, sizeof(double) * size_t(m_n));
+            double* const a = m_acc + m_n;  // bar b0 + c at a[c]
+            int c = 0;
+            Terms(a, b0, count);
+            if (b0 == refresh) {
+                Taken(a, 0);
+                got[0] = m_sum;
+                c = 1;
+                refresh += CSignedWindowSum::kRefresh;
+            }
+            const bool held = Step(a, c, count, got);
+            Write<Stream>(line + b0, got, count);
+            if (ranged)
+                Range(b0, count, got);
+            else if (!held || !(m_peak <= DBL_MAX / 4))
+                // A held block's sums stay within its peak magnitude: finite unless it is huge.
+                for (int k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
+        }
+        if (Stream) StreamDone();
+    }
+
+    double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+    int loBar, hiBar;
+    bool broken = false;
+
+private:
+    // Bars t..t+count-1's terms into a: from the columns two bars a vector step.
+    __attribute__((always_inline)) void Terms(double* a, int t, int count) {
+        // Locals: a vector store may alias the members.
+        const ColumnBars columns = m_columns;
+        const RecordBars bars = m_bars;
+        int j = 0;
+        if (m_useColumns)
+            for (; j + 1 < count; j += 2) _mm_storeu_pd(a + j, M::Term2(columns, t + j));
+        for (; j < count; ++j) {
+            CTechnique::PrefetchBar(bars.b, t + j);
+            a[j] = M::Term(bars, t + j);
+        }
+    }
+    // The window ending at a[at], added afresh.
+    void Taken(const double* a, int at) {
+        double s = 0, c = 0, m = 0;
+        for (int k = at - m_n + 1; k <= at; ++k) {
+            CompensatedAdd(s, c, a[k]);
+            m += std::fabs(a[k]);
+        }
+        m_sum = s + c;
+        m_mass = m_peak = m;
+        m_floor = m * (1.0 / 16);
+    }
+    // The sums of a[c..count-1] into got: stepped without the per-bar check when the magnitudes
+    // never fell below 1/16 of their peak in the block (as CWindowSum::Walk holds a block), else
+    // bar by bar with it. Returns whether the block held.
+    bool Step(const double* a, int c, int count, double* got) {
+        const int n = m_n;
+        const double s0 = m_sum, m0 = m_mass, p0 = m_peak, f0 = m_floor;
+        double s = m_sum, m = m_mass, low = std::numeric_limits<double>::infinity(), high = m_peak;
+        for (int k = c; k < count; ++k) {
+            const double in = a[k], out = a[k - n];
+            s += in - out;
+            m += std::fabs(in) - std::fabs(out);
+            low = m < low ? m : low;
+            high = m > high ? m : high;
+            got[k] = s;
+        }
+        const bool held = !std::isnan(m) && low >= high * (1.0 / 16);
+        if (__builtin_expect(held, 1)) {
+            m_sum = s, m_mass = m, m_peak = high, m_floor = high * (1.0 / 16);
+            return true;
+        }
+        m_sum = s0, m_mass = m0, m_peak = p0, m_floor = f0;
+        for (int k = c; k < count; ++k) {
+            const double in = a[k], out = a[k - m_n];
+            // CSignedWindowSum::Step
+            m_sum += in - out;
+            m_mass += std::fabs(in) - std::fabs(out);
+            if (m_mass > m_peak) {
+                m_peak = m_mass;
+                m_floor = m_mass * (1.0 / 16);
+            } else if (!(m_mass >= m_floor)) {
+                Taken(a, k);
+            }
+            got[k] = m_sum;
+        }
+        return false;
+    }
+    template <bool Stream>
+    static void Write(double* to, const double* got, int count) {
+        int k = 0;
+        if (Stream && !PairAligned(to)) to[0] = got[0], k = 1;
+        for (; k + 1 < count; k += 2) PutPair<Stream>(to + k, got[k], got[k + 1]);
+        if (k < count) to[k] = got[k];
+    }
+    void Range(int b0, int count, const double* got) {
+        for (int k = 0; k < count; ++k) {
+            const double x = got[k];
+            if (__builtin_expect(!std::isfinite(x), 0)) {
+                broken = true;
+                continue;
+            }
+            if (x < lo) lo = x, loBar = b0 + k;
+            if (x > hi) hi = x, hiBar = b0 + k;
+        }
+    }
+
+    const RecordBars m_bars;
+    const ColumnBars m_columns;
+    const bool m_useColumns;
+    const int m_n, m_start;
+    double* const m_acc;
+    double m_sum = 0, m_mass = 0, m_peak = 0, m_floor = 0;
+
+public:
+    void SetBars(int bar) { loBar = hiBar = bar; }
+};
+
+}  // namespace signed_sums
+
+template <class M>
+class CSignedSumLine : public CLine1 {
+public:
+    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
+                       int* maxBar = nullptr) override {
+        EnsureParameters();
+        const int n = m_ints[M::kDays];
+        const KDATA* b = m_pKData ? static_cast<const CKData*>(m_pKData)->GetData() : nullptr;
+        if (b && n >= 1 && start >= 0 && Fresh(n, start, end, min, max, minBar, maxBar)) return true;
+        const RecordBars bars{b};
+        // The term takes both signs. Each bar's is worked out once, into a column of contiguous
+        // doubles (kept for the next pass) that the window walk reads.
+        if (b && n >= 1 && start >= 0 && start <= end) {
+            const int from = std::max(0, std::max(start, n - 1) - n + 1), to = std::min(end, m_pKData->GetSize() - 1);
+            if (from <= to) {
+                m_column.resize(size_t(to - from + 1));
+                double* const column = m_column.data();
+                for (int t = from; t <= to; ++t) column[t - from] = M::Term(bars, t);
+                return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar,
+                                    [column, from](int t) { return column[t - from]; },
+                                    [](int, double sum) { return sum; }, static_cast<CSignedWindowSum*>(nullptr));
+            }
+        }
+        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, [bars](int t) { return M::Term(bars, t); },
+                            [](int, double sum) { return sum; }, static_cast<CSignedWindowSum*>(nullptr));
+    }
+
+protected:
+    using CLine1::CLine1;
+
+    bool Line(int i, double* v) override {
+        const int n = m_ints[M::kDays];
+        if (i + 1 < n) return false;
+        const RecordBars b{m_pKData->GetData()};
+        if (m_sum.epoch != m_epoch) {
+            m_sum.epoch = m_epoch;
+            m_sum.sum.Reset();
+        }
+        *v = m_sum.sum.At(i, n, [b](int t) { return M::Term(b, t); });
+        return true;
+    }
+
+private:
+    // The fresh pass over a range none of whose bars is cached yet. False (nothing done) when the
+    // range does not qualify; when done, the request's answer is true (as SumLineRange's over a
+    // range that has bars).
+    bool Fresh(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar) {
+        if (start <= m_nLastStored) return false;
+        start = std::max(start, n - 1);
+        end = std::min(end, m_pKData->GetSize() - 1);
+        if (start > end || !OpenLines(1) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
+        // Through the const series: a writable bar would count as a change and drop its columns.
+        const CKData& series = *m_pKData;
+        ColumnBars columns;
+        const bool useColumns = ColumnsFor(series, M::kFields, std::max(0, start - n), end, &columns);
+        m_ring.resize(size_t(n + signed_sums::kBlock));
+        signed_sums::Fresh<M> pass(series.GetData(), columns, useColumns, n, start, m_ring.data());
+        pass.SetBars(start);
+        double* const lines[1] = {m_pCache[0]};
+        const bool ranged = min || max || minBar || maxBar;
+        if (StreamLines(lines, 1, start, end - start + 1))
+            pass.template Run<true>(end, lines[0], ranged);
+        else
+            pass.template Run<false>(end, lines[0], ranged);
+        MarkComputedFinite(0, start, end, pass.broken);
+        if (!ranged) return true;
+        double l = pass.lo, h = pass.hi;
+        WidenRange(&l, &h);
+        if (min) *min = l;
+        if (max) *max = h;
+        if (minBar) *minBar = pass.loBar;
+        if (maxBar) *maxBar = pass.hiBar;
+        return true;
+    }
+
+    struct {
+        CSignedWindowSum sum;
+        unsigned epoch = 0;
+    } m_sum;
+};
