@@ -51,6 +51,21 @@ struct DmkiMaths {
         *v = s[0] / sum;
         return true;
     }
+#if defined(__SSE2__)
+    // The twins for the column pass (passes/column_sums.h): RiseOf's max alone, a field that is
+    // not finite left to that pass's checks.
+    static constexpr int kColumnFields[] = {CKData::fieldHigh, CKData::fieldLow};
+    static __attribute__((always_inline)) void TermPair(const ColumnBars& b, int t, __m128d* x) {
+        const double *h = b.c[CKData::fieldHigh], *l = b.c[CKData::fieldLow];
+        x[0] = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_loadu_pd(h + t), _mm_loadu_pd(h + t - 1)));
+        x[1] = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_loadu_pd(l + t - 1), _mm_loadu_pd(l + t)));
+    }
+    static __attribute__((always_inline)) __m128d ValuePair(const __m128d* s, __m128d* v) {
+        const __m128d sum = _mm_add_pd(s[0], s[1]);
+        *v = _mm_div_pd(s[0], sum);
+        return _mm_cmpge_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), sum), _mm_set1_pd(0.0001));
+    }
+#endif
 };
 
 class CDMKI : public CSumsLine<DmkiMaths> {
@@ -58,9 +73,6 @@ public:
     enum { kDays, kBuy, kSell };
     CDMKI();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool ColumnPass(int first, int last, double* line, bool* broken) override;
 };
 
 class CPCNT : public CChangeLineMA {
