@@ -14,12 +14,14 @@
 #endif
 
 #include "analysis/passes/bars.h"
+#include "analysis/passes/mean_change.h"
 #include "analysis/passes/price_pass.h"
 
 // CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
-// before, as a change in percent; none against a mean below 0.0001 in size. The column pass in
-// techs_price.cpp has Value's two-lane twin.
+// before, as a change in percent; none against a mean below 0.0001 in size.
 struct CvMaths {
+    enum { kDays = 0, kMA = 1 };
+    static constexpr int kColumnFields[] = {CKData::fieldHigh, CKData::fieldLow};
     template <class Bars>
     static __attribute__((always_inline)) double Term(const Bars& b, int t) {
         return double(b.High(t)) - b.Low(t);
@@ -29,23 +31,22 @@ struct CvMaths {
         *v = (now - then) * 100 / then;
         return true;
     }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d TermPair(const ColumnBars& b, int t) {
+        return _mm_sub_pd(_mm_loadu_pd(b.c[CKData::fieldHigh] + t), _mm_loadu_pd(b.c[CKData::fieldLow] + t));
+    }
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d now, __m128d then, __m128d* v) {
+        *v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(now, then), _mm_set1_pd(100)), then);
+        return _mm_cmpge_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), then), _mm_set1_pd(0.0001));
+    }
+#endif
 };
 
-class CCV : public CLine1 {
+class CCV : public CMeanChangeLine<CvMaths> {
 public:
     enum { kDays, kMA, kTrough, kPeak };
     CCV();
     int GetSignal(int index, int* reason) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    bool ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken);
-    WindowSums<1> m_now, m_then;
-    std::vector<double> m_ring;  // the range pass's sums of the last MA bars
 };
 
 // ARBR's maths: AR the highs' reach above the open against the lows' below it, BR the reach
