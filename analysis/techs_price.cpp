@@ -466,18 +466,7 @@ int CCR::GetSignal(int index, int* reason) {
 
 // ---- OSC, UOS, MAOSC ----
 
-COSC::COSC() : CPassLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d.%d)") {}
-
-bool COSC::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const double average = RunningSum(m_sum, i, n, [&k](int t) { return Price(k, t); }) / n;
-    if (Below(average, 0.0001)) return false;
-    // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
-    *v = Price(k, i) / average + (average - average);
-    return true;
-}
+COSC::COSC() : CPriceSumsLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d.%d)") {}
 
 int COSC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -678,47 +667,6 @@ int CKST::GetSignal(int index, int* reason) {
 
 // The range passes of the averaged-price lines: the steps of Line, with the window sums held in
 // locals for the pass and the price function chosen once.
-bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool any = false;
-    const __m128d days = _mm_set1_pd(n), least = _mm_set1_pd(0.0001),
-                  none = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
-    if (ColumnLineMA(
-            start, end, min, max, minBar, maxBar, n - 1, n, 0, &any,
-            [n](double sum, double close) {
-                const double average = sum / n;
-                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average + (average - average);
-            },
-            [=](__m128d sum, __m128d close) {
-                const __m128d average = _mm_div_pd(sum, days), low = _mm_cmplt_pd(average, least);
-                const __m128d v = _mm_add_pd(_mm_div_pd(close, average), _mm_sub_pd(average, average));
-                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, v));
-            }))
-        return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, n - 1, &any, [&](const auto& price, int from) {
-            price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &n, n - 1, from, 0);
-            return [sums, n](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                const double average = sums.Sum(0) / n;
-                if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                return sums.price(t) / average + (average - average);
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<1>(price, &n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                const double average = sums[0] / n;
-                if (Below(average, 0.0001)) return false;
-                *v = price(i) / average + (average - average);
-                return true;
-            });
-        });
-    });
-}
-
 bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
     EnsureParameters();

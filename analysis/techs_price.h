@@ -16,6 +16,7 @@
 #include "analysis/passes/bars.h"
 #include "analysis/passes/mean_change.h"
 #include "analysis/passes/price_pass.h"
+#include "analysis/passes/price_sums_line.h"
 
 // CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
 // before, as a change in percent; none against a mean below 0.0001 in size.
@@ -141,20 +142,37 @@ private:
     int m_at = -1;
 };
 
-class COSC : public CPassLineMA {
+// OSC's maths: the price against its mean over its days, as a ratio; none against a mean below
+// 0.0001.
+struct OscMaths {
+    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1 };
+    static void Windows(const int* ints, int* d) { d[0] = ints[0]; }
+    static int Back(const int*) { return 0; }
+    template <class Sum>
+    static __attribute__((always_inline)) bool Line(int i, double price, const int* ints, const Sum& sum, double* v) {
+        const int n = ints[0];
+        if (i + 1 < n) return false;
+        const double average = sum(0, i, n) / n;
+        if (Below(average, 0.0001)) return false;
+        // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
+        *v = price / average + (average - average);
+        return true;
+    }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d sum, __m128d close, const int* ints) {
+        const __m128d average = _mm_div_pd(sum, _mm_set1_pd(ints[0]));
+        const __m128d low = _mm_cmplt_pd(average, _mm_set1_pd(0.0001));
+        const __m128d v = _mm_add_pd(_mm_div_pd(close, average), _mm_sub_pd(average, average));
+        return _mm_or_pd(_mm_and_pd(low, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN())), _mm_andnot_pd(low, v));
+    }
+#endif
+};
+
+class COSC : public CPriceSumsLineMA<OscMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kMA, kBuy, kSell };
     COSC();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    EpochSum m_sum;
 };
 
 class CUOS : public CPassLineMA {
