@@ -474,21 +474,7 @@ int COSC::GetSignal(int index, int* reason) {
                            reason);
 }
 
-CUOS::CUOS() : CPassLineMA("DDDDLL", {7, 14, 28, 6, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
-
-bool CUOS::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    double sum = 0;
-    for (int m = 0; m < 3; ++m) {
-        const int n = m_ints[kDays1 + m];
-        if (i + 1 < n) return false;
-        const double average = RunningSum(m_sums[m], i, n, [&k](int t) { return Price(k, t); }) / n;
-        if (Below(average, 0.0001)) return false;
-        sum += Price(k, i) / average + (average - average);  // as COSC::Line
-    }
-    *v = sum / 3;
-    return true;
-}
+CUOS::CUOS() : CPriceSumsLineMA("DDDDLL", {7, 14, 28, 6, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
 
 int CUOS::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -667,44 +653,6 @@ int CKST::GetSignal(int index, int* reason) {
 
 // The range passes of the averaged-price lines: the steps of Line, with the window sums held in
 // locals for the pass and the price function chosen once.
-bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n[3] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3]};
-    const int whole = std::max(n[0], std::max(n[1], n[2])) - 1;
-    bool any = false;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, whole, &any, [&](const auto& price, int from) {
-            price_pass::Sums<3, std::decay_t<decltype(price)>> sums(price, n, whole, from, 0);
-            const int d0 = n[0], d1 = n[1], d2 = n[2];
-            return [sums, d0, d1, d2](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                const int d[3] = {d0, d1, d2};
-                double sum = 0;
-                for (int m = 0; m < 3; ++m) {
-                    const double average = sums.Sum(m) / d[m];
-                    if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                    sum += sums.price(t) / average + (average - average);
-                }
-                return sum / 3;
-            };
-        }))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<3>(price, n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                double sum = 0;
-                for (int m = 0; m < 3; ++m) {
-                    const double average = sums[m] / n[m];
-                    if (Below(average, 0.0001)) return false;
-                    sum += price(i) / average + (average - average);
-                }
-                *v = sum / 3;
-                return true;
-            });
-        });
-    });
-}
-
 // Filling the cache alone from the series' start: one pass (FreshLineMA). Any other request: the
 // range pass of the line and its average, the window sums held in locals for the pass and the price
 // function chosen once.

@@ -152,7 +152,10 @@ struct OscMaths {
     static __attribute__((always_inline)) bool Line(int i, double price, const int* ints, const Sum& sum, double* v) {
         const int n = ints[0];
         if (i + 1 < n) return false;
-        const double average = sum(0, i, n) / n;
+        return Ratio(price, sum(0, i, n) / n, v);
+    }
+    // The price over the average; false for an average below 0.0001.
+    static __attribute__((always_inline)) bool Ratio(double price, double average, double* v) {
         if (Below(average, 0.0001)) return false;
         // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
         *v = price / average + (average - average);
@@ -175,20 +178,30 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
-class CUOS : public CPassLineMA {
+// UOS's maths: the mean of OSC's ratios over its three day counts.
+struct UosMaths {
+    enum { kWindows = 3, kMA = 3, kColumns = 0, kPair = 0 };
+    static void Windows(const int* ints, int* d) { d[0] = ints[0], d[1] = ints[1], d[2] = ints[2]; }
+    static int Back(const int*) { return 0; }
+    template <class Sum>
+    static __attribute__((always_inline)) bool Line(int i, double price, const int* ints, const Sum& sum, double* v) {
+        double total = 0;
+        for (int m = 0; m < 3; ++m) {
+            const int n = ints[m];
+            double r;
+            if (i + 1 < n || !OscMaths::Ratio(price, sum(m, i, n) / n, &r)) return false;
+            total += r;
+        }
+        *v = total / 3;
+        return true;
+    }
+};
+
+class CUOS : public CPriceSumsLineMA<UosMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays1, kDays2, kDays3, kMA, kBuy, kSell };
     CUOS();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    EpochSum m_sums[3];
 };
 
 class CMAOSC : public CPassLineMA {
