@@ -603,16 +603,7 @@ int C36BIAS::GetSignal(int index, int* reason) {
 
 // ---- DPO ----
 
-CDPO::CDPO() : CPassLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CDPO::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n = m_ints[kDays];
-    if (i < 3 * n - 2) return false;
-    const double average = RunningSum(m_sum, i - n + 1, 2 * n, [&k](int t) { return Price(k, t); }) / (2 * n);
-    *v = Price(k, i) - average;
-    return true;
-}
+CDPO::CDPO() : CPriceSumsLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d,%d)") {}
 
 int CDPO::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -773,36 +764,6 @@ bool CMAOSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
     });
 }
 
-// The window of bar i ends at bar i - n + 1.
-bool CDPO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays], len = 2 * n;
-    bool any = false;
-    const __m128d days = _mm_set1_pd(len);
-    if (ColumnLineMA(
-            start, end, min, max, minBar, maxBar, 3 * n - 2, len, n - 1, &any,
-            [len](double sum, double close) { return close - sum / len; },
-            [days](__m128d sum, __m128d close) { return _mm_sub_pd(close, _mm_div_pd(sum, days)); }))
-        return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, 3 * n - 2, &any, [&](const auto& price, int from) {
-            price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &len, 3 * n - 2, from, n - 1);
-            return [sums, n, len](int t) mutable __attribute__((always_inline)) {
-                sums.At(t - (n - 1));
-                return sums.price(t) - sums.Sum(0) / len;
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<1>(price, &len, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                if (i < 3 * n - 2) return false;
-                *v = price(i) - sums[0] / len;
-                return true;
-            }, n - 1);
-        });
-    });
-}
 bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;

@@ -233,20 +233,31 @@ protected:
     bool Line(int i, double* v) override;
 };
 
-class CDPO : public CPassLineMA {
+// DPO's maths: the price less the mean of the 2 x days prices whose window ends days - 1 bars
+// before it.
+struct DpoMaths {
+    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1 };
+    static void Windows(const int* ints, int* d) { d[0] = 2 * ints[0]; }
+    static int Back(const int* ints) { return ints[0] - 1; }
+    template <class Sum>
+    static __attribute__((always_inline)) bool Line(int i, double price, const int* ints, const Sum& sum, double* v) {
+        const int n = ints[0];
+        if (i < 3 * n - 2) return false;
+        *v = price - sum(0, i - n + 1, 2 * n) / (2 * n);
+        return true;
+    }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d sum, __m128d close, const int* ints) {
+        return _mm_sub_pd(close, _mm_div_pd(sum, _mm_set1_pd(2 * ints[0])));
+    }
+#endif
+};
+
+class CDPO : public CPriceSumsLineMA<DpoMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kMA, kBuy, kSell };
     CDPO();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    EpochSum m_sum;
 };
 
 class CKST : public CPassLineMA {
