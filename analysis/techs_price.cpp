@@ -482,16 +482,7 @@ int CUOS::GetSignal(int index, int* reason) {
     return ZoneCrossSignal(index, most + m_ints[kMA], kRangeWindow, 0.4, 0.6, m_ints[kBuy], m_ints[kSell], reason);
 }
 
-CMAOSC::CMAOSC() : CPassLineMA("DDDLL", {6, 12, 6, 10, -10}, {}, {}, "(%d,%d,%d)") {}
-
-bool CMAOSC::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n1 = m_ints[kDays1], n2 = m_ints[kDays2];
-    if (i + 1 < n1 || i + 1 < n2) return false;
-    auto price = [&k](int t) { return Price(k, t); };
-    *v = RunningSum(m_sums[0], i, n1, price) / n1 - RunningSum(m_sums[1], i, n2, price) / n2;
-    return true;
-}
+CMAOSC::CMAOSC() : CPriceSumsLineMA("DDDLL", {6, 12, 6, 10, -10}, {}, {}, "(%d,%d,%d)") {}
 
 int CMAOSC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -644,126 +635,6 @@ int CKST::GetSignal(int index, int* reason) {
 
 // The range passes of the averaged-price lines: the steps of Line, with the window sums held in
 // locals for the pass and the price function chosen once.
-// Filling the cache alone from the series' start: one pass (FreshLineMA). Any other request: the
-// range pass of the line and its average, the window sums held in locals for the pass and the price
-// function chosen once.
-// A fill of the cache from the series' close column, none of it cached yet, in one pass of vector
-// steps over bar pairs: both window sums move two bars a step, the line and the running sum of
-// its average follow. Each block of bars starts its sums afresh; a block whose line is not finite
-// or whose average's rounding bound (as VROC's) nears 1e-10 gives the request back to the general
-// passes (false, nothing marked). A huge price in a window of the block shows in the line (the two
-// windows weigh it apart), so that bound also keeps the window sums from carrying its rounding
-// far. The averages multiply by reciprocals: within an ulp of Line's divisions.
-bool CMAOSC::ColumnPass(int start, int end, int whole, bool* any) {
-    const int n0 = m_ints[kDays1], n1 = m_ints[kDays2], m = MaDays();
-    const CKData& k = *m_pKData;
-    end = std::min(end, k.GetSize() - 1);
-    const int first = whole + m - 1;  // the first bar with an average
-    if (start < 0 || start <= m_nLastStored || start > whole || m < 1 || m > kMaxTechDays || first > end ||
-        k.GetPriceMode() == priceOpen || k.GetPriceMode() == priceAverage)
-        return false;
-    const double* const p = ColumnFor(k, CKData::fieldClose, whole, end);
-    if (!p || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-    double* const x = m_pCache[0];
-    double* const avg = m_pCache[1];
-    auto fresh = [p](int t, int n) {  // the sum of the n prices ending at t
-        double a = 0, e = 0;
-        for (int u = t - n + 1; u <= t; ++u) CompensatedAdd(a, e, p[u]);
-        return a + e;
-    };
-    const double r0 = 1.0 / n0, r1 = 1.0 / n1, rm = 1.0 / m;
-    // The values before the first average, written where the walk reads them back (not marked:
-    // only the first is stored, as the general pass stores it), after a 0 for the bar before them
-    // that the first step takes out of its window.
-    if (whole < 1) return false;
-    x[whole - 1] = 0;
-    for (int t = whole; t < first; ++t) {
-        x[t] = fresh(t, n0) / n0 - fresh(t, n1) / n1;
-        if (!std::isfinite(x[t])) return false;
-    }
-    enum { B = 64 };
-    // Rounding of B steps on sums of up to m + 2 magnitudes of the largest value, against a
-    // tenth of 1e-9 (as VROC bounds its average).
-    const double bound = double(B) * (m + 2) * std::ldexp(1.0, -53) / 1e-10;
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-    const __m128d w0 = _mm_set1_pd(r0), w1 = _mm_set1_pd(r1), wm = _mm_set1_pd(rm);
-    auto pairSum = [zero](__m128d v) { return _mm_add_pd(v, _mm_unpacklo_pd(zero, v)); };
-    for (int b = first; b <= end; b += B) {
-        const int len = std::min(int(B), end - b + 1);
-        __m128d s0 = _mm_set1_pd(fresh(b - 1, n0)), s1 = _mm_set1_pd(fresh(b - 1, n1));
-        double a = 0, e = 0;
-        for (int u = b - m; u < b; ++u) CompensatedAdd(a, e, x[u]);
-        __m128d sa = _mm_set1_pd(a + e);
-        __m128d largest = zero;
-        int j = 0;
-        for (; j + 1 < len; j += 2) {
-            const int t = b + j;
-            const __m128d in = _mm_loadu_pd(p + t);
-            const __m128d q0 = _mm_add_pd(s0, pairSum(_mm_sub_pd(in, _mm_loadu_pd(p + t - n0))));
-            const __m128d q1 = _mm_add_pd(s1, pairSum(_mm_sub_pd(in, _mm_loadu_pd(p + t - n1))));
-            s0 = _mm_unpackhi_pd(q0, q0);
-            s1 = _mm_unpackhi_pd(q1, q1);
-            const __m128d v = _mm_sub_pd(_mm_mul_pd(q0, w0), _mm_mul_pd(q1, w1));
-            _mm_storeu_pd(x + t, v);
-            largest = _mm_max_pd(_mm_andnot_pd(sign, v), largest);
-            const __m128d qa = _mm_add_pd(sa, pairSum(_mm_sub_pd(v, _mm_loadu_pd(x + t - m))));
-            sa = _mm_unpackhi_pd(qa, qa);
-            _mm_storeu_pd(avg + t, _mm_mul_pd(qa, wm));
-        }
-        double big = std::max(_mm_cvtsd_f64(largest), _mm_cvtsd_f64(_mm_unpackhi_pd(largest, largest)));
-        double sum = _mm_cvtsd_f64(sa);
-        if (j < len) {
-            const int t = b + j;
-            x[t] = (_mm_cvtsd_f64(s0) + (p[t] - p[t - n0])) * r0 - (_mm_cvtsd_f64(s1) + (p[t] - p[t - n1])) * r1;
-            big = std::max(big, std::fabs(x[t]));
-            sum += x[t] - x[t - m];
-            avg[t] = sum * rm;
-        }
-        // A NaN anywhere leaves the last running sum without a value.
-        if (!(big * bound <= m) || !std::isfinite(sum)) return false;
-    }
-    x[whole - 1] = std::numeric_limits<double>::quiet_NaN();
-    StoreComputed(whole, &x[whole], 1);
-    for (int l = 0; l < 2; ++l) MarkComputed(l, first, end);
-    *any = true;
-    return true;
-}
-
-bool CMAOSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n[2] = {m_ints[kDays1], m_ints[kDays2]};
-    const int whole = std::max(n[0], n[1]) - 1;
-    bool any = false;
-    if (!min && !max && !minBar && !maxBar && ColumnPass(start, end, whole, &any)) return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, whole, &any, [&](const auto& price, int from) {
-            price_pass::Sums<2, std::decay_t<decltype(price)>> sums(price, n, whole, from, 0);
-            const double d0 = n[0], d1 = n[1];
-            return [sums, d0, d1](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                double a = sums.Sum(0), b = sums.Sum(1);
-#if defined(__SSE2__)
-                // Both divisions in one instruction, each rounded as on its own. The sums are held
-                // in registers first: one load of both would wait on their two stores.
-                __asm__("" : "+x"(a), "+x"(b));
-                const __m128d q = _mm_div_pd(_mm_unpacklo_pd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_pd(d1, d0));
-                return _mm_cvtsd_f64(q) - _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-                return a / d0 - b / d1;
-#endif
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<2>(price, n, b0, b1, xs, got, [&](int, const double* sums, double* v) {
-                *v = sums[0] / n[0] - sums[1] / n[1];
-                return true;
-            });
-        });
-    });
-}
-
 bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;

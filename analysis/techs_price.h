@@ -145,7 +145,7 @@ private:
 // OSC's maths: the price against its mean over its days, as a ratio; none against a mean below
 // 0.0001.
 struct OscMaths {
-    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1 };
+    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1, kScaled = 0 };
     static void Windows(const int* ints, int* d) { d[0] = ints[0]; }
     static int Back(const int*) { return 0; }
     template <class Sum>
@@ -180,7 +180,7 @@ public:
 
 // UOS's maths: the mean of OSC's ratios over its three day counts.
 struct UosMaths {
-    enum { kWindows = 3, kMA = 3, kColumns = 0, kPair = 0 };
+    enum { kWindows = 3, kMA = 3, kColumns = 0, kPair = 0, kScaled = 0 };
     static void Windows(const int* ints, int* d) { d[0] = ints[0], d[1] = ints[1], d[2] = ints[2]; }
     static int Back(const int*) { return 0; }
     template <class Sum>
@@ -204,21 +204,31 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
-class CMAOSC : public CPassLineMA {
+// MAOSC's maths: the mean of the prices over the first days less that over the second.
+struct MaoscMaths {
+    enum { kWindows = 2, kMA = 2, kColumns = 1, kPair = 0, kScaled = 1 };
+    static void Windows(const int* ints, int* d) { d[0] = ints[0], d[1] = ints[1]; }
+    static int Back(const int*) { return 0; }
+    template <class Sum>
+    static __attribute__((always_inline)) bool Line(int i, double, const int* ints, const Sum& sum, double* v) {
+        const int n1 = ints[0], n2 = ints[1];
+        if (i + 1 < n1 || i + 1 < n2) return false;
+        *v = sum(0, i, n1) / n1 - sum(1, i, n2) / n2;
+        return true;
+    }
+    static double Scaled(double s0, double s1, double r0, double r1) { return s0 * r0 - s1 * r1; }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d ScaledPair(__m128d s0, __m128d s1, __m128d r0, __m128d r1) {
+        return _mm_sub_pd(_mm_mul_pd(s0, r0), _mm_mul_pd(s1, r1));
+    }
+#endif
+};
+
+class CMAOSC : public CPriceSumsLineMA<MaoscMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays1, kDays2, kMA, kBuy, kSell };
     CMAOSC();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    bool ColumnPass(int start, int end, int whole, bool* any);
-    EpochSum m_sums[2];
 };
 
 class C36BIAS : public CLine1 {
@@ -236,7 +246,7 @@ protected:
 // DPO's maths: the price less the mean of the 2 x days prices whose window ends days - 1 bars
 // before it.
 struct DpoMaths {
-    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1 };
+    enum { kWindows = 1, kMA = 1, kColumns = 1, kPair = 1, kScaled = 0 };
     static void Windows(const int* ints, int* d) { d[0] = 2 * ints[0]; }
     static int Back(const int* ints) { return ints[0] - 1; }
     template <class Sum>
