@@ -17,6 +17,7 @@
 #include "analysis/passes/mean_change.h"
 #include "analysis/passes/price_pass.h"
 #include "analysis/passes/price_sums_line.h"
+#include "analysis/passes/sums_means.h"
 
 // CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
 // before, as a change in percent; none against a mean below 0.0001 in size.
@@ -90,9 +91,12 @@ private:
 };
 
 // CR's maths: the reach of the high above the bar before's middle price against that of the low
-// below it, over its days. The averages of its values are CCR's own.
+// below it, over its days; four averages of its values over the M counts.
 struct CrMaths {
     enum { kDays = 0, kBack = 1, kTerms = 2 };
+    static constexpr int kCounts[4] = {1, 2, 3, 4};
+    // The averages take their values from at most this many times the largest M bars back.
+    static constexpr int kWalkFactor = 4;
     template <class Bars>
     static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
         const double mid = (double(b.High(t - 1)) + b.Low(t - 1) + b.Open(t - 1) + b.Close(t - 1)) / 4;
@@ -112,34 +116,11 @@ private:
     }
 };
 
-class CCR : public CTechLines {
+class CCR : public CSumsMeansLines<CrMaths> {
 public:
     enum { kDays, kM1, kM2, kM3, kM4, kLow, kHigh };
-    // The averages take their values from at most this many times the largest M bars back.
-    static constexpr int kWalkFactor = 4;
     CCR();
-    void Clear() override;
-    using CTechnique::Calculate;
-    bool Calculate(double* v1, double* v2, double* v3, double* v4, double* v5, int index, bool useLast) override;
     int GetSignal(int index, int* reason) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-private:
-    bool Value(int i, double* v);
-    bool Lines(int i, double* v);
-    bool FreshLines(int first, int last, double* const* lines);
-    // Holds the values collected newest first (at most `most` of them) in the ring, oldest first.
-    void HoldNewest(const std::vector<std::pair<int, double>>& newest, int most);
-    WindowSums<2> m_sums;
-    // CR values of the last bars that have one, up to bar m_at: a ring of their bars and values,
-    // the next slot to write at m_head.
-    std::vector<int> m_bar;
-    std::vector<double> m_val;
-    std::vector<double> m_partial;  // sums of the newest 1, 2, ... values
-    int m_head = 0;
-    int m_count = 0;
-    int m_at = -1;
 };
 
 // OSC's maths: the price against its mean over its days, as a ratio; none against a mean below
