@@ -275,39 +275,14 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
 
 // ---- DPER ----
 
-namespace {
-// How many of v[0..n-1] lie below x, two at a time; NaN when x or one of them is not finite (a
-// bad bar's: a comparison would count it as any other).
-inline double CountBelow(const double* v, int n, double x) {
-    int k = 0, below = 0;
-    double bad = x - x;  // 0, or NaN
-#if defined(__SSE2__)
-    const __m128d now = _mm_set1_pd(x);
-    __m128i acc = _mm_setzero_si128();
-    __m128d bads = _mm_setzero_pd();
-    for (; k + 2 <= n; k += 2) {
-        const __m128d a = _mm_loadu_pd(v + k);
-        acc = _mm_sub_epi64(acc, _mm_castpd_si128(_mm_cmplt_pd(a, now)));
-        bads = _mm_add_pd(bads, _mm_sub_pd(a, a));
-    }
-    below = _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc));  // small counts
-    bad += _mm_cvtsd_f64(bads) + _mm_cvtsd_f64(_mm_unpackhi_pd(bads, bads));
-#endif
-    for (; k < n; ++k) {
-        below += v[k] < x ? 1 : 0;
-        bad += v[k] - v[k];
-    }
-    return below + bad;
-}
-}  // namespace
-
 CDPER::CDPER() : CLineMA("DDDLL", {30, 6, 12, 10, -10}, {}, {}, "(%d,%d,%d)") {}
 
 // Price of bar j less the average of the 2 x detrend prices before it.
 double CDPER::Detrended(int j) {
     const CKData& k = *m_pKData;
     const int d = 2 * m_ints[kDetrend];
-    return Price(k, j) - Sums(m_sums, j - 1, d, [&k](int t, double sign, double* out) { out[0] += sign * Price(k, t); })[0] / d;
+    return DperMaths::Detrended(
+        Price(k, j), Sums(m_sums, j - 1, d, [&k](int t, double sign, double* out) { out[0] += sign * Price(k, t); })[0], d);
 }
 
 // The earliest bar compared, i - count, needs the 2 x detrend bars before it: no value before
@@ -326,81 +301,7 @@ bool CDPER::Line(int i, double* v) {
     m_detrendedEpoch = m_epoch;
     // The ring holds bars i - count .. i (bar i's own entry is never below itself). Counted
     // without branches: which bars lie below comes in no pattern a branch could learn.
-    *v = CountBelow(m_detrended.data(), len, now) * 100.0 / count;
-    return true;
-}
-
-// The lines of bars b0..b1 (in xs, got as LineMABlocks asks) from the close column: the detrended
-// prices (the window sums two bars a step, each divided as Detrended divides, so the comparisons
-// see the same values), then each bar's count below it. The detrended prices of the last count
-// bars stay for the next block when it follows. False (nothing written) when the sums may not be
-// exact: the caller then steps the block as Line does.
-bool CDPER::ColumnBlock(const double* p, int b0, int b1, double* xs, unsigned char* got) {
-    const int count = m_ints[kCount], d = 2 * m_ints[kDetrend];
-    const int first = count + d;  // the first bar with a line
-    const int from = std::max(b0, first);
-    if (count < 1 || d < 1) return false;
-    m_block.resize(size_t(count + kLineBlock));
-    double* const det = m_block.data();  // det[count + j] is bar from + j's
-    // Sums of d single-precision prices within a factor `spread` of each other are exact in any
-    // order (24 bits, the spread's, the count's and one to spare within 53): then the running
-    // sums here and Line's give the same detrended prices, and the same counts.
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(d)) - 1);
-    const __m128d zero = _mm_setzero_pd(), days = _mm_set1_pd(d), huge = _mm_set1_pd(DBL_MAX);
-    auto pairSum = [zero](__m128d v) { return _mm_add_pd(v, _mm_unpacklo_pd(zero, v)); };
-    // The detrended prices of bars t0 .. t0 + len - 1 (t0 > d) into out; false when the sums may
-    // not be exact (a price that is not a number, none above 0, or too far apart).
-    auto detrend = [&](int t0, int len, double* out) {
-        double a = 0, e = 0;
-        double least = DBL_MAX, most = 0;
-        // The window of bar t0 - 1 (ending at bar t0 - 2); every later price of the windows is
-        // some bar's `gone` or `now` below.
-        for (int u = t0 - 1 - d; u < t0 - 1; ++u) {
-            CompensatedAdd(a, e, p[u]);
-            least = std::min(least, p[u]), most = std::max(most, p[u]);
-        }
-        __m128d s = _mm_set1_pd(a + e), lo = huge, hi = zero;
-        int j = 0;
-        for (; j + 1 < len; j += 2) {
-            const int t = t0 + j;
-            const __m128d gone = _mm_loadu_pd(p + t - 1 - d), now = _mm_loadu_pd(p + t);
-            const __m128d q = _mm_add_pd(s, pairSum(_mm_sub_pd(_mm_loadu_pd(p + t - 1), gone)));
-            s = _mm_unpackhi_pd(q, q);
-            lo = _mm_min_pd(lo, _mm_min_pd(gone, now)), hi = _mm_max_pd(hi, _mm_max_pd(gone, now));
-            _mm_storeu_pd(out + j, _mm_sub_pd(now, _mm_div_pd(q, days)));
-        }
-        double last = _mm_cvtsd_f64(s);
-        least = std::min({least, _mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo))});
-        most = std::max({most, _mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi))});
-        for (; j < len; ++j) {
-            const int t = t0 + j;
-            last += p[t - 1] - p[t - 1 - d];
-            out[j] = p[t] - last / d;
-            least = std::min({least, p[t], p[t - 1 - d]}), most = std::max({most, p[t], p[t - 1 - d]});
-        }
-        return std::isfinite(last) && least > 0 && most <= least * spread;
-    };
-    if (from <= b1) {
-        if (m_blockEnd != from - 1) {
-            // The count bars before: the first of all (its window starts at bar 0) on its own.
-            int t0 = from - count;
-            double* out = det;
-            if (t0 == d) {
-                double a = 0, e = 0;
-                for (int u = 0; u < d; ++u) CompensatedAdd(a, e, p[u]);
-                det[0] = p[d] - (a + e) / d;
-                ++t0, ++out;
-            }
-            if (t0 < from && !detrend(t0, from - t0, out)) return m_blockEnd = -1, false;
-        }
-        const int len = b1 - from + 1;
-        if (!detrend(from, len, det + count)) return m_blockEnd = -1, false;
-        // Bar from + j's window: the count bars before it, then its own (never below itself).
-        for (int j = 0; j < len; ++j) xs[from + j - b0] = CountBelow(det + j, count, det[j + count]) * 100.0 / count;
-        std::copy(det + len, det + len + count, det);
-        m_blockEnd = b1;
-    }
-    for (int i = b0; i <= b1; ++i) got[i - b0] = i >= first;
+    *v = DperMaths::Percent(rank_line::CountBelow(m_detrended.data(), len, now), count);
     return true;
 }
 
@@ -419,7 +320,9 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                                          : nullptr;
         m_blockEnd = -1;
         LineMABlocks(start, end, nullptr, nullptr, nullptr, nullptr, [&](int b0, int b1, double* xs, unsigned char* got) {
-            if (column && ColumnBlock(column, b0, b1, xs, got)) return;
+            if (column && rank_line::ColumnBlock<DperMaths>(column, count, d, b0, b1, kLineBlock, xs, got, m_block,
+                                                            &m_blockEnd))
+                return;
             const KDATA* const bars = m_pKData->GetData();
             WithPrices(*m_pKData, [&](const auto& price) {
                 auto term = [&price](int t, double sign, double* out) __attribute__((always_inline)) {
@@ -437,11 +340,11 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                     }
                     // Line's steps, one bar on: Detrended(i) into the ring, the bars below it counted.
                     slot = slot + 1 == len ? 0 : slot + 1;
-                    const double now = price(i) - Sums(m_sums, i - 1, d, term)[0] / d;
+                    const double now = DperMaths::Detrended(price(i), Sums(m_sums, i - 1, d, term)[0], d);
                     double* const ring = m_detrended.data();
                     ring[slot] = now;
                     m_at = i;
-                    *x = CountBelow(ring, len, now) * 100.0 / count;
+                    *x = DperMaths::Percent(rank_line::CountBelow(ring, len, now), count);
                     got[i - b0] = 1;  // not finite: a bad bar's
                 }
             });

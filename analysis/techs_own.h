@@ -7,6 +7,7 @@
 
 #include "analysis/passes/lines.h"
 #include "analysis/passes/price_pass.h"
+#include "analysis/passes/rank_line.h"
 #include "analysis/passes/stepmacd.h"
 #include "store/kdata.h"
 #include "store/stockinfo.h"
@@ -64,6 +65,18 @@ private:
     std::vector<int> m_missing;
 };
 
+// DPER's maths: a price less the mean of the 2 x detrend prices before it, ranked among those of
+// the count bars before, in percent.
+struct DperMaths {
+    static double Detrended(double price, double sum, int d) { return price - sum / d; }
+    static double Percent(double below, int count) { return below * 100.0 / count; }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d DetrendedPair(__m128d price, __m128d sum, __m128d d) {
+        return _mm_sub_pd(price, _mm_div_pd(sum, d));
+    }
+#endif
+};
+
 class CDPER : public CLineMA {
 public:
     enum { kCount, kMA, kDetrend, kBuy, kSell };
@@ -78,10 +91,9 @@ protected:
 
 private:
     double Detrended(int j);
-    bool ColumnBlock(const double* p, int b0, int b1, double* xs, unsigned char* got);
     WindowSums<1> m_sums;
-    std::vector<double> m_block;  // ColumnBlock's detrended prices
-    int m_blockEnd = -1;          // the last bar of ColumnBlock's last block (-1: none)
+    std::vector<double> m_block;  // the column blocks' detrended prices
+    int m_blockEnd = -1;          // the last bar of the last column block (-1: none)
     // Detrended prices of the last bars, newest at m_at.
     std::vector<double> m_detrended;
     int m_at = -1;
