@@ -50,120 +50,7 @@ bool CARBR::Calculate(double* v1, double* v2, int index, bool) {
     return CalcBar(index, 2, out, [this](int i, double* v) { return Lines(i, v); });
 }
 
-namespace {
-// The ARBR terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at
-// least 0 (pc the close before, in lane 1 of that bar's lc), from the bar's four prices in one
-// load; lc is set to [low, close].
-inline void ARBRTerms(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a, __m128d* z) {
-    const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
-    const __m128d oh = _mm_cvtps_pd(q);
-    *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
-    // As Lines adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
-    const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
-    *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
-    *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
-}
-// |s0| + |s2| + |s1| + |s3| in that order, the magnitude both passes watch.
-inline double ARBRMagnitude(__m128d a, __m128d z) {
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d m = _mm_add_pd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, z));
-    return _mm_cvtsd_f64(_mm_add_sd(m, _mm_unpackhi_pd(m, m)));
-}
-
-// AR and BR of bars first..last (first >= n, none of them cached yet) with the four sums stepped
-// as GetMinMaxInfo's general pass steps them, two to a register, each bar's terms kept in a ring
-// so that the bar leaving the window is not read again; the two lines written two bars at a time
-// (the two bars' quotients in one division). Returns whether a bar got no value.
-template <bool Stream>
-bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br) {
-    // Per window bar, oldest at slot: a, z. Plain doubles read and written unaligned: a vector
-    // of __m128d is not 16-byte aligned everywhere (32-bit Windows heaps give 8).
-    std::vector<double> ring(size_t(n) * 4);
-    __m128d sa = _mm_setzero_pd(), sz = sa, lc = sa;  // [s0, s1], [s2, s3], the last bar's [low, close]
-    double peak = 0;
-    int moves = 1024, slot = 0;  // the first bar takes its sums afresh
-    auto afresh = [&](int i) __attribute__((noinline)) {
-        __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
-        sa = sz = _mm_setzero_pd();
-        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
-            __m128d a, z;
-            ARBRTerms(b[j], prev, &prev, &a, &z);
-            _mm_storeu_pd(&ring[size_t(k)], a);
-            _mm_storeu_pd(&ring[size_t(k) + 2], z);
-            sa = _mm_add_pd(sa, a);
-            sz = _mm_add_pd(sz, z);
-        }
-        lc = prev;
-        peak = ARBRMagnitude(sa, sz);
-        moves = 0;
-        slot = 0;
-    };
-    auto step = [&](int i) __attribute__((always_inline)) {
-        bool fresh = moves >= 1024;
-        if (!fresh) {
-            __m128d a, z;
-            ARBRTerms(b[i], lc, &lc, &a, &z);
-            double* out = &ring[size_t(slot) * 4];
-            sa = _mm_add_pd(_mm_sub_pd(sa, _mm_loadu_pd(out)), a);
-            sz = _mm_add_pd(_mm_sub_pd(sz, _mm_loadu_pd(out + 2)), z);
-            _mm_storeu_pd(out, a);
-            _mm_storeu_pd(out + 2, z);
-            slot = slot + 1 == n ? 0 : slot + 1;
-            ++moves;
-            const double m = ARBRMagnitude(sa, sz);
-            peak = std::max(peak, m);
-            fresh = !(m * 16 >= peak);  // true also for a NaN
-        }
-        if (__builtin_expect(fresh, 0)) afresh(i);
-    };
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    bool broken = false;
-    auto single = [&](int i) {
-        step(i);
-        const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
-        const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (!ArbrMaths::Value(s0, s1, s2, s3, &ar[i], &br[i])) {
-            ar[i] = br[i] = none;
-            broken = true;
-            return;
-        }
-        broken |= !std::isfinite(ar[i]) || !std::isfinite(br[i]);
-    };
-    int i = first;
-    if (Stream && !PairAligned(ar + i) && i <= last) single(i++);
-    const __m128d hundred = _mm_set1_pd(100), floor = _mm_set1_pd(0.0001), nan = _mm_set1_pd(none);
-    __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
-    for (; i + 1 <= last; i += 2) {
-        __builtin_prefetch(b + i + 16);
-        step(i);
-        const __m128d a0 = sa, z0 = sz;
-        step(i + 1);
-        const __m128d den1 = _mm_unpackhi_pd(a0, sa), den3 = _mm_unpackhi_pd(z0, sz);
-        const __m128d none2 = _mm_or_pd(_mm_cmplt_pd(den1, floor), _mm_cmplt_pd(den3, floor));
-        __m128d a = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(a0, sa), hundred), den1);
-        __m128d r = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(z0, sz), hundred), den3);
-        a = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, a));
-        r = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, r));
-        // x - x is NaN exactly when x is not finite.
-        bad = _mm_or_pd(bad, _mm_cmpunord_pd(_mm_sub_pd(a, a), _mm_sub_pd(r, r)));
-        if (Stream) {
-            _mm_stream_pd(ar + i, a);
-            _mm_stream_pd(br + i, r);
-        } else {
-            _mm_storeu_pd(ar + i, a);
-            _mm_storeu_pd(br + i, r);
-        }
-    }
-    broken |= _mm_movemask_pd(bad) != 0;
-    for (; i <= last; ++i) single(i);
-    if (Stream) StreamDone();
-    return broken;
-}
-}  // namespace
-
-// The four sums stepped in locals as the base's window sums step them: added afresh when the
-// window begins, every 1024 moves, and when their magnitudes shrank below 1/16 of their peak or
-// are not finite.
+// Bars none of which is cached yet: the fresh pass, two sums to a register; else the range pass.
 bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
@@ -173,38 +60,12 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         FreshPass(2, std::max(start, n), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
                       return StreamLines(lines, 2, first, last - first + 1)
-                                 ? ARBRPass<true>(b, n, first, last, lines[0], lines[1])
-                                 : ARBRPass<false>(b, n, first, last, lines[0], lines[1]);
+                                 ? quotient_sums::FreshPass<ArbrMaths, true>(b, n, first, last, lines[0], lines[1])
+                                 : quotient_sums::FreshPass<ArbrMaths, false>(b, n, first, last, lines[0], lines[1]);
                   }))
         return any;
-    int at = -1, moves = 0;
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
-    auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
-        double x[4];
-        ArbrMaths::Term(RecordBars{b}, t, x);
-        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2], a3 += sign * x[3];
-    };
-    auto magnitude = [&] { return (std::fabs(s0) + std::fabs(s2)) + (std::fabs(s1) + std::fabs(s3)); };
-    return RangePass(2, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
-        if (i + 1 < n + 1) return false;
-        bool fresh = true;
-        if (at == i - 1 && at >= 0 && moves < 1024) {
-            add(i - n, -1.0, s0, s1, s2, s3);
-            add(i, 1.0, s0, s1, s2, s3);
-            ++moves;
-            const double a = magnitude();
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);
-        }
-        if (fresh) {
-            s0 = s1 = s2 = s3 = 0;
-            for (int j = i - n + 1; j <= i; ++j) add(j, 1.0, s0, s1, s2, s3);
-            peak = magnitude();
-            moves = 0;
-        }
-        at = i;
-        return ArbrMaths::Value(s0, s1, s2, s3, &v[0], &v[1]);
-    });
+    quotient_sums::RangeStep<ArbrMaths> step{b, n};
+    return RangePass(2, start, end, min, max, minBar, maxBar, [&step](int i, double* v) { return step(i, v); });
 }
 
 int CARBR::GetSignal(int index, int* reason) {

@@ -17,6 +17,7 @@
 #include "analysis/passes/mean_change.h"
 #include "analysis/passes/price_pass.h"
 #include "analysis/passes/price_sums_line.h"
+#include "analysis/passes/quotient_sums.h"
 #include "analysis/passes/sums_means.h"
 
 // CV's maths: the mean range (high - low) over its days against the same mean MA - 1 bars
@@ -54,8 +55,8 @@ public:
 // ARBR's maths: AR the highs' reach above the open against the lows' below it, BR the reach
 // above and below the close before, each over its days. A bad bar (an infinite price would give
 // a sum of inf, and a quotient of 0) makes its AR terms NaN: + (o + l) - (o + l) and
-// (h + c) - (h + c), 0 while the prices are finite. ARBRTerms in techs_price.cpp is Term's
-// two-lane twin for the whole-series pass.
+// (h + c) - (h + c), 0 while the prices are finite. TermPair and ValuePair are the twins for the
+// whole-series pass (passes/quotient_sums.h).
 struct ArbrMaths {
     enum { kDays = 0, kBack = 1, kTerms = 4 };
     template <class Bars>
@@ -73,6 +74,28 @@ struct ArbrMaths {
         *br = s2 * 100 / s3;
         return true;
     }
+#if defined(__SSE2__)
+    // The terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at least 0
+    // (pc the close before, in lane 1 of that bar's lc), from the bar's four prices in one load;
+    // lc is set to [low, close].
+    static __attribute__((always_inline)) void TermPair(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a,
+                                                        __m128d* z) {
+        const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
+        const __m128d oh = _mm_cvtps_pd(q);
+        *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+        // As Term adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
+        const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
+        *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
+        *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
+    }
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d s0, __m128d s1, __m128d s2, __m128d s3, __m128d* ar,
+                                                            __m128d* br) {
+        const __m128d hundred = _mm_set1_pd(100), floor = _mm_set1_pd(0.0001);
+        *ar = _mm_div_pd(_mm_mul_pd(s0, hundred), s1);
+        *br = _mm_div_pd(_mm_mul_pd(s2, hundred), s3);
+        return _mm_or_pd(_mm_cmplt_pd(s1, floor), _mm_cmplt_pd(s3, floor));
+    }
+#endif
 };
 
 class CARBR : public CTechLines {
