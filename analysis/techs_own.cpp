@@ -156,121 +156,143 @@ bool CHSL::Calculate(double* v, int index, int days, bool) {
     return true;
 }
 
+// The range pass's frame: its bars (from the first the averages reach, the range start..end),
+// the cache as it stands, and the range taken so far.
+struct CHSL::Scan {
+    const CKData* index;
+    int start, end, from;
+    int known;  // nothing later can be cached yet
+    int base, cacheEnd;
+    double lo = 0, hi = 0;
+    bool any = false;
+
+    void Take(double x) {
+        if (!any || x < lo) lo = x;
+        if (!any || x > hi) hi = x;
+        any = true;
+    }
+};
+
+bool CHSL::Held(const Scan& s, int k, int i) const { return i >= s.base && i < s.cacheEnd && m_pCache[k]; }
+
 // Over the HSL and its averages of both day counts: the HSL of the range (and of the bars before
 // it that the averages reach) first, then the averages from those values.
 bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     EnsureParameters();
-    double lo = 0, hi = 0;
-    bool any = false;
+    Scan s{};
     if (m_pKData && start >= 0 && start < m_pKData->GetSize()) {
-        end = std::min(end, m_pKData->GetSize() - 1);
-        const CKData* index = IndexSeries();
+        s.start = start;
+        s.end = end = std::min(end, m_pKData->GetSize() - 1);
+        s.index = IndexSeries();
         const int days[2] = {m_ints[kDays], m_ints[kMA]};
-        const int from = std::max(0, start - std::max(days[0], days[1]) + 1);
-        // Kept between passes, so a long pane allocates once.
-        std::vector<double>& value = m_value;
-        std::vector<int>& missing = m_missing;  // bars without a value up to each bar
-        value.resize(size_t(end - from + 1));
-        missing.resize(value.size() + 1);
-        missing[0] = 0;
-        const int known = m_nLastStored;  // nothing later can be cached yet
+        s.from = std::max(0, start - std::max(days[0], days[1]) + 1);
+        s.known = m_nLastStored;
         // The lines are written plainly and marked computed run by run.
-        const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-        const int base = m_nCacheStart;
-        auto held = [&](int k, int i) { return i >= base && i < cacheEnd && m_pCache[k]; };
-        {
-            RunMarks marks(*this, 0);
-            // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
-            const bool own = m_stockinfo.GetStockCode()[0] != 0;
-            // Through the const series: a writable bar would count as a change and drop its columns.
-            const CKData& series = *m_pKData;
-            const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, end);
-            const KDATA* const bars = series.GetData();
-            for (int i = from; i <= end; ++i) {
-                double x;
-                missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
-                const bool in = held(0, i);
-                if (in && i <= known && IsComputed(0, i - base)) {
-                    x = m_pCache[0][i - base];
-                } else if (!own) {
-                    x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
-                    if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
-                        value[size_t(i - from)] = 0;
-                        continue;
-                    }
-                    if (in) m_pCache[0][i - base] = x;
-                } else {
-                    if (!Value(i, index, &x)) {
-                        value[size_t(i - from)] = 0;
-                        continue;
-                    }
-                    if (in) m_pCache[0][i - base] = x;
-                }
-                if (in) marks.Add(i);
-                value[size_t(i - from)] = x;
-                --missing[size_t(i - from + 1)];
-            }
-        }
-        auto take = [&](double x) {
-            if (!any || x < lo) lo = x;
-            if (!any || x > hi) hi = x;
-            any = true;
-        };
+        s.cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+        s.base = m_nCacheStart;
+        ScanValues(s);
         for (int i = start; i <= end; ++i) {
-            const int at = i - from;
-            if (missing[size_t(at + 1)] == missing[size_t(at)]) take(value[size_t(at)]);
+            const int at = i - s.from;
+            if (m_missing[size_t(at + 1)] == m_missing[size_t(at)]) s.Take(m_value[size_t(at)]);
         }
         int line[2];
         for (int d = 0; d < 2; ++d) {
             line[d] = d == 0 || days[1] != days[0] ? 1 + d : 1;
-            if (cacheEnd > 0) UseLine(line[d]);
+            if (s.cacheEnd > 0) UseLine(line[d]);
         }
         RunMarks marks[2] = {{*this, line[0]}, {*this, line[1]}};
-        // Each average steps its running sum on while its windows are whole (turnovers are not
-        // negative); a window with a bar missing is skipped, and the next whole one starts afresh.
         CWindowSum runs[2];
-        const double* values = value.data();
-        auto term = [values](int t) { return values[t]; };
-        for (int d = 0; d < 2; ++d) {
-            const int n = days[d], k = line[d];
-            if (n < 1) continue;
-            // The first bar whose window lies within the values.
-            const int first = std::max(start, from + n - 1);
-            if (first > end) continue;
-            if (start > known && first >= base && end < cacheEnd && m_pCache[k] &&
-                missing[size_t(end - from + 1)] == missing[size_t(first - n + 1 - from)]) {
-                // Nothing of the range cached and every window whole: the sums walked a block at
-                // a time, the same as stepping them bar by bar.
-                double* const out = m_pCache[k] + (first - base);  // from bar first
-                out[0] = runs[d].Start(first - from, n, term) / n;
-                runs[d].Walk(end - from, term, [&](int at, int count, const double* sums, bool) {
-                    double* const to = out + (at + from - first);
-                    for (int c = 0; c < count; ++c) to[c] = sums[c] / n;
-                });
-                for (int i = 0; i <= end - first; ++i) take(out[i]);
-                marks[d].AddRun(first, end);
+        for (int d = 0; d < 2; ++d)
+            if (days[d] >= 1) ScanAverage(s, days[d], line[d], runs[d], marks[d]);
+    }
+    PutRange(s.lo, s.hi, -1, -1, min, max);
+    return s.any;
+}
+
+// The HSL of bars from..end into m_value (0 for none), the bars without one up to each bar in
+// m_missing; cached where the cache holds the bar, read from it where it is computed.
+void CHSL::ScanValues(const Scan& s) {
+    // Kept between passes, so a long pane allocates once.
+    std::vector<double>& value = m_value;
+    std::vector<int>& missing = m_missing;  // bars without a value up to each bar
+    value.resize(size_t(s.end - s.from + 1));
+    missing.resize(value.size() + 1);
+    missing[0] = 0;
+    const int from = s.from, base = s.base;
+    RunMarks marks(*this, 0);
+    // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
+    const bool own = m_stockinfo.GetStockCode()[0] != 0;
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& series = *m_pKData;
+    const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, s.end);
+    const KDATA* const bars = series.GetData();
+    for (int i = from; i <= s.end; ++i) {
+        double x;
+        missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
+        const bool in = Held(s, 0, i);
+        if (in && i <= s.known && IsComputed(0, i - base)) {
+            x = m_pCache[0][i - base];
+        } else if (!own) {
+            x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+            if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
+                value[size_t(i - from)] = 0;
                 continue;
             }
-            for (int i = start; i <= end; ++i) {
-                const int at = i - from;
-                const bool in = held(k, i);
-                if (in && i <= known && IsComputed(k, i - base)) {
-                    take(m_pCache[k][i - base]);
-                    continue;
-                }
-                // Every one of the n bars needs a value.
-                if (i + 1 < n || at - n + 1 < 0 || missing[size_t(at + 1)] != missing[size_t(at + 1 - n)]) continue;
-                const double sum = runs[d].At(at, n, term);
-                if (in) {
-                    m_pCache[k][i - base] = sum / n;
-                    marks[d].Add(i);
-                }
-                take(sum / n);
+            if (in) m_pCache[0][i - base] = x;
+        } else {
+            if (!Value(i, s.index, &x)) {
+                value[size_t(i - from)] = 0;
+                continue;
             }
+            if (in) m_pCache[0][i - base] = x;
         }
+        if (in) marks.Add(i);
+        value[size_t(i - from)] = x;
+        --missing[size_t(i - from + 1)];
     }
-    PutRange(lo, hi, -1, -1, min, max);
-    return any;
+}
+
+// The average over n of the values, line k, over the range into s. It steps its running sum on
+// while its windows are whole (turnovers are not negative); a window with a bar missing is
+// skipped, and the next whole one starts afresh.
+void CHSL::ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks) {
+    const int from = s.from, base = s.base, end = s.end;
+    const std::vector<int>& missing = m_missing;
+    const double* values = m_value.data();
+    auto term = [values](int t) { return values[t]; };
+    // The first bar whose window lies within the values.
+    const int first = std::max(s.start, from + n - 1);
+    if (first > end) return;
+    if (s.start > s.known && first >= base && end < s.cacheEnd && m_pCache[k] &&
+        missing[size_t(end - from + 1)] == missing[size_t(first - n + 1 - from)]) {
+        // Nothing of the range cached and every window whole: the sums walked a block at a time,
+        // the same as stepping them bar by bar.
+        double* const out = m_pCache[k] + (first - base);  // from bar first
+        out[0] = run.Start(first - from, n, term) / n;
+        run.Walk(end - from, term, [&](int at, int count, const double* sums, bool) {
+            double* const to = out + (at + from - first);
+            for (int c = 0; c < count; ++c) to[c] = sums[c] / n;
+        });
+        for (int i = 0; i <= end - first; ++i) s.Take(out[i]);
+        marks.AddRun(first, end);
+        return;
+    }
+    for (int i = s.start; i <= end; ++i) {
+        const int at = i - from;
+        const bool in = Held(s, k, i);
+        if (in && i <= s.known && IsComputed(k, i - base)) {
+            s.Take(m_pCache[k][i - base]);
+            continue;
+        }
+        // Every one of the n bars needs a value.
+        if (i + 1 < n || at - n + 1 < 0 || missing[size_t(at + 1)] != missing[size_t(at + 1 - n)]) continue;
+        const double sum = run.At(at, n, term);
+        if (in) {
+            m_pCache[k][i - base] = sum / n;
+            marks.Add(i);
+        }
+        s.Take(sum / n);
+    }
 }
 
 // ---- DPER ----

@@ -55,6 +55,10 @@ public:
     static double CirculatingShares(double t);
 
 private:
+    struct Scan;
+    bool Held(const Scan& s, int k, int i) const;
+    void ScanValues(const Scan& s);
+    void ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks);
     const CKData* IndexSeries() const;
     bool Value(int i, const CKData* index, double* v);
     bool Average(int i, int days, double* v);
