@@ -244,19 +244,8 @@ CKST::CKST() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 bool CKST::Line(int i, double* v) {
     const CKData& k = *m_pKData;
-    const double now = Price(k, i);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < m_days.GetSize(); ++m) {
-        const int d = int(m_days[m]);
-        if (i < d) return false;
-        const double then = Price(k, i - d);
-        if (AtMost(now, 0) || AtMost(then, 0)) return false;  // a bad price gives a bad value
-        sum += (m + 1) * ((now - then) * 100 / then);
-        weights += m + 1;
-    }
-    if (weights <= 0) return false;
-    *v = sum / weights;
-    return true;
+    return KstMaths::Line([&k](int t) { return Price(k, t); }, [this](int m) { return int(m_days[m]); },
+                          m_days.GetSize(), i, v);
 }
 
 int CKST::GetSignal(int index, int* reason) {
@@ -282,16 +271,9 @@ bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const int count = int(days.size());
             auto p = price;
             return [p, d, count](int t) __attribute__((always_inline)) {
-                // Line's steps.
-                const double now = p(t);
-                double sum = 0, weights = 0;
-                for (int m = 0; m < count; ++m) {
-                    const double then = p(t - d[m]);
-                    if (!(now > 0) || !(then > 0)) return std::numeric_limits<double>::quiet_NaN();
-                    sum += (m + 1) * ((now - then) * 100 / then);
-                    weights += m + 1;
-                }
-                return sum / weights;
+                double v;
+                auto day = [d](int m) { return d[m]; };
+                return KstMaths::Line<true>(p, day, count, t, &v) ? v : std::numeric_limits<double>::quiet_NaN();
             };
         }, true))
         return any;

@@ -274,6 +274,30 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
+// KST's maths: the weighted mean of the price's changes in percent over its day counts (days(m)
+// the m-th of count), the m-th weighing m + 1; none for a price not above 0. Whole: t is known to
+// have every day count's bars before it, and the pass takes a value that is not finite as none
+// (-inf then gives NaN either way).
+struct KstMaths {
+    template <bool Whole = false, class Price, class Days>
+    static __attribute__((always_inline)) bool Line(const Price& p, const Days& days, int count, int t, double* v) {
+        const double now = p(t);
+        if (Whole ? !(now > 0) : AtMost(now, 0)) return false;  // a bad price gives a bad value
+        double sum = 0, weights = 0;
+        for (int m = 0; m < count; ++m) {
+            const int d = days(m);
+            if (!Whole && t < d) return false;
+            const double then = p(t - d);
+            if (Whole ? !(then > 0) : AtMost(then, 0)) return false;
+            sum += (m + 1) * ((now - then) * 100 / then);
+            weights += m + 1;
+        }
+        if (weights <= 0) return false;
+        *v = sum / weights;
+        return true;
+    }
+};
+
 class CKST : public CPassLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
