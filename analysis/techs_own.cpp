@@ -17,15 +17,8 @@ CCYO::CCYO() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 double CCYO::Cyo(int i) const {
     const CKData& k = *m_pKData;
-    const double now = Price(k, i);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < m_days.GetSize(); ++m) {
-        const double then = Price(k, i - int(m_days[m]));
-        // + 0, or NaN for a bad price then (+inf would give 0, -inf 100).
-        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));
-        weights += m + 1;
-    }
-    return sum / weights;
+    return CyoMaths::Value([&k](int t) { return Price(k, t); }, [this](int m) { return int(m_days[m]); },
+                           m_days.GetSize(), i);
 }
 
 bool CCYO::Line(int i, double* v) {
@@ -606,17 +599,10 @@ bool CSelfTechnique1::GetMinMaxInfo(int start, int end, double* min, double* max
 
 // Range passes with each class's own line called directly.
 namespace {
-// Cyo's steps with the price function p and the day counts d[0..count-1].
+// Cyo with the price function p and the day counts d[0..count-1].
 template <class Price>
 inline __attribute__((always_inline)) double CyoOf(const Price& p, const int* d, int count, int t) {
-    const double now = p(t);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < count; ++m) {
-        const double then = p(t - d[m]);
-        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));  // as Cyo
-        weights += m + 1;
-    }
-    return sum / weights;
+    return CyoMaths::Value(p, [d](int m) { return d[m]; }, count, t);
 }
 }  // namespace
 

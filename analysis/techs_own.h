@@ -12,6 +12,23 @@
 #include "store/kdata.h"
 #include "store/stockinfo.h"
 
+// CYO's maths: the weighted mean of the price against each of its day counts before (days(m) the
+// m-th of count), in percent, the m-th weighing m + 1; 100 against a price not above 0.
+struct CyoMaths {
+    template <class Price, class Days>
+    static __attribute__((always_inline)) double Value(const Price& p, const Days& days, int count, int t) {
+        const double now = p(t);
+        double sum = 0, weights = 0;
+        for (int m = 0; m < count; ++m) {
+            const double then = p(t - days(m));
+            // + 0, or NaN for a bad price then (+inf would give 0, -inf 100).
+            sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));
+            weights += m + 1;
+        }
+        return sum / weights;
+    }
+};
+
 class CCYO : public CPassLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
