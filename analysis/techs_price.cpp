@@ -132,9 +132,8 @@ namespace {
 // The average of the last 3 prices less that of the last 6, at a bar with 5 before it.
 template <class Price>
 double Bias36(const Price& price, int i) {
-    const double three = price(i) + price(i - 1) + price(i - 2);
-    const double six = three + price(i - 3) + price(i - 4) + price(i - 5);
-    return three / 3 - six / 6;
+    const double three = Bias36Maths::Three(price(i), price(i - 1), price(i - 2));
+    return Bias36Maths::Value(three, Bias36Maths::Six(three, price(i - 3), price(i - 4), price(i - 5)));
 }
 }  // namespace
 
@@ -164,23 +163,21 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
     double check = 0;  // stays 0 while every value is finite
     auto one = [&](int t) __attribute__((always_inline)) {
         const double p0 = price(t);
-        // Bias36's sums, in its order.
-        const double three = p0 + p1 + p2;
-        const double v = three / 3 - (three + p3 + p4 + p5) / 6;
+        const double three = Bias36Maths::Three(p0, p1, p2);
+        const double v = Bias36Maths::Value(three, Bias36Maths::Six(three, p3, p4, p5));
         line[t] = v;
         check += v - v;
         p5 = p4, p4 = p3, p3 = p2, p2 = p1, p1 = p0;
     };
     if (Stream && !PairAligned(line + i) && i <= last) one(i++);
 #if defined(__SSE2__)
-    const __m128d by3 = _mm_set1_pd(3), by6 = _mm_set1_pd(6);
     __m128d checks = _mm_setzero_pd();
     for (; i + 1 <= last; i += 2) {
         Ahead(bars, i);
         const double q0 = price(i), q1 = price(i + 1);
-        const double ta = q0 + p1 + p2, sa = ta + p3 + p4 + p5;
-        const double tb = q1 + q0 + p1, sb = tb + p2 + p3 + p4;
-        const __m128d v = _mm_sub_pd(_mm_div_pd(_mm_set_pd(tb, ta), by3), _mm_div_pd(_mm_set_pd(sb, sa), by6));
+        const double ta = Bias36Maths::Three(q0, p1, p2), sa = Bias36Maths::Six(ta, p3, p4, p5);
+        const double tb = Bias36Maths::Three(q1, q0, p1), sb = Bias36Maths::Six(tb, p2, p3, p4);
+        const __m128d v = Bias36Maths::ValuePair(_mm_set_pd(tb, ta), _mm_set_pd(sb, sa));
         if (Stream)
             _mm_stream_pd(line + i, v);
         else

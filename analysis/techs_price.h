@@ -235,6 +235,21 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
+// 36BIAS's maths: the mean of the last 3 prices less that of the last 6, p0 the bar's own, p5 five
+// bars before; three is the sum of the first three (the two-bar pass shares it).
+struct Bias36Maths {
+    static __attribute__((always_inline)) double Three(double p0, double p1, double p2) { return p0 + p1 + p2; }
+    static __attribute__((always_inline)) double Six(double three, double p3, double p4, double p5) {
+        return three + p3 + p4 + p5;
+    }
+    static __attribute__((always_inline)) double Value(double three, double six) { return three / 3 - six / 6; }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d three, __m128d six) {
+        return _mm_sub_pd(_mm_div_pd(three, _mm_set1_pd(3)), _mm_div_pd(six, _mm_set1_pd(6)));
+    }
+#endif
+};
+
 class C36BIAS : public CLine1 {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
