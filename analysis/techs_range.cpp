@@ -56,8 +56,8 @@ CHLC::CHLC() : CLineMA("DDLL", {12, 6, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CHLC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    *v = RunningSum(m_sum, i, n, [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; }) / n;
+    const RecordBars b{m_pKData->GetData()};
+    *v = RunningSum(m_sum, i, n, [b](int t) { return HlcMaths::Term(b, t); }) / n;
     return true;
 }
 
@@ -87,14 +87,10 @@ CCDP::CCDP() : CTechLines("", {}, {}, {}, "") {}
 bool CCDP::Lines(int i, double* v) {
     if (i < 1) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA& b = static_cast<const CKData&>(*m_pKData)[i - 1];
+    const RecordBars bars{static_cast<const CKData&>(*m_pKData).GetData()};
     const KDATA& now = static_cast<const CKData&>(*m_pKData)[i];
-    const double h = b.high, l = b.low, c = b.close;
-    const double cdp = (h + l + 2 * c) / 4 + BadFields(now.high, now.low, now.close, 0);
-    v[0] = cdp + (h - l);
-    v[1] = 2 * cdp - l;
-    v[2] = cdp - (h - l);
-    v[3] = 2 * cdp - h;
+    const double cdp = HlcMaths::Term(bars, i - 1) + BadFields(now.high, now.low, now.close, 0);
+    CdpMaths::Lines(cdp, bars.High(i - 1), bars.Low(i - 1), v);
     return true;
 }
 
@@ -122,7 +118,6 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                       int i = first;
                       bool broken = false;
                       if (c) {
-                          const __m128d four = _mm_set1_pd(4);
                           __m128d bad = _mm_setzero_pd();
                           for (; i + 1 <= last; i += 2) {
                               const __m128d hi = _mm_loadu_pd(h + i - 1), lo = _mm_loadu_pd(l + i - 1),
@@ -130,13 +125,13 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                               // BadFields of the bars themselves, as Lines adds it.
                               const __m128d all =
                                   _mm_add_pd(_mm_add_pd(_mm_loadu_pd(h + i), _mm_loadu_pd(l + i)), _mm_loadu_pd(c + i));
-                              const __m128d cdp = _mm_add_pd(_mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four),
-                                                             _mm_sub_pd(all, all));
-                              const __m128d span = _mm_sub_pd(hi, lo), twice = _mm_add_pd(cdp, cdp);
-                              _mm_storeu_pd(v0 + i, _mm_add_pd(cdp, span));
-                              _mm_storeu_pd(v1 + i, _mm_sub_pd(twice, lo));
-                              _mm_storeu_pd(v2 + i, _mm_sub_pd(cdp, span));
-                              _mm_storeu_pd(v3 + i, _mm_sub_pd(twice, hi));
+                              const __m128d cdp = _mm_add_pd(HlcMaths::TermPair(hi, lo, cl), _mm_sub_pd(all, all));
+                              __m128d v[4];
+                              CdpMaths::LinesPair(cdp, hi, lo, v);
+                              _mm_storeu_pd(v0 + i, v[0]);
+                              _mm_storeu_pd(v1 + i, v[1]);
+                              _mm_storeu_pd(v2 + i, v[2]);
+                              _mm_storeu_pd(v3 + i, v[3]);
                               // Single-precision fields: every line is finite when the level is.
                               const __m128d f = _mm_sub_pd(cdp, cdp);
                               bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
@@ -333,7 +328,7 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     EnsureParameters();
     const int n = m_ints[kDays], m = MaDays();
     const KDATA* b = m_pKData->GetData();
-    auto weighted = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
+    auto weighted = [b](int t) { return HlcMaths::Term(RecordBars{b}, t); };
     // The weighted prices of the n - 1 bars before the block, then the block's.
     std::vector<double> terms(size_t(n - 1) + kLineBlock);
     int next = -1;  // the bar after the last block

@@ -88,6 +88,21 @@ protected:
     int MaDays() const override { return m_ints[kMA]; }
 };
 
+// HLC's maths: the mean over its days of the weighted price (high + low + 2 x close) / 4, which
+// is also CDP's level of the bar before.
+struct HlcMaths {
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+    }
+#if defined(__SSE2__)
+    // Term of two bars from their columns' pairs.
+    static __attribute__((always_inline)) __m128d TermPair(__m128d high, __m128d low, __m128d close) {
+        return _mm_div_pd(_mm_add_pd(_mm_add_pd(high, low), _mm_add_pd(close, close)), _mm_set1_pd(4));
+    }
+#endif
+};
+
 class CHLC : public CLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
@@ -102,6 +117,27 @@ protected:
 
 private:
     EpochSum m_sum;
+};
+
+// CDP's maths: from the level of the bar before (HlcMaths::Term) and its high and low, the four
+// lines: AH, NH, AL and NL.
+struct CdpMaths {
+    static __attribute__((always_inline)) void Lines(double cdp, double h, double l, double* v) {
+        v[0] = cdp + (h - l);
+        v[1] = 2 * cdp - l;
+        v[2] = cdp - (h - l);
+        v[3] = 2 * cdp - h;
+    }
+#if defined(__SSE2__)
+    // Lines' twin over two bars, 2 x cdp as cdp + cdp.
+    static __attribute__((always_inline)) void LinesPair(__m128d cdp, __m128d h, __m128d l, __m128d* v) {
+        const __m128d span = _mm_sub_pd(h, l), twice = _mm_add_pd(cdp, cdp);
+        v[0] = _mm_add_pd(cdp, span);
+        v[1] = _mm_sub_pd(twice, l);
+        v[2] = _mm_sub_pd(cdp, span);
+        v[3] = _mm_sub_pd(twice, h);
+    }
+#endif
 };
 
 class CCDP : public CTechLines {
