@@ -17,15 +17,8 @@ CCYO::CCYO() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 double CCYO::Cyo(int i) const {
     const CKData& k = *m_pKData;
-    const double now = Price(k, i);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < m_days.GetSize(); ++m) {
-        const double then = Price(k, i - int(m_days[m]));
-        // + 0, or NaN for a bad price then (+inf would give 0, -inf 100).
-        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));
-        weights += m + 1;
-    }
-    return sum / weights;
+    return CyoMaths::Value([&k](int t) { return Price(k, t); }, [this](int m) { return int(m_days[m]); },
+                           m_days.GetSize(), i);
 }
 
 bool CCYO::Line(int i, double* v) {
@@ -156,150 +149,146 @@ bool CHSL::Calculate(double* v, int index, int days, bool) {
     return true;
 }
 
+// The range pass's frame: its bars (from the first the averages reach, the range start..end),
+// the cache as it stands, and the range taken so far.
+struct CHSL::Scan {
+    const CKData* index;
+    int start, end, from;
+    int known;  // nothing later can be cached yet
+    int base, cacheEnd;
+    double lo = 0, hi = 0;
+    bool any = false;
+
+    void Take(double x) {
+        if (!any || x < lo) lo = x;
+        if (!any || x > hi) hi = x;
+        any = true;
+    }
+};
+
+bool CHSL::Held(const Scan& s, int k, int i) const { return i >= s.base && i < s.cacheEnd && m_pCache[k]; }
+
 // Over the HSL and its averages of both day counts: the HSL of the range (and of the bars before
 // it that the averages reach) first, then the averages from those values.
 bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     EnsureParameters();
-    double lo = 0, hi = 0;
-    bool any = false;
+    Scan s{};
     if (m_pKData && start >= 0 && start < m_pKData->GetSize()) {
-        end = std::min(end, m_pKData->GetSize() - 1);
-        const CKData* index = IndexSeries();
+        s.start = start;
+        s.end = end = std::min(end, m_pKData->GetSize() - 1);
+        s.index = IndexSeries();
         const int days[2] = {m_ints[kDays], m_ints[kMA]};
-        const int from = std::max(0, start - std::max(days[0], days[1]) + 1);
-        // Kept between passes, so a long pane allocates once.
-        std::vector<double>& value = m_value;
-        std::vector<int>& missing = m_missing;  // bars without a value up to each bar
-        value.resize(size_t(end - from + 1));
-        missing.resize(value.size() + 1);
-        missing[0] = 0;
-        const int known = m_nLastStored;  // nothing later can be cached yet
+        s.from = std::max(0, start - std::max(days[0], days[1]) + 1);
+        s.known = m_nLastStored;
         // The lines are written plainly and marked computed run by run.
-        const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-        const int base = m_nCacheStart;
-        auto held = [&](int k, int i) { return i >= base && i < cacheEnd && m_pCache[k]; };
-        {
-            RunMarks marks(*this, 0);
-            // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
-            const bool own = m_stockinfo.GetStockCode()[0] != 0;
-            // Through the const series: a writable bar would count as a change and drop its columns.
-            const CKData& series = *m_pKData;
-            const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, end);
-            const KDATA* const bars = series.GetData();
-            for (int i = from; i <= end; ++i) {
-                double x;
-                missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
-                const bool in = held(0, i);
-                if (in && i <= known && IsComputed(0, i - base)) {
-                    x = m_pCache[0][i - base];
-                } else if (!own) {
-                    x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
-                    if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
-                        value[size_t(i - from)] = 0;
-                        continue;
-                    }
-                    if (in) m_pCache[0][i - base] = x;
-                } else {
-                    if (!Value(i, index, &x)) {
-                        value[size_t(i - from)] = 0;
-                        continue;
-                    }
-                    if (in) m_pCache[0][i - base] = x;
-                }
-                if (in) marks.Add(i);
-                value[size_t(i - from)] = x;
-                --missing[size_t(i - from + 1)];
-            }
-        }
-        auto take = [&](double x) {
-            if (!any || x < lo) lo = x;
-            if (!any || x > hi) hi = x;
-            any = true;
-        };
+        s.cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+        s.base = m_nCacheStart;
+        ScanValues(s);
         for (int i = start; i <= end; ++i) {
-            const int at = i - from;
-            if (missing[size_t(at + 1)] == missing[size_t(at)]) take(value[size_t(at)]);
+            const int at = i - s.from;
+            if (m_missing[size_t(at + 1)] == m_missing[size_t(at)]) s.Take(m_value[size_t(at)]);
         }
         int line[2];
         for (int d = 0; d < 2; ++d) {
             line[d] = d == 0 || days[1] != days[0] ? 1 + d : 1;
-            if (cacheEnd > 0) UseLine(line[d]);
+            if (s.cacheEnd > 0) UseLine(line[d]);
         }
         RunMarks marks[2] = {{*this, line[0]}, {*this, line[1]}};
-        // Each average steps its running sum on while its windows are whole (turnovers are not
-        // negative); a window with a bar missing is skipped, and the next whole one starts afresh.
         CWindowSum runs[2];
-        const double* values = value.data();
-        auto term = [values](int t) { return values[t]; };
-        for (int d = 0; d < 2; ++d) {
-            const int n = days[d], k = line[d];
-            if (n < 1) continue;
-            // The first bar whose window lies within the values.
-            const int first = std::max(start, from + n - 1);
-            if (first > end) continue;
-            if (start > known && first >= base && end < cacheEnd && m_pCache[k] &&
-                missing[size_t(end - from + 1)] == missing[size_t(first - n + 1 - from)]) {
-                // Nothing of the range cached and every window whole: the sums walked a block at
-                // a time, the same as stepping them bar by bar.
-                double* const out = m_pCache[k] + (first - base);  // from bar first
-                out[0] = runs[d].Start(first - from, n, term) / n;
-                runs[d].Walk(end - from, term, [&](int at, int count, const double* sums, bool) {
-                    double* const to = out + (at + from - first);
-                    for (int c = 0; c < count; ++c) to[c] = sums[c] / n;
-                });
-                for (int i = 0; i <= end - first; ++i) take(out[i]);
-                marks[d].AddRun(first, end);
+        for (int d = 0; d < 2; ++d)
+            if (days[d] >= 1) ScanAverage(s, days[d], line[d], runs[d], marks[d]);
+    }
+    PutRange(s.lo, s.hi, -1, -1, min, max);
+    return s.any;
+}
+
+// The HSL of bars from..end into m_value (0 for none), the bars without one up to each bar in
+// m_missing; cached where the cache holds the bar, read from it where it is computed.
+void CHSL::ScanValues(const Scan& s) {
+    // Kept between passes, so a long pane allocates once.
+    std::vector<double>& value = m_value;
+    std::vector<int>& missing = m_missing;  // bars without a value up to each bar
+    value.resize(size_t(s.end - s.from + 1));
+    missing.resize(value.size() + 1);
+    missing[0] = 0;
+    const int from = s.from, base = s.base;
+    RunMarks marks(*this, 0);
+    // Without a code of its own every bar's value is 1 (as Value gives it), a bad bar's none.
+    const bool own = m_stockinfo.GetStockCode()[0] != 0;
+    // Through the const series: a writable bar would count as a change and drop its columns.
+    const CKData& series = *m_pKData;
+    const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, s.end);
+    const KDATA* const bars = series.GetData();
+    for (int i = from; i <= s.end; ++i) {
+        double x;
+        missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
+        const bool in = Held(s, 0, i);
+        if (in && i <= s.known && IsComputed(0, i - base)) {
+            x = m_pCache[0][i - base];
+        } else if (!own) {
+            x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+            if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
+                value[size_t(i - from)] = 0;
                 continue;
             }
-            for (int i = start; i <= end; ++i) {
-                const int at = i - from;
-                const bool in = held(k, i);
-                if (in && i <= known && IsComputed(k, i - base)) {
-                    take(m_pCache[k][i - base]);
-                    continue;
-                }
-                // Every one of the n bars needs a value.
-                if (i + 1 < n || at - n + 1 < 0 || missing[size_t(at + 1)] != missing[size_t(at + 1 - n)]) continue;
-                const double sum = runs[d].At(at, n, term);
-                if (in) {
-                    m_pCache[k][i - base] = sum / n;
-                    marks[d].Add(i);
-                }
-                take(sum / n);
+            if (in) m_pCache[0][i - base] = x;
+        } else {
+            if (!Value(i, s.index, &x)) {
+                value[size_t(i - from)] = 0;
+                continue;
             }
+            if (in) m_pCache[0][i - base] = x;
         }
+        if (in) marks.Add(i);
+        value[size_t(i - from)] = x;
+        --missing[size_t(i - from + 1)];
     }
-    PutRange(lo, hi, -1, -1, min, max);
-    return any;
+}
+
+// The average over n of the values, line k, over the range into s. It steps its running sum on
+// while its windows are whole (turnovers are not negative); a window with a bar missing is
+// skipped, and the next whole one starts afresh.
+void CHSL::ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks) {
+    const int from = s.from, base = s.base, end = s.end;
+    const std::vector<int>& missing = m_missing;
+    const double* values = m_value.data();
+    auto term = [values](int t) { return values[t]; };
+    // The first bar whose window lies within the values.
+    const int first = std::max(s.start, from + n - 1);
+    if (first > end) return;
+    if (s.start > s.known && first >= base && end < s.cacheEnd && m_pCache[k] &&
+        missing[size_t(end - from + 1)] == missing[size_t(first - n + 1 - from)]) {
+        // Nothing of the range cached and every window whole: the sums walked a block at a time,
+        // the same as stepping them bar by bar.
+        double* const out = m_pCache[k] + (first - base);  // from bar first
+        out[0] = run.Start(first - from, n, term) / n;
+        run.Walk(end - from, term, [&](int at, int count, const double* sums, bool) {
+            double* const to = out + (at + from - first);
+            for (int c = 0; c < count; ++c) to[c] = sums[c] / n;
+        });
+        for (int i = 0; i <= end - first; ++i) s.Take(out[i]);
+        marks.AddRun(first, end);
+        return;
+    }
+    for (int i = s.start; i <= end; ++i) {
+        const int at = i - from;
+        const bool in = Held(s, k, i);
+        if (in && i <= s.known && IsComputed(k, i - base)) {
+            s.Take(m_pCache[k][i - base]);
+            continue;
+        }
+        // Every one of the n bars needs a value.
+        if (i + 1 < n || at - n + 1 < 0 || missing[size_t(at + 1)] != missing[size_t(at + 1 - n)]) continue;
+        const double sum = run.At(at, n, term);
+        if (in) {
+            m_pCache[k][i - base] = sum / n;
+            marks.Add(i);
+        }
+        s.Take(sum / n);
+    }
 }
 
 // ---- DPER ----
-
-namespace {
-// How many of v[0..n-1] lie below x, two at a time; NaN when x or one of them is not finite (a
-// bad bar's: a comparison would count it as any other).
-inline double CountBelow(const double* v, int n, double x) {
-    int k = 0, below = 0;
-    double bad = x - x;  // 0, or NaN
-#if defined(__SSE2__)
-    const __m128d now = _mm_set1_pd(x);
-    __m128i acc = _mm_setzero_si128();
-    __m128d bads = _mm_setzero_pd();
-    for (; k + 2 <= n; k += 2) {
-        const __m128d a = _mm_loadu_pd(v + k);
-        acc = _mm_sub_epi64(acc, _mm_castpd_si128(_mm_cmplt_pd(a, now)));
-        bads = _mm_add_pd(bads, _mm_sub_pd(a, a));
-    }
-    below = _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc));  // small counts
-    bad += _mm_cvtsd_f64(bads) + _mm_cvtsd_f64(_mm_unpackhi_pd(bads, bads));
-#endif
-    for (; k < n; ++k) {
-        below += v[k] < x ? 1 : 0;
-        bad += v[k] - v[k];
-    }
-    return below + bad;
-}
-}  // namespace
 
 CDPER::CDPER() : CLineMA("DDDLL", {30, 6, 12, 10, -10}, {}, {}, "(%d,%d,%d)") {}
 
@@ -307,7 +296,8 @@ CDPER::CDPER() : CLineMA("DDDLL", {30, 6, 12, 10, -10}, {}, {}, "(%d,%d,%d)") {}
 double CDPER::Detrended(int j) {
     const CKData& k = *m_pKData;
     const int d = 2 * m_ints[kDetrend];
-    return Price(k, j) - Sums(m_sums, j - 1, d, [&k](int t, double sign, double* out) { out[0] += sign * Price(k, t); })[0] / d;
+    return DperMaths::Detrended(
+        Price(k, j), Sums(m_sums, j - 1, d, [&k](int t, double sign, double* out) { out[0] += sign * Price(k, t); })[0], d);
 }
 
 // The earliest bar compared, i - count, needs the 2 x detrend bars before it: no value before
@@ -326,81 +316,7 @@ bool CDPER::Line(int i, double* v) {
     m_detrendedEpoch = m_epoch;
     // The ring holds bars i - count .. i (bar i's own entry is never below itself). Counted
     // without branches: which bars lie below comes in no pattern a branch could learn.
-    *v = CountBelow(m_detrended.data(), len, now) * 100.0 / count;
-    return true;
-}
-
-// The lines of bars b0..b1 (in xs, got as LineMABlocks asks) from the close column: the detrended
-// prices (the window sums two bars a step, each divided as Detrended divides, so the comparisons
-// see the same values), then each bar's count below it. The detrended prices of the last count
-// bars stay for the next block when it follows. False (nothing written) when the sums may not be
-// exact: the caller then steps the block as Line does.
-bool CDPER::ColumnBlock(const double* p, int b0, int b1, double* xs, unsigned char* got) {
-    const int count = m_ints[kCount], d = 2 * m_ints[kDetrend];
-    const int first = count + d;  // the first bar with a line
-    const int from = std::max(b0, first);
-    if (count < 1 || d < 1) return false;
-    m_block.resize(size_t(count + kLineBlock));
-    double* const det = m_block.data();  // det[count + j] is bar from + j's
-    // Sums of d single-precision prices within a factor `spread` of each other are exact in any
-    // order (24 bits, the spread's, the count's and one to spare within 53): then the running
-    // sums here and Line's give the same detrended prices, and the same counts.
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(d)) - 1);
-    const __m128d zero = _mm_setzero_pd(), days = _mm_set1_pd(d), huge = _mm_set1_pd(DBL_MAX);
-    auto pairSum = [zero](__m128d v) { return _mm_add_pd(v, _mm_unpacklo_pd(zero, v)); };
-    // The detrended prices of bars t0 .. t0 + len - 1 (t0 > d) into out; false when the sums may
-    // not be exact (a price that is not a number, none above 0, or too far apart).
-    auto detrend = [&](int t0, int len, double* out) {
-        double a = 0, e = 0;
-        double least = DBL_MAX, most = 0;
-        // The window of bar t0 - 1 (ending at bar t0 - 2); every later price of the windows is
-        // some bar's `gone` or `now` below.
-        for (int u = t0 - 1 - d; u < t0 - 1; ++u) {
-            CompensatedAdd(a, e, p[u]);
-            least = std::min(least, p[u]), most = std::max(most, p[u]);
-        }
-        __m128d s = _mm_set1_pd(a + e), lo = huge, hi = zero;
-        int j = 0;
-        for (; j + 1 < len; j += 2) {
-            const int t = t0 + j;
-            const __m128d gone = _mm_loadu_pd(p + t - 1 - d), now = _mm_loadu_pd(p + t);
-            const __m128d q = _mm_add_pd(s, pairSum(_mm_sub_pd(_mm_loadu_pd(p + t - 1), gone)));
-            s = _mm_unpackhi_pd(q, q);
-            lo = _mm_min_pd(lo, _mm_min_pd(gone, now)), hi = _mm_max_pd(hi, _mm_max_pd(gone, now));
-            _mm_storeu_pd(out + j, _mm_sub_pd(now, _mm_div_pd(q, days)));
-        }
-        double last = _mm_cvtsd_f64(s);
-        least = std::min({least, _mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo))});
-        most = std::max({most, _mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi))});
-        for (; j < len; ++j) {
-            const int t = t0 + j;
-            last += p[t - 1] - p[t - 1 - d];
-            out[j] = p[t] - last / d;
-            least = std::min({least, p[t], p[t - 1 - d]}), most = std::max({most, p[t], p[t - 1 - d]});
-        }
-        return std::isfinite(last) && least > 0 && most <= least * spread;
-    };
-    if (from <= b1) {
-        if (m_blockEnd != from - 1) {
-            // The count bars before: the first of all (its window starts at bar 0) on its own.
-            int t0 = from - count;
-            double* out = det;
-            if (t0 == d) {
-                double a = 0, e = 0;
-                for (int u = 0; u < d; ++u) CompensatedAdd(a, e, p[u]);
-                det[0] = p[d] - (a + e) / d;
-                ++t0, ++out;
-            }
-            if (t0 < from && !detrend(t0, from - t0, out)) return m_blockEnd = -1, false;
-        }
-        const int len = b1 - from + 1;
-        if (!detrend(from, len, det + count)) return m_blockEnd = -1, false;
-        // Bar from + j's window: the count bars before it, then its own (never below itself).
-        for (int j = 0; j < len; ++j) xs[from + j - b0] = CountBelow(det + j, count, det[j + count]) * 100.0 / count;
-        std::copy(det + len, det + len + count, det);
-        m_blockEnd = b1;
-    }
-    for (int i = b0; i <= b1; ++i) got[i - b0] = i >= first;
+    *v = DperMaths::Percent(rank_line::CountBelow(m_detrended.data(), len, now), count);
     return true;
 }
 
@@ -419,7 +335,9 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                                          : nullptr;
         m_blockEnd = -1;
         LineMABlocks(start, end, nullptr, nullptr, nullptr, nullptr, [&](int b0, int b1, double* xs, unsigned char* got) {
-            if (column && ColumnBlock(column, b0, b1, xs, got)) return;
+            if (column && rank_line::ColumnBlock<DperMaths>(column, count, d, b0, b1, kLineBlock, xs, got, m_block,
+                                                            &m_blockEnd))
+                return;
             const KDATA* const bars = m_pKData->GetData();
             WithPrices(*m_pKData, [&](const auto& price) {
                 auto term = [&price](int t, double sign, double* out) __attribute__((always_inline)) {
@@ -437,11 +355,11 @@ bool CDPER::GetMinMaxInfo(int start, int end, double* min, double* max, int*, in
                     }
                     // Line's steps, one bar on: Detrended(i) into the ring, the bars below it counted.
                     slot = slot + 1 == len ? 0 : slot + 1;
-                    const double now = price(i) - Sums(m_sums, i - 1, d, term)[0] / d;
+                    const double now = DperMaths::Detrended(price(i), Sums(m_sums, i - 1, d, term)[0], d);
                     double* const ring = m_detrended.data();
                     ring[slot] = now;
                     m_at = i;
-                    *x = CountBelow(ring, len, now) * 100.0 / count;
+                    *x = DperMaths::Percent(rank_line::CountBelow(ring, len, now), count);
                     got[i - b0] = 1;  // not finite: a bad bar's
                 }
             });
@@ -681,17 +599,10 @@ bool CSelfTechnique1::GetMinMaxInfo(int start, int end, double* min, double* max
 
 // Range passes with each class's own line called directly.
 namespace {
-// Cyo's steps with the price function p and the day counts d[0..count-1].
+// Cyo with the price function p and the day counts d[0..count-1].
 template <class Price>
 inline __attribute__((always_inline)) double CyoOf(const Price& p, const int* d, int count, int t) {
-    const double now = p(t);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < count; ++m) {
-        const double then = p(t - d[m]);
-        sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));  // as Cyo
-        weights += m + 1;
-    }
-    return sum / weights;
+    return CyoMaths::Value(p, [d](int m) { return d[m]; }, count, t);
 }
 }  // namespace
 

@@ -7,9 +7,27 @@
 
 #include "analysis/passes/lines.h"
 #include "analysis/passes/price_pass.h"
+#include "analysis/passes/rank_line.h"
 #include "analysis/passes/stepmacd.h"
 #include "store/kdata.h"
 #include "store/stockinfo.h"
+
+// CYO's maths: the weighted mean of the price against each of its day counts before (days(m) the
+// m-th of count), in percent, the m-th weighing m + 1; 100 against a price not above 0.
+struct CyoMaths {
+    template <class Price, class Days>
+    static __attribute__((always_inline)) double Value(const Price& p, const Days& days, int count, int t) {
+        const double now = p(t);
+        double sum = 0, weights = 0;
+        for (int m = 0; m < count; ++m) {
+            const double then = p(t - days(m));
+            // + 0, or NaN for a bad price then (+inf would give 0, -inf 100).
+            sum += (m + 1) * ((then <= 0 ? 100 : now * 100 / then) + (then - then));
+            weights += m + 1;
+        }
+        return sum / weights;
+    }
+};
 
 class CCYO : public CPassLineMA {
 public:
@@ -54,6 +72,10 @@ public:
     static double CirculatingShares(double t);
 
 private:
+    struct Scan;
+    bool Held(const Scan& s, int k, int i) const;
+    void ScanValues(const Scan& s);
+    void ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks);
     const CKData* IndexSeries() const;
     bool Value(int i, const CKData* index, double* v);
     bool Average(int i, int days, double* v);
@@ -62,6 +84,18 @@ private:
     // Scratch of the range pass: the HSL of its bars and the running count of bars without one.
     std::vector<double> m_value;
     std::vector<int> m_missing;
+};
+
+// DPER's maths: a price less the mean of the 2 x detrend prices before it, ranked among those of
+// the count bars before, in percent.
+struct DperMaths {
+    static double Detrended(double price, double sum, int d) { return price - sum / d; }
+    static double Percent(double below, int count) { return below * 100.0 / count; }
+#if defined(__SSE2__)
+    static __attribute__((always_inline)) __m128d DetrendedPair(__m128d price, __m128d sum, __m128d d) {
+        return _mm_sub_pd(price, _mm_div_pd(sum, d));
+    }
+#endif
 };
 
 class CDPER : public CLineMA {
@@ -78,10 +112,9 @@ protected:
 
 private:
     double Detrended(int j);
-    bool ColumnBlock(const double* p, int b0, int b1, double* xs, unsigned char* got);
     WindowSums<1> m_sums;
-    std::vector<double> m_block;  // ColumnBlock's detrended prices
-    int m_blockEnd = -1;          // the last bar of ColumnBlock's last block (-1: none)
+    std::vector<double> m_block;  // the column blocks' detrended prices
+    int m_blockEnd = -1;          // the last bar of the last column block (-1: none)
     // Detrended prices of the last bars, newest at m_at.
     std::vector<double> m_detrended;
     int m_at = -1;

@@ -12,234 +12,7 @@
 
 // ---- CV ----
 
-CCV::CCV() : CLine1("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CCV::Line(int i, double* v) {
-    const int n = m_ints[kDays], m = m_ints[kMA];
-    if (i + 2 < n + m) return false;
-    const RecordBars b{m_pKData->GetData()};
-    auto range = [b](int t, double sign, double* out) { out[0] += sign * CvMaths::Term(b, t); };
-    const double now = Sums(m_now, i, n, range)[0] / n;
-    const double then = Sums(m_then, i - m + 1, n, range)[0] / n;
-    return CvMaths::Value(now, then, v);
-}
-
-namespace {
-// CV of bars first..last (each with n + m - 2 bars before it), none of them cached yet: the range
-// sum over n bars stepped bar after bar (added afresh at the first bar, every 1024 steps, and when
-// it shrank below 1/16 of its peak or is not finite, as the window sums take it), the sums of the
-// last m bars in a ring, the line written two bars at a time. Returns whether a bar got no value.
-template <bool Stream>
-bool CVPass(const KDATA* b, int n, int m, int first, int last, double* line, double* ring) {
-    auto range = [b](int t) __attribute__((always_inline)) { return CvMaths::Term(RecordBars{b}, t); };
-    auto afresh = [&](int e) {
-        double s = 0;
-        for (int t = e - n + 1; t <= e; ++t) s += range(t);
-        return s;
-    };
-    for (int e = first - m + 1; e < first; ++e) ring[e - (first - m + 1)] = afresh(e);
-    int pos = m - 1, steps = 0;  // the slot of bar first
-    double sum = 0, peak = 0;
-    bool started = false, broken = false;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    auto value = [&](int i) __attribute__((always_inline)) {
-        bool fresh = !started || ++steps >= 1024;
-        if (!fresh) {
-            sum -= range(i - n);
-            sum += range(i);
-            const double a = std::fabs(sum);
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);  // true also for a NaN
-        }
-        if (__builtin_expect(fresh, 0)) {
-            sum = afresh(i);
-            peak = std::fabs(sum);
-            steps = 0;
-            started = true;
-        }
-        ring[pos] = sum;
-        if (++pos == m) pos = 0;
-        // The oldest of the m sums, now in the slot after this bar's.
-        double v;
-        if (!CvMaths::Value(sum / n, ring[pos] / n, &v) || !std::isfinite(v)) {
-            broken = true;
-            return none;
-        }
-        return v;
-    };
-    int i = first;
-    if (Stream && !PairAligned(line + i) && i <= last) line[i] = value(i), ++i;
-    for (; i + 1 <= last; i += 2) {
-        __builtin_prefetch(b + i + 16);
-        const double v0 = value(i);
-        PutPair<Stream>(line + i, v0, value(i + 1));
-    }
-    if (i <= last) line[i] = value(i);
-    if (Stream) StreamDone();
-    return broken;
-}
-}  // namespace
-
-// CV of bars first..last (each with n + m - 2 bars before it) from the high and low columns, none
-// of them cached yet: the range sum moves two bars a vector step, each bar's sum over n is kept
-// for the bar m - 1 later, and the line follows two bars to a division. Ranges of single-precision
-// fields within a factor `spread` of each other sum exactly in any order, so these are CVPass's
-// sums whatever its refreshes; each block checks that. In a block that meets a field that is not
-// finite each window is added afresh: a window holding such a field has no finite sum either way,
-// and gives no value. False (the caller then takes CVPass) when some window's fields lie too far
-// apart.
-bool CCV::ColumnLine(const double* h, const double* l, int first, int last, double* x, bool* broken) {
-    const int n = m_ints[kDays], m = m_ints[kMA];
-    const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    ColumnBars bars;
-    bars.c[CKData::fieldHigh] = h, bars.c[CKData::fieldLow] = l;
-    auto range = [bars](int t) __attribute__((always_inline)) { return CvMaths::Term(bars, t); };
-    auto afresh = [range, n](int e) {
-        double s = 0;
-        for (int t = e - n + 1; t <= e; ++t) s += range(t);
-        return s;
-    };
-    enum { kBlock = 256 };
-    // The sum over n, divided by n, of bar b0 - m + 1 + k at k (b0 the block's first bar).
-    std::vector<double> nows(size_t(m - 1 + kBlock));
-    for (int e = first - m + 1; e < first; ++e) nows[size_t(e - (first - m + 1))] = afresh(e) / n;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const __m128d days = _mm_set1_pd(n), hundred = _mm_set1_pd(100), least = _mm_set1_pd(0.0001);
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
-                  nan = _mm_set1_pd(none);
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int len = std::min(int(kBlock), last - b0 + 1);
-        double* const now = nows.data() + (m - 1);  // bar b0 + j's at j
-        // The fields of the block's windows: the smallest magnitude above 0 and the largest.
-        double lo = HUGE_VAL, hi = 0;
-        auto scan = [&lo, &hi](double f) {
-            const double a = std::fabs(f);
-            hi = std::max(hi, a), lo = a > 0 ? std::min(lo, a) : lo;
-        };
-        for (int t = b0 - n + 1; t <= b0; ++t) scan(h[t]), scan(l[t]);
-        double s = afresh(b0);
-        now[0] = s / n;
-        __m128d sum = _mm_set1_pd(s), small = huge, large = zero;
-        int j = 1;
-        for (; j + 1 < len; j += 2) {
-            const int t = b0 + j;
-            const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
-            const __m128d d = _mm_sub_pd(_mm_sub_pd(hin, lin), _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(l + t - n)));
-            const __m128d q = StepPair(sum, d);
-            _mm_storeu_pd(now + j, _mm_div_pd(q, days));
-            const __m128d mh = _mm_andnot_pd(sign, hin), ml = _mm_andnot_pd(sign, lin);
-            large = _mm_max_pd(large, _mm_max_pd(mh, ml));
-            small = _mm_min_pd(small, _mm_min_pd(_mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(mh, zero), huge), mh),
-                                                 _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(ml, zero), huge), ml)));
-        }
-        s = _mm_cvtsd_f64(sum);
-        for (; j < len; ++j) {
-            const int t = b0 + j;
-            s += range(t) - range(t - n);
-            now[j] = s / n;
-            scan(h[t]), scan(l[t]);
-        }
-        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
-        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
-        // A field that is not finite leaves the last sum without a finite value.
-        if (!std::isfinite(s)) {
-            lo = HUGE_VAL, hi = 0;
-            for (int t = b0 - n + 1; t < b0 + len; ++t) {
-                if (std::isfinite(h[t])) scan(h[t]);
-                if (std::isfinite(l[t])) scan(l[t]);
-            }
-            for (j = 0; j < len; ++j) now[j] = afresh(b0 + j) / n;
-        }
-        if (!(hi <= lo * spread)) return false;
-        // The line: bar b0 + j against bar b0 + j - m + 1, whose sum is at j.
-        double* const out = x + b0;
-        __m128d fine = _mm_cmpeq_pd(zero, zero);
-        for (j = 0; j + 1 < len; j += 2) {
-            const __m128d then = _mm_loadu_pd(nows.data() + j);
-            const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(now + j), then), hundred), then);
-            const __m128d ok = _mm_and_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, then), least),
-                                          _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));  // finite
-            _mm_storeu_pd(out + j, _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan)));
-            fine = _mm_and_pd(fine, ok);
-        }
-        *broken |= _mm_movemask_pd(fine) != 3;
-        for (; j < len; ++j) {
-            double v;
-            const bool ok = CvMaths::Value(now[j], nows[size_t(j)], &v) && std::isfinite(v);
-            out[j] = ok ? v : none;
-            *broken |= !ok;
-        }
-        std::copy(nows.begin() + len, nows.begin() + len + (m - 1), nows.begin());
-    }
-    return true;
-}
-
-// The range sums of the last MA bars kept in a ring, so that each bar takes one step of the sum.
-// As the base's window sums, the ring is taken afresh when the sum shrank far below its peak or
-// is not finite (a broken or absurd bar left the window, or is inside it).
-bool CCV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    if (m_pKData) {
-        // Bars none of which is cached yet: CVPass, from the first bar with a value on.
-        const int n = m_ints[kDays], m = m_ints[kMA];
-        bool any = false;
-        if (n >= 1 && m >= 1 &&
-            FreshPass(1, std::max(start, n + m - 2), end, min, max, minBar, maxBar, &any,
-                      [&](int first, int last, double* const* lines) {
-                          const CKData& k = *m_pKData;
-                          const double* const h = ColumnFor(k, CKData::fieldHigh, first - n - m, last);
-                          const double* const l = h ? ColumnFor(k, CKData::fieldLow, first - n - m, last) : nullptr;
-                          bool broken = false;
-                          if (l && ColumnLine(h, l, first, last, lines[0], &broken)) return broken;
-                          m_ring.assign(size_t(m), 0.0);
-                          // Through the const series: a writable bar would count as a change and
-                          // drop the columns.
-                          const KDATA* const bars = k.GetData();
-                          return StreamLines(lines, 1, first, last - first + 1)
-                                     ? CVPass<true>(bars, n, m, first, last, lines[0], m_ring.data())
-                                     : CVPass<false>(bars, n, m, first, last, lines[0], m_ring.data());
-                      }))
-            return any;
-    }
-    int last = -1, steps = 0, pos = 0;  // the ring's slot of bar last
-    double sum = 0, peak = 0;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
-        const int n = m_ints[kDays], m = m_ints[kMA];
-        if (i + 2 < n + m) return false;
-        const RecordBars b{m_pKData->GetData()};
-        auto range = [b](int t) { return CvMaths::Term(b, t); };
-        double* ring = m_ring.data();
-        bool stepped = false;
-        if (last >= 0 && last == i - 1 && int(m_ring.size()) == m && steps < 1024) {
-            sum -= range(i - n);
-            sum += range(i);
-            const double a = std::fabs(sum);
-            peak = std::max(peak, a);
-            stepped = a * 16 >= peak;  // false also for a NaN
-        }
-        if (stepped) {
-            ++steps;
-            if (++pos == m) pos = 0;
-        } else {
-            // Each of the MA windows ending at bars i - MA + 1 .. i added afresh.
-            m_ring.assign(size_t(m), 0.0);
-            ring = m_ring.data();
-            peak = 0;
-            for (int e = i - m + 1; e <= i; ++e) {
-                sum = 0;
-                for (int t = e - n + 1; t <= e; ++t) sum += range(t);
-                ring[e - (i - m + 1)] = sum;
-                if (std::fabs(sum) > peak) peak = std::fabs(sum);
-            }
-            pos = m - 1;
-            steps = 0;
-        }
-        // The ring holds bars i - MA + 1 .. i; the oldest is in the slot after this bar's.
-        ring[pos] = sum;
-        last = i;
-        return CvMaths::Value(sum / n, ring[pos + 1 == m ? 0 : pos + 1] / n, v);
-    });
-}
+CCV::CCV() : CMeanChangeLine("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 
 int CCV::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -277,120 +50,7 @@ bool CARBR::Calculate(double* v1, double* v2, int index, bool) {
     return CalcBar(index, 2, out, [this](int i, double* v) { return Lines(i, v); });
 }
 
-namespace {
-// The ARBR terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at
-// least 0 (pc the close before, in lane 1 of that bar's lc), from the bar's four prices in one
-// load; lc is set to [low, close].
-inline void ARBRTerms(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a, __m128d* z) {
-    const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
-    const __m128d oh = _mm_cvtps_pd(q);
-    *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
-    // As Lines adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
-    const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
-    *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
-    *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
-}
-// |s0| + |s2| + |s1| + |s3| in that order, the magnitude both passes watch.
-inline double ARBRMagnitude(__m128d a, __m128d z) {
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d m = _mm_add_pd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, z));
-    return _mm_cvtsd_f64(_mm_add_sd(m, _mm_unpackhi_pd(m, m)));
-}
-
-// AR and BR of bars first..last (first >= n, none of them cached yet) with the four sums stepped
-// as GetMinMaxInfo's general pass steps them, two to a register, each bar's terms kept in a ring
-// so that the bar leaving the window is not read again; the two lines written two bars at a time
-// (the two bars' quotients in one division). Returns whether a bar got no value.
-template <bool Stream>
-bool ARBRPass(const KDATA* b, int n, int first, int last, double* ar, double* br) {
-    // Per window bar, oldest at slot: a, z. Plain doubles read and written unaligned: a vector
-    // of __m128d is not 16-byte aligned everywhere (32-bit Windows heaps give 8).
-    std::vector<double> ring(size_t(n) * 4);
-    __m128d sa = _mm_setzero_pd(), sz = sa, lc = sa;  // [s0, s1], [s2, s3], the last bar's [low, close]
-    double peak = 0;
-    int moves = 1024, slot = 0;  // the first bar takes its sums afresh
-    auto afresh = [&](int i) __attribute__((noinline)) {
-        __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
-        sa = sz = _mm_setzero_pd();
-        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
-            __m128d a, z;
-            ARBRTerms(b[j], prev, &prev, &a, &z);
-            _mm_storeu_pd(&ring[size_t(k)], a);
-            _mm_storeu_pd(&ring[size_t(k) + 2], z);
-            sa = _mm_add_pd(sa, a);
-            sz = _mm_add_pd(sz, z);
-        }
-        lc = prev;
-        peak = ARBRMagnitude(sa, sz);
-        moves = 0;
-        slot = 0;
-    };
-    auto step = [&](int i) __attribute__((always_inline)) {
-        bool fresh = moves >= 1024;
-        if (!fresh) {
-            __m128d a, z;
-            ARBRTerms(b[i], lc, &lc, &a, &z);
-            double* out = &ring[size_t(slot) * 4];
-            sa = _mm_add_pd(_mm_sub_pd(sa, _mm_loadu_pd(out)), a);
-            sz = _mm_add_pd(_mm_sub_pd(sz, _mm_loadu_pd(out + 2)), z);
-            _mm_storeu_pd(out, a);
-            _mm_storeu_pd(out + 2, z);
-            slot = slot + 1 == n ? 0 : slot + 1;
-            ++moves;
-            const double m = ARBRMagnitude(sa, sz);
-            peak = std::max(peak, m);
-            fresh = !(m * 16 >= peak);  // true also for a NaN
-        }
-        if (__builtin_expect(fresh, 0)) afresh(i);
-    };
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    bool broken = false;
-    auto single = [&](int i) {
-        step(i);
-        const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
-        const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
-        if (!ArbrMaths::Value(s0, s1, s2, s3, &ar[i], &br[i])) {
-            ar[i] = br[i] = none;
-            broken = true;
-            return;
-        }
-        broken |= !std::isfinite(ar[i]) || !std::isfinite(br[i]);
-    };
-    int i = first;
-    if (Stream && !PairAligned(ar + i) && i <= last) single(i++);
-    const __m128d hundred = _mm_set1_pd(100), floor = _mm_set1_pd(0.0001), nan = _mm_set1_pd(none);
-    __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
-    for (; i + 1 <= last; i += 2) {
-        __builtin_prefetch(b + i + 16);
-        step(i);
-        const __m128d a0 = sa, z0 = sz;
-        step(i + 1);
-        const __m128d den1 = _mm_unpackhi_pd(a0, sa), den3 = _mm_unpackhi_pd(z0, sz);
-        const __m128d none2 = _mm_or_pd(_mm_cmplt_pd(den1, floor), _mm_cmplt_pd(den3, floor));
-        __m128d a = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(a0, sa), hundred), den1);
-        __m128d r = _mm_div_pd(_mm_mul_pd(_mm_unpacklo_pd(z0, sz), hundred), den3);
-        a = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, a));
-        r = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, r));
-        // x - x is NaN exactly when x is not finite.
-        bad = _mm_or_pd(bad, _mm_cmpunord_pd(_mm_sub_pd(a, a), _mm_sub_pd(r, r)));
-        if (Stream) {
-            _mm_stream_pd(ar + i, a);
-            _mm_stream_pd(br + i, r);
-        } else {
-            _mm_storeu_pd(ar + i, a);
-            _mm_storeu_pd(br + i, r);
-        }
-    }
-    broken |= _mm_movemask_pd(bad) != 0;
-    for (; i <= last; ++i) single(i);
-    if (Stream) StreamDone();
-    return broken;
-}
-}  // namespace
-
-// The four sums stepped in locals as the base's window sums step them: added afresh when the
-// window begins, every 1024 moves, and when their magnitudes shrank below 1/16 of their peak or
-// are not finite.
+// Bars none of which is cached yet: the fresh pass, two sums to a register; else the range pass.
 bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
@@ -400,38 +60,12 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         FreshPass(2, std::max(start, n), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
                       return StreamLines(lines, 2, first, last - first + 1)
-                                 ? ARBRPass<true>(b, n, first, last, lines[0], lines[1])
-                                 : ARBRPass<false>(b, n, first, last, lines[0], lines[1]);
+                                 ? quotient_sums::FreshPass<ArbrMaths, true>(b, n, first, last, lines[0], lines[1])
+                                 : quotient_sums::FreshPass<ArbrMaths, false>(b, n, first, last, lines[0], lines[1]);
                   }))
         return any;
-    int at = -1, moves = 0;
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, peak = 0;
-    auto add = [b](int t, double sign, double& a0, double& a1, double& a2, double& a3) {
-        double x[4];
-        ArbrMaths::Term(RecordBars{b}, t, x);
-        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2], a3 += sign * x[3];
-    };
-    auto magnitude = [&] { return (std::fabs(s0) + std::fabs(s2)) + (std::fabs(s1) + std::fabs(s3)); };
-    return RangePass(2, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
-        if (i + 1 < n + 1) return false;
-        bool fresh = true;
-        if (at == i - 1 && at >= 0 && moves < 1024) {
-            add(i - n, -1.0, s0, s1, s2, s3);
-            add(i, 1.0, s0, s1, s2, s3);
-            ++moves;
-            const double a = magnitude();
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);
-        }
-        if (fresh) {
-            s0 = s1 = s2 = s3 = 0;
-            for (int j = i - n + 1; j <= i; ++j) add(j, 1.0, s0, s1, s2, s3);
-            peak = magnitude();
-            moves = 0;
-        }
-        at = i;
-        return ArbrMaths::Value(s0, s1, s2, s3, &v[0], &v[1]);
-    });
+    quotient_sums::RangeStep<ArbrMaths> step{b, n};
+    return RangePass(2, start, end, min, max, minBar, maxBar, [&step](int i, double* v) { return step(i, v); });
 }
 
 int CARBR::GetSignal(int index, int* reason) {
@@ -457,232 +91,7 @@ int CARBR::GetSignal(int index, int* reason) {
 
 // ---- CR ----
 
-CCR::CCR() : CTechLines("DDDDDLL", {26, 10, 20, 40, 62, 10, -10}, {}, {}, "(%d,%d,%d,%d,%d)") {}
-
-void CCR::Clear() {
-    CTechLines::Clear();
-    m_at = -1;
-}
-
-void CCR::HoldNewest(const std::vector<std::pair<int, double>>& newest, int most) {
-    m_bar.assign(size_t(most), 0);
-    m_val.assign(size_t(most), 0.0);
-    m_count = int(newest.size());
-    for (int k = 0; k < m_count; ++k) {
-        m_bar[size_t(k)] = newest[size_t(m_count - 1 - k)].first;
-        m_val[size_t(k)] = newest[size_t(m_count - 1 - k)].second;
-    }
-    m_head = m_count == most ? 0 : m_count;
-}
-
-bool CCR::Value(int i, double* v) {
-    const RecordBars b{m_pKData->GetData()};
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
-        double x[2];
-        CrMaths::Term(b, t, x);
-        out[0] += sign * x[0], out[1] += sign * x[1];
-    });
-    if (!s || !CrMaths::Has(s)) return false;
-    *v = CrMaths::Value(s);
-    return true;
-}
-
-// The four averages take the CR values of the bars that have one, walking back from the bar;
-// the largest M of them are enough, and they must lie within kWalkFactor x that M bars.
-bool CCR::Lines(int i, double* v) {
-    const int n = m_ints[kDays];
-    const int most = std::max(std::max(m_ints[kM1], m_ints[kM2]), std::max(m_ints[kM3], m_ints[kM4]));
-    if (i + 1 < n + most) return false;
-    const int oldest = i - kWalkFactor * most + 1;
-    double now;
-    const bool has = Value(i, &now);
-    if (m_at == i - 1 && m_at >= 0 && int(m_val.size()) == most) {
-        if (has) {
-            m_bar[size_t(m_head)] = i;
-            m_val[size_t(m_head)] = now;
-            if (++m_head == most) m_head = 0;
-            if (m_count < most) ++m_count;
-        }
-    } else if (m_at != i || int(m_val.size()) != most) {
-        // Collected afresh, walking back; held oldest first from slot 0.
-        std::vector<std::pair<int, double>> newest;
-        for (int t = i; t >= std::max(n, oldest) && int(newest.size()) < most; --t) {
-            double x;
-            if (t == i ? has : Value(t, &x)) newest.emplace_back(t, t == i ? now : x);
-        }
-        HoldNewest(newest, most);
-    }
-    m_at = i;
-    // The oldest held value sits at the head once the ring is full.
-    if (!has || m_count < most || m_bar[size_t(m_head)] < oldest) return false;
-    v[0] = now;
-    const int counts[4] = {m_ints[kM1], m_ints[kM2], m_ints[kM3], m_ints[kM4]};
-    // Running sums newest first: the head's slot back to 0, then from the end.
-    double sum = 0;
-    int taken = 0;
-    double* partial = m_partial.data();
-    if (int(m_partial.size()) != most) m_partial.assign(size_t(most), 0.0), partial = m_partial.data();
-    for (int at = m_head - 1; at >= 0; --at) partial[taken++] = sum += m_val[size_t(at)];
-    for (int at = most - 1; at >= m_head; --at) partial[taken++] = sum += m_val[size_t(at)];
-    for (int k = 0; k < 4; ++k) v[1 + k] = partial[counts[k] - 1] / counts[k];
-    return true;
-}
-
-bool CCR::Calculate(double* v1, double* v2, double* v3, double* v4, double* v5, int index, bool) {
-    double* out[5] = {v1, v2, v3, v4, v5};
-    return CalcBar(index, 5, out, [this](int i, double* v) { return Lines(i, v); });
-}
-
-bool CCR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    const int most = std::max(std::max(m_ints[kM1], m_ints[kM2]), std::max(m_ints[kM3], m_ints[kM4]));
-    bool fresh = false;
-    // From the first bar that can have lines, Lines would collect its averages' values afresh
-    // there: FreshLines does the same.
-    if (n >= 1 && most >= 1 && start <= n + most - 1 &&
-        FreshPass(5, n + most - 1, end, min, max, minBar, maxBar, &fresh,
-                  [this](int first, int last, double* const* lines) { return FreshLines(first, last, lines); }))
-        return fresh;
-    return RangePass(5, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return Lines(i, v); });
-}
-
-// Lines' steps over bars first..last, first the first bar that can have lines, none of them
-// cached: CR by the window sums as Value steps them (its values before first each taken afresh,
-// as Lines' walk back takes them), kept with whether the bar has one in a buffer that slides
-// along a block at a time; the averages sum the newest values first as Lines does, four bars at
-// once where the last `most` bars all have finite values. Lines' state is left at last.
-bool CCR::FreshLines(int first, int last, double* const* lines) {
-    const KDATA* const b = m_pKData->GetData();
-    const int n = m_ints[kDays];
-    const int counts[4] = {m_ints[kM1], m_ints[kM2], m_ints[kM3], m_ints[kM4]};
-    const int most = std::max(std::max(counts[0], counts[1]), std::max(counts[2], counts[3]));
-    const int walk = kWalkFactor * most;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    auto term = [b](int t, double* x) __attribute__((always_inline)) { CrMaths::Term(RecordBars{b}, t, x); };
-    auto kernelTerm = [&term](int t, double* x) __attribute__((always_inline)) { term(t, x); };
-    // The sliding buffer: bar t at t - origin, bars origin .. origin + walk + kCRBlock - 1.
-    enum { kCRBlock = 2048 };
-    std::vector<double> raw(size_t(walk + kCRBlock));
-    std::vector<unsigned char> has(raw.size());
-    int origin = first - walk;
-    auto value = [&](int i, const double* s, double* v) __attribute__((always_inline)) {
-        const bool got = CrMaths::Has(s);
-        const double x = CrMaths::Value(s);
-        raw[size_t(i - origin)] = x;
-        has[size_t(i - origin)] = got;
-        *v = x;
-        return got;
-    };
-    // Bar first by the window sums as they stand, then the walk back, each bar afresh.
-    SumsKernel(m_sums, n, 1, first, first, lines[1], kernelTerm, value);
-    int held = has[size_t(first - origin)] ? 1 : 0, walked = -1;
-    for (int t = first - 1; t >= std::max(n, first - walk + 1) && held < most; --t) {
-        double x[2], sum[2] = {0, 0};
-        for (int j = t - n + 1; j <= t; ++j) {
-            term(j, x);
-            sum[0] += 1.0 * x[0], sum[1] += 1.0 * x[1];
-        }
-        value(t, sum, x);
-        held += has[size_t(t - origin)];
-        walked = t;
-    }
-    if (walked >= 0) m_sums.at = walked;  // as the walk left them: the next bar takes its sums afresh
-    // The count boundaries in increasing order, each count's sum taken at its own.
-    int bound[4], nb = 0, segOf[4];
-    for (int k = 0; k < 4; ++k) bound[nb++] = counts[k];
-    std::sort(bound, bound + nb);
-    nb = int(std::unique(bound, bound + nb) - bound);
-    for (int k = 0; k < 4; ++k) segOf[k] = int(std::lower_bound(bound, bound + nb, counts[k]) - bound);
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    double* const l4 = lines[4];
-    bool broken = false;
-    auto clean = [&](int t) { return has[size_t(t - origin)] && std::isfinite(raw[size_t(t - origin)]); };
-    // The last bar before first without a finite value (one the walk did not reach counts).
-    int dirty = first - most;
-    for (int t = first - 1; t > first - most; --t)
-        if (walked < 0 || t < walked || !clean(t)) {
-            dirty = t;
-            break;
-        }
-    auto noValue = [&](int i) {
-        l0[i] = l1[i] = l2[i] = l3[i] = l4[i] = none;
-        broken = true;
-    };
-    // Bar i by Lines' walk back over the buffer.
-    auto single = [&](int i) {
-        if (!has[size_t(i - origin)]) return noValue(i);
-        const int oldest = i - walk + 1;
-        double sum = 0, part[4] = {0, 0, 0, 0};
-        int taken = 0;
-        for (int t = i; t >= std::max(n, oldest) && taken < most; --t) {
-            if (!has[size_t(t - origin)]) continue;
-            sum += raw[size_t(t - origin)];
-            ++taken;
-            for (int k = 0; k < 4; ++k)
-                if (taken == counts[k]) part[k] = sum;
-        }
-        if (taken < most) return noValue(i);
-        double v[5] = {raw[size_t(i - origin)]};
-        for (int k = 0; k < 4; ++k) v[1 + k] = part[k] / counts[k];
-        if (!AllFinite(v, 5)) return noValue(i);
-        l0[i] = v[0], l1[i] = v[1], l2[i] = v[2], l3[i] = v[3], l4[i] = v[4];
-    };
-    for (int b0 = first; b0 <= last; b0 += kCRBlock) {
-        const int b1 = std::min(last, b0 + kCRBlock - 1);
-        if (b0 > first) {
-            // Slide: the last `walk` bars before b0 to the front.
-            std::memmove(raw.data(), raw.data() + (b0 - walk - origin), sizeof(double) * size_t(walk));
-            std::memmove(has.data(), has.data() + (b0 - walk - origin), size_t(walk));
-            origin = b0 - walk;
-            SumsKernel(m_sums, n, 1, b0, b1, lines[1], kernelTerm, value);
-        } else if (first < b1) {
-            SumsKernel(m_sums, n, 1, first + 1, b1, lines[1], kernelTerm, value);
-        }
-        int i = b0;
-        while (i <= b1) {
-            PrefetchBar(b, i);
-            if (i + 3 <= b1 && clean(i) && clean(i + 1) && clean(i + 2) && clean(i + 3) && dirty < i - most + 1) {
-                // Four bars' sums side by side, each newest first.
-                const double* p = raw.data() + (i - origin);
-                double acc[4] = {0, 0, 0, 0}, part[4][4];
-                int j = 0;
-                for (int g = 0; g < nb; ++g) {
-                    for (; j < bound[g]; ++j)
-                        for (int q = 0; q < 4; ++q) acc[q] += p[q - j];
-                    for (int q = 0; q < 4; ++q) part[g][q] = acc[q];
-                }
-                for (int q = 0; q < 4; ++q) {
-                    double v[5] = {p[q]};
-                    for (int k = 0; k < 4; ++k) v[1 + k] = part[segOf[k]][q] / counts[k];
-                    const int at = i + q;
-                    if (__builtin_expect(!AllFinite(v, 5), 0)) {
-                        noValue(at);
-                        continue;
-                    }
-                    l0[at] = v[0], l1[at] = v[1], l2[at] = v[2], l3[at] = v[3], l4[at] = v[4];
-                }
-                i += 4;
-                continue;
-            }
-            if (!clean(i)) dirty = i;
-            single(i);
-            ++i;
-        }
-    }
-    // Lines' ring at last: the newest `most` values with their bars, oldest first from slot 0.
-    {
-        std::vector<std::pair<int, double>> newest;
-        for (int t = last; t >= std::max(n, last - walk + 1) && int(newest.size()) < most; --t)
-            if (has[size_t(t - origin)]) newest.emplace_back(t, raw[size_t(t - origin)]);
-        HoldNewest(newest, most);
-        m_at = last;
-    }
-    return broken;
-}
+CCR::CCR() : CSumsMeansLines("DDDDDLL", {26, 10, 20, 40, 62, 10, -10}, {}, {}, "(%d,%d,%d,%d,%d)") {}
 
 int CCR::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -693,18 +102,7 @@ int CCR::GetSignal(int index, int* reason) {
 
 // ---- OSC, UOS, MAOSC ----
 
-COSC::COSC() : CPassLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d.%d)") {}
-
-bool COSC::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const double average = RunningSum(m_sum, i, n, [&k](int t) { return Price(k, t); }) / n;
-    if (Below(average, 0.0001)) return false;
-    // + 0, or NaN when a bad price left the average not finite (+inf would give 0).
-    *v = Price(k, i) / average + (average - average);
-    return true;
-}
+COSC::COSC() : CPriceSumsLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d.%d)") {}
 
 int COSC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -712,21 +110,7 @@ int COSC::GetSignal(int index, int* reason) {
                            reason);
 }
 
-CUOS::CUOS() : CPassLineMA("DDDDLL", {7, 14, 28, 6, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
-
-bool CUOS::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    double sum = 0;
-    for (int m = 0; m < 3; ++m) {
-        const int n = m_ints[kDays1 + m];
-        if (i + 1 < n) return false;
-        const double average = RunningSum(m_sums[m], i, n, [&k](int t) { return Price(k, t); }) / n;
-        if (Below(average, 0.0001)) return false;
-        sum += Price(k, i) / average + (average - average);  // as COSC::Line
-    }
-    *v = sum / 3;
-    return true;
-}
+CUOS::CUOS() : CPriceSumsLineMA("DDDDLL", {7, 14, 28, 6, 10, -10}, {}, {}, "(%d,%d,%d,%d)") {}
 
 int CUOS::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -734,16 +118,7 @@ int CUOS::GetSignal(int index, int* reason) {
     return ZoneCrossSignal(index, most + m_ints[kMA], kRangeWindow, 0.4, 0.6, m_ints[kBuy], m_ints[kSell], reason);
 }
 
-CMAOSC::CMAOSC() : CPassLineMA("DDDLL", {6, 12, 6, 10, -10}, {}, {}, "(%d,%d,%d)") {}
-
-bool CMAOSC::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n1 = m_ints[kDays1], n2 = m_ints[kDays2];
-    if (i + 1 < n1 || i + 1 < n2) return false;
-    auto price = [&k](int t) { return Price(k, t); };
-    *v = RunningSum(m_sums[0], i, n1, price) / n1 - RunningSum(m_sums[1], i, n2, price) / n2;
-    return true;
-}
+CMAOSC::CMAOSC() : CPriceSumsLineMA("DDDLL", {6, 12, 6, 10, -10}, {}, {}, "(%d,%d,%d)") {}
 
 int CMAOSC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -757,9 +132,8 @@ namespace {
 // The average of the last 3 prices less that of the last 6, at a bar with 5 before it.
 template <class Price>
 double Bias36(const Price& price, int i) {
-    const double three = price(i) + price(i - 1) + price(i - 2);
-    const double six = three + price(i - 3) + price(i - 4) + price(i - 5);
-    return three / 3 - six / 6;
+    const double three = Bias36Maths::Three(price(i), price(i - 1), price(i - 2));
+    return Bias36Maths::Value(three, Bias36Maths::Six(three, price(i - 3), price(i - 4), price(i - 5)));
 }
 }  // namespace
 
@@ -789,23 +163,21 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
     double check = 0;  // stays 0 while every value is finite
     auto one = [&](int t) __attribute__((always_inline)) {
         const double p0 = price(t);
-        // Bias36's sums, in its order.
-        const double three = p0 + p1 + p2;
-        const double v = three / 3 - (three + p3 + p4 + p5) / 6;
+        const double three = Bias36Maths::Three(p0, p1, p2);
+        const double v = Bias36Maths::Value(three, Bias36Maths::Six(three, p3, p4, p5));
         line[t] = v;
         check += v - v;
         p5 = p4, p4 = p3, p3 = p2, p2 = p1, p1 = p0;
     };
     if (Stream && !PairAligned(line + i) && i <= last) one(i++);
 #if defined(__SSE2__)
-    const __m128d by3 = _mm_set1_pd(3), by6 = _mm_set1_pd(6);
     __m128d checks = _mm_setzero_pd();
     for (; i + 1 <= last; i += 2) {
         Ahead(bars, i);
         const double q0 = price(i), q1 = price(i + 1);
-        const double ta = q0 + p1 + p2, sa = ta + p3 + p4 + p5;
-        const double tb = q1 + q0 + p1, sb = tb + p2 + p3 + p4;
-        const __m128d v = _mm_sub_pd(_mm_div_pd(_mm_set_pd(tb, ta), by3), _mm_div_pd(_mm_set_pd(sb, sa), by6));
+        const double ta = Bias36Maths::Three(q0, p1, p2), sa = Bias36Maths::Six(ta, p3, p4, p5);
+        const double tb = Bias36Maths::Three(q1, q0, p1), sb = Bias36Maths::Six(tb, p2, p3, p4);
+        const __m128d v = Bias36Maths::ValuePair(_mm_set_pd(tb, ta), _mm_set_pd(sb, sa));
         if (Stream)
             _mm_stream_pd(line + i, v);
         else
@@ -855,16 +227,7 @@ int C36BIAS::GetSignal(int index, int* reason) {
 
 // ---- DPO ----
 
-CDPO::CDPO() : CPassLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CDPO::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n = m_ints[kDays];
-    if (i < 3 * n - 2) return false;
-    const double average = RunningSum(m_sum, i - n + 1, 2 * n, [&k](int t) { return Price(k, t); }) / (2 * n);
-    *v = Price(k, i) - average;
-    return true;
-}
+CDPO::CDPO() : CPriceSumsLineMA("DDLL", {10, 6, 10, -10}, {}, {}, "(%d,%d)") {}
 
 int CDPO::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -878,19 +241,8 @@ CKST::CKST() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 bool CKST::Line(int i, double* v) {
     const CKData& k = *m_pKData;
-    const double now = Price(k, i);
-    double sum = 0, weights = 0;
-    for (int m = 0; m < m_days.GetSize(); ++m) {
-        const int d = int(m_days[m]);
-        if (i < d) return false;
-        const double then = Price(k, i - d);
-        if (AtMost(now, 0) || AtMost(then, 0)) return false;  // a bad price gives a bad value
-        sum += (m + 1) * ((now - then) * 100 / then);
-        weights += m + 1;
-    }
-    if (weights <= 0) return false;
-    *v = sum / weights;
-    return true;
+    return KstMaths::Line([&k](int t) { return Price(k, t); }, [this](int m) { return int(m_days[m]); },
+                          m_days.GetSize(), i, v);
 }
 
 int CKST::GetSignal(int index, int* reason) {
@@ -905,235 +257,6 @@ int CKST::GetSignal(int index, int* reason) {
 
 // The range passes of the averaged-price lines: the steps of Line, with the window sums held in
 // locals for the pass and the price function chosen once.
-bool COSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    bool any = false;
-    const __m128d days = _mm_set1_pd(n), least = _mm_set1_pd(0.0001),
-                  none = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
-    if (ColumnLineMA(
-            start, end, min, max, minBar, maxBar, n - 1, n, 0, &any,
-            [n](double sum, double close) {
-                const double average = sum / n;
-                return average < 0.0001 ? std::numeric_limits<double>::quiet_NaN() : close / average + (average - average);
-            },
-            [=](__m128d sum, __m128d close) {
-                const __m128d average = _mm_div_pd(sum, days), low = _mm_cmplt_pd(average, least);
-                const __m128d v = _mm_add_pd(_mm_div_pd(close, average), _mm_sub_pd(average, average));
-                return _mm_or_pd(_mm_and_pd(low, none), _mm_andnot_pd(low, v));
-            }))
-        return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, n - 1, &any, [&](const auto& price, int from) {
-            price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &n, n - 1, from, 0);
-            return [sums, n](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                const double average = sums.Sum(0) / n;
-                if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                return sums.price(t) / average + (average - average);
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<1>(price, &n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                const double average = sums[0] / n;
-                if (Below(average, 0.0001)) return false;
-                *v = price(i) / average + (average - average);
-                return true;
-            });
-        });
-    });
-}
-
-bool CUOS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n[3] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3]};
-    const int whole = std::max(n[0], std::max(n[1], n[2])) - 1;
-    bool any = false;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, whole, &any, [&](const auto& price, int from) {
-            price_pass::Sums<3, std::decay_t<decltype(price)>> sums(price, n, whole, from, 0);
-            const int d0 = n[0], d1 = n[1], d2 = n[2];
-            return [sums, d0, d1, d2](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                const int d[3] = {d0, d1, d2};
-                double sum = 0;
-                for (int m = 0; m < 3; ++m) {
-                    const double average = sums.Sum(m) / d[m];
-                    if (average < 0.0001) return std::numeric_limits<double>::quiet_NaN();
-                    sum += sums.price(t) / average + (average - average);
-                }
-                return sum / 3;
-            };
-        }))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<3>(price, n, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                double sum = 0;
-                for (int m = 0; m < 3; ++m) {
-                    const double average = sums[m] / n[m];
-                    if (Below(average, 0.0001)) return false;
-                    sum += price(i) / average + (average - average);
-                }
-                *v = sum / 3;
-                return true;
-            });
-        });
-    });
-}
-
-// Filling the cache alone from the series' start: one pass (FreshLineMA). Any other request: the
-// range pass of the line and its average, the window sums held in locals for the pass and the price
-// function chosen once.
-// A fill of the cache from the series' close column, none of it cached yet, in one pass of vector
-// steps over bar pairs: both window sums move two bars a step, the line and the running sum of
-// its average follow. Each block of bars starts its sums afresh; a block whose line is not finite
-// or whose average's rounding bound (as VROC's) nears 1e-10 gives the request back to the general
-// passes (false, nothing marked). A huge price in a window of the block shows in the line (the two
-// windows weigh it apart), so that bound also keeps the window sums from carrying its rounding
-// far. The averages multiply by reciprocals: within an ulp of Line's divisions.
-bool CMAOSC::ColumnPass(int start, int end, int whole, bool* any) {
-    const int n0 = m_ints[kDays1], n1 = m_ints[kDays2], m = MaDays();
-    const CKData& k = *m_pKData;
-    end = std::min(end, k.GetSize() - 1);
-    const int first = whole + m - 1;  // the first bar with an average
-    if (start < 0 || start <= m_nLastStored || start > whole || m < 1 || m > kMaxTechDays || first > end ||
-        k.GetPriceMode() == priceOpen || k.GetPriceMode() == priceAverage)
-        return false;
-    const double* const p = ColumnFor(k, CKData::fieldClose, whole, end);
-    if (!p || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
-    double* const x = m_pCache[0];
-    double* const avg = m_pCache[1];
-    auto fresh = [p](int t, int n) {  // the sum of the n prices ending at t
-        double a = 0, e = 0;
-        for (int u = t - n + 1; u <= t; ++u) CompensatedAdd(a, e, p[u]);
-        return a + e;
-    };
-    const double r0 = 1.0 / n0, r1 = 1.0 / n1, rm = 1.0 / m;
-    // The values before the first average, written where the walk reads them back (not marked:
-    // only the first is stored, as the general pass stores it), after a 0 for the bar before them
-    // that the first step takes out of its window.
-    if (whole < 1) return false;
-    x[whole - 1] = 0;
-    for (int t = whole; t < first; ++t) {
-        x[t] = fresh(t, n0) / n0 - fresh(t, n1) / n1;
-        if (!std::isfinite(x[t])) return false;
-    }
-    enum { B = 64 };
-    // Rounding of B steps on sums of up to m + 2 magnitudes of the largest value, against a
-    // tenth of 1e-9 (as VROC bounds its average).
-    const double bound = double(B) * (m + 2) * std::ldexp(1.0, -53) / 1e-10;
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-    const __m128d w0 = _mm_set1_pd(r0), w1 = _mm_set1_pd(r1), wm = _mm_set1_pd(rm);
-    auto pairSum = [zero](__m128d v) { return _mm_add_pd(v, _mm_unpacklo_pd(zero, v)); };
-    for (int b = first; b <= end; b += B) {
-        const int len = std::min(int(B), end - b + 1);
-        __m128d s0 = _mm_set1_pd(fresh(b - 1, n0)), s1 = _mm_set1_pd(fresh(b - 1, n1));
-        double a = 0, e = 0;
-        for (int u = b - m; u < b; ++u) CompensatedAdd(a, e, x[u]);
-        __m128d sa = _mm_set1_pd(a + e);
-        __m128d largest = zero;
-        int j = 0;
-        for (; j + 1 < len; j += 2) {
-            const int t = b + j;
-            const __m128d in = _mm_loadu_pd(p + t);
-            const __m128d q0 = _mm_add_pd(s0, pairSum(_mm_sub_pd(in, _mm_loadu_pd(p + t - n0))));
-            const __m128d q1 = _mm_add_pd(s1, pairSum(_mm_sub_pd(in, _mm_loadu_pd(p + t - n1))));
-            s0 = _mm_unpackhi_pd(q0, q0);
-            s1 = _mm_unpackhi_pd(q1, q1);
-            const __m128d v = _mm_sub_pd(_mm_mul_pd(q0, w0), _mm_mul_pd(q1, w1));
-            _mm_storeu_pd(x + t, v);
-            largest = _mm_max_pd(_mm_andnot_pd(sign, v), largest);
-            const __m128d qa = _mm_add_pd(sa, pairSum(_mm_sub_pd(v, _mm_loadu_pd(x + t - m))));
-            sa = _mm_unpackhi_pd(qa, qa);
-            _mm_storeu_pd(avg + t, _mm_mul_pd(qa, wm));
-        }
-        double big = std::max(_mm_cvtsd_f64(largest), _mm_cvtsd_f64(_mm_unpackhi_pd(largest, largest)));
-        double sum = _mm_cvtsd_f64(sa);
-        if (j < len) {
-            const int t = b + j;
-            x[t] = (_mm_cvtsd_f64(s0) + (p[t] - p[t - n0])) * r0 - (_mm_cvtsd_f64(s1) + (p[t] - p[t - n1])) * r1;
-            big = std::max(big, std::fabs(x[t]));
-            sum += x[t] - x[t - m];
-            avg[t] = sum * rm;
-        }
-        // A NaN anywhere leaves the last running sum without a value.
-        if (!(big * bound <= m) || !std::isfinite(sum)) return false;
-    }
-    x[whole - 1] = std::numeric_limits<double>::quiet_NaN();
-    StoreComputed(whole, &x[whole], 1);
-    for (int l = 0; l < 2; ++l) MarkComputed(l, first, end);
-    *any = true;
-    return true;
-}
-
-bool CMAOSC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n[2] = {m_ints[kDays1], m_ints[kDays2]};
-    const int whole = std::max(n[0], n[1]) - 1;
-    bool any = false;
-    if (!min && !max && !minBar && !maxBar && ColumnPass(start, end, whole, &any)) return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, whole, &any, [&](const auto& price, int from) {
-            price_pass::Sums<2, std::decay_t<decltype(price)>> sums(price, n, whole, from, 0);
-            const double d0 = n[0], d1 = n[1];
-            return [sums, d0, d1](int t) mutable __attribute__((always_inline)) {
-                sums.At(t);
-                double a = sums.Sum(0), b = sums.Sum(1);
-#if defined(__SSE2__)
-                // Both divisions in one instruction, each rounded as on its own. The sums are held
-                // in registers first: one load of both would wait on their two stores.
-                __asm__("" : "+x"(a), "+x"(b));
-                const __m128d q = _mm_div_pd(_mm_unpacklo_pd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_pd(d1, d0));
-                return _mm_cvtsd_f64(q) - _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-                return a / d0 - b / d1;
-#endif
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<2>(price, n, b0, b1, xs, got, [&](int, const double* sums, double* v) {
-                *v = sums[0] / n[0] - sums[1] / n[1];
-                return true;
-            });
-        });
-    });
-}
-
-// The window of bar i ends at bar i - n + 1.
-bool CDPO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays], len = 2 * n;
-    bool any = false;
-    const __m128d days = _mm_set1_pd(len);
-    if (ColumnLineMA(
-            start, end, min, max, minBar, maxBar, 3 * n - 2, len, n - 1, &any,
-            [len](double sum, double close) { return close - sum / len; },
-            [days](__m128d sum, __m128d close) { return _mm_sub_pd(close, _mm_div_pd(sum, days)); }))
-        return any;
-    if (FreshLineMA(start, end, min, max, minBar, maxBar, 3 * n - 2, &any, [&](const auto& price, int from) {
-            price_pass::Sums<1, std::decay_t<decltype(price)>> sums(price, &len, 3 * n - 2, from, n - 1);
-            return [sums, n, len](int t) mutable __attribute__((always_inline)) {
-                sums.At(t - (n - 1));
-                return sums.price(t) - sums.Sum(0) / len;
-            };
-        }, true))
-        return any;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-            PriceSumBlock<1>(price, &len, b0, b1, xs, got, [&](int i, const double* sums, double* v) {
-                if (i < 3 * n - 2) return false;
-                *v = price(i) - sums[0] / len;
-                return true;
-            }, n - 1);
-        });
-    });
-}
 bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;
@@ -1145,16 +268,9 @@ bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             const int count = int(days.size());
             auto p = price;
             return [p, d, count](int t) __attribute__((always_inline)) {
-                // Line's steps.
-                const double now = p(t);
-                double sum = 0, weights = 0;
-                for (int m = 0; m < count; ++m) {
-                    const double then = p(t - d[m]);
-                    if (!(now > 0) || !(then > 0)) return std::numeric_limits<double>::quiet_NaN();
-                    sum += (m + 1) * ((now - then) * 100 / then);
-                    weights += m + 1;
-                }
-                return sum / weights;
+                double v;
+                auto day = [d](int m) { return d[m]; };
+                return KstMaths::Line<true>(p, day, count, t, &v) ? v : std::numeric_limits<double>::quiet_NaN();
             };
         }, true))
         return any;

@@ -56,8 +56,8 @@ CHLC::CHLC() : CLineMA("DDLL", {12, 6, 10, -10}, {}, {}, "(%d,%d)") {}
 bool CHLC::Line(int i, double* v) {
     const int n = m_ints[kDays];
     if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    *v = RunningSum(m_sum, i, n, [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; }) / n;
+    const RecordBars b{m_pKData->GetData()};
+    *v = RunningSum(m_sum, i, n, [b](int t) { return HlcMaths::Term(b, t); }) / n;
     return true;
 }
 
@@ -87,14 +87,10 @@ CCDP::CCDP() : CTechLines("", {}, {}, {}, "") {}
 bool CCDP::Lines(int i, double* v) {
     if (i < 1) return false;
     // Through the const series: a writable bar would count as a change and drop its columns.
-    const KDATA& b = static_cast<const CKData&>(*m_pKData)[i - 1];
+    const RecordBars bars{static_cast<const CKData&>(*m_pKData).GetData()};
     const KDATA& now = static_cast<const CKData&>(*m_pKData)[i];
-    const double h = b.high, l = b.low, c = b.close;
-    const double cdp = (h + l + 2 * c) / 4 + BadFields(now.high, now.low, now.close, 0);
-    v[0] = cdp + (h - l);
-    v[1] = 2 * cdp - l;
-    v[2] = cdp - (h - l);
-    v[3] = 2 * cdp - h;
+    const double cdp = HlcMaths::Term(bars, i - 1) + BadFields(now.high, now.low, now.close, 0);
+    CdpMaths::Lines(cdp, bars.High(i - 1), bars.Low(i - 1), v);
     return true;
 }
 
@@ -122,7 +118,6 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                       int i = first;
                       bool broken = false;
                       if (c) {
-                          const __m128d four = _mm_set1_pd(4);
                           __m128d bad = _mm_setzero_pd();
                           for (; i + 1 <= last; i += 2) {
                               const __m128d hi = _mm_loadu_pd(h + i - 1), lo = _mm_loadu_pd(l + i - 1),
@@ -130,13 +125,13 @@ bool CCDP::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
                               // BadFields of the bars themselves, as Lines adds it.
                               const __m128d all =
                                   _mm_add_pd(_mm_add_pd(_mm_loadu_pd(h + i), _mm_loadu_pd(l + i)), _mm_loadu_pd(c + i));
-                              const __m128d cdp = _mm_add_pd(_mm_div_pd(_mm_add_pd(_mm_add_pd(hi, lo), _mm_add_pd(cl, cl)), four),
-                                                             _mm_sub_pd(all, all));
-                              const __m128d span = _mm_sub_pd(hi, lo), twice = _mm_add_pd(cdp, cdp);
-                              _mm_storeu_pd(v0 + i, _mm_add_pd(cdp, span));
-                              _mm_storeu_pd(v1 + i, _mm_sub_pd(twice, lo));
-                              _mm_storeu_pd(v2 + i, _mm_sub_pd(cdp, span));
-                              _mm_storeu_pd(v3 + i, _mm_sub_pd(twice, hi));
+                              const __m128d cdp = _mm_add_pd(HlcMaths::TermPair(hi, lo, cl), _mm_sub_pd(all, all));
+                              __m128d v[4];
+                              CdpMaths::LinesPair(cdp, hi, lo, v);
+                              _mm_storeu_pd(v0 + i, v[0]);
+                              _mm_storeu_pd(v1 + i, v[1]);
+                              _mm_storeu_pd(v2 + i, v[2]);
+                              _mm_storeu_pd(v3 + i, v[3]);
                               // Single-precision fields: every line is finite when the level is.
                               const __m128d f = _mm_sub_pd(cdp, cdp);
                               bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
@@ -282,106 +277,6 @@ int CATR::GetSignal(int index, int* reason) {
     return 0;
 }
 
-// The line of bars first..last (first >= n) from the high and low columns: both sums move two
-// bars a vector step and each pair's lines take one division. The terms are differences of
-// single-precision fields within a factor `spread` of each other, so every window sum is exact in
-// any order and the same as SumsKernel's, whatever its refreshes; each block checks that. In a
-// block that meets a term that is not finite each window is added afresh: a window holding one
-// has no finite sum however it was stepped, and its bar no value. The sums are left as taken
-// afresh at the last bar. False when the columns are not to be had or some window's fields lie too
-// far apart.
-bool CDMKI::ColumnPass(int first, int last, double* x, bool* broken) {
-    const int n = m_ints[kDays];
-    ColumnBars bars;
-    const int fields[] = {CKData::fieldHigh, CKData::fieldLow};
-    if (n < 1 || !ColumnsFor(*m_pKData, fields, first - n - 1, last, &bars)) return false;
-    const double* const h = bars.c[CKData::fieldHigh];
-    const double* const l = bars.c[CKData::fieldLow];
-    const double spread = std::ldexp(1.0, 27 - std::ilogb(double(n + 2)));
-    auto terms = [bars](int t, double* x) { DmkiMaths::Term(bars, 0, t, x); };
-    auto afresh = [&](int e, double* s) {
-        s[0] = s[1] = 0;
-        for (int t = e - n + 1; t <= e; ++t) {
-            double in[2];
-            terms(t, in);
-            s[0] += in[0], s[1] += in[1];
-        }
-    };
-    auto value = [](const double* s) {
-        double v;
-        return DmkiMaths::Value(s, &v) && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
-    };
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
-                  top = _mm_set1_pd(DBL_MAX), least = _mm_set1_pd(0.0001),
-                  nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
-    // The smallest finite magnitude above 0 and the largest finite one, lane by lane.
-    auto scan = [&](__m128d f, __m128d& small, __m128d& large) {
-        const __m128d m = _mm_andnot_pd(sign, f), finite = _mm_cmple_pd(m, top);
-        large = _mm_max_pd(large, _mm_and_pd(finite, m));
-        small = _mm_min_pd(small, _mm_or_pd(_mm_andnot_pd(_mm_and_pd(finite, _mm_cmpgt_pd(m, zero)), huge), m));
-    };
-    enum { kBlock = 256 };
-    double s[2];
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        __m128d small = huge, large = zero;
-        for (int t = b0 - n; t <= b0; ++t) scan(_mm_set_pd(h[t], l[t]), small, large);
-        afresh(b0, s);
-        x[b0] = value(s);
-        __m128d su = _mm_set1_pd(s[0]), sd = _mm_set1_pd(s[1]), fine = _mm_cmpeq_pd(zero, zero);
-        int c = 1;
-        for (; c + 1 < count; c += 2) {
-            const int t = b0 + c;
-            const __m128d hin = _mm_loadu_pd(h + t), lin = _mm_loadu_pd(l + t);
-            // RiseOf's max alone: a field that is not finite gives a term that is not finite at
-            // its bar or the next, which stays in the sums; at the block's last bar it is looked
-            // at below.
-            const __m128d eu = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(hin, _mm_loadu_pd(h + t - 1))),
-                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(h + t - n), _mm_loadu_pd(h + t - n - 1))));
-            const __m128d ed = _mm_sub_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - 1), lin)),
-                                          _mm_max_pd(zero, _mm_sub_pd(_mm_loadu_pd(l + t - n - 1), _mm_loadu_pd(l + t - n))));
-            const __m128d qu = _mm_add_pd(su, _mm_add_pd(eu, _mm_unpacklo_pd(zero, eu)));
-            const __m128d qd = _mm_add_pd(sd, _mm_add_pd(ed, _mm_unpacklo_pd(zero, ed)));
-            su = _mm_unpackhi_pd(qu, qu), sd = _mm_unpackhi_pd(qd, qd);
-            const __m128d sum = _mm_add_pd(qu, qd), v = _mm_div_pd(qu, sum);
-            const __m128d ok = _mm_and_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, sum), least),
-                                          _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));  // finite
-            _mm_storeu_pd(x + t, _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, nan)));
-            fine = _mm_and_pd(fine, ok);
-            scan(hin, small, large), scan(lin, small, large);
-        }
-        s[0] = _mm_cvtsd_f64(su), s[1] = _mm_cvtsd_f64(sd);
-        *broken |= _mm_movemask_pd(fine) != 3 || !std::isfinite(x[b0]);
-        for (; c < count; ++c) {
-            const int t = b0 + c;
-            double in[2], out[2];
-            terms(t, in), terms(t - n, out);
-            s[0] += in[0] - out[0], s[1] += in[1] - out[1];
-            x[t] = value(s);
-            *broken |= !std::isfinite(x[t]);
-            scan(_mm_set_pd(h[t], l[t]), small, large);
-        }
-        // A field that is not finite left the last sums without a finite value (or is the last
-        // bar's, whose term the max alone may have passed over): each window added afresh.
-        const int end = b0 + count - 1;
-        if (!std::isfinite(s[0] + s[1]) || !std::isfinite(h[end] + l[end]))
-            for (c = 0; c < count; ++c) {
-                afresh(b0 + c, s);
-                x[b0 + c] = value(s);
-                *broken |= !std::isfinite(x[b0 + c]);
-            }
-        const double lo = std::min(_mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small)));
-        const double hi = std::max(_mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large)));
-        if (!(hi <= lo * spread)) return false;
-    }
-    // As SumsKernel leaves them, taken afresh at the last bar.
-    afresh(last, s);
-    m_sums.s[0] = s[0], m_sums.s[1] = s[1];
-    m_sums.epoch = m_epoch, m_sums.at = last, m_sums.len = n, m_sums.moves = 0;
-    m_sums.peak = std::fabs(s[0]) + std::fabs(s[1]);
-    return true;
-}
-
 // The one-bar change through ROC's kernel when nothing of the range is computed yet.
 bool CPCNT::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
@@ -433,7 +328,7 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     EnsureParameters();
     const int n = m_ints[kDays], m = MaDays();
     const KDATA* b = m_pKData->GetData();
-    auto weighted = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
+    auto weighted = [b](int t) { return HlcMaths::Term(RecordBars{b}, t); };
     // The weighted prices of the n - 1 bars before the block, then the block's.
     std::vector<double> terms(size_t(n - 1) + kLineBlock);
     int next = -1;  // the bar after the last block

@@ -51,6 +51,21 @@ struct DmkiMaths {
         *v = s[0] / sum;
         return true;
     }
+#if defined(__SSE2__)
+    // The twins for the column pass (passes/column_sums.h): RiseOf's max alone, a field that is
+    // not finite left to that pass's checks.
+    static constexpr int kColumnFields[] = {CKData::fieldHigh, CKData::fieldLow};
+    static __attribute__((always_inline)) void TermPair(const ColumnBars& b, int t, __m128d* x) {
+        const double *h = b.c[CKData::fieldHigh], *l = b.c[CKData::fieldLow];
+        x[0] = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_loadu_pd(h + t), _mm_loadu_pd(h + t - 1)));
+        x[1] = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_loadu_pd(l + t - 1), _mm_loadu_pd(l + t)));
+    }
+    static __attribute__((always_inline)) __m128d ValuePair(const __m128d* s, __m128d* v) {
+        const __m128d sum = _mm_add_pd(s[0], s[1]);
+        *v = _mm_div_pd(s[0], sum);
+        return _mm_cmpge_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), sum), _mm_set1_pd(0.0001));
+    }
+#endif
 };
 
 class CDMKI : public CSumsLine<DmkiMaths> {
@@ -58,9 +73,6 @@ public:
     enum { kDays, kBuy, kSell };
     CDMKI();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool ColumnPass(int first, int last, double* line, bool* broken) override;
 };
 
 class CPCNT : public CChangeLineMA {
@@ -74,6 +86,21 @@ public:
 protected:
     bool Line(int i, double* v) override;
     int MaDays() const override { return m_ints[kMA]; }
+};
+
+// HLC's maths: the mean over its days of the weighted price (high + low + 2 x close) / 4, which
+// is also CDP's level of the bar before.
+struct HlcMaths {
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+    }
+#if defined(__SSE2__)
+    // Term of two bars from their columns' pairs.
+    static __attribute__((always_inline)) __m128d TermPair(__m128d high, __m128d low, __m128d close) {
+        return _mm_div_pd(_mm_add_pd(_mm_add_pd(high, low), _mm_add_pd(close, close)), _mm_set1_pd(4));
+    }
+#endif
 };
 
 class CHLC : public CLineMA {
@@ -90,6 +117,27 @@ protected:
 
 private:
     EpochSum m_sum;
+};
+
+// CDP's maths: from the level of the bar before (HlcMaths::Term) and its high and low, the four
+// lines: AH, NH, AL and NL.
+struct CdpMaths {
+    static __attribute__((always_inline)) void Lines(double cdp, double h, double l, double* v) {
+        v[0] = cdp + (h - l);
+        v[1] = 2 * cdp - l;
+        v[2] = cdp - (h - l);
+        v[3] = 2 * cdp - h;
+    }
+#if defined(__SSE2__)
+    // Lines' twin over two bars, 2 x cdp as cdp + cdp.
+    static __attribute__((always_inline)) void LinesPair(__m128d cdp, __m128d h, __m128d l, __m128d* v) {
+        const __m128d span = _mm_sub_pd(h, l), twice = _mm_add_pd(cdp, cdp);
+        v[0] = _mm_add_pd(cdp, span);
+        v[1] = _mm_sub_pd(twice, l);
+        v[2] = _mm_sub_pd(cdp, span);
+        v[3] = _mm_sub_pd(twice, h);
+    }
+#endif
 };
 
 class CCDP : public CTechLines {

@@ -12,13 +12,15 @@
 //                             (the bars before it are left to the range pass), 0: at the start
 // The passes: the one-bar Line (running window sums), the range pass behind GetRange (Line bar
 // after bar) and the fresh whole-series pass (the same sums' steps, each bar's terms computed
-// once, SumsKernel), or the column pass when the class has one (ColumnPass). Base is the class the indicator shares its signal with (CLine1 or one
+// once, SumsKernel), or the column pass (ColumnSumsPass, passes/column_sums.h) where M has its
+// twins, or the class its own ColumnPass. Base is the class the indicator shares its signal with (CLine1 or one
 // derived from it).
 #pragma once
 
 #include <algorithm>
 
 #include "analysis/passes/bars.h"
+#include "analysis/passes/column_sums.h"
 #include "analysis/passes/lines.h"
 
 template <class M, class Base = CLine1>
@@ -71,7 +73,17 @@ protected:
     // The fresh pass's line of bars first..last (first a whole window's bar) from the bar columns,
     // where a class has one: *broken when a bar got no value, m_sums left as SumsKernel leaves
     // them. False (nothing written that counts) when the columns or the request do not allow it.
-    virtual bool ColumnPass(int first, int last, double* line, bool* broken) { return false; }
+    virtual bool ColumnPass(int first, int last, double* line, bool* broken) {
+#if defined(__SSE2__)
+        if constexpr (HasColumnTerms<M>::value) {
+            ColumnBars c;
+            const int n = this->m_ints[M::kDays];
+            return n >= 1 && this->ColumnsFor(*this->m_pKData, M::kColumnFields, first - n - M::kBack, last, &c) &&
+                   ColumnSumsPass<M>(c, n, this->m_epoch, m_sums, first, last, line, broken);
+        }
+#endif
+        return false;
+    }
 
     WindowSums<M::kTerms> m_sums;
 };
