@@ -100,7 +100,8 @@ CKData Copy(const CKData& series, bool columns) {
     return k;
 }
 
-// One way of asking a member: its n-line Calculate, or the per-days Calculate of one day count.
+// One way of asking a member: its n-line Calculate, or the per-days Calculate of one day count
+// (whose range request asks for all the member's day counts at once).
 struct Ask {
     int position;
     int lines;  // n-line Calculate when days == 0
@@ -111,6 +112,9 @@ struct Ask {
     bool running = false;  // lines carried beyond any window
     bool paneWhileGrowing = true;  // not PV: see kNoPaneWhileGrowing
     bool readsThrough = false;     // REI: see kReadsThrough
+    bool grownWarmUp = false;      // a bar appended past the cache takes a warm-up (kGrownWarmUp)
+    std::vector<int> together;     // the day counts of a range request; days is the slot-th
+    int slot = 0;
     int Count() const { return days ? 1 : lines; }
     bool Calc(CTechnique& t, double* v, int i, bool useLast) const {
         if (days) return t.Calculate(&v[0], i, days, useLast);
@@ -122,11 +126,20 @@ struct Ask {
         default: return t.Calculate(&v[0], &v[1], &v[2], &v[3], &v[4], i, useLast);
         }
     }
-    bool Range(CTechnique& t, int first, int last, double* const* out, unsigned char* valid) const {
+    // The range request's answer: whether any bar has values (-1: not told for this line alone).
+    int Range(CTechnique& t, int first, int last, double* const* out, unsigned char* valid) const {
         if (!days) return t.GetRange(lines, first, last, out, valid);
+        const size_t m = together.size(), count = size_t(last - first + 1);
         CSPDWordArray d;
-        d.Add(uint32_t(days));
-        return t.GetDaysRange(d, first, last, out, &valid);
+        std::vector<double> lines(m * count);
+        std::vector<unsigned char> flags(m * count, 9);
+        std::vector<double*> o(m);
+        std::vector<unsigned char*> f(m);
+        for (size_t j = 0; j < m; ++j) d.Add(uint32_t(together[j])), o[j] = &lines[j * count], f[j] = &flags[j * count];
+        t.GetDaysRange(d, first, last, o.data(), f.data());
+        std::copy(o[size_t(slot)], o[size_t(slot)] + count, out[0]);
+        std::copy(f[size_t(slot)], f[size_t(slot)] + count, valid);
+        return -1;
     }
 };
 
@@ -258,7 +271,7 @@ Values Grown(const Ask& a, const CKData& all, double rounding) {
         }
     }
     for (int i = 0; i < kGrownFrom; ++i) out.ok[size_t(i)] = a.Calc(m.t, out.At(i), i, false);
-    for (int i = kGrownFrom; i < kBars; ++i) Again(a, m.t, out, i, a.running ? HUGE_VAL : rounding);
+    for (int i = kGrownFrom; i < kBars; ++i) Again(a, m.t, out, i, a.grownWarmUp ? HUGE_VAL : rounding);
     return out;
 }
 
@@ -270,14 +283,14 @@ void RangeInto(const Ask& a, CTechnique& t, int first, int last, Values& out) {
     double* o[5];
     for (int l = 0; l < 5; ++l) o[l] = &lines[size_t(l * count)];
     std::vector<unsigned char> valid(size_t(count), 9);
-    const bool any = a.Range(t, first, last, o, valid.data());
+    const int any = a.Range(t, first, last, o, valid.data());
     bool some = false;
     for (int i = first; i <= last; ++i) {
         out.ok[size_t(i)] = char(valid[size_t(i - first)]);
         some = some || out.ok[size_t(i)];
         for (int l = 0; l < a.Count(); ++l) out.At(i)[l] = o[l][i - first];
     }
-    if (any != some) out.anyWrong = true;
+    if (any >= 0 && bool(any) != some) out.anyWrong = true;
 }
 
 struct Pane {
@@ -336,9 +349,10 @@ struct Path {
 // that ends at the bad bar (kRule).
 enum PathSet { kEvery, kRanges, kRule };
 
-// The paths of a set over the series; the whole series first. A bar asked again may differ from
-// its first answer by rounding.
-std::vector<Path> Paths(const Ask& a, const CKData& k, double rounding, PathSet set) {
+// The paths of a set over the series; the whole series first. A bar asked again after a range
+// request answers from the same cache (to the bit, or to rangeRounding); a grown series' bar asked
+// again may differ from its first answer by grownRounding.
+std::vector<Path> Paths(const Ask& a, const CKData& k, double rangeRounding, double grownRounding, PathSet set) {
     std::vector<Path> paths;
     paths.push_back({"whole", Whole(a, k)});
     paths.push_back({"walk", PaneWalk(a, k, 0, kBars - 1, false), 0, 0, kBars - 1, false});
@@ -346,7 +360,7 @@ std::vector<Path> Paths(const Ask& a, const CKData& k, double rounding, PathSet 
     // A bad bar in one field: the bars alone from 100 before it.
     if (set == kEvery) paths.push_back({"alone", Alone(a, k, 0, 40)});
     if (set == kRule) paths.push_back({"alone", Alone(a, k, kBad - 100, 10), 0, kBad - 100, kBars - 1});
-    if (set != kRanges) paths.push_back({"grown", Grown(a, k, rounding)});
+    if (set != kRanges) paths.push_back({"grown", Grown(a, k, grownRounding), 0, 0, kBars - 1, a.grownWarmUp});
     if (set == kEvery) {
         paths.push_back({"scroll", Scroll(a, k, false)});
         paths.push_back({"scroll (columns read)", Scroll(a, k, true)});
@@ -359,7 +373,7 @@ std::vector<Path> Paths(const Ask& a, const CKData& k, double rounding, PathSet 
         const char* modes[] = {"", " (columns read)", " (after the min/max)"};
         for (int mode = 0; mode < 3; ++mode)
             if (pane.modes >> mode & 1)
-                paths.push_back({"range " + bars + modes[mode], Range(a, k, pane, mode, rounding), walk, pane.first, pane.last, false});
+                paths.push_back({"range " + bars + modes[mode], Range(a, k, pane, mode, rangeRounding), walk, pane.first, pane.last, false});
     }
     return paths;
 }
@@ -368,7 +382,8 @@ std::vector<Path> Paths(const Ask& a, const CKData& k, double rounding, PathSet 
 // that give no per-bar lines).
 int LineCount(int position, CKData& k) {
     for (int n = 5; n >= 1; --n) {
-        Ask a{position, n, 0, false, true};
+        Ask a{};
+        a.position = position, a.lines = n;
         Member m(a, &k);
         double v[5];
         for (int i = kBars - 1; i >= kBars - 5; --i)
@@ -382,6 +397,10 @@ int LineCount(int position, CKData& k) {
 const std::set<std::string> kReordered = {"AD",  "BOLL",  "CCI", "CYO", "DCYO", "DPER", "DPO", "EMV", "HLC",
                                           "KST", "MAOSC", "MFI", "MTM", "OSC",  "PCNT", "ROC", "UOS", "VROC"};
 constexpr double kRounding = 1e-12;
+
+// Lines carried beyond any window that take a bounded warm-up at a bar appended past the cache
+// (the rest go on from the state kept for the last bar).
+const std::set<std::string> kGrownWarmUp = {"KDJ", "HDLY", "DMI"};
 
 // Known fault, left to the indicator's owners: REI reads the closes, highs and lows of bars t-8..t-5
 // only through comparisons, and a comparison with a field that is not finite is merely false, so a
@@ -407,7 +426,8 @@ std::vector<Ask> Asks(int position, CKData& clean) {
     std::vector<Ask> asks;
     auto add = [&](int lines, int days, bool exponential, bool full) {
         asks.push_back({position, lines, days, exponential, full, rounding, running || exponential,
-                        kNoPaneWhileGrowing.count(name) == 0, kReadsThrough.count(name) > 0});
+                        kNoPaneWhileGrowing.count(name) == 0, kReadsThrough.count(name) > 0,
+                        kGrownWarmUp.count(name) > 0, {days}, 0});
     };
     const int count = LineCount(position, clean);
     for (int n = 1; n <= 5; ++n) add(n, 0, false, n == count);
@@ -415,8 +435,12 @@ std::vector<Ask> Asks(int position, CKData& clean) {
     if (!m.t.IsValidParameters()) m.t.SetDefaultParameters();
     for (bool exponential : {false, true}) {
         if (exponential && name != "MA") continue;
-        for (int d = 0; d < m.t.m_days.GetSize(); ++d)
+        for (int d = 0; d < m.t.m_days.GetSize(); ++d) {
             add(1, int(m.t.m_days[d]), exponential, true);
+            asks.back().together.clear();
+            for (int e = 0; e < m.t.m_days.GetSize(); ++e) asks.back().together.push_back(int(m.t.m_days[e]));
+            asks.back().slot = d;
+        }
     }
     if (m.t.m_days.GetSize() == 0) add(1, 6, false, false);
     return asks;
@@ -436,7 +460,7 @@ TEST(BadBar, OneRuleOnEveryPath) {
             // The clean series' paths of each set, as they are needed.
             std::vector<Path> cleanBySet[3];
             auto cleanOf = [&](PathSet set) -> const std::vector<Path>& {
-                if (cleanBySet[set].empty()) cleanBySet[set] = Paths(a, clean, a.rounding, set);
+                if (cleanBySet[set].empty()) cleanBySet[set] = Paths(a, clean, 0, a.rounding, set);
                 return cleanBySet[set];
             };
             int span[std::size(kShapes)] = {};  // the first bar with values again, NaN case
@@ -453,7 +477,7 @@ TEST(BadBar, OneRuleOnEveryPath) {
                     // the paths the rule tells apart.
                     const PathSet set = !a.full ? kRanges : s == 0 ? kEvery : kRule;
                     const std::vector<Path>& cleanPaths = cleanOf(set);
-                    const std::vector<Path> paths = k ? Paths(a, Series(k, &shape), kRounding, set) : cleanPaths;
+                    const std::vector<Path> paths = k ? Paths(a, Series(k, &shape), k->bad ? 0 : kRounding, kRounding, set) : cleanPaths;
                     const Values& whole = paths[0].got;
                     int failed = 0;
                     auto fail = [&](const std::string& what) {
