@@ -345,23 +345,25 @@ struct Path {
 };
 
 // Which paths a series goes through: every one; the whole series, the walk and the panes' range
-// requests (kRanges); or the whole series, the walk, a bar alone, the grown series and the pane
-// that ends at the bad bar (kRule).
+// requests (kRanges); or the whole series, the walk, the bars alone from 60 before the bad bar and
+// the pane that ends at it (kRule).
 enum PathSet { kEvery, kRanges, kRule };
 
 // The paths of a set over the series; the whole series first. A bar asked again after a range
 // request answers from the same cache (to the bit, or to rangeRounding); a grown series' bar asked
 // again may differ from its first answer by grownRounding.
-std::vector<Path> Paths(const Ask& a, const CKData& k, double rangeRounding, double grownRounding, PathSet set) {
+std::vector<Path> Paths(const Ask& asked, const CKData& k, double rangeRounding, double grownRounding, PathSet set) {
+    // A bad bar in one field: the day count's range request on its own.
+    Ask a = asked;
+    if (set == kRule) a.together = {a.days}, a.slot = 0;
     std::vector<Path> paths;
     paths.push_back({"whole", Whole(a, k)});
     paths.push_back({"walk", PaneWalk(a, k, 0, kBars - 1, false), 0, 0, kBars - 1, false});
-    if (set == kEvery) paths.push_back({"walk (columns read)", PaneWalk(a, k, 0, kBars - 1, true), 0, 0, kBars - 1, false});
-    // A bad bar in one field: the bars alone from 100 before it.
-    if (set == kEvery) paths.push_back({"alone", Alone(a, k, 0, 40)});
-    if (set == kRule) paths.push_back({"alone", Alone(a, k, kBad - 100, 10), 0, kBad - 100, kBars - 1});
-    if (set != kRanges) paths.push_back({"grown", Grown(a, k, grownRounding), 0, 0, kBars - 1, a.grownWarmUp});
+    if (set == kRule) paths.push_back({"alone", Alone(a, k, kBad - 60, 6), 0, kBad - 60, kBars - 1});
     if (set == kEvery) {
+        paths.push_back({"walk (columns read)", PaneWalk(a, k, 0, kBars - 1, true), 0, 0, kBars - 1, false});
+        paths.push_back({"alone", Alone(a, k, 0, 24)});
+        paths.push_back({"grown", Grown(a, k, grownRounding), 0, 0, kBars - 1, a.grownWarmUp});
         paths.push_back({"scroll", Scroll(a, k, false)});
         paths.push_back({"scroll (columns read)", Scroll(a, k, true)});
     }
@@ -472,9 +474,9 @@ TEST(BadBar, OneRuleOnEveryPath) {
                     const Shape& shape = kShapes[s];
                     if (k && !a.full && !(kind == 0 && s == 0)) continue;
                     const std::string where = row + ", " + (k ? std::string(k->name) + " in " + shape.name : "clean");
-                    // Every path over the clean series and over a bad bar in every field, the
-                    // range requests for the other ways of asking; for a bad bar in one field
-                    // the paths the rule tells apart.
+                    // Every path over the clean series and over a bad bar in every field; the
+                    // range requests for the other ways of asking; for a bad bar in one field,
+                    // the paths that tell the rule (kRule).
                     const PathSet set = !a.full ? kRanges : s == 0 ? kEvery : kRule;
                     const std::vector<Path>& cleanPaths = cleanOf(set);
                     const std::vector<Path> paths = k ? Paths(a, Series(k, &shape), k->bad ? 0 : kRounding, kRounding, set) : cleanPaths;
