@@ -1,7 +1,7 @@
-// Bars appended after a whole-series computation: each new bar, asked as the chart asks the last
-// bar, continues the cumulative and recursive lines from the state of the bar before and gives
-// what a fresh computation over the whole grown series gives; a series changed at the kept bar,
-// re-priced or replaced starts again instead of continuing.
+// Bars appended after a whole-series computation: a series changed at the kept bar, re-priced or
+// replaced starts again instead of continuing; the recursive lines and SAR go on from the state
+// kept for the last bar. (Each new bar continuing as a fresh computation, with or without a pane
+// taken while the series grows, is the grown path of BadBar.OneRuleOnEveryPath.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,16 +83,6 @@ void Record(CTechnique& t, const Case& c, int i, std::vector<double>* out) {
     for (double x : v) out->push_back(ok ? x : kFailed);
 }
 
-// The fresh object's lines over the whole series, the range pass first (as a pane computes it).
-std::vector<double> Fresh(const Case& c, CKData& all, int from) {
-    auto fresh = c.make();
-    fresh->SetKData(&all);
-    fresh->PrepareCache(0, -1, false);
-    std::vector<double> want;
-    for (int i = from; i < all.GetSize(); ++i) Record(*fresh, c, i, &want);
-    return want;
-}
-
 void ExpectSame(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
     int differ = 0, first = -1;
@@ -103,53 +93,6 @@ void ExpectSame(const std::vector<double>& got, const std::vector<double>& want)
         }
     EXPECT_EQ(differ, 0) << "first at " << first << ": " << got[size_t(std::max(first, 0))] << " against "
                          << want[size_t(std::max(first, 0))];
-}
-
-TEST(Appended, EachNewBarContinuesAsAFreshComputation) {
-    const int kOld = 400, kAdded = 150;
-    CKData all;
-    MakeWalk(all, kOld + kAdded, 33);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        CKData grown;
-        for (int i = 0; i < kOld; ++i) grown.Add(all[i]);
-        auto old = c.make();
-        old->SetKData(&grown);
-        ASSERT_TRUE(old->PrepareCache(0, -1, false));
-        std::vector<double> got;
-        for (int i = kOld; i < kOld + kAdded; ++i) {
-            grown.Add(all[i]);
-            Record(*old, c, i, &got);  // the new last bar
-        }
-        ExpectSame(got, Fresh(c, all, kOld));
-        // A range pass over the grown series, then more bars: the pass's last bar is kept too.
-        std::vector<double> again;
-        for (int i = kOld; i < kOld + kAdded; ++i) Record(*old, c, i, &again);
-        ExpectSame(again, Fresh(c, all, kOld));
-    }
-}
-
-TEST(Appended, ARangePassThenNewBars) {
-    const int kOld = 300, kMid = 380, kAdded = 120;
-    CKData all;
-    MakeWalk(all, kOld + kAdded, 9);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        CKData grown;
-        for (int i = 0; i < kOld; ++i) grown.Add(all[i]);
-        auto old = c.make();
-        old->SetKData(&grown);
-        ASSERT_TRUE(old->PrepareCache(0, -1, false));
-        for (int i = kOld; i < kMid; ++i) grown.Add(all[i]);
-        double mn, mx;
-        old->GetMinMaxInfo(0, kMid - 1, &mn, &mx);  // a pane over the grown series
-        std::vector<double> got;
-        for (int i = kMid; i < kOld + kAdded; ++i) {
-            grown.Add(all[i]);
-            Record(*old, c, i, &got);
-        }
-        ExpectSame(got, Fresh(c, all, kMid));
-    }
 }
 
 // The kept bar changed in place (a live bar updated), or the series re-priced: the new bars do not
