@@ -170,8 +170,13 @@ private:
         std::vector<unsigned char> valid;
         int first = 0;
         int count = 0;
+        int centre = 0;  // x of the first bar's centre; bar first + j is j steps right of it
         bool Has(int k, int bar) const { return valid[size_t(k * count + bar - first)] != 0; }
         double At(int k, int bar) const { return values[size_t(k * count + bar - first)]; }
+        // Line k over the visible bars, first to last.
+        const double* Line(int k) const { return values.data() + size_t(k * count); }
+        const unsigned char* Valid(int k) const { return valid.data() + size_t(k * count); }
+        int Centre() const { return centre; }
     };
     // Lines 1..n of the n-line Calculate, or the lines of the day counts, over the visible bars;
     // false (nothing asked) when the bars have no slots to draw in.

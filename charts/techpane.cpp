@@ -44,8 +44,10 @@ bool CalcLines(CTechnique* t, int n, double* v, int index, bool useLast) {
 // under, when given, are drawn before each polyline, so that the line lies over them.
 class SegmentBatch {
 public:
-    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr)
-        : m_c(c), m_color(color), m_width(width), m_under(under) {}
+    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr, int points = 0)
+        : m_c(c), m_color(color), m_width(width), m_under(under) {
+        if (points > 0) m_points.reserve(size_t(points) + 1);
+    }
     ~SegmentBatch() { Flush(); }
     void Add(int x1, int y1, int x2, int y2) {
         if (m_points.empty() || !(m_points.back() == Point(x1, y1))) {
@@ -86,6 +88,7 @@ bool CStockGraph::FillPaneValues(CTechnique* tech, int n, PaneValues* out) {
     BarSlot s;
     // Every visible bar has a slot, or none has.
     if (!m_range.IsSet() || !GetSlotRect(m_range.first, &s) || n < 1 || n > 5) return false;
+    out->centre = s.centre;
     out->first = m_range.first;
     out->count = m_range.last - m_range.first + 1;
     out->values.resize(size_t(n * out->count));
@@ -103,6 +106,7 @@ bool CStockGraph::FillDayCountValues(CTechnique* tech, const CSPDWordArray& days
     BarSlot s;
     if (!m_range.IsSet() || !GetSlotRect(m_range.first, &s)) return false;
     const int n = days.GetSize();
+    out->centre = s.centre;
     out->first = m_range.first;
     out->count = m_range.last - m_range.first + 1;
     out->values.resize(size_t(n * out->count));
@@ -181,18 +185,23 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
     const int H = r.bottom - kTitleHeight - r.top - 2;
     const int top = r.top + kTitleHeight;
     std::vector<std::unique_ptr<SegmentBatch>> lines;
-    for (int k = 0; k < n; ++k) lines.emplace_back(new SegmentBatch(c, colors[k]));
     int prev[5] = {0, 0, 0, 0, 0};
     bool have = false, prevIn = false;
     PaneValues values;
     if (!FillPaneValues(tech, n, &values)) return;
-    for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s) || !values.Has(0, i)) continue;
+    for (int k = 0; k < n; ++k) lines.emplace_back(new SegmentBatch(c, colors[k], 1, nullptr, values.count));
+    const double* v[5];
+    for (int k = 0; k < n; ++k) v[k] = values.Line(k);
+    const unsigned char* valid = values.Valid(0);
+    BarSlot s;
+    s.centre = values.Centre() - m_nBarStep;
+    for (int j = 0; j < values.count; ++j) {
+        s.centre += m_nBarStep;
+        if (!valid[j]) continue;
         int y[5];
         bool in = true;
         for (int k = 0; k < n; ++k) {
-            if (!ValueToY(values.At(k, i), min, max, r.bottom, H, &y[k]) || !YInPane(y[k], top, r.bottom)) {
+            if (!ValueToY(v[k][j], min, max, r.bottom, H, &y[k]) || !YInPane(y[k], top, r.bottom)) {
                 in = false;
                 y[k] = 0;
             }
@@ -257,16 +266,20 @@ void CStockGraph::DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CS
     const Rect& r = ctx.rect;
     PaneValues values;
     if (!FillDayCountValues(tech, days, &values)) return;
+    // Every visible bar has its slot (the values were asked for them): bar first + j is centred at
+    // x0 + j * step.
+    const int x0 = values.Centre(), step = m_nBarStep;
     for (int k = 0; k < days.GetSize(); ++k) {
-        SegmentBatch line(c, ctx.palette.GetLineColor(k));
+        SegmentBatch line(c, ctx.palette.GetLineColor(k), 1, nullptr, values.count);
+        const double* v = values.Line(k);
+        const unsigned char* valid = values.Valid(k);
         int prev = 0;
         bool have = false, prevIn = false;
-        for (int i = m_range.first; i <= m_range.last; ++i) {
-            BarSlot s;
-            if (!GetSlotRect(i, &s) || !values.Has(k, i)) continue;
+        for (int j = 0, x = x0; j < values.count; ++j, x += step) {
+            if (!valid[j]) continue;
             int y = 0;
-            const bool in = ValueToY(values.At(k, i), min, max, r.bottom, H, &y) && YInPane(y, top, r.bottom);
-            if (have && in && prevIn) line.Add(s.centre - m_nBarStep, prev, s.centre, y);
+            const bool in = ValueToY(v[j], min, max, r.bottom, H, &y) && YInPane(y, top, r.bottom);
+            if (have && in && prevIn) line.Add(x - step, prev, x, y);
             if (!have || in) {
                 prev = y;
                 prevIn = in;
@@ -369,15 +382,23 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
     if (!ValueToY(0.0, min, max, r.bottom, H, &y0)) return;
     // The sticks lie under the lines.
     BarBatch sticks(c);
-    SegmentBatch difLine(c, ctx.palette[kColorLine1], 1, &sticks), deaLine(c, ctx.palette[kColorLine1 + 1], 1, &sticks);
+    const int shown = m_range.last - m_range.first + 1;
+    SegmentBatch difLine(c, ctx.palette[kColorLine1], 1, &sticks, shown),
+        deaLine(c, ctx.palette[kColorLine1 + 1], 1, &sticks, shown);
     bool have = false, prevIn = false;
     int prevDif = 0, prevDea = 0;
     PaneValues values;
     if (!FillPaneValues(macd, 4, &values)) return;
+    const double* difs = values.Line(2);
+    const double* deas = values.Line(3);
+    const unsigned char* valid = values.Valid(0);
+    const Color up = ctx.palette[kColorRise], down = ctx.palette[kColorFall];
+    BarSlot s;
+    s.centre = values.Centre() - m_nBarStep;
     for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s) || !values.Has(0, i)) continue;
-        const double dif = values.At(2, i), dea = values.At(3, i);
+        s.centre += m_nBarStep;
+        if (!valid[i - m_range.first]) continue;
+        const double dif = difs[i - m_range.first], dea = deas[i - m_range.first];
         int yDif = 0, yDea = 0, yBar = 0;
         const bool in = ValueToY(dif, min, max, r.bottom, H, &yDif) && ValueToY(dea, min, max, r.bottom, H, &yDea) &&
                         YInPane(yDif, top, r.bottom) && YInPane(yDea, top, r.bottom);
@@ -391,7 +412,7 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
         }
         // The stick may reach past the pane for a value far out: the pane's clip holds it.
         if (ValueToY(2 * (dif - dea), min, max, r.bottom, H, &yBar))
-            sticks.Line(s.centre, y0, s.centre, yBar, dif - dea > 0 ? ctx.palette[kColorRise] : ctx.palette[kColorFall]);
+            sticks.Line(s.centre, y0, s.centre, yBar, dif - dea > 0 ? up : down);
         if (i != m_range.first && in && prevIn) {
             difLine.Add(s.centre - m_nBarStep, prevDif, s.centre, yDif);
             deaLine.Add(s.centre - m_nBarStep, prevDea, s.centre, yDea);
@@ -503,18 +524,22 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
     PaneValues values;
     if (turnover && !FillPaneValues(tech, 1, &values)) return;
     BarBatch columns(c);
+    // Every visible bar has its slot, or none has: bar first + j is j steps right of the first.
+    BarSlot first;
+    if (!GetSlotRect(m_range.first, &first)) return;
+    const int width = first.bodyRight - first.bodyLeft;
+    int x = first.bodyLeft - m_nBarStep;
     for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s)) continue;
-        double v = series[i].volume;
+        x += m_nBarStep;
+        const KDATA& b = series[i];
+        double v = b.volume;
         if (turnover) {
             if (!values.Has(0, i)) continue;
             v = values.At(0, i);
         }
         int y;
         if (!ValueToY(v, min, max, r.bottom, H, &y)) continue;
-        const KDATA& b = series[i];
-        const Rect bar(s.bodyLeft, std::max(y, top), s.bodyRight, r.bottom - 1);
+        const Rect bar(x, std::max(y, top), x + width, r.bottom - 1);
         if (bar.IsEmpty()) continue;
         const bool simulated = b.date > m_dwSimulationStart;
         const Color col = simulated ? ctx.palette[kColorSimulated]
