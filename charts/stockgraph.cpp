@@ -381,8 +381,10 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
                         !ValueToY(b.high, lo, hi, R.bottom, H, &yHigh) || !ValueToY(b.low, lo, hi, R.bottom, H, &yLow))
                         continue;
                     const int top = std::min(yOpen, yClose), bottom = std::max(yOpen, yClose);
-                    bars.FillRect(Rect(s.centre, std::min(yHigh, top), s.centre + 1, std::max(yLow, bottom) + 1),
-                                  b.close >= b.open ? rise : fall);
+                    // Framed when rising as a wider body is: one pixel across, a frame is the whole rectangle.
+                    const Rect line(s.centre, std::min(yHigh, top), s.centre + 1, std::max(yLow, bottom) + 1);
+                    if (b.close >= b.open) bars.FrameRect(line, rise);
+                    else bars.FillRect(line, fall);
                     continue;
                 }
                 DrawKLineBar(c, bars, p, i, i, series, lo, hi, false, label, signal, R, i >= 11 && i + 8 >= m_range.last);
