@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,24 @@ private:
     bool FillPaneValues(CTechnique* tech, int n, PaneValues* out);
     bool FillDayCountValues(CTechnique* tech, const CSPDWordArray& days, PaneValues* out);
 
+    // The polylines a pane's lines gave at the last paint, with what they were mapped from: the
+    // values, the pane's range and its place. A paint with the same is drawn from them again,
+    // rather than mapping the values anew (a chart zoomed out maps thousands a paint).
+    struct KeptLines {
+        bool filled = false;
+        std::vector<double> values;
+        std::vector<unsigned char> valid;
+        double range[2] = {0, 0};
+        int geometry[6] = {0, 0, 0, 0, 0, 0};
+        // (line, points) in the order drawn.
+        std::vector<std::pair<int, std::vector<charts::Point>>> drawn;
+        // True when the polylines kept are those of these; otherwise the entry takes these, with
+        // no polylines yet.
+        bool Holds(const PaneValues& v, double min, double max, const int (&place)[6]);
+    };
+    // The entry of a pane's lines: the kind of walk, the indicator, the pane's top.
+    KeptLines& LinesKept(int kind, int id, const charts::Rect& pane);
+
     void Repaint();
     void ReleaseTechObjects();
     void RefreshIndicatorLists();
@@ -232,8 +251,8 @@ private:
                        const charts::Color* colors, const char* const* names, int style);
     void DrawTechNumbered(PaneContext& ctx, double min, double max, int id, CTechnique* tech,
                           const CSPDWordArray& days);
-    void DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CSPDWordArray& days, double min, double max,
-                           int top, int H);
+    void DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, const CSPDWordArray& days, double min,
+                           double max, int top, int H);
     void DrawMACD(PaneContext& ctx, int id, CMACD* macd);
     void DrawMIKE(PaneContext& ctx);
     void DrawVolume(PaneContext& ctx);
@@ -277,6 +296,7 @@ private:
     charts::Color m_filled = kNotFilled;  // as Draw was told, for the paint under way
     unsigned m_nDataGeneration = 1;  // moves on whenever the series may have changed
     DateAxisCache m_dateAxis;
+    std::map<std::pair<std::pair<int, int>, int>, KeptLines> m_keptLines;
     charts::Rect m_rect;
     charts::KLineLayout m_layout;
     CStock m_stock;          // the displayed stock, in the user's ex-rights mode

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <cstdio>
 
@@ -44,8 +45,11 @@ bool CalcLines(CTechnique* t, int n, double* v, int index, bool useLast) {
 // under, when given, are drawn before each polyline, so that the line lies over them.
 class SegmentBatch {
 public:
-    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr, int points = 0)
-        : m_c(c), m_color(color), m_width(width), m_under(under) {
+    typedef std::vector<std::pair<int, std::vector<Point>>> Record;
+    // Each polyline drawn is noted in record, when given, as line's.
+    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr, int points = 0,
+                 Record* record = nullptr, int line = 0)
+        : m_c(c), m_color(color), m_width(width), m_under(under), m_record(record), m_line(line) {
         if (points > 0) m_points.reserve(size_t(points) + 1);
     }
     ~SegmentBatch() { Flush(); }
@@ -60,6 +64,7 @@ public:
         if (m_points.size() >= 2) {
             if (m_under) m_under->Flush();
             m_c.Polyline(m_points, m_color, m_width);
+            if (m_record) m_record->emplace_back(m_line, m_points);
         }
         m_points.clear();
     }
@@ -69,6 +74,8 @@ private:
     Color m_color;
     int m_width;
     BarBatch* m_under;
+    Record* m_record;
+    int m_line;
     std::vector<Point> m_points;
 };
 
@@ -119,6 +126,29 @@ bool CStockGraph::FillDayCountValues(CTechnique* tech, const CSPDWordArray& days
     }
     if (n > 0) tech->GetDaysRange(days, m_range.first, m_range.last, lines.data(), flags.data());
     return true;
+}
+
+bool CStockGraph::KeptLines::Holds(const PaneValues& v, double min, double max, const int (&place)[6]) {
+    const double now[2] = {min, max};
+    if (filled && std::memcmp(range, now, sizeof range) == 0 && std::equal(place, place + 6, geometry) &&
+        values.size() == v.values.size() && valid.size() == v.valid.size() &&
+        std::memcmp(values.data(), v.values.data(), values.size() * sizeof(double)) == 0 &&
+        std::memcmp(valid.data(), v.valid.data(), valid.size()) == 0)
+        return true;
+    filled = true;
+    values = v.values;
+    valid = v.valid;
+    std::copy(now, now + 2, range);
+    std::copy(place, place + 6, geometry);
+    drawn.clear();
+    return false;
+}
+
+CStockGraph::KeptLines& CStockGraph::LinesKept(int kind, int id, const Rect& pane) {
+    const auto key = std::make_pair(std::make_pair(kind, id), pane.top);
+    // A few panes' worth: panes come and go with the layout and the lists.
+    if (m_keptLines.size() >= 16 && m_keptLines.find(key) == m_keptLines.end()) m_keptLines.clear();
+    return m_keptLines[key];
 }
 
 void CStockGraph::CopyProfileParameters(int id) {
@@ -189,7 +219,17 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
     bool have = false, prevIn = false;
     PaneValues values;
     if (!FillPaneValues(tech, n, &values)) return;
-    for (int k = 0; k < n; ++k) lines.emplace_back(new SegmentBatch(c, colors[k], 1, nullptr, values.count));
+    KeptLines* kept = nullptr;
+    if (style != 2) {
+        const int place[6] = {r.bottom, top, H, values.Centre(), m_nBarStep, values.count};
+        kept = &LinesKept(1, id, r);
+        if (kept->Holds(values, min, max, place)) {
+            for (const auto& line : kept->drawn) c.Polyline(line.second, colors[line.first]);
+            return;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        lines.emplace_back(new SegmentBatch(c, colors[k], 1, nullptr, values.count, kept ? &kept->drawn : nullptr, k));
     const double* v[5];
     for (int k = 0; k < n; ++k) v[k] = values.Line(k);
     const unsigned char* valid = values.Valid(0);
@@ -260,8 +300,8 @@ void CStockGraph::DrawTechLineSet(PaneContext& ctx, double min, double max, int 
 }
 
 // One line per day count over the visible bars; a value outside the pane breaks its line.
-void CStockGraph::DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CSPDWordArray& days, double min,
-                                    double max, int top, int H) {
+void CStockGraph::DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, const CSPDWordArray& days,
+                                    double min, double max, int top, int H) {
     Canvas& c = ctx.c;
     const Rect& r = ctx.rect;
     PaneValues values;
@@ -269,8 +309,14 @@ void CStockGraph::DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CS
     // Every visible bar has its slot (the values were asked for them): bar first + j is centred at
     // x0 + j * step.
     const int x0 = values.Centre(), step = m_nBarStep;
+    const int place[6] = {r.bottom, top, H, x0, step, values.count};
+    KeptLines& kept = LinesKept(0, id, r);
+    if (kept.Holds(values, min, max, place)) {
+        for (const auto& line : kept.drawn) c.Polyline(line.second, ctx.palette.GetLineColor(line.first));
+        return;
+    }
     for (int k = 0; k < days.GetSize(); ++k) {
-        SegmentBatch line(c, ctx.palette.GetLineColor(k), 1, nullptr, values.count);
+        SegmentBatch line(c, ctx.palette.GetLineColor(k), 1, nullptr, values.count, &kept.drawn, k);
         const double* v = values.Line(k);
         const unsigned char* valid = values.Valid(k);
         int prev = 0;
@@ -312,7 +358,7 @@ void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int
     if (max - min < 0.0001) return;
     const int H = r.bottom - kTitleHeight - r.top - 2;
     const int top = r.top + kTitleHeight;
-    DrawDayCountLines(ctx, tech, days, min, max, top, H);
+    DrawDayCountLines(ctx, id, tech, days, min, max, top, H);
 }
 
 bool CStockGraph::DrawShortRoutine(PaneContext& ctx, int id) {
@@ -549,7 +595,7 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
     }
     // The averages lie over the columns.
     columns.Flush();
-    DrawDayCountLines(ctx, tech, days, min, max, top, H);
+    DrawDayCountLines(ctx, id, tech, days, min, max, top, H);
 }
 
 void CStockGraph::DrawCV(PaneContext& ctx) {
