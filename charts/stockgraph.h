@@ -65,6 +65,16 @@ public:
 void SetSignalDownloadMode(int mode);
 int GetSignalDownloadMode();
 
+// A shape batch or a polyline a pane drew, kept to be drawn again.
+struct KeptDrawing {
+    bool shapes = false;
+    charts::ShapeBatch batch;
+    std::vector<charts::Point> points;
+    charts::Color color = 0;
+    int width = 1;
+    charts::PenStyle style = charts::kPenSolid;
+};
+
 class CStockGraph {
 public:
     enum BarStyle { kStyleCandle = 1, kStyleOhlc = 2, kStyleTower = 3 };
@@ -192,12 +202,14 @@ private:
         std::vector<double> values;
         std::vector<unsigned char> valid;
         double range[2] = {0, 0};
-        int geometry[6] = {0, 0, 0, 0, 0, 0};
+        int geometry[12] = {};
         // (line, points) in the order drawn.
         std::vector<std::pair<int, std::vector<charts::Point>>> drawn;
+        // Or the shapes and polylines, in the order drawn, of a walk that draws both.
+        std::vector<KeptDrawing> ops;
         // True when the polylines kept are those of these; otherwise the entry takes these, with
-        // no polylines yet.
-        bool Holds(const PaneValues& v, double min, double max, const int (&place)[6]);
+        // nothing drawn yet.
+        bool Holds(const PaneValues& v, double min, double max, const int (&place)[12]);
     };
     // The entry of a pane's lines: the kind of walk, the indicator, the pane's top.
     KeptLines& LinesKept(int kind, int id, const charts::Rect& pane);
@@ -254,6 +266,10 @@ private:
     void DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, const CSPDWordArray& days, double min,
                            double max, int top, int H);
     void DrawMACD(PaneContext& ctx, int id, CMACD* macd);
+    // The sticks and the two lines of the MACD values over the visible bars.
+    void DrawMACDWalk(charts::Canvas& c, const PaneValues& values, double min, double max, const charts::Rect& r,
+                      int top, int H, int y0, charts::Color up, charts::Color down, charts::Color difColor,
+                      charts::Color deaColor);
     void DrawMIKE(PaneContext& ctx);
     void DrawVolume(PaneContext& ctx);
     void DrawHSL(PaneContext& ctx);

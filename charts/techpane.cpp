@@ -79,6 +79,54 @@ private:
     std::vector<Point> m_points;
 };
 
+// Draws through another canvas and notes its shape batches and polylines in ops. Any other call
+// is drawn but not noted: ops then stands for less than was drawn (Whole() is false).
+class NotingCanvas : public Canvas {
+public:
+    NotingCanvas(Canvas& c, std::vector<KeptDrawing>& ops) : m_c(c), m_ops(ops) {}
+    bool Whole() const { return m_whole; }
+    void DrawShapes(const ShapeBatch& shapes) override {
+        m_c.DrawShapes(shapes);
+        KeptDrawing op;
+        op.shapes = true;
+        op.batch = shapes;
+        m_ops.push_back(std::move(op));
+    }
+    void Polyline(const std::vector<Point>& points, Color c, int width, PenStyle style) override {
+        m_c.Polyline(points, c, width, style);
+        KeptDrawing op;
+        op.points = points;
+        op.color = c;
+        op.width = width;
+        op.style = style;
+        m_ops.push_back(std::move(op));
+    }
+    void FillRect(const Rect& r, Color c) override { m_whole = false, m_c.FillRect(r, c); }
+    void FrameRect(const Rect& r, Color c) override { m_whole = false, m_c.FrameRect(r, c); }
+    void Line(int x1, int y1, int x2, int y2, Color c, int width, PenStyle style) override {
+        m_whole = false, m_c.Line(x1, y1, x2, y2, c, width, style);
+    }
+    void XorLine(int x1, int y1, int x2, int y2, Color c) override { m_whole = false, m_c.XorLine(x1, y1, x2, y2, c); }
+    void Ellipse(const Rect& r, Color frame, Color fill, bool filled) override {
+        m_whole = false, m_c.Ellipse(r, frame, fill, filled);
+    }
+    void Text(int x, int y, const std::string& text, Color c, const Font& font, int align) override {
+        m_whole = false, m_c.Text(x, y, text, c, font, align);
+    }
+    void TextInRect(const Rect& r, const std::string& text, Color c, const Font& font, int align) override {
+        m_whole = false, m_c.TextInRect(r, text, c, font, align);
+    }
+    int TextWidth(const std::string& text, const Font& font) override { return m_c.TextWidth(text, font); }
+    int TextHeight(const Font& font) override { return m_c.TextHeight(font); }
+    void PushClip(const Rect& r) override { m_whole = false, m_c.PushClip(r); }
+    void PopClip() override { m_whole = false, m_c.PopClip(); }
+
+private:
+    Canvas& m_c;
+    std::vector<KeptDrawing>& m_ops;
+    bool m_whole = true;
+};
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char buf[256];
@@ -128,9 +176,9 @@ bool CStockGraph::FillDayCountValues(CTechnique* tech, const CSPDWordArray& days
     return true;
 }
 
-bool CStockGraph::KeptLines::Holds(const PaneValues& v, double min, double max, const int (&place)[6]) {
+bool CStockGraph::KeptLines::Holds(const PaneValues& v, double min, double max, const int (&place)[12]) {
     const double now[2] = {min, max};
-    if (filled && std::memcmp(range, now, sizeof range) == 0 && std::equal(place, place + 6, geometry) &&
+    if (filled && std::memcmp(range, now, sizeof range) == 0 && std::equal(place, place + 12, geometry) &&
         values.size() == v.values.size() && valid.size() == v.valid.size() &&
         std::memcmp(values.data(), v.values.data(), values.size() * sizeof(double)) == 0 &&
         std::memcmp(valid.data(), v.valid.data(), valid.size()) == 0)
@@ -139,8 +187,9 @@ bool CStockGraph::KeptLines::Holds(const PaneValues& v, double min, double max, 
     values = v.values;
     valid = v.valid;
     std::copy(now, now + 2, range);
-    std::copy(place, place + 6, geometry);
+    std::copy(place, place + 12, geometry);
     drawn.clear();
+    ops.clear();
     return false;
 }
 
@@ -221,7 +270,7 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
     if (!FillPaneValues(tech, n, &values)) return;
     KeptLines* kept = nullptr;
     if (style != 2) {
-        const int place[6] = {r.bottom, top, H, values.Centre(), m_nBarStep, values.count};
+        const int place[12] = {r.bottom, top, H, values.Centre(), m_nBarStep, values.count};
         kept = &LinesKept(1, id, r);
         if (kept->Holds(values, min, max, place)) {
             for (const auto& line : kept->drawn) c.Polyline(line.second, colors[line.first]);
@@ -309,7 +358,7 @@ void CStockGraph::DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, 
     // Every visible bar has its slot (the values were asked for them): bar first + j is centred at
     // x0 + j * step.
     const int x0 = values.Centre(), step = m_nBarStep;
-    const int place[6] = {r.bottom, top, H, x0, step, values.count};
+    const int place[12] = {r.bottom, top, H, x0, step, values.count};
     KeptLines& kept = LinesKept(0, id, r);
     if (kept.Holds(values, min, max, place)) {
         for (const auto& line : kept.drawn) c.Polyline(line.second, ctx.palette.GetLineColor(line.first));
@@ -426,19 +475,35 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
     const int top = r.top + kTitleHeight;
     int y0;
     if (!ValueToY(0.0, min, max, r.bottom, H, &y0)) return;
-    // The sticks lie under the lines.
-    BarBatch sticks(c);
-    const int shown = m_range.last - m_range.first + 1;
-    SegmentBatch difLine(c, ctx.palette[kColorLine1], 1, &sticks, shown),
-        deaLine(c, ctx.palette[kColorLine1 + 1], 1, &sticks, shown);
-    bool have = false, prevIn = false;
-    int prevDif = 0, prevDea = 0;
     PaneValues values;
     if (!FillPaneValues(macd, 4, &values)) return;
+    const Color up = ctx.palette[kColorRise], down = ctx.palette[kColorFall];
+    const Color difColor = ctx.palette[kColorLine1], deaColor = ctx.palette[kColorLine1 + 1];
+    const int place[12] = {r.bottom, top,       H,         values.Centre(), m_nBarStep,    values.count,
+                           y0,       int(up),   int(down), int(difColor),   int(deaColor), 0};
+    KeptLines& kept = LinesKept(2, id, r);
+    if (kept.Holds(values, min, max, place)) {
+        for (const KeptDrawing& op : kept.ops) {
+            if (op.shapes) c.DrawShapes(op.batch);
+            else c.Polyline(op.points, op.color, op.width, op.style);
+        }
+        return;
+    }
+    NotingCanvas noting(c, kept.ops);
+    DrawMACDWalk(noting, values, min, max, r, top, H, y0, up, down, difColor, deaColor);
+    if (!noting.Whole()) kept.filled = false;
+}
+
+void CStockGraph::DrawMACDWalk(Canvas& c, const PaneValues& values, double min, double max, const Rect& r, int top,
+                               int H, int y0, Color up, Color down, Color difColor, Color deaColor) {
+    // The sticks lie under the lines.
+    BarBatch sticks(c);
+    SegmentBatch difLine(c, difColor, 1, &sticks, values.count), deaLine(c, deaColor, 1, &sticks, values.count);
+    bool have = false, prevIn = false;
+    int prevDif = 0, prevDea = 0;
     const double* difs = values.Line(2);
     const double* deas = values.Line(3);
     const unsigned char* valid = values.Valid(0);
-    const Color up = ctx.palette[kColorRise], down = ctx.palette[kColorFall];
     BarSlot s;
     s.centre = values.Centre() - m_nBarStep;
     for (int i = m_range.first; i <= m_range.last; ++i) {
