@@ -634,32 +634,55 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
     const CKData& series = GetSeries();
     PaneValues values;
     if (turnover && !FillPaneValues(tech, 1, &values)) return;
-    BarBatch columns(c);
     // Every visible bar has its slot, or none has: bar first + j is j steps right of the first.
     BarSlot first;
     if (!GetSlotRect(m_range.first, &first)) return;
     const int width = first.bodyRight - first.bodyLeft;
-    int x = first.bodyLeft - m_nBarStep;
-    for (int i = m_range.first; i <= m_range.last; ++i) {
-        x += m_nBarStep;
-        const KDATA& b = series[i];
-        double v = b.volume;
-        if (turnover) {
-            if (!values.Has(0, i)) continue;
-            v = values.At(0, i);
+    // What each column is drawn from: its value (line 0) and its kind (line 1): framed (rising)
+    // or filled, in the simulated colour or not.
+    PaneValues from;
+    from.first = m_range.first;
+    from.count = m_range.last - m_range.first + 1;
+    from.values.resize(size_t(2 * from.count));
+    from.valid.assign(size_t(from.count), 0);
+    for (int j = 0; j < from.count; ++j) {
+        const KDATA& b = series[m_range.first + j];
+        if (turnover && !values.Has(0, m_range.first + j)) continue;
+        from.values[size_t(j)] = turnover ? values.At(0, m_range.first + j) : double(b.volume);
+        from.values[size_t(from.count + j)] = (b.close >= b.open ? 0 : 1) + (b.date > m_dwSimulationStart ? 2 : 0);
+        from.valid[size_t(j)] = 1;
+    }
+    const Color rise = ctx.palette[kColorRise], fall = ctx.palette[kColorFallBar];
+    const Color simulated = ctx.palette[kColorSimulated];
+    const int place[12] = {r.bottom, top,       H,         first.bodyLeft,  m_nBarStep, from.count,
+                           width,    int(rise), int(fall), int(simulated), 0,          0};
+    KeptLines& kept = LinesKept(3, id, r);
+    if (kept.Holds(from, min, max, place)) {
+        for (const KeptDrawing& op : kept.ops) {
+            if (op.shapes) c.DrawShapes(op.batch);
+            else c.Polyline(op.points, op.color, op.width, op.style);
         }
-        int y;
-        if (!ValueToY(v, min, max, r.bottom, H, &y)) continue;
-        const Rect bar(x, std::max(y, top), x + width, r.bottom - 1);
-        if (bar.IsEmpty()) continue;
-        const bool simulated = b.date > m_dwSimulationStart;
-        const Color col = simulated ? ctx.palette[kColorSimulated]
-                          : b.close >= b.open ? ctx.palette[kColorRise] : ctx.palette[kColorFallBar];
-        if (b.close >= b.open) columns.FrameRect(bar, col);
-        else columns.FillRect(bar, col);
+    } else {
+        NotingCanvas noting(c, kept.ops);
+        {
+            BarBatch columns(noting);
+            int x = first.bodyLeft - m_nBarStep;
+            for (int j = 0; j < from.count; ++j) {
+                x += m_nBarStep;
+                if (!from.valid[size_t(j)]) continue;
+                int y;
+                if (!ValueToY(from.values[size_t(j)], min, max, r.bottom, H, &y)) continue;
+                const Rect bar(x, std::max(y, top), x + width, r.bottom - 1);
+                if (bar.IsEmpty()) continue;
+                const int kind = int(from.values[size_t(from.count + j)]);
+                const Color col = kind >= 2 ? simulated : kind == 0 ? rise : fall;
+                if (kind % 2 == 0) columns.FrameRect(bar, col);
+                else columns.FillRect(bar, col);
+            }
+        }
+        if (!noting.Whole()) kept.filled = false;
     }
     // The averages lie over the columns.
-    columns.Flush();
     DrawDayCountLines(ctx, id, tech, days, min, max, top, H);
 }
 

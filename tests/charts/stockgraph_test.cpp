@@ -969,6 +969,7 @@ TEST_F(Chart, APaintAgainDrawsWhatANewChartOfTheSameStateDraws) {
                  ma.m_days.Add(30);
              }},
             {"the range moved", [&] { m_graph.MoveCursorTo(m_graph.GetVisibleRange().first - 40); }},
+            {"the chart moved right", [&] { m_graph.Layout(Rect(40, 0, 1325, 700)); }},
             {"the panes moved", [&] { m_graph.Layout(Rect(0, 0, 1285, 640)); }},
         };
         for (const auto& change : changes) {
