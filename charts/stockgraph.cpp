@@ -363,11 +363,30 @@ void CStockGraph::DrawPricePane(Canvas& c, const ChartPalette& p) {
         const bool marks = GetSignalDownloadMode() == 2 && !info.IsIndex();
         {
             BarBatch bars(c);
+            // A candle one pixel wide is one upright line: its wicks and body in one colour.
+            const bool thin = m_nBarStyle == kStyleCandle && BodyWidthForStep(m_nBarStep) == 1 && hi - lo >= 0.0001;
+            const int H = R.Height();
+            const Color rise = p[kColorRise], fall = p[kColorFallBar];
             for (int i = m_range.first; i <= m_range.last; ++i) {
                 const int label = i == loBar ? 1 : i == hiBar ? 2 : 0;
                 int signal = 0;
                 DWORD value = 0;
                 if (marks && m_stock.GetSignal().Lookup(DWORD(series[i].time), &value)) signal = value == 1 ? 1 : value == 2 ? 2 : 0;
+                if (thin && label == 0 && signal == 0) {
+                    BarSlot s;
+                    if (i >= series.GetSize() || !GetSlotRect(i, &s) || s.slot.right > R.right) continue;
+                    const KDATA& b = series[i];
+                    int yOpen, yClose, yHigh, yLow;
+                    if (!ValueToY(b.open, lo, hi, R.bottom, H, &yOpen) || !ValueToY(b.close, lo, hi, R.bottom, H, &yClose) ||
+                        !ValueToY(b.high, lo, hi, R.bottom, H, &yHigh) || !ValueToY(b.low, lo, hi, R.bottom, H, &yLow))
+                        continue;
+                    const int top = std::min(yOpen, yClose), bottom = std::max(yOpen, yClose);
+                    // Framed when rising as a wider body is: one pixel across, a frame is the whole rectangle.
+                    const Rect line(s.centre, std::min(yHigh, top), s.centre + 1, std::max(yLow, bottom) + 1);
+                    if (b.close >= b.open) bars.FrameRect(line, rise);
+                    else bars.FillRect(line, fall);
+                    continue;
+                }
                 DrawKLineBar(c, bars, p, i, i, series, lo, hi, false, label, signal, R, i >= 11 && i + 8 >= m_range.last);
             }
         }

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,16 @@ public:
 // The buy and sell marks of the signal-download mode (ID_SIGNAL_TOGGLE): 0 off, 2 on.
 void SetSignalDownloadMode(int mode);
 int GetSignalDownloadMode();
+
+// A shape batch or a polyline a pane drew, kept to be drawn again.
+struct KeptDrawing {
+    bool shapes = false;
+    charts::ShapeBatch batch;
+    std::vector<charts::Point> points;
+    charts::Color color = 0;
+    int width = 1;
+    charts::PenStyle style = charts::kPenSolid;
+};
 
 class CStockGraph {
 public:
@@ -170,13 +181,38 @@ private:
         std::vector<unsigned char> valid;
         int first = 0;
         int count = 0;
+        int centre = 0;  // x of the first bar's centre; bar first + j is j steps right of it
         bool Has(int k, int bar) const { return valid[size_t(k * count + bar - first)] != 0; }
         double At(int k, int bar) const { return values[size_t(k * count + bar - first)]; }
+        // Line k over the visible bars, first to last.
+        const double* Line(int k) const { return values.data() + size_t(k * count); }
+        const unsigned char* Valid(int k) const { return valid.data() + size_t(k * count); }
+        int Centre() const { return centre; }
     };
     // Lines 1..n of the n-line Calculate, or the lines of the day counts, over the visible bars;
     // false (nothing asked) when the bars have no slots to draw in.
     bool FillPaneValues(CTechnique* tech, int n, PaneValues* out);
     bool FillDayCountValues(CTechnique* tech, const CSPDWordArray& days, PaneValues* out);
+
+    // The polylines a pane's lines gave at the last paint, with what they were mapped from: the
+    // values, the pane's range and its place. A paint with the same is drawn from them again,
+    // rather than mapping the values anew (a chart zoomed out maps thousands a paint).
+    struct KeptLines {
+        bool filled = false;
+        std::vector<double> values;
+        std::vector<unsigned char> valid;
+        double range[2] = {0, 0};
+        int geometry[12] = {};
+        // (line, points) in the order drawn.
+        std::vector<std::pair<int, std::vector<charts::Point>>> drawn;
+        // Or the shapes and polylines, in the order drawn, of a walk that draws both.
+        std::vector<KeptDrawing> ops;
+        // True when the polylines kept are those of these; otherwise the entry takes these, with
+        // nothing drawn yet.
+        bool Holds(const PaneValues& v, double min, double max, const int (&place)[12]);
+    };
+    // The entry of a pane's lines: the kind of walk, the indicator, the pane's top.
+    KeptLines& LinesKept(int kind, int id, const charts::Rect& pane);
 
     void Repaint();
     void ReleaseTechObjects();
@@ -227,9 +263,13 @@ private:
                        const charts::Color* colors, const char* const* names, int style);
     void DrawTechNumbered(PaneContext& ctx, double min, double max, int id, CTechnique* tech,
                           const CSPDWordArray& days);
-    void DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CSPDWordArray& days, double min, double max,
-                           int top, int H);
+    void DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, const CSPDWordArray& days, double min,
+                           double max, int top, int H);
     void DrawMACD(PaneContext& ctx, int id, CMACD* macd);
+    // The sticks and the two lines of the MACD values over the visible bars.
+    void DrawMACDWalk(charts::Canvas& c, const PaneValues& values, double min, double max, const charts::Rect& r,
+                      int top, int H, int y0, charts::Color up, charts::Color down, charts::Color difColor,
+                      charts::Color deaColor);
     void DrawMIKE(PaneContext& ctx);
     void DrawVolume(PaneContext& ctx);
     void DrawHSL(PaneContext& ctx);
@@ -272,6 +312,7 @@ private:
     charts::Color m_filled = kNotFilled;  // as Draw was told, for the paint under way
     unsigned m_nDataGeneration = 1;  // moves on whenever the series may have changed
     DateAxisCache m_dateAxis;
+    std::map<std::pair<std::pair<int, int>, int>, KeptLines> m_keptLines;
     charts::Rect m_rect;
     charts::KLineLayout m_layout;
     CStock m_stock;          // the displayed stock, in the user's ex-rights mode

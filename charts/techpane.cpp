@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <cstdio>
 
@@ -44,8 +45,13 @@ bool CalcLines(CTechnique* t, int n, double* v, int index, bool useLast) {
 // under, when given, are drawn before each polyline, so that the line lies over them.
 class SegmentBatch {
 public:
-    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr)
-        : m_c(c), m_color(color), m_width(width), m_under(under) {}
+    typedef std::vector<std::pair<int, std::vector<Point>>> Record;
+    // Each polyline drawn is noted in record, when given, as line's.
+    SegmentBatch(Canvas& c, Color color, int width = 1, BarBatch* under = nullptr, int points = 0,
+                 Record* record = nullptr, int line = 0)
+        : m_c(c), m_color(color), m_width(width), m_under(under), m_record(record), m_line(line) {
+        if (points > 0) m_points.reserve(size_t(points) + 1);
+    }
     ~SegmentBatch() { Flush(); }
     void Add(int x1, int y1, int x2, int y2) {
         if (m_points.empty() || !(m_points.back() == Point(x1, y1))) {
@@ -58,6 +64,7 @@ public:
         if (m_points.size() >= 2) {
             if (m_under) m_under->Flush();
             m_c.Polyline(m_points, m_color, m_width);
+            if (m_record) m_record->emplace_back(m_line, m_points);
         }
         m_points.clear();
     }
@@ -67,7 +74,57 @@ private:
     Color m_color;
     int m_width;
     BarBatch* m_under;
+    Record* m_record;
+    int m_line;
     std::vector<Point> m_points;
+};
+
+// Draws through another canvas and notes its shape batches and polylines in ops. Any other call
+// is drawn but not noted: ops then stands for less than was drawn (Whole() is false).
+class NotingCanvas : public Canvas {
+public:
+    NotingCanvas(Canvas& c, std::vector<KeptDrawing>& ops) : m_c(c), m_ops(ops) {}
+    bool Whole() const { return m_whole; }
+    void DrawShapes(const ShapeBatch& shapes) override {
+        m_c.DrawShapes(shapes);
+        KeptDrawing op;
+        op.shapes = true;
+        op.batch = shapes;
+        m_ops.push_back(std::move(op));
+    }
+    void Polyline(const std::vector<Point>& points, Color c, int width, PenStyle style) override {
+        m_c.Polyline(points, c, width, style);
+        KeptDrawing op;
+        op.points = points;
+        op.color = c;
+        op.width = width;
+        op.style = style;
+        m_ops.push_back(std::move(op));
+    }
+    void FillRect(const Rect& r, Color c) override { m_whole = false, m_c.FillRect(r, c); }
+    void FrameRect(const Rect& r, Color c) override { m_whole = false, m_c.FrameRect(r, c); }
+    void Line(int x1, int y1, int x2, int y2, Color c, int width, PenStyle style) override {
+        m_whole = false, m_c.Line(x1, y1, x2, y2, c, width, style);
+    }
+    void XorLine(int x1, int y1, int x2, int y2, Color c) override { m_whole = false, m_c.XorLine(x1, y1, x2, y2, c); }
+    void Ellipse(const Rect& r, Color frame, Color fill, bool filled) override {
+        m_whole = false, m_c.Ellipse(r, frame, fill, filled);
+    }
+    void Text(int x, int y, const std::string& text, Color c, const Font& font, int align) override {
+        m_whole = false, m_c.Text(x, y, text, c, font, align);
+    }
+    void TextInRect(const Rect& r, const std::string& text, Color c, const Font& font, int align) override {
+        m_whole = false, m_c.TextInRect(r, text, c, font, align);
+    }
+    int TextWidth(const std::string& text, const Font& font) override { return m_c.TextWidth(text, font); }
+    int TextHeight(const Font& font) override { return m_c.TextHeight(font); }
+    void PushClip(const Rect& r) override { m_whole = false, m_c.PushClip(r); }
+    void PopClip() override { m_whole = false, m_c.PopClip(); }
+
+private:
+    Canvas& m_c;
+    std::vector<KeptDrawing>& m_ops;
+    bool m_whole = true;
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -86,6 +143,7 @@ bool CStockGraph::FillPaneValues(CTechnique* tech, int n, PaneValues* out) {
     BarSlot s;
     // Every visible bar has a slot, or none has.
     if (!m_range.IsSet() || !GetSlotRect(m_range.first, &s) || n < 1 || n > 5) return false;
+    out->centre = s.centre;
     out->first = m_range.first;
     out->count = m_range.last - m_range.first + 1;
     out->values.resize(size_t(n * out->count));
@@ -103,6 +161,7 @@ bool CStockGraph::FillDayCountValues(CTechnique* tech, const CSPDWordArray& days
     BarSlot s;
     if (!m_range.IsSet() || !GetSlotRect(m_range.first, &s)) return false;
     const int n = days.GetSize();
+    out->centre = s.centre;
     out->first = m_range.first;
     out->count = m_range.last - m_range.first + 1;
     out->values.resize(size_t(n * out->count));
@@ -115,6 +174,30 @@ bool CStockGraph::FillDayCountValues(CTechnique* tech, const CSPDWordArray& days
     }
     if (n > 0) tech->GetDaysRange(days, m_range.first, m_range.last, lines.data(), flags.data());
     return true;
+}
+
+bool CStockGraph::KeptLines::Holds(const PaneValues& v, double min, double max, const int (&place)[12]) {
+    const double now[2] = {min, max};
+    if (filled && std::memcmp(range, now, sizeof range) == 0 && std::equal(place, place + 12, geometry) &&
+        values.size() == v.values.size() && valid.size() == v.valid.size() &&
+        std::memcmp(values.data(), v.values.data(), values.size() * sizeof(double)) == 0 &&
+        std::memcmp(valid.data(), v.valid.data(), valid.size()) == 0)
+        return true;
+    filled = true;
+    values = v.values;
+    valid = v.valid;
+    std::copy(now, now + 2, range);
+    std::copy(place, place + 12, geometry);
+    drawn.clear();
+    ops.clear();
+    return false;
+}
+
+CStockGraph::KeptLines& CStockGraph::LinesKept(int kind, int id, const Rect& pane) {
+    const auto key = std::make_pair(std::make_pair(kind, id), pane.top);
+    // A few panes' worth: panes come and go with the layout and the lists.
+    if (m_keptLines.size() >= 16 && m_keptLines.find(key) == m_keptLines.end()) m_keptLines.clear();
+    return m_keptLines[key];
 }
 
 void CStockGraph::CopyProfileParameters(int id) {
@@ -181,18 +264,33 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
     const int H = r.bottom - kTitleHeight - r.top - 2;
     const int top = r.top + kTitleHeight;
     std::vector<std::unique_ptr<SegmentBatch>> lines;
-    for (int k = 0; k < n; ++k) lines.emplace_back(new SegmentBatch(c, colors[k]));
     int prev[5] = {0, 0, 0, 0, 0};
     bool have = false, prevIn = false;
     PaneValues values;
     if (!FillPaneValues(tech, n, &values)) return;
-    for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s) || !values.Has(0, i)) continue;
+    KeptLines* kept = nullptr;
+    if (style != 2) {
+        const int place[12] = {r.bottom, top, H, values.Centre(), m_nBarStep, values.count};
+        kept = &LinesKept(1, id, r);
+        if (kept->Holds(values, min, max, place)) {
+            for (const auto& line : kept->drawn) c.Polyline(line.second, colors[line.first]);
+            return;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        lines.emplace_back(new SegmentBatch(c, colors[k], 1, nullptr, values.count, kept ? &kept->drawn : nullptr, k));
+    const double* v[5];
+    for (int k = 0; k < n; ++k) v[k] = values.Line(k);
+    const unsigned char* valid = values.Valid(0);
+    BarSlot s;
+    s.centre = values.Centre() - m_nBarStep;
+    for (int j = 0; j < values.count; ++j) {
+        s.centre += m_nBarStep;
+        if (!valid[j]) continue;
         int y[5];
         bool in = true;
         for (int k = 0; k < n; ++k) {
-            if (!ValueToY(values.At(k, i), min, max, r.bottom, H, &y[k]) || !YInPane(y[k], top, r.bottom)) {
+            if (!ValueToY(v[k][j], min, max, r.bottom, H, &y[k]) || !YInPane(y[k], top, r.bottom)) {
                 in = false;
                 y[k] = 0;
             }
@@ -251,22 +349,32 @@ void CStockGraph::DrawTechLineSet(PaneContext& ctx, double min, double max, int 
 }
 
 // One line per day count over the visible bars; a value outside the pane breaks its line.
-void CStockGraph::DrawDayCountLines(PaneContext& ctx, CTechnique* tech, const CSPDWordArray& days, double min,
-                                    double max, int top, int H) {
+void CStockGraph::DrawDayCountLines(PaneContext& ctx, int id, CTechnique* tech, const CSPDWordArray& days,
+                                    double min, double max, int top, int H) {
     Canvas& c = ctx.c;
     const Rect& r = ctx.rect;
     PaneValues values;
     if (!FillDayCountValues(tech, days, &values)) return;
+    // Every visible bar has its slot (the values were asked for them): bar first + j is centred at
+    // x0 + j * step.
+    const int x0 = values.Centre(), step = m_nBarStep;
+    const int place[12] = {r.bottom, top, H, x0, step, values.count};
+    KeptLines& kept = LinesKept(0, id, r);
+    if (kept.Holds(values, min, max, place)) {
+        for (const auto& line : kept.drawn) c.Polyline(line.second, ctx.palette.GetLineColor(line.first));
+        return;
+    }
     for (int k = 0; k < days.GetSize(); ++k) {
-        SegmentBatch line(c, ctx.palette.GetLineColor(k));
+        SegmentBatch line(c, ctx.palette.GetLineColor(k), 1, nullptr, values.count, &kept.drawn, k);
+        const double* v = values.Line(k);
+        const unsigned char* valid = values.Valid(k);
         int prev = 0;
         bool have = false, prevIn = false;
-        for (int i = m_range.first; i <= m_range.last; ++i) {
-            BarSlot s;
-            if (!GetSlotRect(i, &s) || !values.Has(k, i)) continue;
+        for (int j = 0, x = x0; j < values.count; ++j, x += step) {
+            if (!valid[j]) continue;
             int y = 0;
-            const bool in = ValueToY(values.At(k, i), min, max, r.bottom, H, &y) && YInPane(y, top, r.bottom);
-            if (have && in && prevIn) line.Add(s.centre - m_nBarStep, prev, s.centre, y);
+            const bool in = ValueToY(v[j], min, max, r.bottom, H, &y) && YInPane(y, top, r.bottom);
+            if (have && in && prevIn) line.Add(x - step, prev, x, y);
             if (!have || in) {
                 prev = y;
                 prevIn = in;
@@ -299,7 +407,7 @@ void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int
     if (max - min < 0.0001) return;
     const int H = r.bottom - kTitleHeight - r.top - 2;
     const int top = r.top + kTitleHeight;
-    DrawDayCountLines(ctx, tech, days, min, max, top, H);
+    DrawDayCountLines(ctx, id, tech, days, min, max, top, H);
 }
 
 bool CStockGraph::DrawShortRoutine(PaneContext& ctx, int id) {
@@ -367,17 +475,41 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
     const int top = r.top + kTitleHeight;
     int y0;
     if (!ValueToY(0.0, min, max, r.bottom, H, &y0)) return;
-    // The sticks lie under the lines.
-    BarBatch sticks(c);
-    SegmentBatch difLine(c, ctx.palette[kColorLine1], 1, &sticks), deaLine(c, ctx.palette[kColorLine1 + 1], 1, &sticks);
-    bool have = false, prevIn = false;
-    int prevDif = 0, prevDea = 0;
     PaneValues values;
     if (!FillPaneValues(macd, 4, &values)) return;
+    const Color up = ctx.palette[kColorRise], down = ctx.palette[kColorFall];
+    const Color difColor = ctx.palette[kColorLine1], deaColor = ctx.palette[kColorLine1 + 1];
+    const int place[12] = {r.bottom, top,       H,         values.Centre(), m_nBarStep,    values.count,
+                           y0,       int(up),   int(down), int(difColor),   int(deaColor), 0};
+    KeptLines& kept = LinesKept(2, id, r);
+    if (kept.Holds(values, min, max, place)) {
+        for (const KeptDrawing& op : kept.ops) {
+            if (op.shapes) c.DrawShapes(op.batch);
+            else c.Polyline(op.points, op.color, op.width, op.style);
+        }
+        return;
+    }
+    NotingCanvas noting(c, kept.ops);
+    DrawMACDWalk(noting, values, min, max, r, top, H, y0, up, down, difColor, deaColor);
+    if (!noting.Whole()) kept.filled = false;
+}
+
+void CStockGraph::DrawMACDWalk(Canvas& c, const PaneValues& values, double min, double max, const Rect& r, int top,
+                               int H, int y0, Color up, Color down, Color difColor, Color deaColor) {
+    // The sticks lie under the lines.
+    BarBatch sticks(c);
+    SegmentBatch difLine(c, difColor, 1, &sticks, values.count), deaLine(c, deaColor, 1, &sticks, values.count);
+    bool have = false, prevIn = false;
+    int prevDif = 0, prevDea = 0;
+    const double* difs = values.Line(2);
+    const double* deas = values.Line(3);
+    const unsigned char* valid = values.Valid(0);
+    BarSlot s;
+    s.centre = values.Centre() - m_nBarStep;
     for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s) || !values.Has(0, i)) continue;
-        const double dif = values.At(2, i), dea = values.At(3, i);
+        s.centre += m_nBarStep;
+        if (!valid[i - m_range.first]) continue;
+        const double dif = difs[i - m_range.first], dea = deas[i - m_range.first];
         int yDif = 0, yDea = 0, yBar = 0;
         const bool in = ValueToY(dif, min, max, r.bottom, H, &yDif) && ValueToY(dea, min, max, r.bottom, H, &yDea) &&
                         YInPane(yDif, top, r.bottom) && YInPane(yDea, top, r.bottom);
@@ -391,7 +523,7 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
         }
         // The stick may reach past the pane for a value far out: the pane's clip holds it.
         if (ValueToY(2 * (dif - dea), min, max, r.bottom, H, &yBar))
-            sticks.Line(s.centre, y0, s.centre, yBar, dif - dea > 0 ? ctx.palette[kColorRise] : ctx.palette[kColorFall]);
+            sticks.Line(s.centre, y0, s.centre, yBar, dif - dea > 0 ? up : down);
         if (i != m_range.first && in && prevIn) {
             difLine.Add(s.centre - m_nBarStep, prevDif, s.centre, yDif);
             deaLine.Add(s.centre - m_nBarStep, prevDea, s.centre, yDea);
@@ -502,29 +634,56 @@ void CStockGraph::DrawVolumeColumns(PaneContext& ctx, int id, CTechnique* tech, 
     const CKData& series = GetSeries();
     PaneValues values;
     if (turnover && !FillPaneValues(tech, 1, &values)) return;
-    BarBatch columns(c);
-    for (int i = m_range.first; i <= m_range.last; ++i) {
-        BarSlot s;
-        if (!GetSlotRect(i, &s)) continue;
-        double v = series[i].volume;
-        if (turnover) {
-            if (!values.Has(0, i)) continue;
-            v = values.At(0, i);
+    // Every visible bar has its slot, or none has: bar first + j is j steps right of the first.
+    BarSlot first;
+    if (!GetSlotRect(m_range.first, &first)) return;
+    const int width = first.bodyRight - first.bodyLeft;
+    // What each column is drawn from: its value (line 0) and its kind (line 1): framed (rising)
+    // or filled, in the simulated colour or not.
+    PaneValues from;
+    from.first = m_range.first;
+    from.count = m_range.last - m_range.first + 1;
+    from.values.resize(size_t(2 * from.count));
+    from.valid.assign(size_t(from.count), 0);
+    for (int j = 0; j < from.count; ++j) {
+        const KDATA& b = series[m_range.first + j];
+        if (turnover && !values.Has(0, m_range.first + j)) continue;
+        from.values[size_t(j)] = turnover ? values.At(0, m_range.first + j) : double(b.volume);
+        from.values[size_t(from.count + j)] = (b.close >= b.open ? 0 : 1) + (b.date > m_dwSimulationStart ? 2 : 0);
+        from.valid[size_t(j)] = 1;
+    }
+    const Color rise = ctx.palette[kColorRise], fall = ctx.palette[kColorFallBar];
+    const Color simulated = ctx.palette[kColorSimulated];
+    const int place[12] = {r.bottom, top,       H,         first.bodyLeft,  m_nBarStep, from.count,
+                           width,    int(rise), int(fall), int(simulated), 0,          0};
+    KeptLines& kept = LinesKept(3, id, r);
+    if (kept.Holds(from, min, max, place)) {
+        for (const KeptDrawing& op : kept.ops) {
+            if (op.shapes) c.DrawShapes(op.batch);
+            else c.Polyline(op.points, op.color, op.width, op.style);
         }
-        int y;
-        if (!ValueToY(v, min, max, r.bottom, H, &y)) continue;
-        const KDATA& b = series[i];
-        const Rect bar(s.bodyLeft, std::max(y, top), s.bodyRight, r.bottom - 1);
-        if (bar.IsEmpty()) continue;
-        const bool simulated = b.date > m_dwSimulationStart;
-        const Color col = simulated ? ctx.palette[kColorSimulated]
-                          : b.close >= b.open ? ctx.palette[kColorRise] : ctx.palette[kColorFallBar];
-        if (b.close >= b.open) columns.FrameRect(bar, col);
-        else columns.FillRect(bar, col);
+    } else {
+        NotingCanvas noting(c, kept.ops);
+        {
+            BarBatch columns(noting);
+            int x = first.bodyLeft - m_nBarStep;
+            for (int j = 0; j < from.count; ++j) {
+                x += m_nBarStep;
+                if (!from.valid[size_t(j)]) continue;
+                int y;
+                if (!ValueToY(from.values[size_t(j)], min, max, r.bottom, H, &y)) continue;
+                const Rect bar(x, std::max(y, top), x + width, r.bottom - 1);
+                if (bar.IsEmpty()) continue;
+                const int kind = int(from.values[size_t(from.count + j)]);
+                const Color col = kind >= 2 ? simulated : kind == 0 ? rise : fall;
+                if (kind % 2 == 0) columns.FrameRect(bar, col);
+                else columns.FillRect(bar, col);
+            }
+        }
+        if (!noting.Whole()) kept.filled = false;
     }
     // The averages lie over the columns.
-    columns.Flush();
-    DrawDayCountLines(ctx, tech, days, min, max, top, H);
+    DrawDayCountLines(ctx, id, tech, days, min, max, top, H);
 }
 
 void CStockGraph::DrawCV(PaneContext& ctx) {

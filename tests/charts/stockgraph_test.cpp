@@ -848,3 +848,136 @@ TEST_F(Chart, ZoomedOutBarsGoInABatchPerColour) {
     EXPECT_TRUE(before);
     EXPECT_TRUE(after);
 }
+
+// At a pixel a bar a candle is one upright line of its colour from its high to its low: framed
+// when rising, filled when falling, with no wick drawn apart from it. A high below the body (a
+// damaged bar) draws nothing above the body, as a wider candle draws no wick there.
+TEST_F(Chart, AtOnePixelABarACandleIsOneUprightLine) {
+    std::vector<Bar> bars = chart_test::Walk(1200);
+    const int odd = 1150;
+    const Bar& before = bars[size_t(odd - 1)];
+    bars[size_t(odd)] = {before.close * 1.01f, before.close * 1.005f, before.close * 0.99f, before.close * 1.008f, 3000};
+    Load(bars, Rect(0, 0, 1285, 700));
+    m_graph.SetBarStep(1);
+    RecordingCanvas c(Rect(0, 0, 1285, 700));
+    c.KeepBatches(true);
+    m_graph.Draw(c);
+    const KLineLayout& l = m_graph.GetLayout();
+    const VisibleRange& r = m_graph.GetVisibleRange();
+    ASSERT_EQ(r.last - r.first + 1, 1000);
+    const Rect R = CandleRect(l.pricePane);
+    double lo = 0, hi = 0;
+    int loBar = -1, hiBar = -1;
+    ASSERT_TRUE(m_graph.GetPriceRange(r.first, r.last, &lo, &hi, &loBar, &hiBar));
+    std::map<int, std::vector<std::pair<Rect, bool>>> rects;  // by x: (rectangle, framed)
+    std::map<int, int> lines;
+    for (const auto* op : c.OfKind(RecordingCanvas::kShapes)) {
+        if (op->clip.top != l.pricePane.top) continue;
+        for (const Rect& b : op->shapes.fills) rects[b.left].push_back({b, false});
+        for (const Rect& b : op->shapes.frames) rects[b.left].push_back({b, true});
+        for (size_t k = 0; k + 1 < op->shapes.lines.size(); k += 2)
+            if (op->shapes.lines[k].x == op->shapes.lines[k + 1].x) ++lines[op->shapes.lines[k].x];
+    }
+    int checked = 0;
+    for (int i = r.first; i <= r.last; ++i) {
+        const Bar& b = bars[size_t(i)];
+        // The lowest low and the highest high carry their labels: drawn as a wider bar is.
+        if (i == loBar || i == hiBar) continue;
+        BarSlot s;
+        ASSERT_TRUE(m_graph.GetSlotRect(i, &s));
+        int yOpen, yClose, yHigh, yLow;
+        ASSERT_TRUE(ValueToY(b.open, lo, hi, R.bottom, R.Height(), &yOpen));
+        ASSERT_TRUE(ValueToY(b.close, lo, hi, R.bottom, R.Height(), &yClose));
+        ASSERT_TRUE(ValueToY(b.high, lo, hi, R.bottom, R.Height(), &yHigh));
+        ASSERT_TRUE(ValueToY(b.low, lo, hi, R.bottom, R.Height(), &yLow));
+        const int top = std::min(yOpen, yClose), bottom = std::max(yOpen, yClose);
+        ASSERT_EQ(rects[s.centre].size(), 1u) << i;
+        EXPECT_EQ(lines[s.centre], 0) << i;
+        EXPECT_EQ(rects[s.centre][0].first, Rect(s.centre, std::min(yHigh, top), s.centre + 1, std::max(yLow, bottom) + 1)) << i;
+        EXPECT_EQ(rects[s.centre][0].second, b.close >= b.open) << i;
+        if (i == odd) EXPECT_EQ(rects[s.centre][0].first.top, top);
+        ++checked;
+    }
+    EXPECT_GE(checked, 990);
+}
+
+namespace {
+// Everything a recording shows, in order, as text: two drawings are the same when these are.
+std::string Drawing(const RecordingCanvas& c) {
+    std::string out;
+    char buf[96];
+    auto rect = [&](const Rect& r) {
+        std::snprintf(buf, sizeof buf, "[%d %d %d %d]", r.left, r.top, r.right, r.bottom);
+        out += buf;
+    };
+    auto points = [&](const std::vector<Point>& p) {
+        for (const Point& q : p) {
+            std::snprintf(buf, sizeof buf, "(%d %d)", q.x, q.y);
+            out += buf;
+        }
+    };
+    for (const RecordingCanvas::Op& op : c.Ops()) {
+        std::snprintf(buf, sizeof buf, "\n%d %08x %d %d ", int(op.kind), unsigned(op.color), op.width, int(op.style));
+        out += buf + op.text;
+        rect(op.rect);
+        rect(op.clip);
+        points(op.points);
+        for (const Rect& r : op.shapes.fills) rect(r);
+        out += "|";
+        for (const Rect& r : op.shapes.frames) rect(r);
+        out += "|";
+        points(op.shapes.lines);
+    }
+    return out;
+}
+}  // namespace
+
+// A chart drawn again, after its lines' values, its range, its step or its place changed, draws
+// what a new chart of that state draws: nothing of an earlier paint is drawn in their stead. (The
+// lines here are plain averages, whose values do not depend on what was computed before.)
+TEST_F(Chart, APaintAgainDrawsWhatANewChartOfTheSameStateDraws) {
+    for (int overlay : {1, 3}) {
+        ProfileGuard::Set({12}, {overlay});
+        Load(chart_test::Walk(1200), Rect(0, 0, 1285, 700));
+        m_graph.SetBarStep(6);
+        auto drawn = [](CStockGraph& g) {
+            RecordingCanvas c(Rect(0, 0, 1285, 700));
+            c.KeepBatches(true);
+            g.Draw(c);
+            return Drawing(c);
+        };
+        auto fresh = [&] {
+            CStockGraph g;
+            EXPECT_EQ(g.SetStock(m_graph.GetStock().GetStockInfo()), 1);
+            EXPECT_EQ(g.LoadData(1), 1);
+            g.Layout(m_graph.GetLayout().chart);
+            g.SetBarStep(m_graph.GetBarStep());
+            const VisibleRange& r = m_graph.GetVisibleRange();
+            g.SetVisibleRange(r.first, r.last, r.cursor);
+            return drawn(g);
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"first paint", [] {}},
+            {"same again", [] {}},
+            {"zoomed out", [&] { m_graph.SetBarStep(1); }},
+            {"same again zoomed out", [] {}},
+            {"a step wider", [&] { m_graph.SetBarStep(2); }},
+            {"other averages", [] {
+                 CMA& ma = GetProfile().GetTechSet().m_MA;
+                 ma.m_days.RemoveAll();
+                 ma.m_days.Add(7);
+                 ma.m_days.Add(30);
+             }},
+            {"the range moved", [&] { m_graph.MoveCursorTo(m_graph.GetVisibleRange().first - 40); }},
+            {"the chart moved right", [&] { m_graph.Layout(Rect(40, 0, 1325, 700)); }},
+            {"the panes moved", [&] { m_graph.Layout(Rect(0, 0, 1285, 640)); }},
+        };
+        for (const auto& change : changes) {
+            change.second();
+            const std::string ours = drawn(m_graph);
+            EXPECT_EQ(ours, fresh()) << overlay << ": " << change.first;
+            EXPECT_NE(ours.find("\n" + std::to_string(int(RecordingCanvas::kPolyline))), std::string::npos)
+                << overlay << ": " << change.first;
+        }
+    }
+}
