@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/window_lines.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "store/database.h"
@@ -31,14 +32,6 @@ struct SumBlock {
     double sum;        // at the block's last bar
     bool Held() const { return !std::isnan(sum) && low > 0 && low >= high * (1.0 / 16); }
 };
-
-// to[k] = from[k] / d for k < n, two quotients to an instruction (each the same as alone).
-void DivideAll(const double* from, double* to, int n, double d) {
-    const __m128d by = _mm_set1_pd(d);
-    int k = 0;
-    for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_div_pd(_mm_loadu_pd(from + k), by));
-    for (; k < n; ++k) to[k] = from[k] / d;
-}
 
 // The first bar of every window of days[0..C-1] whole, from first on.
 template <int C>
@@ -118,6 +111,38 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
     *top = most;
     *broken |= bad;
     return true;
+}
+
+// Day count n's walk begun as CMA::Calculate begins it: summed afresh from its first whole window
+// on until a bar has a value, written to line and got. False when no bar up to `to` has one.
+template <class Price>
+bool StartWalk(CWindowSum& w, int n, int from, int to, const Price& price, double* line, unsigned char* got) {
+    for (int i = std::max(from, n - 1); n > 0 && i <= to; ++i) {
+        const double ma = MaMaths::Value(w.Start(i, n, price), n);
+        if (std::isfinite(ma)) {
+            line[i] = ma, got[i] = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The begun walks of day counts ds[0..g-1] (g at most 5) moved on to bar `to` in one pass, once
+// each stepped to the bar the furthest stands at; their lines are out[d] and valid[d] from bar first.
+template <class Price>
+void WalkOn(CWindowSum* walks, const int* ds, int g, int to, const Price& price, double* const* out,
+            unsigned char* const* valid, int first) {
+    CWindowSum w[5];
+    double* line[5];
+    unsigned char* got[5];
+    int at = -1;
+    for (int j = 0; j < g; ++j) {
+        w[j] = walks[ds[j]], line[j] = out[ds[j]] - first, got[j] = valid[ds[j]] - first;
+        at = std::max(at, w[j].GetBar());
+    }
+    for (int j = 0; j < g; ++j) window_lines::StepTo<MaMaths>(w[j], j, at, price, {line, got});
+    WithSumCount(g, [&](auto c) { WalkWindowLines<MaMaths, decltype(c)::value>(w, to, price, line, got); });
+    for (int j = 0; j < g; ++j) walks[ds[j]] = w[j];
 }
 
 }  // namespace
@@ -206,74 +231,34 @@ bool CMA::GetDaysRange(const CSPDWordArray& days, int first, int last, double* c
     if (m_ints[kType] != typeSimple) return CTechnique::GetDaysRange(days, first, last, out, valid);
     const CKData& k = *m_pKData;
     const int from = std::max(first, 0), to = std::min(last, k.GetSize() - 1);
+    const int count = days.GetSize();
+    std::vector<CWindowSum>& w = m_walks;
+    w.resize(size_t(std::max(count, 1)));
     bool any = false;
     WithPriceColumn(k, from, to, [&](const auto& price) {
         // Each day count as Calculate walks it: summed afresh until a bar has a value, then stepped
-        // on. The day counts that begin together on distinct runs step on in one pass.
-        const int count = days.GetSize();
-        std::vector<CWindowSum>& w = m_walks;
-        w.resize(size_t(std::max(count, 1)));
-        auto put = [&](int d, int from, int n, const double* sums, bool positive) {
-            const int m = int(days[d]);
-            double* const line = out[d] - first;
-            unsigned char* const got = valid[d] - first;
-            if (positive) {
-                // Finite sums over a day count of at least 1: every average is finite.
-                DivideAll(sums, line + from, n, m);
-                std::memset(got + from, 1, size_t(n));
-                return;
-            }
-            for (int k = 0; k < n; ++k) {
-                const double ma = sums[k] / m;
-                if (std::isfinite(ma)) line[from + k] = ma, got[from + k] = 1;
-            }
-        };
-        bool walking[5] = {false, false, false, false, false};  // walk d began (past five: walked at once)
-        bool together = count >= 1 && count <= 5, began = false;
-        int at = -1;  // the bar every walk stands at, when they stand alike
+        // on; up to five that have begun step on together.
+        // The walks flag every bar from their first value to `to`; the flags around them are cleared.
+        int group[5], begun = 0;
         for (int d = 0; d < count; ++d) {
-            std::memset(valid[d], 0, size_t(last - first + 1));
-            const int n = int(days[d]);
-            int i = std::max(from, n - 1);
-            for (int e = 0; e < d && together; ++e)
-                together = (int(days[e]) & (kRuns - 1)) != (n & (kRuns - 1));
-            if (n <= 0 || i > to) {
-                together = false;
+            if (!StartWalk(w[size_t(d)], int(days[d]), from, to, price, out[d] - first, valid[d] - first)) {
+                std::memset(valid[d], 0, size_t(last - first + 1));
                 continue;
             }
-            double* const line = out[d] - first;
-            unsigned char* const got = valid[d] - first;
-            bool have = false;
-            for (; i <= to && !have; ++i) {
-                const double ma = w[size_t(d)].Start(i, n, price) / n;
-                if (std::isfinite(ma)) line[i] = ma, got[i] = 1, have = true;
-            }
-            together = together && have && (!began || w[size_t(d)].GetBar() == at);
-            at = w[size_t(d)].GetBar();
-            began = true;
-            any = any || have;
-            if (d < 5) walking[d] = have;
-            else if (have)
-                w[size_t(d)].Walk(to, price, [&, d](int from, int n, const double* sums, bool positive) {
-                    put(d, from, n, sums, positive);
-                });
+            std::memset(valid[d], 0, size_t(w[size_t(d)].GetBar() - first));
+            std::memset(valid[d] + (to - first + 1), 0, size_t(last - to));
+            any = true;
+            group[begun++] = d;
+            if (begun == 5) WalkOn(w.data(), group, begun, to, price, out, valid, first), begun = 0;
         }
-        if (together)
-            WithSumCount(count, [&](auto c) { together = CWindowSum::WalkTogether<decltype(c)::value>(w.data(), to, price, put); });
-        if (!together) {
-            for (int d = 0; d < std::min(count, 5); ++d)
-                if (walking[d])
-                    w[size_t(d)].Walk(to, price, [&put, d](int from, int n, const double* sums, bool positive) {
-                        put(d, from, n, sums, positive);
-                    });
-        }
-        // The runs keep where each walk stands, in the order the day counts come.
-        for (int d = 0; d < count; ++d) {
-            const int n = int(days[d]);
-            if (n <= 0 || std::max(from, n - 1) > to) continue;
-            TakeRun(n, typeSimple).sum = w[size_t(d)];
-        }
+        if (begun) WalkOn(w.data(), group, begun, to, price, out, valid, first);
     });
+    // The runs keep where each walk stands, in the order the day counts come.
+    for (int d = 0; d < count; ++d) {
+        const int n = int(days[d]);
+        if (n <= 0 || std::max(from, n - 1) > to) continue;
+        TakeRun(n, typeSimple).sum = w[size_t(d)];
+    }
     return any;
 }
 

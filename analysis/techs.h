@@ -4,11 +4,24 @@
 // includes them all) and techs_cost.h.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
+
+// MA's maths: a simple average is the window sum of the price over the day count (with its
+// two-lane twin for the walks that write two bars at a time); an exponential one weighs the new
+// price 2/(n+1) against the last average.
+struct MaMaths {
+    static double Value(double sum, int days) { return sum / days; }
+    static __m128d Value2(__m128d sums, __m128d days) { return _mm_div_pd(sums, days); }
+    static double Exponential(double price, double last, int days) {
+        return 2 * price / (days + 1) + (days - 1) * last / (days + 1);
+    }
+};
 
 class CMA : public CParamTech {
 public:
