@@ -65,6 +65,29 @@ bool SumExtremes(const Price& price, const KDATA* bars, const int* days, int i, 
     return true;
 }
 
+// The extremes of C window sums of price over start..end (each days[j] bars) folded into lo[j]
+// and hi[j]: a block of CWindowSum::kRefresh bars at a time without the per-bar check where every
+// window is whole and SumExtremes finds none would have failed, else with RunWindowSums.
+template <int C, class Price>
+void SumRange(const Price& price, const KDATA* bars, const int* days, int start, int end, double* lo, double* hi) {
+    auto emit = [&](int, int j, double sum) {
+        lo[j] = sum < lo[j] ? sum : lo[j];
+        hi[j] = sum > hi[j] ? sum : hi[j];
+    };
+    auto fetch = [bars](int i) { CTechnique::PrefetchBar(bars, i); };
+    const int whole = WholeFrom<C>(days, start);
+    if (whole > start) RunWindowSums<C>(price, days, start, std::min(end, whole - 1), emit, fetch);
+    for (int i = whole; i <= end; i += CWindowSum::kRefresh) {
+        const int stop = std::min(end, i + CWindowSum::kRefresh - 1);
+        double l[C], h[C];
+        if (!SumExtremes<C>(price, bars, days, i, stop, l, h)) {
+            RunWindowSums<C>(price, days, i, stop, emit, fetch);
+            continue;
+        }
+        for (int j = 0; j < C; ++j) emit(i, j, l[j]), emit(i, j, h[j]);
+    }
+}
+
 // The averages of C window sums of the volume over the block i..stop, written to lines[j][t], with
 // the largest finite volume of the block in *top and whether an average was not finite.
 // volume(t) gives bar t's volume; bars (null: none) are the records it reads, to be asked ahead.
@@ -177,13 +200,13 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
             // A broken price has no value, and the average goes on past it.
             const double p = Price(k, index);
             if (!std::isfinite(p)) return false;
-            *v = 2 * p / (days + 1) + (days - 1) * *v / (days + 1);
+            *v = MaMaths::Exponential(p, *v, days);
             return true;
         }
         if (type == typeSimple) {
             Run& r = m_runs[days & (kRuns - 1)];
             if (r.days == days && r.type == typeSimple && r.sum.GetBar() >= 0 && r.sum.GetBar() == index - 1) {
-                const double ma = r.sum.Next(price) / days;
+                const double ma = MaMaths::Value(r.sum.Next(price), days);
                 if (!std::isfinite(ma)) return false;
                 *v = ma;
                 return true;
@@ -195,7 +218,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
     if (m_ints[kType] == typeExponential) {
         if (!std::isfinite(Price(k, index))) return false;
         if (useLast && v && index > 0) {
-            *v = 2 * Price(k, index) / (days + 1) + (days - 1) * *v / (days + 1);
+            *v = MaMaths::Exponential(Price(k, index), *v, days);
             return true;
         }
         // Run from bar 0, or on from the last bar this day count reached: the same steps, each
@@ -207,7 +230,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
         for (++t; t <= index; ++t) {
             const double p = Price(k, t);
             if (!std::isfinite(e)) e = p;
-            if (std::isfinite(p)) e = 2 * p / (days + 1) + (days - 1) * e / (days + 1);
+            if (std::isfinite(p)) e = MaMaths::Exponential(p, e, days);
         }
         r.bar = index;
         r.value = e;
@@ -218,7 +241,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
     }
     // Summed afresh; a walk that continues from here steps the running sum.
     Run& r = TakeRun(days, typeSimple);
-    const double ma = r.sum.Start(index, days, price) / days;
+    const double ma = MaMaths::Value(r.sum.Start(index, days, price), days);
     if (!std::isfinite(ma)) return false;
     if (v) *v = ma;
     return true;
@@ -237,8 +260,8 @@ bool CMA::GetDaysRange(const CSPDWordArray& days, int first, int last, double* c
     bool any = false;
     WithPriceColumn(k, from, to, [&](const auto& price) {
         // Each day count as Calculate walks it: summed afresh until a bar has a value, then stepped
-        // on; up to five that have begun step on together.
-        // The walks flag every bar from their first value to `to`; the flags around them are cleared.
+        // on; up to five that have begun step on together. The walks flag every bar from their
+        // first value to `to`; the flags around them are cleared.
         int group[5], begun = 0;
         for (int d = 0; d < count; ++d) {
             if (!StartWalk(w[size_t(d)], int(days[d]), from, to, price, out[d] - first, valid[d] - first)) {
@@ -273,85 +296,74 @@ int CMA::GetSignal(int index, int* reason) {
 bool CMA::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     EnsureParameters();
     if (!m_pKData || m_days.GetSize() == 0) return GetMinMaxInfoMA(start, end, min, max, this, m_days);
-    const CKData& k = *m_pKData;
     start = std::max(start, 0);
-    end = std::min(end, k.GetSize() - 1);
+    end = std::min(end, m_pKData->GetSize() - 1);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    bool any = false;
-    if (m_ints[kType] == typeExponential) {
-        for (int d = 0; d < m_days.GetSize(); ++d) {
-            const int n = int(m_days[d]);
-            int i = std::max(start, n - 1);
-            if (i > end) continue;
-            double v = 0;
-            while (i <= end && !Calculate(&v, i, n, false)) ++i;
-            if (i > end) continue;
-            for (;;) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                any = true;
-                // A broken price has no value and is passed over.
-                double p = 0;
-                while (++i <= end && !std::isfinite(p = Price(k, i))) {
-                }
-                if (i > end) {
-                    // The run of this day count stands at the last bar, for bars appended later.
-                    Run& r = TakeRun(n, typeExponential);
-                    r.bar = end;
-                    r.value = v;
-                    r.mark.Take(k, end);
-                    break;
-                }
-                v = 2 * p / (n + 1) + (n - 1) * v / (n + 1);
-            }
-        }
-    } else {
-        // Up to five day counts at a time share one pass over the bars.
-        for (int d = 0; d < m_days.GetSize(); d += 5) {
-            const int count = std::min(5, m_days.GetSize() - d);
-            int days[5];
-            double divisor[5];
-            for (int j = 0; j < count; ++j) days[j] = int(m_days[d + j]), divisor[j] = days[j];
-            const KDATA* bars = k.GetData();
-            // The extremes of each day count's sums, each in its own registers; divided once at the
-            // end (a division by the positive day count keeps the order of the sums, so the extreme
-            // averages are those of the extreme sums, to the bit).
-            double sumLo[5], sumHi[5];
-            for (int j = 0; j < 5; ++j) sumLo[j] = std::numeric_limits<double>::infinity(), sumHi[j] = -sumLo[j];
-            WithPrices(k, [&](const auto& price) {
-                WithSumCount(count, [&](auto c) {
-                    constexpr int C = decltype(c)::value;
-                    auto emit = [&](int, int j, double sum) {
-                        sumLo[j] = sum < sumLo[j] ? sum : sumLo[j];
-                        sumHi[j] = sum > sumHi[j] ? sum : sumHi[j];
-                    };
-                    auto fetch = [bars](int i) { PrefetchBar(bars, i); };
-                    const int whole = WholeFrom<C>(days, start);
-                    if (whole > start) RunWindowSums<C>(price, days, start, std::min(end, whole - 1), emit, fetch);
-                    for (int i = whole; i <= end; i += CWindowSum::kRefresh) {
-                        const int stop = std::min(end, i + CWindowSum::kRefresh - 1);
-                        double l[C], h[C];
-                        if (!SumExtremes<C>(price, bars, days, i, stop, l, h)) {
-                            RunWindowSums<C>(price, days, i, stop, emit, fetch);
-                            continue;
-                        }
-                        for (int j = 0; j < C; ++j) emit(i, j, l[j]), emit(i, j, h[j]);
-                    }
-                });
-            });
-            for (int j = 0; j < count; ++j) {
-                if (end < std::max(start, days[j] - 1)) continue;  // no window of this count is whole
-                any = true;
-                const double l = sumLo[j] / divisor[j], h = sumHi[j] / divisor[j];
-                lo = l < lo ? l : lo;
-                hi = h > hi ? h : hi;
-            }
-        }
-    }
+    const bool any = m_ints[kType] == typeExponential ? ExponentialRange(start, end, &lo, &hi)
+                                                      : SimpleRange(start, end, &lo, &hi);
     // A broken price made a window's average infinite: the bar by bar walk passes over it.
     if (any && (!std::isfinite(lo) || !std::isfinite(hi))) return GetMinMaxInfoMA(start, end, min, max, this, m_days);
     if (!any) lo = hi = 0;
     PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// The exponential averages of every day count over start..end into *lo and *hi; each run is left
+// at the last bar, for bars appended later.
+bool CMA::ExponentialRange(int start, int end, double* lo, double* hi) {
+    const CKData& k = *m_pKData;
+    bool any = false;
+    for (int d = 0; d < m_days.GetSize(); ++d) {
+        const int n = int(m_days[d]);
+        int i = std::max(start, n - 1);
+        if (i > end) continue;
+        double v = 0;
+        while (i <= end && !Calculate(&v, i, n, false)) ++i;
+        if (i > end) continue;
+        for (;;) {
+            *lo = std::min(*lo, v);
+            *hi = std::max(*hi, v);
+            any = true;
+            // A broken price has no value and is passed over.
+            double p = 0;
+            while (++i <= end && !std::isfinite(p = Price(k, i))) {
+            }
+            if (i > end) break;
+            v = MaMaths::Exponential(p, v, n);
+        }
+        Run& r = TakeRun(n, typeExponential);
+        r.bar = end;
+        r.value = v;
+        r.mark.Take(k, end);
+    }
+    return any;
+}
+
+// The simple averages of every day count over start..end into *lo and *hi: up to five day counts
+// at a time share one pass over the bars.
+bool CMA::SimpleRange(int start, int end, double* lo, double* hi) {
+    const CKData& k = *m_pKData;
+    bool any = false;
+    for (int d = 0; d < m_days.GetSize(); d += 5) {
+        const int count = std::min(5, m_days.GetSize() - d);
+        int days[5];
+        for (int j = 0; j < count; ++j) days[j] = int(m_days[d + j]);
+        // The extremes of each day count's sums, each in its own registers; divided once at the
+        // end (a division by the positive day count keeps the order of the sums, so the extreme
+        // averages are those of the extreme sums, to the bit).
+        double sumLo[5], sumHi[5];
+        for (int j = 0; j < 5; ++j) sumLo[j] = std::numeric_limits<double>::infinity(), sumHi[j] = -sumLo[j];
+        WithPrices(k, [&](const auto& price) {
+            WithSumCount(count, [&](auto c) { SumRange<decltype(c)::value>(price, k.GetData(), days, start, end, sumLo, sumHi); });
+        });
+        for (int j = 0; j < count; ++j) {
+            if (end < std::max(start, days[j] - 1)) continue;  // no window of this count is whole
+            any = true;
+            const double l = MaMaths::Value(sumLo[j], days[j]), h = MaMaths::Value(sumHi[j], days[j]);
+            *lo = l < *lo ? l : *lo;
+            *hi = h > *hi ? h : *hi;
+        }
+    }
     return any;
 }
 

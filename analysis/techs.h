@@ -53,6 +53,8 @@ private:
     };
     enum { kRuns = 16 };  // one slot per day count, by its low bits
     Run& TakeRun(int days, int type);
+    bool ExponentialRange(int start, int end, double* lo, double* hi);
+    bool SimpleRange(int start, int end, double* lo, double* hi);
     Run m_runs[kRuns];
     std::vector<CWindowSum> m_walks;  // a pane's window walks, one per day count
 };
