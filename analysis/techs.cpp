@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/window_column.h"
 #include "analysis/passes/window_lines.h"
 #include "base/text.h"
 #include "base/thread.h"
@@ -384,9 +385,10 @@ bool CBBI::Calculate(double* v, int index, bool) {
         if (index + 1 < m_ints[k]) return false;
     const CKData& series = *m_pKData;
     auto price = [&series](int t) { return Price(series, t); };
-    double sum = 0;
-    for (int k = kDays1; k <= kDays4; ++k) sum += m_runs[k].At(index, m_ints[k], price) / m_ints[k];
-    double bbi = sum / 4;
+    const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
+    double sums[4];
+    for (int k = 0; k < 4; ++k) sums[k] = m_runs[k].At(index, days[k], price);
+    double bbi = BbiMaths::Value(sums, days);
     if (!std::isfinite(bbi)) return false;
     StoreComputed(index, &bbi, 1);
     if (v) *v = bbi;
@@ -416,97 +418,6 @@ int CBBI::GetSignal(int index, int* reason) {
 // As GetMinMaxInfo1, in one pass: cached bars are read, the others step the same running sums as
 // Calculate (a cached bar leaves them behind, so the next bar takes them afresh, as Calculate
 // would) and are written plainly, then marked computed together.
-// The line of bars first..last (first >= the longest window - 1) from the close column: the four
-// window sums move two bars a vector step and each pair's averages take two divisions to a bar.
-// Sums of up to 24 single-precision prices within a factor `spread` of each other are exact in
-// any order, so they are RunWindowSums' sums whatever its refreshes; each block checks that. In a
-// block that meets a price that is not finite each window is added afresh: a window holding one
-// has no finite sum however it was stepped, and its bar no value. The range of the finite values
-// goes into *lo, *hi (*got once there is one) in bar order. False when some window's prices lie
-// too far apart.
-bool CBBI::ColumnLine(const double* p, const int* days, int first, int last, double* line, bool* broken, double* lo,
-                      double* hi, bool* got) {
-    const int most = *std::max_element(days, days + 4);
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(most + 2)));
-    auto fresh = [p](int e, int n) {  // the sum of the n prices ending at e
-        double a = 0, c = 0;
-        for (int u = e - n + 1; u <= e; ++u) CompensatedAdd(a, c, p[u]);
-        return a + c;
-    };
-    auto value = [days](const double* s) {
-        double sum = 0;
-        for (int j = 0; j < 4; ++j) sum += s[j] / days[j];
-        return sum / 4;
-    };
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
-                  quarter = _mm_set1_pd(0.25);
-    __m128d d[4];
-    for (int j = 0; j < 4; ++j) d[j] = _mm_set1_pd(days[j]);
-    enum { kBlock = 256 };
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        double small = HUGE_VAL, large = 0;
-        auto scan = [&small, &large](double f) {
-            const double a = std::fabs(f);
-            large = std::max(large, a), small = a > 0 ? std::min(small, a) : small;
-        };
-        for (int u = b0 - most + 1; u <= b0; ++u) scan(p[u]);
-        double s[4];
-        for (int j = 0; j < 4; ++j) s[j] = fresh(b0, days[j]);
-        line[b0] = value(s);
-        __m128d sum[4];
-        for (int j = 0; j < 4; ++j) sum[j] = _mm_set1_pd(s[j]);
-        __m128d vsmall = huge, vlarge = zero;
-        int c = 1;
-        for (; c + 1 < count; c += 2) {
-            const int t = b0 + c;
-            const __m128d in = _mm_loadu_pd(p + t);
-            __m128d v = zero;
-            for (int j = 0; j < 4; ++j) {
-                const __m128d e = _mm_sub_pd(in, _mm_loadu_pd(p + t - days[j]));
-                const __m128d q = _mm_add_pd(sum[j], _mm_add_pd(e, _mm_unpacklo_pd(zero, e)));
-                sum[j] = _mm_unpackhi_pd(q, q);
-                v = _mm_add_pd(v, _mm_div_pd(q, d[j]));
-            }
-            _mm_storeu_pd(line + t, _mm_mul_pd(v, quarter));
-            const __m128d m = _mm_andnot_pd(sign, in);
-            vlarge = _mm_max_pd(vlarge, m);
-            vsmall = _mm_min_pd(vsmall, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), huge), m));
-        }
-        for (int j = 0; j < 4; ++j) s[j] = _mm_cvtsd_f64(sum[j]);
-        for (; c < count; ++c) {
-            const int t = b0 + c;
-            for (int j = 0; j < 4; ++j) s[j] += p[t] - p[t - days[j]];
-            line[t] = value(s);
-            scan(p[t]);
-        }
-        small = std::min({small, _mm_cvtsd_f64(vsmall), _mm_cvtsd_f64(_mm_unpackhi_pd(vsmall, vsmall))});
-        large = std::max({large, _mm_cvtsd_f64(vlarge), _mm_cvtsd_f64(_mm_unpackhi_pd(vlarge, vlarge))});
-        // A price that is not finite leaves the last sums without a finite value.
-        if (!std::isfinite(s[0] + s[1] + s[2] + s[3])) {
-            small = HUGE_VAL, large = 0;
-            for (int u = b0 - most + 1; u < b0 + count; ++u)
-                if (std::isfinite(p[u])) scan(p[u]);
-            for (c = 0; c < count; ++c) {
-                for (int j = 0; j < 4; ++j) s[j] = fresh(b0 + c, days[j]);
-                line[b0 + c] = value(s);
-            }
-        }
-        if (!(large <= small * spread)) return false;
-        for (c = 0; c < count; ++c) {
-            const double v = line[b0 + c];
-            if (__builtin_expect(!std::isfinite(v), 0)) {
-                *broken = true;
-                continue;
-            }
-            if (!*got || v < *lo) *lo = v;
-            if (!*got || v > *hi) *hi = v;
-            *got = true;
-        }
-    }
-    return true;
-}
-
 bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
     bool any = false;
@@ -515,82 +426,89 @@ bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
         start = std::max(start, *std::max_element(days, days + 4) - 1);
         end = std::min(end, m_pKData->GetSize() - 1);
-        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
-            // Nothing of the range is cached yet: the four sums move together in one pass (from the
-            // close column when it is to be had).
-            double* const line = m_pCache[0];
-            bool broken = false;
-            const double divisor[4] = {double(days[0]), double(days[1]), double(days[2]), double(days[3])};
-            double l = 0, h = 0;
-            bool got = false;
-            const CKData& k = *m_pKData;
-            const KDATA* bars = k.GetData();
-            const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
-                                             ? ColumnFor(k, CKData::fieldClose, start, end)
-                                             : nullptr;
-            if (!column || !ColumnLine(column, days, start, end, line, &broken, &l, &h, &got)) {
-                broken = got = false;
-                WithPrices(*m_pKData, [&](const auto& price) {
-                    double sum = 0;
-                    RunWindowSums<4>(
-                        price, days, start, end, [&sum, &divisor](int, int j, double s) { sum += s / divisor[j]; },
-                        [&](int i) {
-                            PrefetchBar(bars, i);
-                            const double v = sum / 4;
-                            sum = 0;
-                            line[i] = v;
-                            if (__builtin_expect(!std::isfinite(v), 0)) {
-                                broken = true;
-                                return;
-                            }
-                            if (!got || v < l) l = v;
-                            if (!got || v > h) h = v;
-                            got = true;
-                        });
-                });
-            }
-            if (got) lo = l, hi = h;
-            any = got;
-            MarkComputedFinite(0, start, end, broken);
-        } else if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            double* const line = m_pCache[0];  // from bar 0
-            bool broken = false;  // a value was not finite: that bar has none
-            WithPrices(*m_pKData, [&](const auto& price) {
-                CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
-                const KDATA* bars = m_pKData->GetData();
-                double l = 0, h = 0;
-                bool got = false;
-                for (int i = start; i <= end; ++i) {
+        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd())
+            any = FreshLine(days, start, end, &lo, &hi);
+        else if (start <= end)
+            any = WalkLine(days, start, end, &lo, &hi);
+    }
+    PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// Nothing of start..end is cached yet: the four sums move together in one pass (from the close
+// column when it is to be had), the line written plainly and marked computed.
+bool CBBI::FreshLine(const int* days, int start, int end, double* lo, double* hi) {
+    double* const line = m_pCache[0];
+    bool broken = false, got = false;
+    double l = 0, h = 0;
+    const CKData& k = *m_pKData;
+    const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
+                                     ? ColumnFor(k, CKData::fieldClose, start, end)
+                                     : nullptr;
+    if (!column || !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &l, &h, &got)) {
+        broken = got = false;
+        const KDATA* bars = k.GetData();
+        WithPrices(k, [&](const auto& price) {
+            double sums[4];
+            RunWindowSums<4>(
+                price, days, start, end, [&sums](int, int j, double s) { sums[j] = s; },
+                [&](int i) {
                     PrefetchBar(bars, i);
-                    double v;
-                    if (i <= known && i < cacheEnd && IsComputed(0, i)) {
-                        v = line[i];
-                    } else {
-                        // The steps of Calculate, in the same order.
-                        double sum = 0;
-#pragma GCC unroll 4
-                        for (int k = 0; k < 4; ++k) sum += runs[k].At(i, days[k], price) / days[k];
-                        v = sum / 4;
-                        if (i < cacheEnd) line[i] = v;
-                        if (__builtin_expect(!std::isfinite(v), 0)) {
-                            broken = true;
-                            continue;
-                        }
+                    const double v = BbiMaths::Value(sums, days);
+                    line[i] = v;
+                    if (__builtin_expect(!std::isfinite(v), 0)) {
+                        broken = true;
+                        return;
                     }
                     if (!got || v < l) l = v;
                     if (!got || v > h) h = v;
                     got = true;
-                }
-                for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
-                if (got) lo = l, hi = h;
-                any = got;
-            });
-            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
-        }
+                });
+        });
     }
-    PutRange(lo, hi, -1, -1, min, max);
+    if (got) *lo = l, *hi = h;
+    MarkComputedFinite(0, start, end, broken);
+    return got;
+}
+
+// Bars start..end, some of them cached: the cached read, the others stepped as Calculate steps them.
+bool CBBI::WalkLine(const int* days, int start, int end, double* lo, double* hi) {
+    const int known = m_nLastStored;
+    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+    double* const line = m_pCache[0];  // from bar 0
+    bool broken = false;  // a value was not finite: that bar has none
+    bool any = false;
+    WithPrices(*m_pKData, [&](const auto& price) {
+        CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
+        const KDATA* bars = m_pKData->GetData();
+        double l = 0, h = 0;
+        bool got = false;
+        for (int i = start; i <= end; ++i) {
+            PrefetchBar(bars, i);
+            double v;
+            if (i <= known && i < cacheEnd && IsComputed(0, i)) {
+                v = line[i];
+            } else {
+                // The steps of Calculate, in the same order.
+                double sums[4];
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) sums[k] = runs[k].At(i, days[k], price);
+                v = BbiMaths::Value(sums, days);
+                if (i < cacheEnd) line[i] = v;
+                if (__builtin_expect(!std::isfinite(v), 0)) {
+                    broken = true;
+                    continue;
+                }
+            }
+            if (!got || v < l) l = v;
+            if (!got || v > h) h = v;
+            got = true;
+        }
+        for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
+        if (got) *lo = l, *hi = h;
+        any = got;
+    });
+    MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
     return any;
 }
 

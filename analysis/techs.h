@@ -59,6 +59,21 @@ private:
     std::vector<CWindowSum> m_walks;  // a pane's window walks, one per day count
 };
 
+// BBI's maths: the mean of the four simple averages of the price (with its two-lane twin for the
+// column pass).
+struct BbiMaths {
+    static double Value(const double* sums, const int* days) {
+        double sum = 0;
+        for (int j = 0; j < 4; ++j) sum += sums[j] / days[j];
+        return sum / 4;
+    }
+    static __m128d Value2(const __m128d* sums, const __m128d* days) {
+        __m128d v = _mm_setzero_pd();
+        for (int j = 0; j < 4; ++j) v = _mm_add_pd(v, _mm_div_pd(sums[j], days[j]));
+        return _mm_mul_pd(v, _mm_set1_pd(0.25));
+    }
+};
+
 class CBBI : public CParamTech {
 public:
     enum { kDays1, kDays2, kDays3, kDays4, kBuy, kSell };
@@ -71,8 +86,8 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    bool ColumnLine(const double* p, const int* days, int first, int last, double* line, bool* broken, double* lo,
-                    double* hi, bool* got);
+    bool FreshLine(const int* days, int start, int end, double* lo, double* hi);
+    bool WalkLine(const int* days, int start, int end, double* lo, double* hi);
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
