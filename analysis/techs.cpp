@@ -890,86 +890,104 @@ bool CPV::Calculate(double* v, int index, bool) {
 // As GetMinMaxInfo1, in one pass: cached bars are read, the others are written plainly and marked
 // computed one run of consecutive bars at a time (a bar without trades has no value and stays
 // uncached).
+namespace {
+
+// The prices of volume of bars a and b, one division for both (each rounded as on its own), into
+// *p: true when both trade at a price that is finite inside their finite range, which
+// PriceOfVolume keeps as it is (a finite quotient of a finite volume: the amount is finite too).
+bool PlainPricePair(const KDATA& a, const KDATA& b, __m128d* p) {
+    const __m128d epsilon = _mm_set1_pd(kPriceEpsilon);
+    const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
+    *p = _mm_div_pd(amount, volume);
+    const __m128d d = _mm_sub_pd(*p, *p), huge = _mm_set1_pd(HUGE_VAL);
+    const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
+    const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+                                     _mm_cmplt_pd(volume, huge));
+    const __m128d plain = _mm_and_pd(
+        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(*p, low), _mm_cmple_pd(*p, high)), _mm_cmpeq_pd(d, _mm_setzero_pd())));
+    return _mm_movemask_pd(plain) == 3;
+}
+
+}  // namespace
+
 bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
     bool any = false;
     if (m_pKData && start >= 0) {
         end = std::min(end, m_pKData->GetSize() - 1);
         if (!min && !max && start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 &&
-            end < CacheEnd()) {
-            // Filling the cache alone, nothing of it computed yet: two bars to a division (each
-            // rounded as on its own), a bar whose price needs no scaling taken as is, any other
-            // pair through PriceOfVolume; NaN where a bar has no value.
-            double* const line = m_pCache[0];
-            const KDATA* const bars = m_pKData->GetData();
-            const double none = std::numeric_limits<double>::quiet_NaN();
-            bool broken = false;
-            int got = 0;
-            auto one = [&](int i) {
-                double v;
-                const bool has = PriceOfVolume(bars[i], &v);
-                line[i] = has ? v : none;
-                broken |= !has;
-                return int(has);
-            };
-            int i = start;
-            const __m128d epsilon = _mm_set1_pd(kPriceEpsilon);
-            for (; i + 1 <= end; i += 2) {
-                PrefetchNearBar(bars, i);
-                const KDATA& a = bars[i];
-                const KDATA& b = bars[i + 1];
-                const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
-                const __m128d p = _mm_div_pd(amount, volume);
-                // Trades, and a price that is finite inside the bar's finite range: PriceOfVolume
-                // keeps it (a finite quotient of a finite volume: the amount is finite too).
-                const __m128d d = _mm_sub_pd(p, p), huge = _mm_set1_pd(HUGE_VAL);
-                const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
-                const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
-                                                 _mm_cmplt_pd(volume, huge));
-                const __m128d plain = _mm_and_pd(
-                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
-                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)),
-                               _mm_cmpeq_pd(d, _mm_setzero_pd())));
-                if (__builtin_expect(_mm_movemask_pd(plain) != 3, 0)) {
-                    got += one(i) + one(i + 1);
-                    continue;
-                }
-                _mm_storeu_pd(line + i, p);
-                got += 2;
-            }
-            if (i <= end) got += one(i);
-            MarkComputedFinite(0, start, end, broken);
-            any = got > 0;
-        } else if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            const int last = std::min(end, cacheEnd - 1);  // the last bar stored
-            double* const line = m_pCache[0];              // from bar 0
-            const KDATA* bars = m_pKData->GetData();
-            double l = 0, h = 0;
-            int run = -1;  // first bar of the run of stored bars not marked yet
-            for (int i = start; i <= end; ++i) {
-                PrefetchBar(bars, i);
-                double v;
-                if (i <= known && i <= last && IsComputed(0, i)) {
-                    v = line[i];
-                } else if (PriceOfVolume(bars[i], &v)) {
-                    if (i <= last) line[i] = v;
-                } else {
-                    if (run >= 0) MarkComputed(0, run, i - 1);
-                    run = -1;
-                    continue;
-                }
-                if (run < 0 && i <= last) run = i;
-                if (!any || v < l) l = v;
-                if (!any || v > h) h = v;
-                any = true;
-            }
-            if (run >= 0) MarkComputed(0, run, last);
-            if (any) lo = l, hi = h;
-        }
+            end < CacheEnd())
+            any = FreshLine(start, end);
+        else if (start <= end)
+            any = WalkLine(start, end, &lo, &hi);
     }
     PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// Filling the cache alone, nothing of it computed yet: two bars to a division, a pair whose prices
+// need no scaling taken as they are, any other pair through PriceOfVolume; NaN where a bar has no
+// value. False when no bar has one.
+bool CPV::FreshLine(int start, int end) {
+    double* const line = m_pCache[0];
+    const KDATA* const bars = m_pKData->GetData();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    bool broken = false;
+    int got = 0;
+    auto one = [&](int i) {
+        double v;
+        const bool has = PriceOfVolume(bars[i], &v);
+        line[i] = has ? v : none;
+        broken |= !has;
+        return int(has);
+    };
+    int i = start;
+    for (; i + 1 <= end; i += 2) {
+        PrefetchNearBar(bars, i);
+        __m128d p;
+        if (__builtin_expect(!PlainPricePair(bars[i], bars[i + 1], &p), 0)) {
+            got += one(i) + one(i + 1);
+            continue;
+        }
+        _mm_storeu_pd(line + i, p);
+        got += 2;
+    }
+    if (i <= end) got += one(i);
+    MarkComputedFinite(0, start, end, broken);
+    return got > 0;
+}
+
+// Bars start..end, some of them cached: the cached read, the others through PriceOfVolume; the
+// range of the values into *lo and *hi.
+bool CPV::WalkLine(int start, int end, double* lo, double* hi) {
+    const int known = m_nLastStored;
+    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+    const int last = std::min(end, cacheEnd - 1);  // the last bar stored
+    double* const line = m_pCache[0];              // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double l = 0, h = 0;
+    bool any = false;
+    int run = -1;  // first bar of the run of stored bars not marked yet
+    for (int i = start; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        double v;
+        if (i <= known && i <= last && IsComputed(0, i)) {
+            v = line[i];
+        } else if (PriceOfVolume(bars[i], &v)) {
+            if (i <= last) line[i] = v;
+        } else {
+            if (run >= 0) MarkComputed(0, run, i - 1);
+            run = -1;
+            continue;
+        }
+        if (run < 0 && i <= last) run = i;
+        if (!any || v < l) l = v;
+        if (!any || v > h) h = v;
+        any = true;
+    }
+    if (run >= 0) MarkComputed(0, run, last);
+    if (any) *lo = l, *hi = h;
     return any;
 }
 

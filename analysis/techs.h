@@ -153,6 +153,10 @@ public:
     bool Calculate(double* v, int index, bool useLast) override;
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
                        int* maxBar = nullptr) override;
+
+private:
+    bool FreshLine(int start, int end);
+    bool WalkLine(int start, int end, double* lo, double* hi);
 };
 
 class CSAR : public CParamTech {
