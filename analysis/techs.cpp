@@ -1127,15 +1127,9 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             if (m_flags.size() != size_t(size)) SizeFlags(size_t(size));
             const int known = m_nLastStored;
             const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            unsigned char* const head = m_flags.Head();  // the column steps' bars lie in it
-            double* const line = m_pCache[0];  // the cache starts at bar 0
             const CKData& series = *m_pKData;  // const: a writable bar would drop its columns
-            const KDATA* bars = series.GetData();
-            const double step = m_runStep, maximum = m_runMaximum;
-            double l = std::numeric_limits<double>::infinity(), h = -l;
-            bool broken = false;  // a value was not finite: that bar has none
-            Run run = m_run;
-            if (run.bar >= 0 && !RunMarked()) run = Run();  // rebuilt from the flags instead
+            Pass p{m_run, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), false};
+            if (p.run.bar >= 0 && !RunMarked()) p.run = Run();  // rebuilt from the flags instead
             // Nothing cached from start on and every bar in the cache: the run continues bar
             // after bar from the one at start, taking the high and low columns, with Continue's
             // and Restarted's steps and nothing else to ask at each bar.
@@ -1143,81 +1137,86 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                                          ? ColumnFor(series, CKData::fieldHigh, std::max(0, start - m_runDays), end)
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
-            const int stepped = cl ? start : end;  // the bars the general steps below take
-            for (int i = start; i <= stepped; ++i) {
-                PrefetchBar(bars, i);
-                double v;
-                if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
-                    v = line[i];
-                } else {
-                    if (run.bar != i) {
-                        if (run.bar >= 0 && run.bar == i - 1) {
-                            const bool restarted = !Continue(bars, step, maximum, run, i);
-                            if (restarted) run = Restarted(run, i);
-                            m_flags[size_t(i)] = FlagsOf(run, restarted);
-                            if (i < cacheEnd) line[i] = run.sar;
-                        } else {
-                            m_run = run;
-                            Resume(i);
-                            run = m_run;
-                        }
-                    }
-                    v = run.sar;
-                    if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
-                        if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
-                        broken = true;
-                        continue;
-                    }
-                }
-                l = v < l ? v : l;
-                h = v > h ? v : h;
-            }
-            if (cl) {
-                auto high = [ch](int j) { return ch[j]; };
-                auto low = [cl](int j) { return cl[j]; };
-                for (int i = start + 1; i <= end; ++i) {
-                    bool restarted = run.pending != 0;
-                    if (!restarted) {
-                        const double hp = ch[i - 1], lp = cl[i - 1];
-                        const double sar = run.rising ? run.sar + run.accel * (hp - run.sar) : run.sar - (run.sar - lp) * run.accel;
-                        if (__builtin_expect(std::isfinite(sar), 1)) {
-                            run.sar = sar;
-                            if (run.rising) {
-                                if (hp > run.highest) run.highest = hp, run.accel = std::min(run.accel + step, maximum);
-                                run.pending = cl[i] < run.sar;
-                            } else {
-                                if (lp < run.lowest) run.lowest = lp, run.accel = std::min(run.accel + step, maximum);
-                                run.pending = ch[i] > run.sar;
-                            }
-                            run.bar = i;
-                        } else {
-                            restarted = true;
-                        }
-                    }
-                    if (restarted) run = RestartedFrom(run, i, high, low);
-                    head[i] = FlagsOf(run, restarted);
-                    const double v = run.sar;
-                    // Not finite, or the bar's high or low is not: no value.
-                    const double all = v + ch[i] + cl[i];
-                    if (__builtin_expect(!(all - all == 0), 0)) {
-                        line[i] = std::numeric_limits<double>::quiet_NaN();
-                        broken = true;
-                        continue;
-                    }
-                    line[i] = v;
-                    l = v < l ? v : l;
-                    h = v > h ? v : h;
-                }
-            }
-            m_run = run;
+            StepBars(p, start, cl ? start : end, known, cacheEnd);
+            if (cl) StepColumns(p, ch, cl, start, end);
+            m_run = p.run;
             MarkRun();
-            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
-            any = h >= l;
-            if (any) lo = l, hi = h;
+            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), p.broken);
+            any = p.hi >= p.lo;
+            if (any) lo = p.lo, hi = p.hi;
         }
     }
     PutRange(lo, hi, -1, -1, min, max);
     return any;
+}
+
+// Bars start..stepped of a range pass by the general steps: cached bars read, the others
+// continued from the run, or resumed when it stands elsewhere.
+void CSAR::StepBars(Pass& p, int start, int stepped, int known, int cacheEnd) {
+    double* const line = m_pCache[0];  // the cache starts at bar 0
+    const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
+    const double step = m_runStep, maximum = m_runMaximum;
+    Run run = p.run;
+    double l = p.lo, h = p.hi;
+    for (int i = start; i <= stepped; ++i) {
+        PrefetchBar(bars, i);
+        double v;
+        if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
+            v = line[i];
+        } else {
+            if (run.bar != i) {
+                if (run.bar >= 0 && run.bar == i - 1) {
+                    const bool restarted = !Continue(bars, step, maximum, run, i);
+                    if (restarted) run = Restarted(run, i);
+                    m_flags[size_t(i)] = FlagsOf(run, restarted);
+                    if (i < cacheEnd) line[i] = run.sar;
+                } else {
+                    m_run = run;
+                    Resume(i);
+                    run = m_run;
+                }
+            }
+            v = run.sar;
+            if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
+                if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
+                p.broken = true;
+                continue;
+            }
+        }
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    p.run = run, p.lo = l, p.hi = h;
+}
+
+// Bars start+1..end of a range pass (none cached, all in the cache and the flags' head), the run
+// standing at start, from the high and low columns.
+void CSAR::StepColumns(Pass& p, const double* ch, const double* cl, int start, int end) {
+    unsigned char* const head = m_flags.Head();
+    double* const line = m_pCache[0];
+    const double step = m_runStep, maximum = m_runMaximum;
+    auto high = [ch](int j) { return ch[j]; };
+    auto low = [cl](int j) { return cl[j]; };
+    Run run = p.run;
+    double l = p.lo, h = p.hi;
+    bool broken = p.broken;
+    for (int i = start + 1; i <= end; ++i) {
+        const bool restarted = run.pending != 0 || !SarMaths::Step(step, maximum, run, i, high, low);
+        if (restarted) run = RestartedFrom(run, i, high, low);
+        head[i] = FlagsOf(run, restarted);
+        const double v = run.sar;
+        // Not finite, or the bar's high or low is not: no value.
+        const double all = v + ch[i] + cl[i];
+        if (__builtin_expect(!(all - all == 0), 0)) {
+            line[i] = std::numeric_limits<double>::quiet_NaN();
+            broken = true;
+            continue;
+        }
+        line[i] = v;
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    p.run = run, p.lo = l, p.hi = h, p.broken = broken;
 }
 
 // ---- DJ ----

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "analysis/runmark.h"
@@ -159,6 +160,29 @@ private:
     bool WalkLine(int start, int end, double* lo, double* hi);
 };
 
+// SAR's maths: the step of a run that holds bar t-1 with no reversal pending to bar t, from the
+// bars' highs and lows as high(j) and low(j) give them. A step that would leave the SAR not finite
+// (a broken bar) is not taken: false, the run unchanged, and it restarts instead.
+struct SarMaths {
+    template <class Run, class High, class Low>
+    __attribute__((always_inline)) static bool Step(double step, double maximum, Run& r, int t, const High& high,
+                                                    const Low& low) {
+        const double h = high(t - 1), l = low(t - 1);
+        const double sar = r.rising ? r.sar + r.accel * (h - r.sar) : r.sar - (r.sar - l) * r.accel;
+        if (__builtin_expect(!std::isfinite(sar), 0)) return false;
+        r.sar = sar;
+        if (r.rising) {
+            if (h > r.highest) r.highest = h, r.accel = std::min(r.accel + step, maximum);
+            r.pending = low(t) < r.sar;
+        } else {
+            if (l < r.lowest) r.lowest = l, r.accel = std::min(r.accel + step, maximum);
+            r.pending = high(t) > r.sar;
+        }
+        r.bar = t;
+        return true;
+    }
+};
+
 class CSAR : public CParamTech {
 public:
     enum { kDays, kInitialDirection, kBuy, kSell };  // ints
@@ -191,22 +215,11 @@ private:
     enum { kComputed = 1, kRising = 2, kPending = 4, kRestart = 8 };
     // One step of a run that holds bar t-1 with no reversal pending; false (and the run
     // unchanged) when it must restart at t instead.
-    // A step that would leave the SAR not finite (a broken bar) is not taken: the run restarts.
     static bool Continue(const KDATA* bars, double step, double maximum, Run& r, int t) {
         if (r.bar < 0 || r.bar != t - 1 || r.pending) return false;
-        const double h = bars[t - 1].high, l = bars[t - 1].low;
-        const double sar = r.rising ? r.sar + r.accel * (h - r.sar) : r.sar - (r.sar - l) * r.accel;
-        if (__builtin_expect(!std::isfinite(sar), 0)) return false;
-        r.sar = sar;
-        if (r.rising) {
-            if (h > r.highest) r.highest = h, r.accel = std::min(r.accel + step, maximum);
-            r.pending = bars[t].low < r.sar;
-        } else {
-            if (l < r.lowest) r.lowest = l, r.accel = std::min(r.accel + step, maximum);
-            r.pending = bars[t].high > r.sar;
-        }
-        r.bar = t;
-        return true;
+        return SarMaths::Step(
+            step, maximum, r, t, [bars](int j) { return double(bars[j].high); },
+            [bars](int j) { return double(bars[j].low); });
     }
     // The run that restarts at bar t after r (taken and returned by value, so that a loop can keep
     // its run in registers).
@@ -229,6 +242,14 @@ private:
     static unsigned char FlagsOf(const Run& r, bool restarted) {
         return (unsigned char)(kComputed | r.rising << 1 | r.pending << 2 | int(restarted) << 3);
     }
+    // A range pass's run, the range of its values so far and whether a bar had none.
+    struct Pass {
+        Run run;
+        double lo, hi;
+        bool broken;
+    };
+    void StepBars(Pass& p, int start, int stepped, int known, int cacheEnd);
+    void StepColumns(Pass& p, const double* ch, const double* cl, int start, int end);
     // Computes the bars after the last computed one up to index; the run then stands at index.
     void Resume(int index);
     void Record(const Run& r, bool restarted);
