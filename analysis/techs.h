@@ -70,6 +70,7 @@ struct BbiMaths {
     }
     static __m128d Value2(const __m128d* sums, const __m128d* days) {
         __m128d v = _mm_setzero_pd();
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) v = _mm_add_pd(v, _mm_div_pd(sums[j], days[j]));
         return _mm_mul_pd(v, _mm_set1_pd(0.25));
     }

@@ -46,15 +46,19 @@ template <class M, int C>
 void StepBlock(const double* p, const int* days, int b0, int c, int count, double* s, double* line,
                Spread* spread) {
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL);
+    // The day counts copied: the stores to the line, which may alias anything, would have them
+    // read again at every step.
+    int n[C];
     __m128d d[C], sum[C];
-    for (int j = 0; j < C; ++j) d[j] = _mm_set1_pd(days[j]), sum[j] = _mm_set1_pd(s[j]);
+    for (int j = 0; j < C; ++j) n[j] = days[j], d[j] = _mm_set1_pd(days[j]), sum[j] = _mm_set1_pd(s[j]);
     __m128d vsmall = huge, vlarge = zero;
     for (; c + 1 < count; c += 2) {
         const int t = b0 + c;
         const __m128d in = _mm_loadu_pd(p + t);
         __m128d q[C];
+#pragma GCC unroll 8
         for (int j = 0; j < C; ++j) {
-            const __m128d e = _mm_sub_pd(in, _mm_loadu_pd(p + t - days[j]));
+            const __m128d e = _mm_sub_pd(in, _mm_loadu_pd(p + t - n[j]));
             q[j] = _mm_add_pd(sum[j], _mm_add_pd(e, _mm_unpacklo_pd(zero, e)));
             sum[j] = _mm_unpackhi_pd(q[j], q[j]);
         }
