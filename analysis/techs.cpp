@@ -1369,107 +1369,35 @@ int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const Ma
 }  // namespace
 
 bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    double lo = 0, hi = 0;
-    int loBar = -1, hiBar = -1;
+    RangePass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
     EnsureParameters();
     SetFactors();
     const bool ranged = min || max || minBar || maxBar;  // filling the cache alone takes no range
     if (m_pKData && start >= 0) {
         end = std::min(end, m_pKData->GetSize() - 1);
-        double v[4] = {0, 0, 0, 0};
         int i = start;
         bool any = false;
         // The first bar that computes, then every later one continued from it (as with useLast).
         for (; i <= end && !any; ++i) {
-            if (!LoadComputed(i, v, 4) && !Calculate(&v[0], &v[1], &v[2], &v[3], i, false)) continue;
+            if (!LoadComputed(i, p.v, 4) && !Calculate(&p.v[0], &p.v[1], &p.v[2], &p.v[3], i, false)) continue;
             any = true;
-            lo = hi = v[2];
-            loBar = hiBar = i;
-            TakeMACDRange(v[2], v[3], i, &lo, &hi, &loBar, &hiBar);
+            p.lo = p.hi = p.v[2];
+            p.loBar = p.hiBar = i;
+            TakeMACDRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
         }
         if (i <= end) {
             const int from = i, known = m_nLastStored;
             const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-            double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
-            bool broken = false;  // a source value was not finite: that bar has none, and is passed over
             WithSource([&](const auto& price) {
-                double es = v[0], el = v[1], dif = v[2], dea = v[3];
-                // One bar of the two averages, the difference and its average.
-                auto step = [&](double p) { MacdMaths::Step(w, p, es, el, dif, dea); };
-                double l = lo, h = hi;
-                int lb = loBar, hb = hiBar;
-                const KDATA* bars = m_pKData->GetData();
-                if (i > known && !ranged) {
-                    // Nothing further is cached: the averages alone, each line written plainly, two
-                    // bars at a time.
-                    const int stored = std::min(end, cacheEnd - 1);
-                    double* const l0 = lines[0];
-                    double* const l1 = lines[1];
-                    double* const l2 = lines[2];
-                    double* const l3 = lines[3];
-                    bool bad = false;
-                    auto one = [&](int t) {
-                        const double p = price(t);
-                        if (__builtin_expect(!std::isfinite(p), 0)) {
-                            if (t <= stored)
-                                l0[t] = l1[t] = l2[t] = l3[t] = p;
-                            else
-                                TailStore(t, es, el, dif, dea);
-                            bad = true;
-                            return;
-                        }
-                        step(p);
-                        if (t <= stored)
-                            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
-                        else
-                            TailStore(t, es, el, dif, dea);
-                    };
-                    // Pairs of bars while both prices are finite, the state in registers there.
-                    while (i <= stored) {
-                        double run[4] = {es, el, dif, dea};
-                        i = MacdPairs(price, bars, i, stored, w, run, lines);
-                        es = run[0], el = run[1], dif = run[2], dea = run[3];
-                        if (i <= stored) one(i++);  // a broken price, or the last bar
-                    }
-                    for (; i <= end; ++i) {
-                        PrefetchBar(bars, i);
-                        one(i);
-                    }
-                    broken = bad;
-                }
-                for (; i <= end; ++i) {
-                    PrefetchBar(bars, i);
-                    if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
-                        IsComputed(3, i)) {
-                        es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
-                    } else {
-                        // The steps of Step, in the same order.
-                        const double p = price(i);
-                        if (__builtin_expect(!std::isfinite(p), 0)) {
-                            if (i < cacheEnd)
-                                lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = p;
-                            else
-                                TailStore(i, es, el, dif, dea);
-                            broken = true;
-                            continue;
-                        }
-                        step(p);
-                        if (i < cacheEnd)
-                            lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
-                        else
-                            TailStore(i, es, el, dif, dea);
-                    }
-                    TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
-                }
-                lo = l, hi = h, loBar = lb, hiBar = hb;
-                v[0] = es, v[1] = el, v[2] = dif, v[3] = dea;
+                if (i > known && !ranged) i = FreshBars(price, p, i, end, cacheEnd);
+                WalkBars(price, p, i, end, known, cacheEnd);
             });
-            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), broken);
+            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
         }
         // The lines of the last bar, for bars appended later.
-        if (any && end >= 0 && AllFinite(v, 4)) KeepTail(end, v);
+        if (any && end >= 0 && AllFinite(p.v, 4)) KeepTail(end, p.v);
     }
+    double lo = p.lo, hi = p.hi;
     lo -= std::fabs(lo) * 0.02;
     if (std::fabs(lo) < 0.0001) lo = -0.01;
     hi += std::fabs(hi) * 0.02;
@@ -1477,9 +1405,93 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (hi - lo < 0.03) hi = lo + 0.05;
     if (min) *min = lo;
     if (max) *max = hi;
-    if (minBar) *minBar = loBar;
-    if (maxBar) *maxBar = hiBar;
+    if (minBar) *minBar = p.loBar;
+    if (maxBar) *maxBar = p.hiBar;
     return true;
+}
+
+// Bars i..end with nothing further cached and no range asked: the averages alone, each line
+// written plainly (past the cache, to the tail), two bars at a time while both prices are finite.
+// Returns the bar after end.
+template <class Source>
+int CMACD::FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd) {
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
+    const int stored = std::min(end, cacheEnd - 1);
+    double* const l0 = lines[0];
+    double* const l1 = lines[1];
+    double* const l2 = lines[2];
+    double* const l3 = lines[3];
+    bool bad = false;
+    auto one = [&](int t) {
+        const double x = price(t);
+        if (__builtin_expect(!std::isfinite(x), 0)) {
+            if (t <= stored)
+                l0[t] = l1[t] = l2[t] = l3[t] = x;
+            else
+                TailStore(t, es, el, dif, dea);
+            bad = true;
+            return;
+        }
+        MacdMaths::Step(w, x, es, el, dif, dea);
+        if (t <= stored)
+            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
+        else
+            TailStore(t, es, el, dif, dea);
+    };
+    while (i <= stored) {
+        double run[4] = {es, el, dif, dea};
+        i = MacdPairs(price, bars, i, stored, w, run, lines);
+        es = run[0], el = run[1], dif = run[2], dea = run[3];
+        if (i <= stored) one(i++);  // a broken price, or the last bar
+    }
+    for (; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        one(i);
+    }
+    p.broken = bad;
+    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
+    return i;
+}
+
+// Bars i..end, some of them cached: the cached read, the others stepped (a source value that is
+// not finite passed over), with the range of the difference and its average.
+template <class Source>
+void CMACD::WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd) {
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
+    double l = p.lo, h = p.hi;
+    int lb = p.loBar, hb = p.hiBar;
+    for (; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
+            IsComputed(3, i)) {
+            es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
+        } else {
+            // The steps of Step, in the same order.
+            const double x = price(i);
+            if (__builtin_expect(!std::isfinite(x), 0)) {
+                if (i < cacheEnd)
+                    lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = x;
+                else
+                    TailStore(i, es, el, dif, dea);
+                p.broken = true;
+                continue;
+            }
+            MacdMaths::Step(w, x, es, el, dif, dea);
+            if (i < cacheEnd)
+                lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
+            else
+                TailStore(i, es, el, dif, dea);
+        }
+        TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
+    }
+    p.lo = l, p.hi = h, p.loBar = lb, p.hiBar = hb;
+    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
 }
 
 int CMACD::GetSignal(int index, int* reason) {

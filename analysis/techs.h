@@ -374,6 +374,18 @@ protected:
     virtual int WarmUpStart(int index);
     // The weights of the three day counts (taken again only when a count changed).
     void SetFactors();
+    // A range pass: the four lines at the bar it stands at, the range so far and whether a bar
+    // had no value.
+    struct RangePass {
+        double v[4];
+        double lo, hi;
+        int loBar, hiBar;
+        bool broken;
+    };
+    template <class Source>
+    int FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd);
+    template <class Source>
+    void WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd);
     // New-value and old-value weights of the short, long and signal averages, and the day counts
     // they were made from.
     double m_fNew[3] = {0, 0, 0};
