@@ -93,7 +93,7 @@ void SumRange(const Price& price, const KDATA* bars, const int* days, int start,
 // the largest finite volume of the block in *top and whether an average was not finite.
 // volume(t) gives bar t's volume; bars (null: none) are the records it reads, to be asked ahead.
 template <int C, class Volume>
-bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, const double* divisor,
+bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days,
                     double* const* lines, int i, int stop, double* top, bool* broken) {
     double s[C], l[C], h[C];
     double* out[C];
@@ -101,10 +101,10 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
         CWindowSum w;
         s[j] = l[j] = h[j] = w.Start(i, days[j], volume);
         out[j] = lines[j];
-        out[j][i] = s[j] / divisor[j];
+        out[j][i] = MaMaths::Value(s[j], days[j]);
     }
     // Two day counts (the usual 5 and 10) share one division.
-    const __m128d pair = _mm_set_pd(divisor[C > 1 ? 1 : 0], divisor[0]);
+    const __m128d pair = _mm_set_pd(days[C > 1 ? 1 : 0], days[0]);
     double most = *top;
     for (int t = i; t <= stop; ++t) {
         if (bars) CTechnique::PrefetchBar(bars, t);
@@ -118,11 +118,11 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
             h[j] = s[j] > h[j] ? s[j] : h[j];
         }
         if constexpr (C == 2) {
-            const __m128d q = _mm_div_pd(_mm_set_pd(s[1], s[0]), pair);
+            const __m128d q = MaMaths::Value2(_mm_set_pd(s[1], s[0]), pair);
             _mm_storel_pd(out[0] + t, q);
             _mm_storeh_pd(out[1] + t, q);
         } else {
-            for (int j = 0; j < C; ++j) out[j][t] = s[j] / divisor[j];
+            for (int j = 0; j < C; ++j) out[j][t] = MaMaths::Value(s[j], days[j]);
         }
     }
     bool bad = false;
@@ -1706,7 +1706,7 @@ bool CVOLUME::Calculate(double* v, int index, int days, bool useLast) {
         return true;
     }
     const KDATA* bars = m_pKData->GetData();
-    const double ma = RunFor(days).At(index, days, [bars](int t) { return double(bars[t].volume); }) / days;
+    const double ma = MaMaths::Value(RunFor(days).At(index, days, [bars](int t) { return double(bars[t].volume); }), days);
     if (!std::isfinite(ma)) return false;
     if (line >= 0) StoreLine(line, index, ma);
     if (v) *v = ma;
@@ -1787,13 +1787,11 @@ template <class Volume>
 bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, int end, double* max) {
     // The lines that have a cache line (the first five distinct day counts).
     int days[kLines], line[kLines], count = 0;
-    double divisor[kLines];
     double* values[kLines];
     const int cacheEnd = OpenLines(0) ? CacheEnd() : 0;
     for (int d = 0; d < m_days.GetSize() && d < kLines; ++d) {
         if (DayCacheLine(m_days, int(m_days[d])) != d || !UseLine(d)) continue;
         days[count] = int(m_days[d]);
-        divisor[count] = days[count];
         values[count] = m_pCache[d];
         line[count] = d;
         ++count;
@@ -1804,7 +1802,7 @@ bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, in
     bool broken = false;  // a value was not finite: that bar has none
     auto emit = [&](int i, int j, double sum) {
         if (i > known || !IsComputed(line[j], i)) {
-            const double ma = sum / divisor[j];
+            const double ma = MaMaths::Value(sum, days[j]);
             broken |= !std::isfinite(ma);
             values[j][i] = ma;
         }
@@ -1822,7 +1820,7 @@ bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, in
             if (whole > start) RunWindowSums<C>(volume, days, start, std::min(last, whole - 1), emit, done);
             for (int i = whole; i <= last; i += CWindowSum::kRefresh) {
                 const int stop = std::min(last, i + CWindowSum::kRefresh - 1);
-                if (!VolumeAverages<C>(volume, bars, days, divisor, values, i, stop, &top, &broken))
+                if (!VolumeAverages<C>(volume, bars, days, values, i, stop, &top, &broken))
                     RunWindowSums<C>(volume, days, i, stop, emit, done);
             }
         }))

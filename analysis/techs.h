@@ -458,6 +458,7 @@ private:
     int m_nRunCount = 0;
 };
 
+// VOLUME's lines are the simple averages of the volume over their day counts: MaMaths' Value.
 class CVOLUME : public CParamTech {
 public:
     enum { kDivBuy, kDivSell, kTrendBuy, kTrendSell };
