@@ -40,30 +40,15 @@ void StepTo(CWindowSum& w, int j, int to, const Term& term, const Out& out) {
     }
 }
 
-// Whether every term of bars from..stop is finite: then a sum that was finite before them stays
-// finite over them, whichever way it is stepped, and so does every value. (x - x is 0 for a finite
-// x, NaN otherwise; the bits of two bars at a time are gathered.)
-template <class Term>
-bool TermsFinite(const Term& term, int from, int stop) {
-    __m128d nan = _mm_setzero_pd();
-    int t = from;
-    for (; t < stop; t += 2) {
-        const __m128d x = _mm_set_pd(term(t + 1), term(t));
-        nan = _mm_or_pd(nan, _mm_sub_pd(x, x));
-    }
-    if (t == stop) {
-        const __m128d x = _mm_set1_pd(term(t));
-        nan = _mm_or_pd(nan, _mm_sub_pd(x, x));
-    }
-    return _mm_movemask_pd(_mm_cmpeq_pd(nan, _mm_setzero_pd())) == 3;
-}
-
-// The block from..stop of C finite sums with finite terms: two bars at a time, each sum's two new
-// values written; the extremes of each sum over the block (lanes) into lo and hi. Everything a bar
-// uses is held in registers.
+// The block from..stop of C finite sums, two bars at a time, each sum's two new values written,
+// until a bar whose term is not finite: a sum that was finite before the bars it took stays finite
+// over them, whichever way it is stepped, and so does every value, while no value of a window that
+// holds such a term is written (that bar has none, and its value is left alone). The extremes of
+// each sum over the bars taken (lanes) go into lo and hi. Returns the last bar taken. Everything a
+// bar uses is held in registers.
 template <class M, int C, class Term>
-__attribute__((always_inline)) inline void StepPairs(const Term& termOf, const int* days, double* sums, int from,
-                                                     int stop, const Out& out, __m128d* lows, __m128d* highs) {
+__attribute__((always_inline)) inline int StepPairs(const Term& termOf, const int* days, double* sums, int from,
+                                                    int stop, const Out& out, __m128d* lows, __m128d* highs) {
     // A copy whose address never escapes: the stores to the lines, which may alias anything, do
     // not make the loop read the term's column pointer again.
     const Term term = termOf;
@@ -78,6 +63,7 @@ __attribute__((always_inline)) inline void StepPairs(const Term& termOf, const i
     int t = from;
     for (; t < stop; t += 2) {
         const double a = term(t), b = term(t + 1);
+        if (__builtin_expect(!((a - a) + (b - b) == 0), 0)) break;  // x - x is NaN unless x is finite
 #pragma GCC unroll 8
         for (int j = 0; j < C; ++j) {
             const double x = s[j] + (a - term(t - n[j]));
@@ -89,7 +75,7 @@ __attribute__((always_inline)) inline void StepPairs(const Term& termOf, const i
             _mm_storeu_pd(line[j] + t, M::Value2(p, ns[j]));
         }
     }
-    if (t == stop) {
+    if (t == stop && term(t) - term(t) == 0) {
         const double a = term(t);
         for (int j = 0; j < C; ++j) {
             s[j] += a - term(t - n[j]);
@@ -98,16 +84,19 @@ __attribute__((always_inline)) inline void StepPairs(const Term& termOf, const i
             hi[j] = _mm_max_pd(p, hi[j]);
             line[j][t] = M::Value(s[j], n[j]);
         }
+        ++t;
     }
     for (int j = 0; j < C; ++j) sums[j] = s[j], lows[j] = lo[j], highs[j] = hi[j];
+    return t - 1;
 }
 
 inline double Low(__m128d v) { return std::min(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); }
 inline double High(__m128d v) { return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); }
 
-// The block from..stop stepped without the check, its values written; then each sum's block is
-// taken when no check would have failed in it, else stepped again with Next (its values written
-// again: every one is finite).
+// The block from..stop stepped without the check, its values written, up to a term that is not
+// finite; then each sum's bars taken are taken when no check would have failed in them, else
+// stepped again with Next (their values written again: every one is finite). The bars after go by
+// Next.
 template <class M, int C, class Term>
 void Block(CWindowSum* w, int from, int stop, const Term& term, const Out& out) {
     double s[C];
@@ -118,24 +107,26 @@ void Block(CWindowSum* w, int from, int stop, const Term& term, const Out& out) 
         lo[j] = _mm_set1_pd(std::numeric_limits<double>::infinity());
         hi[j] = _mm_set1_pd(w[j].GetPeak());
     }
-    StepPairs<M, C>(term, days, s, from, stop, out, lo, hi);
-    for (int j = 0; j < C; ++j) {
+    const int taken = StepPairs<M, C>(term, days, s, from, stop, out, lo, hi);
+    for (int j = 0; j < C && taken >= from; ++j) {
         const double l = Low(lo[j]), h = High(hi[j]);
         const bool held = !std::isnan(s[j]) && l > 0 && l >= h * (1.0 / 16);
         if (__builtin_expect(!held, 0)) {
-            StepTo<M>(w[j], j, stop, term, out);
+            StepTo<M>(w[j], j, taken, term, out);
             continue;
         }
-        w[j].Stepped(stop, s[j], h);
-        std::memset(out.got[j] + from, 1, size_t(stop - from + 1));
+        w[j].Stepped(taken, s[j], h);
+        std::memset(out.got[j] + from, 1, size_t(taken - from + 1));
     }
+    if (__builtin_expect(taken < stop, 0))
+        for (int j = 0; j < C; ++j) StepTo<M>(w[j], j, stop, term, out);
 }
 
 }  // namespace window_lines
 
 // Moves C sums (w[j].GetBar() alike, each over its own day count) on to bar `to`, writing each bar's
-// values. A bar where some sum takes its own refresh, and a block after a sum that is not finite
-// or with a term that is not, go by Next alone.
+// values. A bar where some sum takes its own refresh, a block after a sum that is not finite and
+// the bars of a block from a term that is not, go by Next alone.
 template <class M, int C, class Term>
 void WalkWindowLines(CWindowSum* w, int to, const Term& term, double* const* line, unsigned char* const* got) {
     using namespace window_lines;
@@ -146,7 +137,7 @@ void WalkWindowLines(CWindowSum* w, int to, const Term& term, double* const* lin
         bool finite = true;
         for (int j = 0; j < C; ++j) stop = std::min(stop, w[j].BlockEnd()), finite &= std::isfinite(w[j].GetSum());
         if (stop < from) stop = from, finite = false;
-        if (finite && TermsFinite(term, from, stop)) {
+        if (finite) {
             Block<M, C>(w, from, stop, term, out);
             continue;
         }
