@@ -1585,7 +1585,7 @@ namespace {
 // bar: no value while it is in the window). Whole numbers: the count moves without drift.
 constexpr int kPsyBad = 1 << 16;
 inline int PsyTerm(double now, double before) {
-    return (now > before ? 1 : 0) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
+    return PsyMaths::Rose(now, before) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
 }
 }  // namespace
 
@@ -1612,7 +1612,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     m_nRunBar = index;
     m_nRunDays = n;
     if (m_nRunCount >= kPsyBad) return false;
-    double psy = m_nRunCount * 100.0 / n;
+    double psy = PsyMaths::Value(m_nRunCount, n);
     StoreComputed(index, &psy, 1);
     if (v) *v = psy;
     return true;
@@ -1646,7 +1646,7 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             WithPrices(*m_pKData, [&](const auto& price) {
                 // The rises alone, and beside them the last bar whose price is not finite: a bar
                 // has PsyTerm's count while that bar is before its window's prices (bars i - n..i).
-                auto rose = [&price](int t) { return price(t) > price(t - 1) ? 1 : 0; };
+                auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };
                 const KDATA* bars = m_pKData->GetData();
                 const double none = std::numeric_limits<double>::quiet_NaN();
                 int count = 0, bad = -1;
@@ -1656,13 +1656,13 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                     if (!(p - p == 0)) bad = t;
                 }
                 broken = bad >= 0;
-                line[first] = bad < first - n ? count * 100.0 / n : none;
+                line[first] = bad < first - n ? PsyMaths::Value(count, n) : none;
                 for (int i = first + 1; i <= end; ++i) {
                     PrefetchBar(bars, i);
                     const double p = price(i);
                     count += rose(i) - rose(i - n);
                     bad = p - p == 0 ? bad : i;
-                    line[i] = bad < i - n ? count * 100.0 / n : none;
+                    line[i] = bad < i - n ? PsyMaths::Value(count, n) : none;
                 }
                 broken |= bad >= 0;
                 // As PsyTerm counts it, for the bars that go on from it.

@@ -440,6 +440,13 @@ public:
     using CTechnique::Calculate;
 };
 
+// PSY's maths: a bar rises when its price is above the one before; the line is the share of
+// rising bars in the window, in percent.
+struct PsyMaths {
+    static int Rose(double now, double before) { return now > before ? 1 : 0; }
+    static double Value(int rises, int days) { return rises * 100.0 / days; }
+};
+
 class CPSY : public CParamTech {
 public:
     enum { kDays, kBuy, kSell };
