@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/window_column.h"
+#include "analysis/passes/window_lines.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "store/database.h"
@@ -31,14 +33,6 @@ struct SumBlock {
     double sum;        // at the block's last bar
     bool Held() const { return !std::isnan(sum) && low > 0 && low >= high * (1.0 / 16); }
 };
-
-// to[k] = from[k] / d for k < n, two quotients to an instruction (each the same as alone).
-void DivideAll(const double* from, double* to, int n, double d) {
-    const __m128d by = _mm_set1_pd(d);
-    int k = 0;
-    for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_div_pd(_mm_loadu_pd(from + k), by));
-    for (; k < n; ++k) to[k] = from[k] / d;
-}
 
 // The first bar of every window of days[0..C-1] whole, from first on.
 template <int C>
@@ -72,11 +66,34 @@ bool SumExtremes(const Price& price, const KDATA* bars, const int* days, int i, 
     return true;
 }
 
+// The extremes of C window sums of price over start..end (each days[j] bars) folded into lo[j]
+// and hi[j]: a block of CWindowSum::kRefresh bars at a time without the per-bar check where every
+// window is whole and SumExtremes finds none would have failed, else with RunWindowSums.
+template <int C, class Price>
+void SumRange(const Price& price, const KDATA* bars, const int* days, int start, int end, double* lo, double* hi) {
+    auto emit = [&](int, int j, double sum) {
+        lo[j] = sum < lo[j] ? sum : lo[j];
+        hi[j] = sum > hi[j] ? sum : hi[j];
+    };
+    auto fetch = [bars](int i) { CTechnique::PrefetchBar(bars, i); };
+    const int whole = WholeFrom<C>(days, start);
+    if (whole > start) RunWindowSums<C>(price, days, start, std::min(end, whole - 1), emit, fetch);
+    for (int i = whole; i <= end; i += CWindowSum::kRefresh) {
+        const int stop = std::min(end, i + CWindowSum::kRefresh - 1);
+        double l[C], h[C];
+        if (!SumExtremes<C>(price, bars, days, i, stop, l, h)) {
+            RunWindowSums<C>(price, days, i, stop, emit, fetch);
+            continue;
+        }
+        for (int j = 0; j < C; ++j) emit(i, j, l[j]), emit(i, j, h[j]);
+    }
+}
+
 // The averages of C window sums of the volume over the block i..stop, written to lines[j][t], with
 // the largest finite volume of the block in *top and whether an average was not finite.
 // volume(t) gives bar t's volume; bars (null: none) are the records it reads, to be asked ahead.
 template <int C, class Volume>
-bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, const double* divisor,
+bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days,
                     double* const* lines, int i, int stop, double* top, bool* broken) {
     double s[C], l[C], h[C];
     double* out[C];
@@ -84,10 +101,10 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
         CWindowSum w;
         s[j] = l[j] = h[j] = w.Start(i, days[j], volume);
         out[j] = lines[j];
-        out[j][i] = s[j] / divisor[j];
+        out[j][i] = MaMaths::Value(s[j], days[j]);
     }
     // Two day counts (the usual 5 and 10) share one division.
-    const __m128d pair = _mm_set_pd(divisor[C > 1 ? 1 : 0], divisor[0]);
+    const __m128d pair = _mm_set_pd(days[C > 1 ? 1 : 0], days[0]);
     double most = *top;
     for (int t = i; t <= stop; ++t) {
         if (bars) CTechnique::PrefetchBar(bars, t);
@@ -101,11 +118,11 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
             h[j] = s[j] > h[j] ? s[j] : h[j];
         }
         if constexpr (C == 2) {
-            const __m128d q = _mm_div_pd(_mm_set_pd(s[1], s[0]), pair);
+            const __m128d q = MaMaths::Value2(_mm_set_pd(s[1], s[0]), pair);
             _mm_storel_pd(out[0] + t, q);
             _mm_storeh_pd(out[1] + t, q);
         } else {
-            for (int j = 0; j < C; ++j) out[j][t] = s[j] / divisor[j];
+            for (int j = 0; j < C; ++j) out[j][t] = MaMaths::Value(s[j], days[j]);
         }
     }
     bool bad = false;
@@ -118,6 +135,38 @@ bool VolumeAverages(const Volume& volume, const KDATA* bars, const int* days, co
     *top = most;
     *broken |= bad;
     return true;
+}
+
+// Day count n's walk begun as CMA::Calculate begins it: summed afresh from its first whole window
+// on until a bar has a value, written to line and got. False when no bar up to `to` has one.
+template <class Price>
+bool StartWalk(CWindowSum& w, int n, int from, int to, const Price& price, double* line, unsigned char* got) {
+    for (int i = std::max(from, n - 1); n > 0 && i <= to; ++i) {
+        const double ma = MaMaths::Value(w.Start(i, n, price), n);
+        if (std::isfinite(ma)) {
+            line[i] = ma, got[i] = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The begun walks of day counts ds[0..g-1] (g at most 5) moved on to bar `to` in one pass, once
+// each stepped to the bar the furthest stands at; their lines are out[d] and valid[d] from bar first.
+template <class Price>
+void WalkOn(CWindowSum* walks, const int* ds, int g, int to, const Price& price, double* const* out,
+            unsigned char* const* valid, int first) {
+    CWindowSum w[5];
+    double* line[5];
+    unsigned char* got[5];
+    int at = -1;
+    for (int j = 0; j < g; ++j) {
+        w[j] = walks[ds[j]], line[j] = out[ds[j]] - first, got[j] = valid[ds[j]] - first;
+        at = std::max(at, w[j].GetBar());
+    }
+    for (int j = 0; j < g; ++j) window_lines::StepTo<MaMaths>(w[j], j, at, price, {line, got});
+    WithSumCount(g, [&](auto c) { WalkWindowLines<MaMaths, decltype(c)::value>(w, to, price, line, got); });
+    for (int j = 0; j < g; ++j) walks[ds[j]] = w[j];
 }
 
 }  // namespace
@@ -152,13 +201,13 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
             // A broken price has no value, and the average goes on past it.
             const double p = Price(k, index);
             if (!std::isfinite(p)) return false;
-            *v = 2 * p / (days + 1) + (days - 1) * *v / (days + 1);
+            *v = MaMaths::Exponential(p, *v, days);
             return true;
         }
         if (type == typeSimple) {
             Run& r = m_runs[days & (kRuns - 1)];
             if (r.days == days && r.type == typeSimple && r.sum.GetBar() >= 0 && r.sum.GetBar() == index - 1) {
-                const double ma = r.sum.Next(price) / days;
+                const double ma = MaMaths::Value(r.sum.Next(price), days);
                 if (!std::isfinite(ma)) return false;
                 *v = ma;
                 return true;
@@ -170,7 +219,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
     if (m_ints[kType] == typeExponential) {
         if (!std::isfinite(Price(k, index))) return false;
         if (useLast && v && index > 0) {
-            *v = 2 * Price(k, index) / (days + 1) + (days - 1) * *v / (days + 1);
+            *v = MaMaths::Exponential(Price(k, index), *v, days);
             return true;
         }
         // Run from bar 0, or on from the last bar this day count reached: the same steps, each
@@ -182,7 +231,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
         for (++t; t <= index; ++t) {
             const double p = Price(k, t);
             if (!std::isfinite(e)) e = p;
-            if (std::isfinite(p)) e = 2 * p / (days + 1) + (days - 1) * e / (days + 1);
+            if (std::isfinite(p)) e = MaMaths::Exponential(p, e, days);
         }
         r.bar = index;
         r.value = e;
@@ -193,7 +242,7 @@ bool CMA::Calculate(double* v, int index, int days, bool useLast) {
     }
     // Summed afresh; a walk that continues from here steps the running sum.
     Run& r = TakeRun(days, typeSimple);
-    const double ma = r.sum.Start(index, days, price) / days;
+    const double ma = MaMaths::Value(r.sum.Start(index, days, price), days);
     if (!std::isfinite(ma)) return false;
     if (v) *v = ma;
     return true;
@@ -206,74 +255,34 @@ bool CMA::GetDaysRange(const CSPDWordArray& days, int first, int last, double* c
     if (m_ints[kType] != typeSimple) return CTechnique::GetDaysRange(days, first, last, out, valid);
     const CKData& k = *m_pKData;
     const int from = std::max(first, 0), to = std::min(last, k.GetSize() - 1);
+    const int count = days.GetSize();
+    std::vector<CWindowSum>& w = m_walks;
+    w.resize(size_t(std::max(count, 1)));
     bool any = false;
     WithPriceColumn(k, from, to, [&](const auto& price) {
         // Each day count as Calculate walks it: summed afresh until a bar has a value, then stepped
-        // on. The day counts that begin together on distinct runs step on in one pass.
-        const int count = days.GetSize();
-        std::vector<CWindowSum>& w = m_walks;
-        w.resize(size_t(std::max(count, 1)));
-        auto put = [&](int d, int from, int n, const double* sums, bool positive) {
-            const int m = int(days[d]);
-            double* const line = out[d] - first;
-            unsigned char* const got = valid[d] - first;
-            if (positive) {
-                // Finite sums over a day count of at least 1: every average is finite.
-                DivideAll(sums, line + from, n, m);
-                std::memset(got + from, 1, size_t(n));
-                return;
-            }
-            for (int k = 0; k < n; ++k) {
-                const double ma = sums[k] / m;
-                if (std::isfinite(ma)) line[from + k] = ma, got[from + k] = 1;
-            }
-        };
-        bool walking[5] = {false, false, false, false, false};  // walk d began (past five: walked at once)
-        bool together = count >= 1 && count <= 5, began = false;
-        int at = -1;  // the bar every walk stands at, when they stand alike
+        // on; up to five that have begun step on together. The walks flag every bar from their
+        // first value to `to`; the flags around them are cleared.
+        int group[5], begun = 0;
         for (int d = 0; d < count; ++d) {
-            std::memset(valid[d], 0, size_t(last - first + 1));
-            const int n = int(days[d]);
-            int i = std::max(from, n - 1);
-            for (int e = 0; e < d && together; ++e)
-                together = (int(days[e]) & (kRuns - 1)) != (n & (kRuns - 1));
-            if (n <= 0 || i > to) {
-                together = false;
+            if (!StartWalk(w[size_t(d)], int(days[d]), from, to, price, out[d] - first, valid[d] - first)) {
+                std::memset(valid[d], 0, size_t(last - first + 1));
                 continue;
             }
-            double* const line = out[d] - first;
-            unsigned char* const got = valid[d] - first;
-            bool have = false;
-            for (; i <= to && !have; ++i) {
-                const double ma = w[size_t(d)].Start(i, n, price) / n;
-                if (std::isfinite(ma)) line[i] = ma, got[i] = 1, have = true;
-            }
-            together = together && have && (!began || w[size_t(d)].GetBar() == at);
-            at = w[size_t(d)].GetBar();
-            began = true;
-            any = any || have;
-            if (d < 5) walking[d] = have;
-            else if (have)
-                w[size_t(d)].Walk(to, price, [&, d](int from, int n, const double* sums, bool positive) {
-                    put(d, from, n, sums, positive);
-                });
+            std::memset(valid[d], 0, size_t(w[size_t(d)].GetBar() - first));
+            std::memset(valid[d] + (to - first + 1), 0, size_t(last - to));
+            any = true;
+            group[begun++] = d;
+            if (begun == 5) WalkOn(w.data(), group, begun, to, price, out, valid, first), begun = 0;
         }
-        if (together)
-            WithSumCount(count, [&](auto c) { together = CWindowSum::WalkTogether<decltype(c)::value>(w.data(), to, price, put); });
-        if (!together) {
-            for (int d = 0; d < std::min(count, 5); ++d)
-                if (walking[d])
-                    w[size_t(d)].Walk(to, price, [&put, d](int from, int n, const double* sums, bool positive) {
-                        put(d, from, n, sums, positive);
-                    });
-        }
-        // The runs keep where each walk stands, in the order the day counts come.
-        for (int d = 0; d < count; ++d) {
-            const int n = int(days[d]);
-            if (n <= 0 || std::max(from, n - 1) > to) continue;
-            TakeRun(n, typeSimple).sum = w[size_t(d)];
-        }
+        if (begun) WalkOn(w.data(), group, begun, to, price, out, valid, first);
     });
+    // The runs keep where each walk stands, in the order the day counts come.
+    for (int d = 0; d < count; ++d) {
+        const int n = int(days[d]);
+        if (n <= 0 || std::max(from, n - 1) > to) continue;
+        TakeRun(n, typeSimple).sum = w[size_t(d)];
+    }
     return any;
 }
 
@@ -288,85 +297,74 @@ int CMA::GetSignal(int index, int* reason) {
 bool CMA::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     EnsureParameters();
     if (!m_pKData || m_days.GetSize() == 0) return GetMinMaxInfoMA(start, end, min, max, this, m_days);
-    const CKData& k = *m_pKData;
     start = std::max(start, 0);
-    end = std::min(end, k.GetSize() - 1);
+    end = std::min(end, m_pKData->GetSize() - 1);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    bool any = false;
-    if (m_ints[kType] == typeExponential) {
-        for (int d = 0; d < m_days.GetSize(); ++d) {
-            const int n = int(m_days[d]);
-            int i = std::max(start, n - 1);
-            if (i > end) continue;
-            double v = 0;
-            while (i <= end && !Calculate(&v, i, n, false)) ++i;
-            if (i > end) continue;
-            for (;;) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                any = true;
-                // A broken price has no value and is passed over.
-                double p = 0;
-                while (++i <= end && !std::isfinite(p = Price(k, i))) {
-                }
-                if (i > end) {
-                    // The run of this day count stands at the last bar, for bars appended later.
-                    Run& r = TakeRun(n, typeExponential);
-                    r.bar = end;
-                    r.value = v;
-                    r.mark.Take(k, end);
-                    break;
-                }
-                v = 2 * p / (n + 1) + (n - 1) * v / (n + 1);
-            }
-        }
-    } else {
-        // Up to five day counts at a time share one pass over the bars.
-        for (int d = 0; d < m_days.GetSize(); d += 5) {
-            const int count = std::min(5, m_days.GetSize() - d);
-            int days[5];
-            double divisor[5];
-            for (int j = 0; j < count; ++j) days[j] = int(m_days[d + j]), divisor[j] = days[j];
-            const KDATA* bars = k.GetData();
-            // The extremes of each day count's sums, each in its own registers; divided once at the
-            // end (a division by the positive day count keeps the order of the sums, so the extreme
-            // averages are those of the extreme sums, to the bit).
-            double sumLo[5], sumHi[5];
-            for (int j = 0; j < 5; ++j) sumLo[j] = std::numeric_limits<double>::infinity(), sumHi[j] = -sumLo[j];
-            WithPrices(k, [&](const auto& price) {
-                WithSumCount(count, [&](auto c) {
-                    constexpr int C = decltype(c)::value;
-                    auto emit = [&](int, int j, double sum) {
-                        sumLo[j] = sum < sumLo[j] ? sum : sumLo[j];
-                        sumHi[j] = sum > sumHi[j] ? sum : sumHi[j];
-                    };
-                    auto fetch = [bars](int i) { PrefetchBar(bars, i); };
-                    const int whole = WholeFrom<C>(days, start);
-                    if (whole > start) RunWindowSums<C>(price, days, start, std::min(end, whole - 1), emit, fetch);
-                    for (int i = whole; i <= end; i += CWindowSum::kRefresh) {
-                        const int stop = std::min(end, i + CWindowSum::kRefresh - 1);
-                        double l[C], h[C];
-                        if (!SumExtremes<C>(price, bars, days, i, stop, l, h)) {
-                            RunWindowSums<C>(price, days, i, stop, emit, fetch);
-                            continue;
-                        }
-                        for (int j = 0; j < C; ++j) emit(i, j, l[j]), emit(i, j, h[j]);
-                    }
-                });
-            });
-            for (int j = 0; j < count; ++j) {
-                if (end < std::max(start, days[j] - 1)) continue;  // no window of this count is whole
-                any = true;
-                const double l = sumLo[j] / divisor[j], h = sumHi[j] / divisor[j];
-                lo = l < lo ? l : lo;
-                hi = h > hi ? h : hi;
-            }
-        }
-    }
+    const bool any = m_ints[kType] == typeExponential ? ExponentialRange(start, end, &lo, &hi)
+                                                      : SimpleRange(start, end, &lo, &hi);
     // A broken price made a window's average infinite: the bar by bar walk passes over it.
     if (any && (!std::isfinite(lo) || !std::isfinite(hi))) return GetMinMaxInfoMA(start, end, min, max, this, m_days);
     if (!any) lo = hi = 0;
     PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// The exponential averages of every day count over start..end into *lo and *hi; each run is left
+// at the last bar, for bars appended later.
+bool CMA::ExponentialRange(int start, int end, double* lo, double* hi) {
+    const CKData& k = *m_pKData;
+    bool any = false;
+    for (int d = 0; d < m_days.GetSize(); ++d) {
+        const int n = int(m_days[d]);
+        int i = std::max(start, n - 1);
+        if (i > end) continue;
+        double v = 0;
+        while (i <= end && !Calculate(&v, i, n, false)) ++i;
+        if (i > end) continue;
+        for (;;) {
+            *lo = std::min(*lo, v);
+            *hi = std::max(*hi, v);
+            any = true;
+            // A broken price has no value and is passed over.
+            double p = 0;
+            while (++i <= end && !std::isfinite(p = Price(k, i))) {
+            }
+            if (i > end) break;
+            v = MaMaths::Exponential(p, v, n);
+        }
+        Run& r = TakeRun(n, typeExponential);
+        r.bar = end;
+        r.value = v;
+        r.mark.Take(k, end);
+    }
+    return any;
+}
+
+// The simple averages of every day count over start..end into *lo and *hi: up to five day counts
+// at a time share one pass over the bars.
+bool CMA::SimpleRange(int start, int end, double* lo, double* hi) {
+    const CKData& k = *m_pKData;
+    bool any = false;
+    for (int d = 0; d < m_days.GetSize(); d += 5) {
+        const int count = std::min(5, m_days.GetSize() - d);
+        int days[5];
+        for (int j = 0; j < count; ++j) days[j] = int(m_days[d + j]);
+        // The extremes of each day count's sums, each in its own registers; divided once at the
+        // end (a division by the positive day count keeps the order of the sums, so the extreme
+        // averages are those of the extreme sums, to the bit).
+        double sumLo[5], sumHi[5];
+        for (int j = 0; j < 5; ++j) sumLo[j] = std::numeric_limits<double>::infinity(), sumHi[j] = -sumLo[j];
+        WithPrices(k, [&](const auto& price) {
+            WithSumCount(count, [&](auto c) { SumRange<decltype(c)::value>(price, k.GetData(), days, start, end, sumLo, sumHi); });
+        });
+        for (int j = 0; j < count; ++j) {
+            if (end < std::max(start, days[j] - 1)) continue;  // no window of this count is whole
+            any = true;
+            const double l = MaMaths::Value(sumLo[j], days[j]), h = MaMaths::Value(sumHi[j], days[j]);
+            *lo = l < *lo ? l : *lo;
+            *hi = h > *hi ? h : *hi;
+        }
+    }
     return any;
 }
 
@@ -387,9 +385,10 @@ bool CBBI::Calculate(double* v, int index, bool) {
         if (index + 1 < m_ints[k]) return false;
     const CKData& series = *m_pKData;
     auto price = [&series](int t) { return Price(series, t); };
-    double sum = 0;
-    for (int k = kDays1; k <= kDays4; ++k) sum += m_runs[k].At(index, m_ints[k], price) / m_ints[k];
-    double bbi = sum / 4;
+    const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
+    double sums[4];
+    for (int k = 0; k < 4; ++k) sums[k] = m_runs[k].At(index, days[k], price);
+    double bbi = BbiMaths::Value(sums, days);
     if (!std::isfinite(bbi)) return false;
     StoreComputed(index, &bbi, 1);
     if (v) *v = bbi;
@@ -419,97 +418,6 @@ int CBBI::GetSignal(int index, int* reason) {
 // As GetMinMaxInfo1, in one pass: cached bars are read, the others step the same running sums as
 // Calculate (a cached bar leaves them behind, so the next bar takes them afresh, as Calculate
 // would) and are written plainly, then marked computed together.
-// The line of bars first..last (first >= the longest window - 1) from the close column: the four
-// window sums move two bars a vector step and each pair's averages take two divisions to a bar.
-// Sums of up to 24 single-precision prices within a factor `spread` of each other are exact in
-// any order, so they are RunWindowSums' sums whatever its refreshes; each block checks that. In a
-// block that meets a price that is not finite each window is added afresh: a window holding one
-// has no finite sum however it was stepped, and its bar no value. The range of the finite values
-// goes into *lo, *hi (*got once there is one) in bar order. False when some window's prices lie
-// too far apart.
-bool CBBI::ColumnLine(const double* p, const int* days, int first, int last, double* line, bool* broken, double* lo,
-                      double* hi, bool* got) {
-    const int most = *std::max_element(days, days + 4);
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(most + 2)));
-    auto fresh = [p](int e, int n) {  // the sum of the n prices ending at e
-        double a = 0, c = 0;
-        for (int u = e - n + 1; u <= e; ++u) CompensatedAdd(a, c, p[u]);
-        return a + c;
-    };
-    auto value = [days](const double* s) {
-        double sum = 0;
-        for (int j = 0; j < 4; ++j) sum += s[j] / days[j];
-        return sum / 4;
-    };
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL),
-                  quarter = _mm_set1_pd(0.25);
-    __m128d d[4];
-    for (int j = 0; j < 4; ++j) d[j] = _mm_set1_pd(days[j]);
-    enum { kBlock = 256 };
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        double small = HUGE_VAL, large = 0;
-        auto scan = [&small, &large](double f) {
-            const double a = std::fabs(f);
-            large = std::max(large, a), small = a > 0 ? std::min(small, a) : small;
-        };
-        for (int u = b0 - most + 1; u <= b0; ++u) scan(p[u]);
-        double s[4];
-        for (int j = 0; j < 4; ++j) s[j] = fresh(b0, days[j]);
-        line[b0] = value(s);
-        __m128d sum[4];
-        for (int j = 0; j < 4; ++j) sum[j] = _mm_set1_pd(s[j]);
-        __m128d vsmall = huge, vlarge = zero;
-        int c = 1;
-        for (; c + 1 < count; c += 2) {
-            const int t = b0 + c;
-            const __m128d in = _mm_loadu_pd(p + t);
-            __m128d v = zero;
-            for (int j = 0; j < 4; ++j) {
-                const __m128d e = _mm_sub_pd(in, _mm_loadu_pd(p + t - days[j]));
-                const __m128d q = _mm_add_pd(sum[j], _mm_add_pd(e, _mm_unpacklo_pd(zero, e)));
-                sum[j] = _mm_unpackhi_pd(q, q);
-                v = _mm_add_pd(v, _mm_div_pd(q, d[j]));
-            }
-            _mm_storeu_pd(line + t, _mm_mul_pd(v, quarter));
-            const __m128d m = _mm_andnot_pd(sign, in);
-            vlarge = _mm_max_pd(vlarge, m);
-            vsmall = _mm_min_pd(vsmall, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), huge), m));
-        }
-        for (int j = 0; j < 4; ++j) s[j] = _mm_cvtsd_f64(sum[j]);
-        for (; c < count; ++c) {
-            const int t = b0 + c;
-            for (int j = 0; j < 4; ++j) s[j] += p[t] - p[t - days[j]];
-            line[t] = value(s);
-            scan(p[t]);
-        }
-        small = std::min({small, _mm_cvtsd_f64(vsmall), _mm_cvtsd_f64(_mm_unpackhi_pd(vsmall, vsmall))});
-        large = std::max({large, _mm_cvtsd_f64(vlarge), _mm_cvtsd_f64(_mm_unpackhi_pd(vlarge, vlarge))});
-        // A price that is not finite leaves the last sums without a finite value.
-        if (!std::isfinite(s[0] + s[1] + s[2] + s[3])) {
-            small = HUGE_VAL, large = 0;
-            for (int u = b0 - most + 1; u < b0 + count; ++u)
-                if (std::isfinite(p[u])) scan(p[u]);
-            for (c = 0; c < count; ++c) {
-                for (int j = 0; j < 4; ++j) s[j] = fresh(b0 + c, days[j]);
-                line[b0 + c] = value(s);
-            }
-        }
-        if (!(large <= small * spread)) return false;
-        for (c = 0; c < count; ++c) {
-            const double v = line[b0 + c];
-            if (__builtin_expect(!std::isfinite(v), 0)) {
-                *broken = true;
-                continue;
-            }
-            if (!*got || v < *lo) *lo = v;
-            if (!*got || v > *hi) *hi = v;
-            *got = true;
-        }
-    }
-    return true;
-}
-
 bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
     bool any = false;
@@ -518,82 +426,89 @@ bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
         start = std::max(start, *std::max_element(days, days + 4) - 1);
         end = std::min(end, m_pKData->GetSize() - 1);
-        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
-            // Nothing of the range is cached yet: the four sums move together in one pass (from the
-            // close column when it is to be had).
-            double* const line = m_pCache[0];
-            bool broken = false;
-            const double divisor[4] = {double(days[0]), double(days[1]), double(days[2]), double(days[3])};
-            double l = 0, h = 0;
-            bool got = false;
-            const CKData& k = *m_pKData;
-            const KDATA* bars = k.GetData();
-            const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
-                                             ? ColumnFor(k, CKData::fieldClose, start, end)
-                                             : nullptr;
-            if (!column || !ColumnLine(column, days, start, end, line, &broken, &l, &h, &got)) {
-                broken = got = false;
-                WithPrices(*m_pKData, [&](const auto& price) {
-                    double sum = 0;
-                    RunWindowSums<4>(
-                        price, days, start, end, [&sum, &divisor](int, int j, double s) { sum += s / divisor[j]; },
-                        [&](int i) {
-                            PrefetchBar(bars, i);
-                            const double v = sum / 4;
-                            sum = 0;
-                            line[i] = v;
-                            if (__builtin_expect(!std::isfinite(v), 0)) {
-                                broken = true;
-                                return;
-                            }
-                            if (!got || v < l) l = v;
-                            if (!got || v > h) h = v;
-                            got = true;
-                        });
-                });
-            }
-            if (got) lo = l, hi = h;
-            any = got;
-            MarkComputedFinite(0, start, end, broken);
-        } else if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            double* const line = m_pCache[0];  // from bar 0
-            bool broken = false;  // a value was not finite: that bar has none
-            WithPrices(*m_pKData, [&](const auto& price) {
-                CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
-                const KDATA* bars = m_pKData->GetData();
-                double l = 0, h = 0;
-                bool got = false;
-                for (int i = start; i <= end; ++i) {
+        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd())
+            any = FreshLine(days, start, end, &lo, &hi);
+        else if (start <= end)
+            any = WalkLine(days, start, end, &lo, &hi);
+    }
+    PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// Nothing of start..end is cached yet: the four sums move together in one pass (from the close
+// column when it is to be had), the line written plainly and marked computed.
+bool CBBI::FreshLine(const int* days, int start, int end, double* lo, double* hi) {
+    double* const line = m_pCache[0];
+    bool broken = false, got = false;
+    double l = 0, h = 0;
+    const CKData& k = *m_pKData;
+    const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
+                                     ? ColumnFor(k, CKData::fieldClose, start, end)
+                                     : nullptr;
+    if (!column || !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &l, &h, &got)) {
+        broken = got = false;
+        const KDATA* bars = k.GetData();
+        WithPrices(k, [&](const auto& price) {
+            double sums[4];
+            RunWindowSums<4>(
+                price, days, start, end, [&sums](int, int j, double s) { sums[j] = s; },
+                [&](int i) {
                     PrefetchBar(bars, i);
-                    double v;
-                    if (i <= known && i < cacheEnd && IsComputed(0, i)) {
-                        v = line[i];
-                    } else {
-                        // The steps of Calculate, in the same order.
-                        double sum = 0;
-#pragma GCC unroll 4
-                        for (int k = 0; k < 4; ++k) sum += runs[k].At(i, days[k], price) / days[k];
-                        v = sum / 4;
-                        if (i < cacheEnd) line[i] = v;
-                        if (__builtin_expect(!std::isfinite(v), 0)) {
-                            broken = true;
-                            continue;
-                        }
+                    const double v = BbiMaths::Value(sums, days);
+                    line[i] = v;
+                    if (__builtin_expect(!std::isfinite(v), 0)) {
+                        broken = true;
+                        return;
                     }
                     if (!got || v < l) l = v;
                     if (!got || v > h) h = v;
                     got = true;
-                }
-                for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
-                if (got) lo = l, hi = h;
-                any = got;
-            });
-            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
-        }
+                });
+        });
     }
-    PutRange(lo, hi, -1, -1, min, max);
+    if (got) *lo = l, *hi = h;
+    MarkComputedFinite(0, start, end, broken);
+    return got;
+}
+
+// Bars start..end, some of them cached: the cached read, the others stepped as Calculate steps them.
+bool CBBI::WalkLine(const int* days, int start, int end, double* lo, double* hi) {
+    const int known = m_nLastStored;
+    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+    double* const line = m_pCache[0];  // from bar 0
+    bool broken = false;  // a value was not finite: that bar has none
+    bool any = false;
+    WithPrices(*m_pKData, [&](const auto& price) {
+        CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
+        const KDATA* bars = m_pKData->GetData();
+        double l = 0, h = 0;
+        bool got = false;
+        for (int i = start; i <= end; ++i) {
+            PrefetchBar(bars, i);
+            double v;
+            if (i <= known && i < cacheEnd && IsComputed(0, i)) {
+                v = line[i];
+            } else {
+                // The steps of Calculate, in the same order.
+                double sums[4];
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) sums[k] = runs[k].At(i, days[k], price);
+                v = BbiMaths::Value(sums, days);
+                if (i < cacheEnd) line[i] = v;
+                if (__builtin_expect(!std::isfinite(v), 0)) {
+                    broken = true;
+                    continue;
+                }
+            }
+            if (!got || v < l) l = v;
+            if (!got || v > h) h = v;
+            got = true;
+        }
+        for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
+        if (got) *lo = l, *hi = h;
+        any = got;
+    });
+    MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
     return any;
 }
 
@@ -975,86 +890,104 @@ bool CPV::Calculate(double* v, int index, bool) {
 // As GetMinMaxInfo1, in one pass: cached bars are read, the others are written plainly and marked
 // computed one run of consecutive bars at a time (a bar without trades has no value and stays
 // uncached).
+namespace {
+
+// The prices of volume of bars a and b, one division for both (each rounded as on its own), into
+// *p: true when both trade at a price that is finite inside their finite range, which
+// PriceOfVolume keeps as it is (a finite quotient of a finite volume: the amount is finite too).
+bool PlainPricePair(const KDATA& a, const KDATA& b, __m128d* p) {
+    const __m128d epsilon = _mm_set1_pd(kPriceEpsilon);
+    const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
+    *p = _mm_div_pd(amount, volume);
+    const __m128d d = _mm_sub_pd(*p, *p), huge = _mm_set1_pd(HUGE_VAL);
+    const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
+    const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+                                     _mm_cmplt_pd(volume, huge));
+    const __m128d plain = _mm_and_pd(
+        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(*p, low), _mm_cmple_pd(*p, high)), _mm_cmpeq_pd(d, _mm_setzero_pd())));
+    return _mm_movemask_pd(plain) == 3;
+}
+
+}  // namespace
+
 bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
     bool any = false;
     if (m_pKData && start >= 0) {
         end = std::min(end, m_pKData->GetSize() - 1);
         if (!min && !max && start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 &&
-            end < CacheEnd()) {
-            // Filling the cache alone, nothing of it computed yet: two bars to a division (each
-            // rounded as on its own), a bar whose price needs no scaling taken as is, any other
-            // pair through PriceOfVolume; NaN where a bar has no value.
-            double* const line = m_pCache[0];
-            const KDATA* const bars = m_pKData->GetData();
-            const double none = std::numeric_limits<double>::quiet_NaN();
-            bool broken = false;
-            int got = 0;
-            auto one = [&](int i) {
-                double v;
-                const bool has = PriceOfVolume(bars[i], &v);
-                line[i] = has ? v : none;
-                broken |= !has;
-                return int(has);
-            };
-            int i = start;
-            const __m128d epsilon = _mm_set1_pd(kPriceEpsilon);
-            for (; i + 1 <= end; i += 2) {
-                PrefetchNearBar(bars, i);
-                const KDATA& a = bars[i];
-                const KDATA& b = bars[i + 1];
-                const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
-                const __m128d p = _mm_div_pd(amount, volume);
-                // Trades, and a price that is finite inside the bar's finite range: PriceOfVolume
-                // keeps it (a finite quotient of a finite volume: the amount is finite too).
-                const __m128d d = _mm_sub_pd(p, p), huge = _mm_set1_pd(HUGE_VAL);
-                const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
-                const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
-                                                 _mm_cmplt_pd(volume, huge));
-                const __m128d plain = _mm_and_pd(
-                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
-                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)),
-                               _mm_cmpeq_pd(d, _mm_setzero_pd())));
-                if (__builtin_expect(_mm_movemask_pd(plain) != 3, 0)) {
-                    got += one(i) + one(i + 1);
-                    continue;
-                }
-                _mm_storeu_pd(line + i, p);
-                got += 2;
-            }
-            if (i <= end) got += one(i);
-            MarkComputedFinite(0, start, end, broken);
-            any = got > 0;
-        } else if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            const int last = std::min(end, cacheEnd - 1);  // the last bar stored
-            double* const line = m_pCache[0];              // from bar 0
-            const KDATA* bars = m_pKData->GetData();
-            double l = 0, h = 0;
-            int run = -1;  // first bar of the run of stored bars not marked yet
-            for (int i = start; i <= end; ++i) {
-                PrefetchBar(bars, i);
-                double v;
-                if (i <= known && i <= last && IsComputed(0, i)) {
-                    v = line[i];
-                } else if (PriceOfVolume(bars[i], &v)) {
-                    if (i <= last) line[i] = v;
-                } else {
-                    if (run >= 0) MarkComputed(0, run, i - 1);
-                    run = -1;
-                    continue;
-                }
-                if (run < 0 && i <= last) run = i;
-                if (!any || v < l) l = v;
-                if (!any || v > h) h = v;
-                any = true;
-            }
-            if (run >= 0) MarkComputed(0, run, last);
-            if (any) lo = l, hi = h;
-        }
+            end < CacheEnd())
+            any = FreshLine(start, end);
+        else if (start <= end)
+            any = WalkLine(start, end, &lo, &hi);
     }
     PutRange(lo, hi, -1, -1, min, max);
+    return any;
+}
+
+// Filling the cache alone, nothing of it computed yet: two bars to a division, a pair whose prices
+// need no scaling taken as they are, any other pair through PriceOfVolume; NaN where a bar has no
+// value. False when no bar has one.
+bool CPV::FreshLine(int start, int end) {
+    double* const line = m_pCache[0];
+    const KDATA* const bars = m_pKData->GetData();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    bool broken = false;
+    int got = 0;
+    auto one = [&](int i) {
+        double v;
+        const bool has = PriceOfVolume(bars[i], &v);
+        line[i] = has ? v : none;
+        broken |= !has;
+        return int(has);
+    };
+    int i = start;
+    for (; i + 1 <= end; i += 2) {
+        PrefetchNearBar(bars, i);
+        __m128d p;
+        if (__builtin_expect(!PlainPricePair(bars[i], bars[i + 1], &p), 0)) {
+            got += one(i) + one(i + 1);
+            continue;
+        }
+        _mm_storeu_pd(line + i, p);
+        got += 2;
+    }
+    if (i <= end) got += one(i);
+    MarkComputedFinite(0, start, end, broken);
+    return got > 0;
+}
+
+// Bars start..end, some of them cached: the cached read, the others through PriceOfVolume; the
+// range of the values into *lo and *hi.
+bool CPV::WalkLine(int start, int end, double* lo, double* hi) {
+    const int known = m_nLastStored;
+    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+    const int last = std::min(end, cacheEnd - 1);  // the last bar stored
+    double* const line = m_pCache[0];              // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double l = 0, h = 0;
+    bool any = false;
+    int run = -1;  // first bar of the run of stored bars not marked yet
+    for (int i = start; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        double v;
+        if (i <= known && i <= last && IsComputed(0, i)) {
+            v = line[i];
+        } else if (PriceOfVolume(bars[i], &v)) {
+            if (i <= last) line[i] = v;
+        } else {
+            if (run >= 0) MarkComputed(0, run, i - 1);
+            run = -1;
+            continue;
+        }
+        if (run < 0 && i <= last) run = i;
+        if (!any || v < l) l = v;
+        if (!any || v > h) h = v;
+        any = true;
+    }
+    if (run >= 0) MarkComputed(0, run, last);
+    if (any) *lo = l, *hi = h;
     return any;
 }
 
@@ -1194,15 +1127,9 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             if (m_flags.size() != size_t(size)) SizeFlags(size_t(size));
             const int known = m_nLastStored;
             const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-            unsigned char* const head = m_flags.Head();  // the column steps' bars lie in it
-            double* const line = m_pCache[0];  // the cache starts at bar 0
             const CKData& series = *m_pKData;  // const: a writable bar would drop its columns
-            const KDATA* bars = series.GetData();
-            const double step = m_runStep, maximum = m_runMaximum;
-            double l = std::numeric_limits<double>::infinity(), h = -l;
-            bool broken = false;  // a value was not finite: that bar has none
-            Run run = m_run;
-            if (run.bar >= 0 && !RunMarked()) run = Run();  // rebuilt from the flags instead
+            Pass p{m_run, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), false};
+            if (p.run.bar >= 0 && !RunMarked()) p.run = Run();  // rebuilt from the flags instead
             // Nothing cached from start on and every bar in the cache: the run continues bar
             // after bar from the one at start, taking the high and low columns, with Continue's
             // and Restarted's steps and nothing else to ask at each bar.
@@ -1210,81 +1137,86 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                                          ? ColumnFor(series, CKData::fieldHigh, std::max(0, start - m_runDays), end)
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
-            const int stepped = cl ? start : end;  // the bars the general steps below take
-            for (int i = start; i <= stepped; ++i) {
-                PrefetchBar(bars, i);
-                double v;
-                if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
-                    v = line[i];
-                } else {
-                    if (run.bar != i) {
-                        if (run.bar >= 0 && run.bar == i - 1) {
-                            const bool restarted = !Continue(bars, step, maximum, run, i);
-                            if (restarted) run = Restarted(run, i);
-                            m_flags[size_t(i)] = FlagsOf(run, restarted);
-                            if (i < cacheEnd) line[i] = run.sar;
-                        } else {
-                            m_run = run;
-                            Resume(i);
-                            run = m_run;
-                        }
-                    }
-                    v = run.sar;
-                    if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
-                        if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
-                        broken = true;
-                        continue;
-                    }
-                }
-                l = v < l ? v : l;
-                h = v > h ? v : h;
-            }
-            if (cl) {
-                auto high = [ch](int j) { return ch[j]; };
-                auto low = [cl](int j) { return cl[j]; };
-                for (int i = start + 1; i <= end; ++i) {
-                    bool restarted = run.pending != 0;
-                    if (!restarted) {
-                        const double hp = ch[i - 1], lp = cl[i - 1];
-                        const double sar = run.rising ? run.sar + run.accel * (hp - run.sar) : run.sar - (run.sar - lp) * run.accel;
-                        if (__builtin_expect(std::isfinite(sar), 1)) {
-                            run.sar = sar;
-                            if (run.rising) {
-                                if (hp > run.highest) run.highest = hp, run.accel = std::min(run.accel + step, maximum);
-                                run.pending = cl[i] < run.sar;
-                            } else {
-                                if (lp < run.lowest) run.lowest = lp, run.accel = std::min(run.accel + step, maximum);
-                                run.pending = ch[i] > run.sar;
-                            }
-                            run.bar = i;
-                        } else {
-                            restarted = true;
-                        }
-                    }
-                    if (restarted) run = RestartedFrom(run, i, high, low);
-                    head[i] = FlagsOf(run, restarted);
-                    const double v = run.sar;
-                    // Not finite, or the bar's high or low is not: no value.
-                    const double all = v + ch[i] + cl[i];
-                    if (__builtin_expect(!(all - all == 0), 0)) {
-                        line[i] = std::numeric_limits<double>::quiet_NaN();
-                        broken = true;
-                        continue;
-                    }
-                    line[i] = v;
-                    l = v < l ? v : l;
-                    h = v > h ? v : h;
-                }
-            }
-            m_run = run;
+            StepBars(p, start, cl ? start : end, known, cacheEnd);
+            if (cl) StepColumns(p, ch, cl, start, end);
+            m_run = p.run;
             MarkRun();
-            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
-            any = h >= l;
-            if (any) lo = l, hi = h;
+            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), p.broken);
+            any = p.hi >= p.lo;
+            if (any) lo = p.lo, hi = p.hi;
         }
     }
     PutRange(lo, hi, -1, -1, min, max);
     return any;
+}
+
+// Bars start..stepped of a range pass by the general steps: cached bars read, the others
+// continued from the run, or resumed when it stands elsewhere.
+void CSAR::StepBars(Pass& p, int start, int stepped, int known, int cacheEnd) {
+    double* const line = m_pCache[0];  // the cache starts at bar 0
+    const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
+    const double step = m_runStep, maximum = m_runMaximum;
+    Run run = p.run;
+    double l = p.lo, h = p.hi;
+    for (int i = start; i <= stepped; ++i) {
+        PrefetchBar(bars, i);
+        double v;
+        if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
+            v = line[i];
+        } else {
+            if (run.bar != i) {
+                if (run.bar >= 0 && run.bar == i - 1) {
+                    const bool restarted = !Continue(bars, step, maximum, run, i);
+                    if (restarted) run = Restarted(run, i);
+                    m_flags[size_t(i)] = FlagsOf(run, restarted);
+                    if (i < cacheEnd) line[i] = run.sar;
+                } else {
+                    m_run = run;
+                    Resume(i);
+                    run = m_run;
+                }
+            }
+            v = run.sar;
+            if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
+                if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
+                p.broken = true;
+                continue;
+            }
+        }
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    p.run = run, p.lo = l, p.hi = h;
+}
+
+// Bars start+1..end of a range pass (none cached, all in the cache and the flags' head), the run
+// standing at start, from the high and low columns.
+void CSAR::StepColumns(Pass& p, const double* ch, const double* cl, int start, int end) {
+    unsigned char* const head = m_flags.Head();
+    double* const line = m_pCache[0];
+    const double step = m_runStep, maximum = m_runMaximum;
+    auto high = [ch](int j) { return ch[j]; };
+    auto low = [cl](int j) { return cl[j]; };
+    Run run = p.run;
+    double l = p.lo, h = p.hi;
+    bool broken = p.broken;
+    for (int i = start + 1; i <= end; ++i) {
+        const bool restarted = run.pending != 0 || !SarMaths::Step(step, maximum, run, i, high, low);
+        if (restarted) run = RestartedFrom(run, i, high, low);
+        head[i] = FlagsOf(run, restarted);
+        const double v = run.sar;
+        // Not finite, or the bar's high or low is not: no value.
+        const double all = v + ch[i] + cl[i];
+        if (__builtin_expect(!(all - all == 0), 0)) {
+            line[i] = std::numeric_limits<double>::quiet_NaN();
+            broken = true;
+            continue;
+        }
+        line[i] = v;
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    p.run = run, p.lo = l, p.hi = h, p.broken = broken;
 }
 
 // ---- DJ ----
@@ -1437,107 +1369,35 @@ int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const Ma
 }  // namespace
 
 bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    double lo = 0, hi = 0;
-    int loBar = -1, hiBar = -1;
+    RangePass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
     EnsureParameters();
     SetFactors();
     const bool ranged = min || max || minBar || maxBar;  // filling the cache alone takes no range
     if (m_pKData && start >= 0) {
         end = std::min(end, m_pKData->GetSize() - 1);
-        double v[4] = {0, 0, 0, 0};
         int i = start;
         bool any = false;
         // The first bar that computes, then every later one continued from it (as with useLast).
         for (; i <= end && !any; ++i) {
-            if (!LoadComputed(i, v, 4) && !Calculate(&v[0], &v[1], &v[2], &v[3], i, false)) continue;
+            if (!LoadComputed(i, p.v, 4) && !Calculate(&p.v[0], &p.v[1], &p.v[2], &p.v[3], i, false)) continue;
             any = true;
-            lo = hi = v[2];
-            loBar = hiBar = i;
-            TakeMACDRange(v[2], v[3], i, &lo, &hi, &loBar, &hiBar);
+            p.lo = p.hi = p.v[2];
+            p.loBar = p.hiBar = i;
+            TakeMACDRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
         }
         if (i <= end) {
             const int from = i, known = m_nLastStored;
             const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-            double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
-            bool broken = false;  // a source value was not finite: that bar has none, and is passed over
             WithSource([&](const auto& price) {
-                double es = v[0], el = v[1], dif = v[2], dea = v[3];
-                // One bar of the two averages, the difference and its average.
-                auto step = [&](double p) { MacdMaths::Step(w, p, es, el, dif, dea); };
-                double l = lo, h = hi;
-                int lb = loBar, hb = hiBar;
-                const KDATA* bars = m_pKData->GetData();
-                if (i > known && !ranged) {
-                    // Nothing further is cached: the averages alone, each line written plainly, two
-                    // bars at a time.
-                    const int stored = std::min(end, cacheEnd - 1);
-                    double* const l0 = lines[0];
-                    double* const l1 = lines[1];
-                    double* const l2 = lines[2];
-                    double* const l3 = lines[3];
-                    bool bad = false;
-                    auto one = [&](int t) {
-                        const double p = price(t);
-                        if (__builtin_expect(!std::isfinite(p), 0)) {
-                            if (t <= stored)
-                                l0[t] = l1[t] = l2[t] = l3[t] = p;
-                            else
-                                TailStore(t, es, el, dif, dea);
-                            bad = true;
-                            return;
-                        }
-                        step(p);
-                        if (t <= stored)
-                            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
-                        else
-                            TailStore(t, es, el, dif, dea);
-                    };
-                    // Pairs of bars while both prices are finite, the state in registers there.
-                    while (i <= stored) {
-                        double run[4] = {es, el, dif, dea};
-                        i = MacdPairs(price, bars, i, stored, w, run, lines);
-                        es = run[0], el = run[1], dif = run[2], dea = run[3];
-                        if (i <= stored) one(i++);  // a broken price, or the last bar
-                    }
-                    for (; i <= end; ++i) {
-                        PrefetchBar(bars, i);
-                        one(i);
-                    }
-                    broken = bad;
-                }
-                for (; i <= end; ++i) {
-                    PrefetchBar(bars, i);
-                    if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
-                        IsComputed(3, i)) {
-                        es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
-                    } else {
-                        // The steps of Step, in the same order.
-                        const double p = price(i);
-                        if (__builtin_expect(!std::isfinite(p), 0)) {
-                            if (i < cacheEnd)
-                                lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = p;
-                            else
-                                TailStore(i, es, el, dif, dea);
-                            broken = true;
-                            continue;
-                        }
-                        step(p);
-                        if (i < cacheEnd)
-                            lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
-                        else
-                            TailStore(i, es, el, dif, dea);
-                    }
-                    TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
-                }
-                lo = l, hi = h, loBar = lb, hiBar = hb;
-                v[0] = es, v[1] = el, v[2] = dif, v[3] = dea;
+                if (i > known && !ranged) i = FreshBars(price, p, i, end, cacheEnd);
+                WalkBars(price, p, i, end, known, cacheEnd);
             });
-            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), broken);
+            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
         }
         // The lines of the last bar, for bars appended later.
-        if (any && end >= 0 && AllFinite(v, 4)) KeepTail(end, v);
+        if (any && end >= 0 && AllFinite(p.v, 4)) KeepTail(end, p.v);
     }
+    double lo = p.lo, hi = p.hi;
     lo -= std::fabs(lo) * 0.02;
     if (std::fabs(lo) < 0.0001) lo = -0.01;
     hi += std::fabs(hi) * 0.02;
@@ -1545,9 +1405,93 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (hi - lo < 0.03) hi = lo + 0.05;
     if (min) *min = lo;
     if (max) *max = hi;
-    if (minBar) *minBar = loBar;
-    if (maxBar) *maxBar = hiBar;
+    if (minBar) *minBar = p.loBar;
+    if (maxBar) *maxBar = p.hiBar;
     return true;
+}
+
+// Bars i..end with nothing further cached and no range asked: the averages alone, each line
+// written plainly (past the cache, to the tail), two bars at a time while both prices are finite.
+// Returns the bar after end.
+template <class Source>
+int CMACD::FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd) {
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
+    const int stored = std::min(end, cacheEnd - 1);
+    double* const l0 = lines[0];
+    double* const l1 = lines[1];
+    double* const l2 = lines[2];
+    double* const l3 = lines[3];
+    bool bad = false;
+    auto one = [&](int t) {
+        const double x = price(t);
+        if (__builtin_expect(!std::isfinite(x), 0)) {
+            if (t <= stored)
+                l0[t] = l1[t] = l2[t] = l3[t] = x;
+            else
+                TailStore(t, es, el, dif, dea);
+            bad = true;
+            return;
+        }
+        MacdMaths::Step(w, x, es, el, dif, dea);
+        if (t <= stored)
+            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
+        else
+            TailStore(t, es, el, dif, dea);
+    };
+    while (i <= stored) {
+        double run[4] = {es, el, dif, dea};
+        i = MacdPairs(price, bars, i, stored, w, run, lines);
+        es = run[0], el = run[1], dif = run[2], dea = run[3];
+        if (i <= stored) one(i++);  // a broken price, or the last bar
+    }
+    for (; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        one(i);
+    }
+    p.broken = bad;
+    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
+    return i;
+}
+
+// Bars i..end, some of them cached: the cached read, the others stepped (a source value that is
+// not finite passed over), with the range of the difference and its average.
+template <class Source>
+void CMACD::WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd) {
+    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+    const KDATA* bars = m_pKData->GetData();
+    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
+    double l = p.lo, h = p.hi;
+    int lb = p.loBar, hb = p.hiBar;
+    for (; i <= end; ++i) {
+        PrefetchBar(bars, i);
+        if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
+            IsComputed(3, i)) {
+            es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
+        } else {
+            // The steps of Step, in the same order.
+            const double x = price(i);
+            if (__builtin_expect(!std::isfinite(x), 0)) {
+                if (i < cacheEnd)
+                    lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = x;
+                else
+                    TailStore(i, es, el, dif, dea);
+                p.broken = true;
+                continue;
+            }
+            MacdMaths::Step(w, x, es, el, dif, dea);
+            if (i < cacheEnd)
+                lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
+            else
+                TailStore(i, es, el, dif, dea);
+        }
+        TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
+    }
+    p.lo = l, p.hi = h, p.loBar = lb, p.hiBar = hb;
+    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
 }
 
 int CMACD::GetSignal(int index, int* reason) {
@@ -1641,7 +1585,7 @@ namespace {
 // bar: no value while it is in the window). Whole numbers: the count moves without drift.
 constexpr int kPsyBad = 1 << 16;
 inline int PsyTerm(double now, double before) {
-    return (now > before ? 1 : 0) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
+    return PsyMaths::Rose(now, before) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
 }
 }  // namespace
 
@@ -1668,7 +1612,7 @@ bool CPSY::Calculate(double* v, int index, bool) {
     m_nRunBar = index;
     m_nRunDays = n;
     if (m_nRunCount >= kPsyBad) return false;
-    double psy = m_nRunCount * 100.0 / n;
+    double psy = PsyMaths::Value(m_nRunCount, n);
     StoreComputed(index, &psy, 1);
     if (v) *v = psy;
     return true;
@@ -1702,7 +1646,7 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
             WithPrices(*m_pKData, [&](const auto& price) {
                 // The rises alone, and beside them the last bar whose price is not finite: a bar
                 // has PsyTerm's count while that bar is before its window's prices (bars i - n..i).
-                auto rose = [&price](int t) { return price(t) > price(t - 1) ? 1 : 0; };
+                auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };
                 const KDATA* bars = m_pKData->GetData();
                 const double none = std::numeric_limits<double>::quiet_NaN();
                 int count = 0, bad = -1;
@@ -1712,13 +1656,13 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                     if (!(p - p == 0)) bad = t;
                 }
                 broken = bad >= 0;
-                line[first] = bad < first - n ? count * 100.0 / n : none;
+                line[first] = bad < first - n ? PsyMaths::Value(count, n) : none;
                 for (int i = first + 1; i <= end; ++i) {
                     PrefetchBar(bars, i);
                     const double p = price(i);
                     count += rose(i) - rose(i - n);
                     bad = p - p == 0 ? bad : i;
-                    line[i] = bad < i - n ? count * 100.0 / n : none;
+                    line[i] = bad < i - n ? PsyMaths::Value(count, n) : none;
                 }
                 broken |= bad >= 0;
                 // As PsyTerm counts it, for the bars that go on from it.
@@ -1762,7 +1706,7 @@ bool CVOLUME::Calculate(double* v, int index, int days, bool useLast) {
         return true;
     }
     const KDATA* bars = m_pKData->GetData();
-    const double ma = RunFor(days).At(index, days, [bars](int t) { return double(bars[t].volume); }) / days;
+    const double ma = MaMaths::Value(RunFor(days).At(index, days, [bars](int t) { return double(bars[t].volume); }), days);
     if (!std::isfinite(ma)) return false;
     if (line >= 0) StoreLine(line, index, ma);
     if (v) *v = ma;
@@ -1843,13 +1787,11 @@ template <class Volume>
 bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, int end, double* max) {
     // The lines that have a cache line (the first five distinct day counts).
     int days[kLines], line[kLines], count = 0;
-    double divisor[kLines];
     double* values[kLines];
     const int cacheEnd = OpenLines(0) ? CacheEnd() : 0;
     for (int d = 0; d < m_days.GetSize() && d < kLines; ++d) {
         if (DayCacheLine(m_days, int(m_days[d])) != d || !UseLine(d)) continue;
         days[count] = int(m_days[d]);
-        divisor[count] = days[count];
         values[count] = m_pCache[d];
         line[count] = d;
         ++count;
@@ -1860,7 +1802,7 @@ bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, in
     bool broken = false;  // a value was not finite: that bar has none
     auto emit = [&](int i, int j, double sum) {
         if (i > known || !IsComputed(line[j], i)) {
-            const double ma = sum / divisor[j];
+            const double ma = MaMaths::Value(sum, days[j]);
             broken |= !std::isfinite(ma);
             values[j][i] = ma;
         }
@@ -1878,7 +1820,7 @@ bool CVOLUME::VolumeRange(const Volume& volume, const KDATA* bars, int start, in
             if (whole > start) RunWindowSums<C>(volume, days, start, std::min(last, whole - 1), emit, done);
             for (int i = whole; i <= last; i += CWindowSum::kRefresh) {
                 const int stop = std::min(last, i + CWindowSum::kRefresh - 1);
-                if (!VolumeAverages<C>(volume, bars, days, divisor, values, i, stop, &top, &broken))
+                if (!VolumeAverages<C>(volume, bars, days, values, i, stop, &top, &broken))
                     RunWindowSums<C>(volume, days, i, stop, emit, done);
             }
         }))

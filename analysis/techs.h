@@ -4,11 +4,25 @@
 // includes them all) and techs_cost.h.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
+
+// MA's maths: a simple average is the window sum of the price over the day count (with its
+// two-lane twin for the walks that write two bars at a time); an exponential one weighs the new
+// price 2/(n+1) against the last average.
+struct MaMaths {
+    static double Value(double sum, int days) { return sum / days; }
+    static __m128d Value2(__m128d sums, __m128d days) { return _mm_div_pd(sums, days); }
+    static double Exponential(double price, double last, int days) {
+        return 2 * price / (days + 1) + (days - 1) * last / (days + 1);
+    }
+};
 
 class CMA : public CParamTech {
 public:
@@ -40,8 +54,26 @@ private:
     };
     enum { kRuns = 16 };  // one slot per day count, by its low bits
     Run& TakeRun(int days, int type);
+    bool ExponentialRange(int start, int end, double* lo, double* hi);
+    bool SimpleRange(int start, int end, double* lo, double* hi);
     Run m_runs[kRuns];
     std::vector<CWindowSum> m_walks;  // a pane's window walks, one per day count
+};
+
+// BBI's maths: the mean of the four simple averages of the price (with its two-lane twin for the
+// column pass).
+struct BbiMaths {
+    static double Value(const double* sums, const int* days) {
+        double sum = 0;
+        for (int j = 0; j < 4; ++j) sum += sums[j] / days[j];
+        return sum / 4;
+    }
+    static __m128d Value2(const __m128d* sums, const __m128d* days) {
+        __m128d v = _mm_setzero_pd();
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) v = _mm_add_pd(v, _mm_div_pd(sums[j], days[j]));
+        return _mm_mul_pd(v, _mm_set1_pd(0.25));
+    }
 };
 
 class CBBI : public CParamTech {
@@ -56,8 +88,8 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    bool ColumnLine(const double* p, const int* days, int first, int last, double* line, bool* broken, double* lo,
-                    double* hi, bool* got);
+    bool FreshLine(const int* days, int start, int end, double* lo, double* hi);
+    bool WalkLine(const int* days, int start, int end, double* lo, double* hi);
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
@@ -123,6 +155,33 @@ public:
     bool Calculate(double* v, int index, bool useLast) override;
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
                        int* maxBar = nullptr) override;
+
+private:
+    bool FreshLine(int start, int end);
+    bool WalkLine(int start, int end, double* lo, double* hi);
+};
+
+// SAR's maths: the step of a run that holds bar t-1 with no reversal pending to bar t, from the
+// bars' highs and lows as high(j) and low(j) give them. A step that would leave the SAR not finite
+// (a broken bar) is not taken: false, the run unchanged, and it restarts instead.
+struct SarMaths {
+    template <class Run, class High, class Low>
+    __attribute__((always_inline)) static bool Step(double step, double maximum, Run& r, int t, const High& high,
+                                                    const Low& low) {
+        const double h = high(t - 1), l = low(t - 1);
+        const double sar = r.rising ? r.sar + r.accel * (h - r.sar) : r.sar - (r.sar - l) * r.accel;
+        if (__builtin_expect(!std::isfinite(sar), 0)) return false;
+        r.sar = sar;
+        if (r.rising) {
+            if (h > r.highest) r.highest = h, r.accel = std::min(r.accel + step, maximum);
+            r.pending = low(t) < r.sar;
+        } else {
+            if (l < r.lowest) r.lowest = l, r.accel = std::min(r.accel + step, maximum);
+            r.pending = high(t) > r.sar;
+        }
+        r.bar = t;
+        return true;
+    }
 };
 
 class CSAR : public CParamTech {
@@ -157,22 +216,11 @@ private:
     enum { kComputed = 1, kRising = 2, kPending = 4, kRestart = 8 };
     // One step of a run that holds bar t-1 with no reversal pending; false (and the run
     // unchanged) when it must restart at t instead.
-    // A step that would leave the SAR not finite (a broken bar) is not taken: the run restarts.
     static bool Continue(const KDATA* bars, double step, double maximum, Run& r, int t) {
         if (r.bar < 0 || r.bar != t - 1 || r.pending) return false;
-        const double h = bars[t - 1].high, l = bars[t - 1].low;
-        const double sar = r.rising ? r.sar + r.accel * (h - r.sar) : r.sar - (r.sar - l) * r.accel;
-        if (__builtin_expect(!std::isfinite(sar), 0)) return false;
-        r.sar = sar;
-        if (r.rising) {
-            if (h > r.highest) r.highest = h, r.accel = std::min(r.accel + step, maximum);
-            r.pending = bars[t].low < r.sar;
-        } else {
-            if (l < r.lowest) r.lowest = l, r.accel = std::min(r.accel + step, maximum);
-            r.pending = bars[t].high > r.sar;
-        }
-        r.bar = t;
-        return true;
+        return SarMaths::Step(
+            step, maximum, r, t, [bars](int j) { return double(bars[j].high); },
+            [bars](int j) { return double(bars[j].low); });
     }
     // The run that restarts at bar t after r (taken and returned by value, so that a loop can keep
     // its run in registers).
@@ -195,6 +243,14 @@ private:
     static unsigned char FlagsOf(const Run& r, bool restarted) {
         return (unsigned char)(kComputed | r.rising << 1 | r.pending << 2 | int(restarted) << 3);
     }
+    // A range pass's run, the range of its values so far and whether a bar had none.
+    struct Pass {
+        Run run;
+        double lo, hi;
+        bool broken;
+    };
+    void StepBars(Pass& p, int start, int stepped, int known, int cacheEnd);
+    void StepColumns(Pass& p, const double* ch, const double* cl, int start, int end);
     // Computes the bars after the last computed one up to index; the run then stands at index.
     void Resume(int index);
     void Record(const Run& r, bool restarted);
@@ -318,6 +374,18 @@ protected:
     virtual int WarmUpStart(int index);
     // The weights of the three day counts (taken again only when a count changed).
     void SetFactors();
+    // A range pass: the four lines at the bar it stands at, the range so far and whether a bar
+    // had no value.
+    struct RangePass {
+        double v[4];
+        double lo, hi;
+        int loBar, hiBar;
+        bool broken;
+    };
+    template <class Source>
+    int FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd);
+    template <class Source>
+    void WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd);
     // New-value and old-value weights of the short, long and signal averages, and the day counts
     // they were made from.
     double m_fNew[3] = {0, 0, 0};
@@ -372,6 +440,13 @@ public:
     using CTechnique::Calculate;
 };
 
+// PSY's maths: a bar rises when its price is above the one before; the line is the share of
+// rising bars in the window, in percent.
+struct PsyMaths {
+    static int Rose(double now, double before) { return now > before ? 1 : 0; }
+    static double Value(int rises, int days) { return rises * 100.0 / days; }
+};
+
 class CPSY : public CParamTech {
 public:
     enum { kDays, kBuy, kSell };
@@ -390,6 +465,7 @@ private:
     int m_nRunCount = 0;
 };
 
+// VOLUME's lines are the simple averages of the volume over their day counts: MaMaths' Value.
 class CVOLUME : public CParamTech {
 public:
     enum { kDivBuy, kDivSell, kTrendBuy, kTrendSell };

@@ -177,6 +177,20 @@ public:
         return true;
     }
 
+    // For passes that step sums a block at a time without the per-bar check, as Walk does: the
+    // last bar a block from GetBar()+1 may reach before Next's own refresh, the largest sum
+    // since the sum was taken afresh, and the block taken once it is known that no check
+    // would have failed in it (sum at bar, and the largest so far).
+    int BlockEnd() const { return m_bar + int(kRefresh) - 1 - m_steps; }
+    double GetPeak() const { return m_peak; }
+    void Stepped(int bar, double sum, double peak) {
+        m_sum = sum;
+        m_peak = peak;
+        m_floor = peak * (1.0 / 16);
+        m_steps += bar - m_bar;
+        m_bar = bar;
+    }
+
     // The step alone, for loops that move several sums over the same bars and keep the bar
     // themselves (RunWindowSums): in enters, out leaves. False when the sum must be taken afresh
     // at this bar (Start); such a loop also starts afresh at least every kRefresh bars.

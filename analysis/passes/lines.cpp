@@ -84,6 +84,17 @@ void CLineMA::Clear() {
 }
 
 // A bad bar's value (not finite) is given, not stored.
+void CLineMA::TakeWindowBefore(int start, int m) {
+    m_ring.Reset(m);
+    std::vector<double> newest;
+    for (int t = start - 1; t >= 0 && int(newest.size()) < m - 1; --t) {
+        double x;
+        if (LineAt(t, &x)) newest.push_back(x);
+    }
+    for (size_t k = newest.size(); k-- > 0;) m_ring.Push(newest[k]);
+    m_maEpoch = m_epoch;
+}
+
 bool CLineMA::LineAt(int t, double* v) {
     if (GetCached(1, t, v)) return true;
     if (!Line(t, v)) return false;

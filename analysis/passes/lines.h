@@ -770,148 +770,154 @@ protected:
     bool LineMABlocks(int start, int end, double* min, double* max, int* minBar, int* maxBar, Block block) {
         EnsureParameters();
         const int m = MaDays();
-        double lo = 0, hi = 0;
-        int loBar = -1, hiBar = -1;
-        const bool ranged = min || max || minBar || maxBar;
         if (m_pKData && start >= 0 && m >= 1) {
             end = std::min(end, m_pKData->GetSize() - 1);
             start = std::max(start, m - 1);  // no average before
         } else {
             end = start - 1;
         }
-        if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(2) ? CacheEnd() : 0;
-            const int first = m_nCacheStart;
-            double* const line0 = cacheEnd > 0 ? m_pCache[0] : nullptr;
-            double* const line1 = cacheEnd > 0 ? m_pCache[1] : nullptr;
-            int run = -1;
-            auto mark = [&](int last) {
-                if (run < 0) return;
-                MarkComputed(0, run - first, last - first);
-                MarkComputed(1, run - first, last - first);
-                run = -1;
-            };
-            // The window of the bar before start, unless the object's stands there already.
-            bool afresh = !(m_maEpoch == m_epoch && m_maAt == start - 1 && m_maAt >= 0 && m_ring.m == m);
-            if (afresh) {
-                m_ring.Reset(m);
-                std::vector<double> newest;
-                for (int t = start - 1; t >= 0 && int(newest.size()) < m - 1; --t) {
-                    double x;
-                    if (LineAt(t, &x)) newest.push_back(x);
-                }
-                for (size_t k = newest.size(); k-- > 0;) m_ring.Push(newest[k]);
-                m_maEpoch = m_epoch;
-            }
-            ValueRing ring = std::move(m_ring);  // a local: its fields stay in registers
-            double l = 0, h = 0;
-            int lb = -1, hb = -1;
-            bool any = false;
-            // A block at a time: the line's values first (its own running state alone in the
-            // loop), then the average, the stores and the range over them.
-            enum : unsigned char { kNone, kLine, kCached };
-            double xs[kLineBlock], as[kLineBlock];
-            unsigned char state[kLineBlock];
-            for (int b0 = start; b0 <= end; b0 += kLineBlock) {
-                const int b1 = std::min(end, b0 + kLineBlock - 1);
-                block(b0, b1, xs, state);
-                // Bars whose lines are cached keep them.
-                bool cached = false;
-                for (int i = std::max(b0, first); i <= std::min({b1, known, cacheEnd - 1}); ++i) {
-                    if (!IsComputed(0, i - first) || !IsComputed(1, i - first)) continue;
-                    xs[i - b0] = line0[i - first];
-                    as[i - b0] = line1[i - first];
-                    state[i - b0] = kCached;
-                    cached = true;
-                }
-                // The usual block of a pass: nothing cached, the window full, every bar inside the
-                // cache. Its leading bars with a value go through a loop that does only the ring's
-                // arithmetic, the rest of their work done over the run afterwards.
-                int plain = 0;
-                // A window holding a bad value has a sum that is not finite.
-                if (!cached && ring.Full() && std::isfinite(ring.sum) && b0 >= first && b1 < cacheEnd) {
-                    const int len = b1 - b0 + 1;
-                    RingSums r = ring;
-                    double* const slots = ring.values.data();
-                    for (; plain < len; ++plain) {
-                        const double x = xs[plain];
-                        if (state[plain] != kLine || !(x - x == 0)) break;
-                        r.PushInto(slots, x);
-                        as[plain] = r.sum;
-                    }
-                    static_cast<RingSums&>(ring) = r;
-                }
-                if (plain > 0) {
-                    const double days = m;
-                    double* const to0 = line0 + (b0 - first);
-                    double* const to1 = line1 + (b0 - first);
-                    for (int k = 0; k < plain; ++k) to0[k] = xs[k], to1[k] = as[k] / days;
-                    afresh = false;
-                    any = true;
-                    if (run < 0) run = b0;
-                    if (ranged) {
-                        for (int k = 0; k < plain; ++k) {
-                            const double x = to0[k], a = to1[k];
-                            const double small = x < a ? x : a, large = x < a ? a : x;
-                            if (lb < 0 || small < l) l = small, lb = b0 + k;
-                            if (hb < 0 || large > h) h = large, hb = b0 + k;
-                        }
-                    }
-                }
-                for (int i = b0 + plain; i <= b1; ++i) {
-                    const int at = i - b0;
-                    const bool inCache = i >= first && i < cacheEnd;
-                    if (state[at] == kNone) {
-                        mark(i - 1);
-                        continue;
-                    }
-                    const double x = xs[at];
-                    double a;
-                    ring.Push(x);
-                    if (state[at] == kCached) {
-                        a = as[at];
-                    } else {
-                        if (!ring.Full()) {
-                            // As Both keeps it: the first bar with a value of a window taken
-                            // afresh has its line stored even without an average.
-                            if (afresh && std::isfinite(x)) StoreComputed(i, &x, 1);
-                            afresh = false;
-                            mark(i - 1);
-                            continue;
-                        }
-                        afresh = false;
-                        a = ring.sum / m;
-                        if (!(x - x == 0) || !(a - a == 0)) {  // a bad value in the window
-                            mark(i - 1);
-                            continue;
-                        }
-                        if (inCache) line0[i - first] = x, line1[i - first] = a;
-                    }
-                    if (!inCache)
-                        mark(i - 1);
-                    else if (run < 0)
-                        run = i;
-                    any = true;
-                    if (ranged) {
-                        const double small = x < a ? x : a, large = x < a ? a : x;
-                        if (lb < 0 || small < l) l = small, lb = i;
-                        if (hb < 0 || large > h) h = large, hb = i;
-                    }
-                }
-            }
-            mark(end);
-            m_ring = std::move(ring);
-            m_maAt = end;
-            if (any && ranged) lo = l, hi = h, loBar = lb, hiBar = hb;
-            PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
-            return any;
+        if (start > end) {
+            PutRange(0, 0, -1, -1, min, max, minBar, maxBar);
+            return false;
         }
-        PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
-        return false;
+        const int known = m_nLastStored;
+        const int cacheEnd = OpenLines(2) ? CacheEnd() : 0;
+        Walk w{m, known, cacheEnd, m_nCacheStart, min || max || minBar || maxBar,
+               cacheEnd > 0 ? m_pCache[0] : nullptr, cacheEnd > 0 ? m_pCache[1] : nullptr};
+        w.afresh = !(m_maEpoch == m_epoch && m_maAt == start - 1 && m_maAt >= 0 && m_ring.m == m);
+        if (w.afresh) TakeWindowBefore(start, m);
+        ValueRing ring = std::move(m_ring);  // a local: its fields stay in registers
+        // A block at a time: the line's values first (its own running state alone in the loop),
+        // then the average, the stores and the range over them.
+        double xs[kLineBlock], as[kLineBlock];
+        unsigned char state[kLineBlock];
+        for (int b0 = start; b0 <= end; b0 += kLineBlock) {
+            const int b1 = std::min(end, b0 + kLineBlock - 1);
+            block(b0, b1, xs, state);
+            const bool cached = CachedInto(w, b0, b1, xs, as, state);
+            const int plain = cached ? 0 : PlainBars(w, ring, b0, b1, xs, as, state);
+            OtherBars(w, ring, b0 + plain, b0, b1, xs, as, state);
+        }
+        Mark(w, end);
+        m_ring = std::move(ring);
+        m_maAt = end;
+        if (w.any && w.ranged) PutRange(w.l, w.h, w.lb, w.hb, min, max, minBar, maxBar);
+        else PutRange(0, 0, -1, -1, min, max, minBar, maxBar);
+        return w.any;
     }
 
 private:
+    // A LineMABlocks pass: where the cache is, the run of stored bars not marked yet, the range
+    // so far, and whether the window was taken afresh with no bar of it stored yet.
+    enum : unsigned char { kNone, kLine, kCached };
+    struct Walk {
+        int m, known, cacheEnd, first;
+        bool ranged;
+        double* line0;
+        double* line1;
+        int run = -1;
+        double l = 0, h = 0;
+        int lb = -1, hb = -1;
+        bool any = false, afresh = false;
+    };
+    // The window of the bar before start, from the line's values before it.
+    void TakeWindowBefore(int start, int m);
+    __attribute__((always_inline)) void Mark(Walk& w, int last) {
+        if (w.run < 0) return;
+        MarkComputed(0, w.run - w.first, last - w.first);
+        MarkComputed(1, w.run - w.first, last - w.first);
+        w.run = -1;
+    }
+    __attribute__((always_inline)) static void TakeRange(Walk& w, int i, double x, double a) {
+        const double small = x < a ? x : a, large = x < a ? a : x;
+        if (w.lb < 0 || small < w.l) w.l = small, w.lb = i;
+        if (w.hb < 0 || large > w.h) w.h = large, w.hb = i;
+    }
+    // Bars of b0..b1 whose lines are cached keep them; true when there is one.
+    __attribute__((always_inline)) bool CachedInto(const Walk& w, int b0, int b1, double* xs, double* as,
+                                                   unsigned char* state) {
+        bool cached = false;
+        for (int i = std::max(b0, w.first); i <= std::min({b1, w.known, w.cacheEnd - 1}); ++i) {
+            if (!IsComputed(0, i - w.first) || !IsComputed(1, i - w.first)) continue;
+            xs[i - b0] = w.line0[i - w.first];
+            as[i - b0] = w.line1[i - w.first];
+            state[i - b0] = kCached;
+            cached = true;
+        }
+        return cached;
+    }
+    // The usual block of a pass: nothing cached, the window full, every bar inside the cache. Its
+    // leading bars with a value go through a loop that does only the ring's arithmetic, the rest
+    // of their work done over the run afterwards. Returns how many bars it took.
+    __attribute__((always_inline)) int PlainBars(Walk& w, ValueRing& ring, int b0, int b1, const double* xs,
+                                                 double* as, const unsigned char* state) {
+        // A window holding a bad value has a sum that is not finite.
+        if (!ring.Full() || !std::isfinite(ring.sum) || b0 < w.first || b1 >= w.cacheEnd) return 0;
+        const int len = b1 - b0 + 1;
+        int plain = 0;
+        RingSums r = ring;
+        double* const slots = ring.values.data();
+        for (; plain < len; ++plain) {
+            const double x = xs[plain];
+            if (state[plain] != kLine || !(x - x == 0)) break;
+            r.PushInto(slots, x);
+            as[plain] = r.sum;
+        }
+        static_cast<RingSums&>(ring) = r;
+        if (plain == 0) return 0;
+        const double days = w.m;
+        double* const to0 = w.line0 + (b0 - w.first);
+        double* const to1 = w.line1 + (b0 - w.first);
+        for (int k = 0; k < plain; ++k) to0[k] = xs[k], to1[k] = as[k] / days;
+        w.afresh = false;
+        w.any = true;
+        if (w.run < 0) w.run = b0;
+        if (w.ranged)
+            for (int k = 0; k < plain; ++k) TakeRange(w, b0 + k, to0[k], to1[k]);
+        return plain;
+    }
+    // Bars from..b1 of the block b0..b1 one at a time: cached ones read, the others pushed into the
+    // window, stored and marked in runs.
+    __attribute__((always_inline)) void OtherBars(Walk& w, ValueRing& ring, int from, int b0, int b1,
+                                                  const double* xs, const double* as, const unsigned char* state) {
+        for (int i = from; i <= b1; ++i) {
+            const int at = i - b0;
+            const bool inCache = i >= w.first && i < w.cacheEnd;
+            if (state[at] == kNone) {
+                Mark(w, i - 1);
+                continue;
+            }
+            const double x = xs[at];
+            double a;
+            ring.Push(x);
+            if (state[at] == kCached) {
+                a = as[at];
+            } else {
+                if (!ring.Full()) {
+                    // As Both keeps it: the first bar with a value of a window taken afresh has
+                    // its line stored even without an average.
+                    if (w.afresh && std::isfinite(x)) StoreComputed(i, &x, 1);
+                    w.afresh = false;
+                    Mark(w, i - 1);
+                    continue;
+                }
+                w.afresh = false;
+                a = ring.sum / w.m;
+                if (!(x - x == 0) || !(a - a == 0)) {  // a bad value in the window
+                    Mark(w, i - 1);
+                    continue;
+                }
+                if (inCache) w.line0[i - w.first] = x, w.line1[i - w.first] = a;
+            }
+            if (!inCache)
+                Mark(w, i - 1);
+            else if (w.run < 0)
+                w.run = i;
+            w.any = true;
+            if (w.ranged) TakeRange(w, i, x, a);
+        }
+    }
+
     // The last MaDays() values up to bar m_maAt.
     ValueRing m_ring;
     int m_maAt = -1;
