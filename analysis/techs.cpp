@@ -977,7 +977,8 @@ bool CPV::WalkLine(int start, int end, double* lo, double* hi) {
         } else if (PriceOfVolume(bars[i], &v)) {
             if (i <= last) line[i] = v;
         } else {
-            if (run >= 0) MarkComputed(0, run, i - 1);
+            // Bars past the cache were not stored: the run ends at the cache's last bar.
+            if (run >= 0) MarkComputed(0, run, std::min(i - 1, last));
             run = -1;
             continue;
         }

@@ -20,8 +20,12 @@ struct ReiMaths {
                            b.Low(t - 5) > b.High(t) && b.Low(t - 6) > b.High(t);
         const bool below = b.Close(t - 7) < b.Low(t - 2) && b.Close(t - 8) < b.Low(t - 2) &&
                            b.High(t - 5) < b.Low(t) && b.High(t - 6) < b.Low(t);
-        x[0] = above || below ? 0 : dh + dl;
-        x[1] = std::fabs(dh) + std::fabs(dl);
+        // The fields read only by the comparisons: one that is not finite would merely make a
+        // comparison false, so it leaves the bar without a value instead.
+        const double bad = BadFields(b.Close(t - 7), b.Close(t - 8), b.Low(t - 5), b.Low(t - 6), b.High(t - 5)) +
+                           BadFields(b.High(t - 6), 0, 0, 0);
+        x[0] = (above || below ? 0 : dh + dl) + bad;
+        x[1] = std::fabs(dh) + std::fabs(dl) + bad;
     }
     static bool Value(const double* s, double* v) {
         if (std::fabs(s[1]) < 0.0001) return false;

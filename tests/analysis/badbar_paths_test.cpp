@@ -110,8 +110,6 @@ struct Ask {
     bool full;         // over every bad bar (else over a bar of NaNs only)
     double rounding = 0;  // allowed between paths: the member's passes sum in other orders
     bool running = false;  // lines carried beyond any window
-    bool paneWhileGrowing = true;  // not PV: see kNoPaneWhileGrowing
-    bool readsThrough = false;     // REI: see kReadsThrough
     bool grownWarmUp = false;      // a bar appended past the cache takes a warm-up (kGrownWarmUp)
     std::vector<int> together;     // the day counts of a range request; days is the slot-th
     int slot = 0;
@@ -265,7 +263,7 @@ Values Grown(const Ask& a, const CKData& all, double rounding) {
     for (int i = kGrownFrom; i < kBars; ++i) {
         k.Add(all[i]);
         out.ok[size_t(i)] = a.Calc(m.t, out.At(i), i, false);
-        if (i + 1 == kGrownPane && a.paneWhileGrowing) {
+        if (i + 1 == kGrownPane) {
             double lo, hi;
             m.t.GetMinMaxInfo(0, i, &lo, &hi);
         }
@@ -404,19 +402,6 @@ constexpr double kRounding = 1e-12;
 // (the rest go on from the state kept for the last bar).
 const std::set<std::string> kGrownWarmUp = {"KDJ", "HDLY", "DMI"};
 
-// Known fault, left to the indicator's owners: REI reads the closes, highs and lows of bars t-8..t-5
-// only through comparisons, and a comparison with a field that is not finite is merely false, so a
-// bad bar there changes REI's later values instead of leaving them without one (NaN in the close:
-// another value 7 bars on; +inf in every field: -0 8 bars on). Its paths must still agree with each
-// other; against the clean series it is checked once the bad bar has left the kReiReach bars its
-// value reads.
-const std::set<std::string> kReadsThrough = {"REI"};
-constexpr int kReiReach = 15;
-// Known fault, left to the indicator's owners: PV's min/max over a series grown past its cache,
-// with a bad bar among the new bars, writes past the cache's flags (CTechnique::MarkComputed from
-// CPV::GetMinMaxInfo; the sanitizer build stops there). Its grown series takes no pane while it
-// grows.
-const std::set<std::string> kNoPaneWhileGrowing = {"PV"};
 
 // Every way of asking a member: each n-line Calculate and each day count (6 for a member without
 // day counts), MA's also as exponential averages. Its own line count and its own day counts go
@@ -428,7 +413,6 @@ std::vector<Ask> Asks(int position, CKData& clean) {
     std::vector<Ask> asks;
     auto add = [&](int lines, int days, bool exponential, bool full) {
         asks.push_back({position, lines, days, exponential, full, rounding, running || exponential,
-                        kNoPaneWhileGrowing.count(name) == 0, kReadsThrough.count(name) > 0,
                         kGrownWarmUp.count(name) > 0, {days}, 0});
     };
     const int count = LineCount(position, clean);
@@ -524,7 +508,7 @@ TEST(BadBar, OneRuleOnEveryPath) {
                             if (q == 0 && !got.ok[size_t(i)] && want.ok[size_t(i)]) lastNone = i;
                         }
                     }
-                    if (k->bad && s == 0 && whole.ok[size_t(kBad)] && !a.readsThrough)
+                    if (k->bad && s == 0 && whole.ok[size_t(kBad)])
                         fail("a value at the bad bar: " + Show(whole, kBad));
                     if (lastNone >= kBad + kLongestWindow) fail("no value at " + bar(lastNone));
                     if (k->bad && k->name[0] == 'N') span[s] = lastNone + 1;
@@ -537,7 +521,6 @@ TEST(BadBar, OneRuleOnEveryPath) {
                         const int from = std::max(paths[q].first, k->bad ? kBad : std::max(span[s], kBad + 1));
                         for (int i = from; i <= paths[q].last; ++i) {
                             if (k->bad && !got.ok[size_t(i)]) continue;
-                            if (a.readsThrough && i <= kBad + kReiReach) continue;
                             if (!SameBar(got, want, i, kRounding)) {
                                 fail(paths[q].name + " " + bar(i) + ": " + Show(got, i) + " against the clean series' " +
                                      Show(want, i));
