@@ -64,6 +64,26 @@ std::string FileNameOf(const std::string& path) {
 int RepairedMainDataType(int v) { return v == 0 || v == -1 ? kDefaultGapThresholdPercent : v; }
 int RepairedBaseDate(int v) { return v == 0 || v == -1 ? kDefaultExrightBaseDate : v; }
 
+// The colour schemes and the current one's index.
+bool ReadColorClasses(CSPArchive& ar, CColorClassContainer& colors, long length) {
+    colors.RemoveAll();
+    const int32_t current = ar.ReadInt();
+    const int32_t classes = ar.ReadInt();
+    if (ar.IsFailed() || !CountFits(classes, 3, length, CStProfile::kMaxColorClasses)) return false;
+    for (int i = 0; i < classes; ++i) {
+        CColorClass c;
+        if (!ReadString(ar, c.m_strName)) return false;
+        const uint32_t n = ReadArchiveCount(ar);
+        if (ar.IsFailed() || !CountFits(n, 4, length, kMaxIdEntries)) return false;
+        c.m_aColorRef.SetSize(int(n));
+        for (uint32_t k = 0; k < n; ++k) c.m_aColorRef[int(k)] = COLORREF(uint32_t(ar.ReadInt()));
+        if (ar.IsFailed()) return false;
+        colors.Add(c);
+    }
+    colors.SetCurrent(current);
+    return true;
+}
+
 }  // namespace
 
 struct CStProfile::Loaded {
@@ -300,21 +320,7 @@ bool CStProfile::Read(CSPArchive& ar, Loaded& in, ReadPart& part) {
     const long length = ArchiveFileLength(ar);
 
     part = partColors;
-    in.colors.RemoveAll();
-    const int32_t current = ar.ReadInt();
-    const int32_t classes = ar.ReadInt();
-    if (ar.IsFailed() || !CountFits(classes, 3, length, kMaxColorClasses)) return false;
-    for (int i = 0; i < classes; ++i) {
-        CColorClass c;
-        if (!ReadString(ar, c.m_strName)) return false;
-        const uint32_t n = ReadArchiveCount(ar);
-        if (ar.IsFailed() || !CountFits(n, 4, length, kMaxIdEntries)) return false;
-        c.m_aColorRef.SetSize(int(n));
-        for (uint32_t k = 0; k < n; ++k) c.m_aColorRef[int(k)] = COLORREF(uint32_t(ar.ReadInt()));
-        if (ar.IsFailed()) return false;
-        in.colors.Add(c);
-    }
-    in.colors.SetCurrent(current);
+    if (!ReadColorClasses(ar, in.colors, length)) return false;
 
     part = partTexts;
     Extras& extras = in.extras;
