@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/passes/change.h"
+#include "analysis/passes/day_lines.h"
 
 // A bar's RSV from its window's high and low; false when a field it reads is not finite (a broken
 // bar: the averages pass over it). A close outside the window's range lies outside its own bar and
@@ -60,22 +61,29 @@ protected:
     bool Line(int i, double* v) override;
 };
 
-class CRSI : public CTechLines {
+// RSI's maths: the window's rises of the price against all its moves, in percent (100 for a
+// window without moves).
+struct RsiMaths {
+    enum { kBack = 1, kTerms = 2 };
+    template <class Price>
+    static __attribute__((always_inline)) void Term(const Price& price, int t, double* x) {
+        const double change = price(t) - price(t - 1);
+        x[0] = AtLeastZero(change);
+        x[1] = AtLeastZero(-change);
+    }
+    static bool Value(const double* s, double* v) {
+        const double total = s[0] + s[1];
+        if (!std::isfinite(total)) return false;
+        *v = total < 0.0001 ? 100 : s[0] * 100 / total;
+        return true;
+    }
+};
+
+class CRSI : public CDayLines<RsiMaths> {
 public:
     enum { kOversold, kBuy, kSell };
     CRSI();
-    using CTechnique::Calculate;
-    bool Calculate(double* v, int index, int days, bool useLast) override;
     int GetSignal(int index, int* reason) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-private:
-    bool Value(int i, int days, WindowSums<2>& sums, double* v);
-    bool FreshDays(int line, int days, int start, int end, double* lo, double* hi, bool* any);
-    template <int C>
-    bool FreshAll(int start, int end, double* lo, double* hi, bool* any);
-    WindowSums<2> m_sums[kLines + 1];  // one per cached day count, the last for any other
 };
 
 // BIAS's maths: the price's distance from the average of its days' prices, in percent of the
