@@ -8,6 +8,7 @@
 
 #include "analysis/passes/change.h"
 #include "analysis/passes/day_lines.h"
+#include "analysis/passes/price_sum_line.h"
 
 // A bar's RSV from its window's high and low; false when a field it reads is not finite (a broken
 // bar: the averages pass over it). A close outside the window's range lies outside its own bar and
@@ -90,6 +91,7 @@ public:
 // average (0 for an average of 0.0001 or below), from the window's price sum; Value2 is its
 // two-bar vector twin for the whole-series passes, the same rounding lane by lane.
 struct BiasMaths {
+    enum { kDays = 0 };
     static double Value(double sum, int n, double price) {
         const double average = sum / n;
         return !AtMost(average, 0.0001) ? (price - average) * 100 / average : 0.0;
@@ -103,20 +105,11 @@ struct BiasMaths {
     }
 };
 
-class CBIAS : public CLine1 {
+class CBIAS : public CPriceSumLine<BiasMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
     CBIAS();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-
-private:
-    bool ColumnLine(const double* p, int first, int last, double* x, int* broken);
-    WindowSums<1> m_sums;
 };
 
 class CMTM : public CChangeLineMA {
