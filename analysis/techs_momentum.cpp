@@ -306,17 +306,7 @@ int CBIAS::GetSignal(int index, int* reason) {
 
 // ---- MTM, ROC ----
 
-CMTM::CMTM() : CChangeLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CMTM::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i < n) return false;
-    const double then = Price(*m_pKData, i - n);
-    if (AtMost(then, 0)) return false;
-    // A bad price then (+inf would give 0): a bad value.
-    *v = then - then == 0 ? Price(*m_pKData, i) * 100 / then : then;
-    return true;
-}
+CMTM::CMTM() : CChangeLine("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 
 namespace {
 // Both lines below the low level with line 1 crossing up, or above the high level crossing down.
@@ -343,12 +333,7 @@ int CMTM::GetSignal(int index, int* reason) {
     return CrossInZone(*this, index, m_ints[kDays] + m_ints[kMA], 0.3, 0.6, m_ints[kBuy], m_ints[kSell], reason);
 }
 
-CROC::CROC() : CChangeLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CROC::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    return i >= n && PercentChange(Price(*m_pKData, i), Price(*m_pKData, i - n), v);
-}
+CROC::CROC() : CChangeLine("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 
 int CROC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -812,36 +797,6 @@ bool CR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar
     return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CR::Line(i, v); });
 }
 
-// MTM and ROC: the price read through a function chosen once for the pass, so that the block's
-// stores cannot make it reread the series and its mode at every bar. A range none of whose bars is
-// computed yet goes to the whole-series kernel, from the first bar that can have both lines.
-namespace {
-struct Momentum {
-    static double Value(double now, double then) { return now * 100 / then; }
-    static __m128d Value2(__m128d now, __m128d then) { return _mm_div_pd(_mm_mul_pd(now, _mm_set1_pd(100)), then); }
-    static bool Has(double, double then, double x) { return (then > 0) & std::isfinite(x); }
-    static __m128d Has2(__m128d, __m128d then, __m128d x) {
-        return _mm_and_pd(_mm_cmpgt_pd(then, _mm_setzero_pd()), FiniteLanes(x));
-    }
-    // As CMTM::Line: a bad price gives a bad value (Has takes it for none).
-    static bool Line(double now, double then, double* x) {
-        *x = then - then == 0 ? Value(now, then) : then;
-        return !AtMost(then, 0);
-    }
-};
-}  // namespace
-
-bool CMTM::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    return ChangeRange<Momentum>(m_ints[kDays], start, end, min, max, minBar, maxBar);
-}
-
-bool CROC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    return ChangeRange<PriceChange>(m_ints[kDays], start, end, min, max, minBar, maxBar);
-}
 // CCI a block at a time: the typical prices read once into contiguous doubles; the window sum
 // stepped as the one-bar path's window sums step it (taken afresh at the first bar, after 1024
 // moves and when it shrinks below 1/16 of its peak), so both give the same average; each bar's

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/passes/change.h"
+#include "analysis/passes/change_line.h"
 #include "analysis/passes/day_lines.h"
 #include "analysis/passes/price_sum_line.h"
 
@@ -112,17 +113,28 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
-class CMTM : public CChangeLineMA {
+// MTM's maths: the price in percent of the price its days before, none against a price then of 0
+// or below (a bad price then gives a bad value: +inf would give 0); Value2 is Value's two-bar
+// twin for the whole-series kernel.
+struct MtmMaths {
+    enum { kDays = 0, kMA = 1 };
+    static double Value(double now, double then) { return now * 100 / then; }
+    static __m128d Value2(__m128d now, __m128d then) { return _mm_div_pd(_mm_mul_pd(now, _mm_set1_pd(100)), then); }
+    static bool Has(double, double then, double x) { return (then > 0) & std::isfinite(x); }
+    static __m128d Has2(__m128d, __m128d then, __m128d x) {
+        return _mm_and_pd(_mm_cmpgt_pd(then, _mm_setzero_pd()), FiniteLanes(x));
+    }
+    static bool Line(double now, double then, double* x) {
+        *x = then - then == 0 ? Value(now, then) : then;
+        return !AtMost(then, 0);
+    }
+};
+
+class CMTM : public CChangeLine<MtmMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kMA, kBuy, kSell };
     CMTM();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
 };
 
 class CDMI : public CTechLines {
@@ -175,17 +187,16 @@ private:
     Run m_run;
 };
 
-class CROC : public CChangeLineMA {
+// ROC's maths: the change from the price its days before, in percent (PriceChange).
+struct RocMaths : PriceChange {
+    enum { kDays = 0, kMA = 1 };
+};
+
+class CROC : public CChangeLine<RocMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kMA, kBuy, kSell };
     CROC();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
 };
 
 class CCCI : public CLineMA {
