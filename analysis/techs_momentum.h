@@ -9,6 +9,7 @@
 #include "analysis/passes/change.h"
 #include "analysis/passes/change_line.h"
 #include "analysis/passes/day_lines.h"
+#include "analysis/passes/extremes.h"
 #include "analysis/passes/price_sum_line.h"
 
 // A bar's RSV from its window's high and low; false when a field it reads is not finite (a broken
@@ -52,15 +53,17 @@ protected:
     int WarmUpStart(int index) const override;
 };
 
-class CR : public CLine1 {
+// R's maths: the close's distance below the window's high, in percent of the window's range
+// (100 for a range below 0.0001).
+struct RMaths {
+    enum { kDays = 0 };
+    static double Value(double close, double h, double l) { return h - l < 0.0001 ? 100 : (h - close) * 100 / (h - l); }
+};
+
+class CR : public CExtremesLine<RMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays };
     CR();
-
-protected:
-    bool Line(int i, double* v) override;
 };
 
 // RSI's maths: the window's rises of the price against all its moves, in percent (100 for a
