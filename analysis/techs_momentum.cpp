@@ -17,7 +17,7 @@ bool CKDJBase::Rsv(int i, double* rsv) const {
     const KDATA* b = m_pKData->GetData();
     double h, l;
     WindowHighLow(b, i, n, &h, &l);
-    return KdjRsv(b[i].close, h, l, rsv);
+    return KdjMaths::Rsv(b[i].close, h, l, rsv);
 }
 
 void CKDJBase::Step(int i, double* v) const {
@@ -25,12 +25,7 @@ void CKDJBase::Step(int i, double* v) const {
     if (Rsv(i, &rsv)) Smooth(rsv, v);
 }
 
-void CKDJBase::Smooth(double rsv, double* v) const {
-    const int mk = m_ints[kKDays], md = m_ints[kDDays];
-    v[0] = ((mk - 1) * v[0] + rsv) / mk;
-    v[1] = ((md - 1) * v[1] + v[0]) / md;
-    v[2] = m_ints[kJMode] == 1 ? 3 * v[0] - 2 * v[1] : 3 * v[1] - 2 * v[0];
-}
+void CKDJBase::Smooth(double rsv, double* v) const { Maths().Step(rsv, &v[0], &v[1], &v[2]); }
 
 bool CKDJBase::Calculate(double* v1, double* v2, double* v3, int index, bool useLast) {
     if (!CheckIndex(index)) return false;
@@ -55,82 +50,78 @@ bool CKDJBase::Calculate(double* v1, double* v2, double* v3, int index, bool use
     return true;
 }
 
+bool CKDJBase::FreshLines(int first, int last, double* const* lines) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const int n = m_ints[kDays];
+    const KDATA* const b = m_pKData->GetData();
+    const KdjMaths maths = Maths();
+    double* const l0 = lines[0];
+    double* const l1 = lines[1];
+    double* const l2 = lines[2];
+    bool broken = false;
+    // K and D (k0, d0 until a bar has them; then kk, dd, locals whose address never escapes, so
+    // that the smoothing keeps them in registers).
+    double k0 = 50, d0 = 50;
+    bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
+    // Until a bar has K and D, each bar in full (its own warm-up); then the smoothing alone, with
+    // no call in the loop that would make K and D leave the registers.
+    int from = first;
+    for (; from <= last && !known; ++from)
+        WindowExtremes(b, n, from, from, [&](int i, double h, double l) {
+            double rsv, v[3];
+            if (!KdjMaths::Rsv(b[i].close, h, l, &rsv) || !Calculate(&v[0], &v[1], &v[2], i, false)) {
+                l0[i] = l1[i] = l2[i] = none;
+                broken = true;
+                return;
+            }
+            k0 = v[0], d0 = v[1], known = true;
+            l0[i] = v[0], l1[i] = v[1], l2[i] = v[2];
+        });
+    double kk = k0, dd = d0;
+    if (from <= last)
+        WindowExtremes(b, n, from, last, [&](int i, double h, double l) {
+            double rsv;
+            if (__builtin_expect(!KdjMaths::Rsv(b[i].close, h, l, &rsv), 0)) {
+                l0[i] = l1[i] = l2[i] = none;
+                broken = true;
+                return;
+            }
+            double j;
+            maths.Step(rsv, &kk, &dd, &j);
+            l0[i] = kk, l1[i] = dd, l2[i] = j;
+        });
+    return broken;
+}
+
 bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     // K and D of the last bar of this pass that computed.
     int last = -1;
     double k = 50, d = 50;
     // The parameters and the bars held in locals for the pass.
     EnsureParameters();
-    const int n = m_ints[kDays], mk = m_ints[kKDays], md = m_ints[kDDays];
-    const bool jFromK = m_ints[kJMode] == 1;
+    const int n = m_ints[kDays];
+    const KdjMaths maths = Maths();
     const KDATA* const b = m_pKData ? m_pKData->GetData() : nullptr;
     // Nothing of the range computed yet: the window extremes by segments, the smoothing bar after
     // bar as below.
     bool any;
     if (FreshPass(3, std::max(start, n - 1), end, min, max, minBar, maxBar, &any,
-                  [&](int first, int last, double* const* lines) {
-                      const double none = std::numeric_limits<double>::quiet_NaN();
-                      double* const l0 = lines[0];
-                      double* const l1 = lines[1];
-                      double* const l2 = lines[2];
-                      bool broken = false;
-                      // K and D (k0, d0 until a bar has them; then kk, dd, locals whose address
-                      // never escapes, so that the smoothing keeps them in registers); the day
-                      // counts as doubles once.
-                      double k0 = 50, d0 = 50;
-                      bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
-                      const double kOld = mk - 1, kDays = mk, dOld = md - 1, dDays = md;
-                      auto rsvOf = [b](int i, double h, double l, double* rsv) {
-                          return KdjRsv(b[i].close, h, l, rsv);
-                      };
-                      // Until a bar has K and D, each bar in full (its own warm-up); then the
-                      // smoothing alone, with no call in the loop that would make K and D
-                      // leave the registers.
-                      int from = first;
-                      for (; from <= last && !known; ++from)
-                          WindowExtremes(b, n, from, from, [&](int i, double h, double l) {
-                              double rsv, v[3];
-                              if (!rsvOf(i, h, l, &rsv) || !Calculate(&v[0], &v[1], &v[2], i, false)) {
-                                  l0[i] = l1[i] = l2[i] = none;
-                                  broken = true;
-                                  return;
-                              }
-                              k0 = v[0], d0 = v[1], known = true;
-                              l0[i] = v[0], l1[i] = v[1], l2[i] = v[2];
-                          });
-                      double kk = k0, dd = d0;
-                      if (from <= last)
-                          WindowExtremes(b, n, from, last, [&](int i, double h, double l) {
-                              double rsv;
-                              if (__builtin_expect(!rsvOf(i, h, l, &rsv), 0)) {
-                                  l0[i] = l1[i] = l2[i] = none;
-                                  broken = true;
-                                  return;
-                              }
-                              // Smooth's steps with the parameters at hand.
-                              kk = (kOld * kk + rsv) / kDays;
-                              dd = (dOld * dd + kk) / dDays;
-                              l0[i] = kk, l1[i] = dd, l2[i] = jFromK ? 3 * kk - 2 * dd : 3 * dd - 2 * kk;
-                          });
-                      return broken;
-                  }))
+                  [this](int first, int last, double* const* lines) { return FreshLines(first, last, lines); }))
         return any;
     return RangePass(3, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
         if (i + 1 < n) return false;
         double h, l;
         WindowHighLow(b, i, n, &h, &l);
         double rsv;
-        if (!KdjRsv(b[i].close, h, l, &rsv)) {
+        if (!KdjMaths::Rsv(b[i].close, h, l, &rsv)) {
             // A broken bar: the averages stay as they were at the bar before.
             if (last >= 0 && last == i - 1) last = i;
             return false;
         }
         // Continued from the bar before when it is known, else in full.
         if ((last >= 0 && last == i - 1) || (i > 0 && GetCached(1, i - 1, &k) && GetCached(2, i - 1, &d))) {
-            // Smooth's steps with the parameters at hand.
-            v[0] = ((mk - 1) * k + rsv) / mk;
-            v[1] = ((md - 1) * d + v[0]) / md;
-            v[2] = jFromK ? 3 * v[0] - 2 * v[1] : 3 * v[1] - 2 * v[0];
+            v[0] = k, v[1] = d;
+            maths.Step(rsv, &v[0], &v[1], &v[2]);
         } else if (!Calculate(&v[0], &v[1], &v[2], i, false)) {
             return false;
         }

@@ -12,15 +12,26 @@
 #include "analysis/passes/extremes.h"
 #include "analysis/passes/price_sum_line.h"
 
-// A bar's RSV from its window's high and low; false when a field it reads is not finite (a broken
-// bar: the averages pass over it). A close outside the window's range lies outside its own bar and
-// is no real price: taken at the range's edge, RSV stays within 0-100, so K and D stay bounded and
-// every path's warm-up reaches the same values.
-inline bool KdjRsv(double close, double h, double l, double* rsv) {
-    const double c = close > h ? h : close < l ? l : close;
-    *rsv = h - l < 0.0001 ? 100 : (c - l) * 100 / (h - l);
-    return std::isfinite(close) && std::isfinite(h) && std::isfinite(l);
-}
+// KDJ's maths. Rsv: a bar's RSV from its window's high and low; false when a field it reads is not
+// finite (a broken bar: the averages pass over it). A close outside the window's range lies
+// outside its own bar and is no real price: taken at the range's edge, RSV stays within 0-100, so
+// K and D stay bounded and every path's warm-up reaches the same values. Step: K and D smoothed
+// from the bar before's with the RSV, and J: 3K - 2D with J mode 1, else 3D - 2K.
+struct KdjMaths {
+    static bool Rsv(double close, double h, double l, double* rsv) {
+        const double c = close > h ? h : close < l ? l : close;
+        *rsv = h - l < 0.0001 ? 100 : (c - l) * 100 / (h - l);
+        return std::isfinite(close) && std::isfinite(h) && std::isfinite(l);
+    }
+    double kOld, kDays, dOld, dDays;  // K's and D's day counts, and one less
+    bool jFromK;
+    KdjMaths(int kd, int dd, int jMode) : kOld(kd - 1), kDays(kd), dOld(dd - 1), dDays(dd), jFromK(jMode == 1) {}
+    __attribute__((always_inline)) void Step(double rsv, double* k, double* d, double* j) const {
+        *k = (kOld * *k + rsv) / kDays;
+        *d = (dOld * *d + *k) / dDays;
+        *j = jFromK ? 3 * *k - 2 * *d : 3 * *d - 2 * *k;
+    }
+};
 
 // KDJ and HDLY: RSV smoothed into K and D from 50, and J: 3K - 2D with J mode 1, else 3D - 2K.
 class CKDJBase : public CTechLines {
@@ -43,6 +54,10 @@ private:
     void Step(int i, double* v) const;
     // The smoothing of Step with the bar's RSV at hand.
     void Smooth(double rsv, double* v) const;
+    KdjMaths Maths() const { return KdjMaths(m_ints[kKDays], m_ints[kDDays], m_ints[kJMode]); }
+    // The whole-series pass over bars first..last none of which is cached: the window extremes by
+    // segments, the smoothing bar after bar.
+    bool FreshLines(int first, int last, double* const* lines);
 };
 
 class CKDJ : public CKDJBase {
