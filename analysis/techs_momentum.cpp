@@ -639,24 +639,7 @@ bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
 
 // ---- CCI ----
 
-CCCI::CCCI() : CLineMA("DFDLL", {14, 10, 10, -10}, {0.015}, {}, "(%d,%d)") {}
-
-// The mean deviation is taken about this window's own mean, so each bar reads its window afresh.
-bool CCCI::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    const KDATA* b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
-    const double* s =
-        DaySums(m_sums, i, kDays, 0, [&typical](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * typical(t); });
-    if (!s) return false;
-    const double average = s[0] / n;
-    double deviation = 0;
-    for (int t = i - n + 1; t <= i; ++t) deviation += std::fabs(typical(t) - average);
-    deviation /= n;
-    if (deviation < 0.0001) return false;
-    *v = (typical(i) - average) / (m_doubles[kFactor] * deviation);
-    return true;
-}
+CCCI::CCCI() : CDeviationLine("DFDLL", {14, 10, 10, -10}, {0.015}, {}, "(%d,%d)") {}
 
 int CCCI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -673,99 +656,6 @@ int CCCI::GetSignal(int index, int* reason) {
         return m_ints[kSell];
     }
     return 0;
-}
-
-// CCI a block at a time: the typical prices read once into contiguous doubles; the window sum
-// stepped as the one-bar path's window sums step it (taken afresh at the first bar, after 1024
-// moves and when it shrinks below 1/16 of its peak), so both give the same average; each bar's
-// mean deviation added exactly as the one-bar path adds it, oldest first, eight bars at a time
-// in vector lanes.
-__attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar,
-                                                  int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    const double factor = m_doubles[kFactor];
-    const KDATA* const b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
-    // The typical prices of the n bars before the block, then the block's.
-    std::vector<double> prices(size_t(n) + kLineBlock);
-    int next = -1;  // the bar after the last block
-    double sum = 0, peak = 0;
-    int at = -1, moves = 0;
-    return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-        double* const tp = prices.data() + n;  // tp[i - b0]: bar i
-        if (b0 != next)
-            for (int t = b0 - n; t < b0; ++t) tp[t - b0] = t >= 0 ? typical(t) : 0.0;
-        for (int i = b0; i <= b1; ++i) {
-            PrefetchBar(b, i);
-            tp[i - b0] = typical(i);
-        }
-        next = b1 + 1;
-        // The n bars before the next block, once this block is done.
-        struct Shift {
-            std::vector<double>& prices;
-            int len, n;
-            ~Shift() { std::copy(prices.begin() + len, prices.begin() + len + n, prices.begin()); }
-        } shift{prices, b1 - b0 + 1, n};
-        const int from = std::max(b0, n - 1);  // the first bar with a whole window
-        for (int i = b0; i < std::min(from, b1 + 1); ++i) got[i - b0] = 0;
-        if (from > b1) return;
-        double avg[kLineBlock];  // avg[i - b0]: bar i
-        for (int i = from; i <= b1; ++i) {
-            bool afresh = true;
-            if (at == i - 1 && at >= 0 && moves < 1024) {
-                double t = sum;
-                t += -1.0 * tp[i - n - b0];
-                t += tp[i - b0];
-                sum = t;
-                ++moves;
-                at = i;
-                const double a = std::fabs(t);
-                peak = std::max(peak, a);
-                afresh = !(a * 16 >= peak);
-            }
-            if (afresh) {
-                double t = 0;
-                for (int j = i - n + 1; j <= i; ++j) t += tp[j - b0];
-                sum = t;
-                peak = std::fabs(t);
-                moves = 0;
-                at = i;
-            }
-            avg[i - b0] = sum / n;
-        }
-        // Each bar's deviation sum: lanes of bars side by side, every lane adding its window in
-        // the one-bar order.
-        double dev[kLineBlock];  // dev[i - b0]: bar i
-        const __m128d sign = _mm_set1_pd(-0.0);
-        int i = from;
-        for (; i + 7 <= b1; i += 8) {
-            const __m128d a0 = _mm_loadu_pd(avg + (i - b0)), a1 = _mm_loadu_pd(avg + (i - b0) + 2);
-            const __m128d a2 = _mm_loadu_pd(avg + (i - b0) + 4), a3 = _mm_loadu_pd(avg + (i - b0) + 6);
-            __m128d d0 = _mm_setzero_pd(), d1 = d0, d2 = d0, d3 = d0;
-            const double* w = tp + (i - b0) - n + 1;
-            for (int q = 0; q < n; ++q, ++w) {
-                d0 = _mm_add_pd(d0, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w), a0)));
-                d1 = _mm_add_pd(d1, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 2), a1)));
-                d2 = _mm_add_pd(d2, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 4), a2)));
-                d3 = _mm_add_pd(d3, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 6), a3)));
-            }
-            _mm_storeu_pd(dev + (i - b0), d0), _mm_storeu_pd(dev + (i - b0) + 2, d1);
-            _mm_storeu_pd(dev + (i - b0) + 4, d2), _mm_storeu_pd(dev + (i - b0) + 6, d3);
-        }
-        for (; i <= b1; ++i) {
-            double d = 0;
-            for (int t = i - n + 1; t <= i; ++t) d += std::fabs(tp[t - b0] - avg[i - b0]);
-            dev[i - b0] = d;
-        }
-        for (int k = from; k <= b1; ++k) {
-            const double d = dev[k - b0] / n;
-            const double v = (tp[k - b0] - avg[k - b0]) / (factor * d);
-            xs[k - b0] = v;
-            got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
-        }
-    });
 }
 
 // ---- HDLY ----

@@ -9,6 +9,7 @@
 #include "analysis/passes/change.h"
 #include "analysis/passes/change_line.h"
 #include "analysis/passes/day_lines.h"
+#include "analysis/passes/deviation_line.h"
 #include "analysis/passes/extremes.h"
 #include "analysis/passes/price_sum_line.h"
 
@@ -217,21 +218,27 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
-class CCCI : public CLineMA {
+// CCI's maths: the typical price's distance from its window's mean, against the factor times the
+// window's mean deviation (none for a deviation below 0.0001).
+struct CciMaths {
+    enum { kDays = 0, kMA = 1, kFactor = 0 };
+    template <class Bars>
+    static __attribute__((always_inline)) double Term(const Bars& b, int t) {
+        return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+    }
+    static bool Value(double x, double mean, double deviation, double factor, double* v) {
+        if (deviation < 0.0001) return false;
+        *v = (x - mean) / (factor * deviation);
+        return true;
+    }
+};
+
+class CCCI : public CDeviationLine<CciMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kMA, kBuy, kSell };  // ints
     enum { kFactor };                  // doubles
     CCCI();
     int GetSignal(int index, int* reason) override;
-
-protected:
-    bool Line(int i, double* v) override;
-    int MaDays() const override { return m_ints[kMA]; }
-
-private:
-    WindowSums<1> m_sums;
 };
 
 // HDLY: KDJ-like, with the warm-up found in steps of 4 bars; J mode 0..1024, where 1 gives
