@@ -243,38 +243,22 @@ int CROC::GetSignal(int index, int* reason) {
 
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
-namespace {
-// DMI's terms of bar t: the up move, the down move and the true range, the range NaN also for a
-// bad high or low of the bar before, which the moves' max of 0 would pass over (a move of -inf):
-// no DX while it is in the window.
-template <class Bars>
-inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double* x) {
-    const double h = b.High(t), l = b.Low(t), before = double(b.High(t - 1)) + b.Low(t - 1);
-    x[0] = AtLeastZero(h - b.High(t - 1));
-    x[1] = AtLeastZero(b.Low(t - 1) - l);
-    x[2] = TrueRangeAt(b, t) + (before - before);
-}
-// +DI and -DI from the window's sums of the up moves, the down moves and the true ranges; false
-// for none: a broken bar in the window gives no DX, and the ADX passes over it.
-inline bool DmiDirections(double s0, double s1, double s2, double* p, double* m) {
-    if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
-    *p = s0 * 100 / s2, *m = s1 * 100 / s2;
-    return std::isfinite(*p) && std::isfinite(*m);
-}
-}  // namespace
-
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
+    return DirectionsOf(m_sums, i, plus, minus, dx);
+}
+
+bool CDMI::DirectionsOf(WindowSums<3>& sums, int i, double* plus, double* minus, double* dx) {
     const RecordBars b{m_pKData->GetData()};
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
+    const double* s = DaySums(sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         double x[3];
-        DmiTerms(b, t, x);
+        DmiMaths::Term(b, t, x);
         for (int k = 0; k < 3; ++k) out[k] += sign * x[k];
     });
     double p, m;
-    if (!s || !DmiDirections(s[0], s[1], s[2], &p, &m)) return false;
+    if (!s || !DmiMaths::Directions(s, &p, &m)) return false;
     *plus = p;
     *minus = m;
-    *dx = Dx(s[0], s[1]);
+    *dx = DmiMaths::Dx(s);
     return true;
 }
 
@@ -308,7 +292,7 @@ bool CDMI::Full(int i, double* v) {
     Track(i);
     double plus, minus, dx;
     if (!Directions(i, &plus, &minus, &dx)) return false;
-    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + m_run.ring[size_t((i - n) % (n + 1))]) / 2;
+    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = DmiMaths::Rating(adx, m_run.ring[size_t((i - n) % (n + 1))]);
     return AllFinite(v, 4);
 }
 
@@ -381,7 +365,7 @@ bool CDMI::StepRun(int index, double* v, bool past) {
     bool ok = has && index >= 2 * n;
     if (ok) {
         v[2] = m_run.adx;
-        v[3] = (m_run.adx + m_run.ring[size_t((index - n) % (n + 1))]) / 2;
+        v[3] = DmiMaths::Rating(m_run.adx, m_run.ring[size_t((index - n) % (n + 1))]);
         ok = AllFinite(v, 4);
     }
     if (past) ToTail(index, v, ok);
@@ -421,218 +405,102 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     return true;
 }
 
-// One pass: the ADX of every bar (kept through bars without DX) in a ring of N + 1, so that the
-// ADX of the bar N back is at hand.
+// One pass, the run of the ADX carried through it (Walk).
 bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
     bool fresh = false;
     if (start <= 2 * n && FreshPass(4, std::max(start, 2 * n), end, min, max, minBar, maxBar, &fresh,
-                                    [this, n](int first, int last, double* const* lines) {
-                                        return FreshRun(n, first, last, lines);
+                                    [this](int first, int last, double* const* lines) {
+                                        return Fresh(first, last, lines);
                                     }))
         return fresh;
-    std::vector<double> ring(size_t(n + 1), 0.0);
-    int at = -1;    // the last bar whose ADX the ring holds
-    int slot = 0;   // its place in the ring: at % (N + 1), stepped on without a division
-    double adx = 0;
-    // Directions with the three sums stepped in locals, as the base's window sums step them.
-    const KDATA* const b = m_pKData ? m_pKData->GetData() : nullptr;
-    int sumAt = -1, moves = 0;
-    double s0 = 0, s1 = 0, s2 = 0, peak = 0;
-    auto add = [b](int t, double sign, double& a0, double& a1, double& a2) __attribute__((always_inline)) {
-        double x[3];
-        DmiTerms(RecordBars{b}, t, x);
-        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2];
-    };
-    auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
-        if (i + 1 < n + 1) return false;
-        bool fresh = sumAt != i || sumAt < 0;  // asked again at the bar it stands at: kept
-        if (sumAt == i - 1 && sumAt >= 0 && moves < 1024) {
-            add(i - n, -1.0, s0, s1, s2);
-            add(i, 1.0, s0, s1, s2);
-            ++moves;
-            const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);
-        }
-        if (fresh) {
-            s0 = s1 = s2 = 0;
-            for (int j = i - n + 1; j <= i; ++j) add(j, 1.0, s0, s1, s2);
-            peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            moves = 0;
-        }
-        sumAt = i;
-        double p, m;
-        if (!DmiDirections(s0, s1, s2, &p, &m)) return false;
-        *plus = p;
-        *minus = m;
-        *dx = Dx(s0, s1);
-        return true;
-    };
-    // A bar past the cache keeps its lines in the tail.
-    auto tail = [&](int i, const double* v, bool ok) {
-        if (i >= CacheEnd()) ToTail(i, v, ok && AllFinite(v, 4));
-        return ok;
-    };
+    Walk w;
+    w.ring.assign(size_t(n + 1), 0.0);
     const bool result = RangePass(4, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
-        double dx;
-        // The first bar past the cache goes on from the run kept at the bar before.
-        if (!(at == i - 1 && at >= 0) && i >= 1 && m_run.at == i - 1 && i >= CacheEnd() && Tracked()) {
-            ring = m_run.ring;
-            adx = m_run.adx;
-            at = i - 1;
-            slot = at % (n + 1);
-        }
-        if (at == i - 1 && at >= 0) {
-            const bool has = directions(i, &v[0], &v[1], &dx);
-            if (has) adx = AdxStep(adx, dx, n);
-            slot = slot == n ? 0 : slot + 1;
-            ring[size_t(slot)] = adx;
-            at = i;
-            if (!has || i < 2 * n) return tail(i, v, false);
-            v[2] = adx;
-            v[3] = (adx + ring[size_t(slot == n ? 0 : slot + 1)]) / 2;  // bar i - N
-            return tail(i, v, true);
-        }
-        // Start of the run (or a gap in it): the ring filled by a run over the N bars before.
-        if (i < 2 * n) {
-            at = -1;
-            return false;
-        }
-        const int from = WarmUpStart(i - n);
-        adx = 0;
-        for (int t = from; t <= i; ++t) {
-            double p, m, x;
-            if (directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-            ring[size_t(t % (n + 1))] = adx;
-        }
-        at = i;
-        slot = i % (n + 1);
-        if (!directions(i, &v[0], &v[1], &dx)) {
-            // No lines here: the next bar takes its own warm-up, as a walk that has had no
-            // lines yet asks it (the one-bar path goes on from its run only once it had lines).
-            at = -1;
-            return tail(i, v, false);
-        }
-        v[2] = adx;
-        v[3] = (adx + ring[size_t((i - n) % (n + 1))]) / 2;
-        return tail(i, v, true);
+        const bool ok = WalkBar(w, i, v);
+        // A bar past the cache keeps its lines in the tail (but for a bar before 2N that found no
+        // run to step on).
+        if (i >= CacheEnd() && (i >= 2 * n || w.at >= 0)) ToTail(i, v, ok && AllFinite(v, 4));
+        return ok;
     });
     // The run of the last bar this pass computed is kept, for the bars after it.
-    if (at >= 0 && m_pKData) {
-        m_run.at = at;
-        m_run.adx = adx;
-        m_run.ring = ring;
-        Track(at);
+    if (w.at >= 0 && m_pKData) {
+        m_run.at = w.at;
+        m_run.adx = w.adx;
+        m_run.ring = w.ring;
+        Track(w.at);
     }
     return result;
 }
 
-// The pass below from a range that starts by bar 2N (its run then starts at bar 0 as well), over
-// bars none of which is cached: one run from bar N, the three sums stepped on in locals as
-// WindowSums steps them, the lines of bars first..last written (NaN in all four where a bar has
-// none). A block's terms are worked out first (from the high, low and close columns two bars a
-// vector step when they are to be had), each bar's rounded as Directions rounds it, so the sums'
-// steps then only add. The run is kept for the bars after last.
-bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
-    // Through the const series: a writable bar would count as a change and drop its columns.
-    const CKData& series = *m_pKData;
-    const KDATA* const b = series.GetData();
-    const double* const ch = ColumnFor(series, CKData::fieldHigh, 0, last);
-    const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, 0, last) : nullptr;
-    const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, 0, last) : nullptr;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    enum { kBlock = 512 };
-    // Each term's bars b0 - n..b0 + kBlock - 1, bar t at t - (b0 - n).
-    const size_t span = size_t(n + kBlock);
-    m_ring.resize(span * 3);
-    double* const x0 = m_ring.data();
-    double* const x1 = x0 + span;
-    double* const x2 = x1 + span;
-    // Bars t..t+count-1's terms at x0[at]...
-    auto terms = [&](int at, int t, int count) __attribute__((always_inline)) {
-        int j = 0;
-        if (cc) {
-            const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-            for (; j + 1 < count; j += 2) {
-                const int u = t + j;
-                const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), c = _mm_loadu_pd(cc + u - 1);
-                // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
-                const __m128d hb = _mm_loadu_pd(ch + u - 1), lb = _mm_loadu_pd(cl + u - 1);
-                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
-                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
-                const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                // DmiTerms' vector twin: the true range + (hb + lb) - (hb + lb).
-                const __m128d before = _mm_add_pd(hb, lb);
-                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
-                                                      _mm_sub_pd(before, before)));
-            }
-        }
-        for (; j < count; ++j) {
-            const int u = t + j;
-            PrefetchBar(b, u);
-            double x[3];
-            DmiTerms(RecordBars{b}, u, x);
-            x0[at + j] = x[0], x1[at + j] = x[1], x2[at + j] = x[2];
-        }
-    };
-    std::vector<double> ring(size_t(n + 1), 0.0);
-    double* const adxAt = ring.data();
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    double s0 = 0, s1 = 0, s2 = 0, peak = 0, adx = 0;
-    const double keep = (n - 1.0) / n, take = 1.0 / n;  // AdxStep's weights
-    int moves = 0, slot = n - 1;  // bar t's ADX at t % (N + 1)
-    bool broken = false;
-    // Bars 1..N-1 stand before the first block (bar N) at 1..N-1.
-    terms(1, 1, n - 1);
-    for (int b0 = n; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        if (b0 > n) {
-            std::memmove(x0, x0 + kBlock, sizeof(double) * size_t(n));
-            std::memmove(x1, x1 + kBlock, sizeof(double) * size_t(n));
-            std::memmove(x2, x2 + kBlock, sizeof(double) * size_t(n));
-        }
-        terms(n, b0, count);
-        for (int k = 0; k < count; ++k) {
-            const int i = b0 + k, in = n + k, out = k;  // bar i's and bar i - N's terms
-            bool afresh = i == n || moves >= 1024;
-            if (!afresh) {
-                s0 += -1.0 * x0[out], s1 += -1.0 * x1[out], s2 += -1.0 * x2[out];
-                s0 += 1.0 * x0[in], s1 += 1.0 * x1[in], s2 += 1.0 * x2[in];
-                ++moves;
-                const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-                peak = std::max(peak, a);
-                afresh = !(a * 16 >= peak);
-            }
-            if (__builtin_expect(afresh, 0)) {
-                s0 = s1 = s2 = 0;
-                for (int j = in - n + 1; j <= in; ++j) s0 += 1.0 * x0[j], s1 += 1.0 * x1[j], s2 += 1.0 * x2[j];
-                peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-                moves = 0;
-            }
-            double p = 0, m = 0;
-            const bool has = DmiDirections(s0, s1, s2, &p, &m);
-            if (has) adx = adx * keep + Dx(s0, s1) * take;
-            slot = slot == n ? 0 : slot + 1;
-            adxAt[slot] = adx;
-            if (i < first) continue;
-            const double back = adxAt[slot == n ? 0 : slot + 1];  // bar i - N
-            const double v3 = (adx + back) / 2;
-            if (__builtin_expect(!has || !(std::isfinite(adx) && std::isfinite(v3)), 0)) {
-                l0[i] = l1[i] = l2[i] = l3[i] = none;
-                broken = true;
-                continue;
-            }
-            l0[i] = p, l1[i] = m, l2[i] = adx, l3[i] = v3;
-        }
+// The lines of bar i in the range pass: one step on from the bar before, else the run started
+// afresh (the first bar past the cache goes on from the run kept at the bar before).
+bool CDMI::WalkBar(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    if (!(w.at == i - 1 && w.at >= 0) && i >= 1 && m_run.at == i - 1 && i >= CacheEnd() && Tracked()) {
+        w.ring = m_run.ring;
+        w.adx = m_run.adx;
+        w.at = i - 1;
+        w.slot = w.at % (n + 1);
     }
+    return w.at == i - 1 && w.at >= 0 ? WalkStep(w, i, v) : WalkStart(w, i, v);
+}
+
+bool CDMI::WalkStep(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    double dx;
+    const bool has = DirectionsOf(w.sums, i, &v[0], &v[1], &dx);
+    if (has) w.adx = AdxStep(w.adx, dx, n);
+    w.slot = w.slot == n ? 0 : w.slot + 1;
+    w.ring[size_t(w.slot)] = w.adx;
+    w.at = i;
+    if (!has || i < 2 * n) return false;
+    v[2] = w.adx;
+    v[3] = DmiMaths::Rating(w.adx, w.ring[size_t(w.slot == n ? 0 : w.slot + 1)]);  // with bar i - N's
+    return true;
+}
+
+// Start of the run (or a gap in it): the ring filled by a run over the N bars before.
+bool CDMI::WalkStart(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    if (i < 2 * n) {
+        w.at = -1;
+        return false;
+    }
+    const int from = WarmUpStart(i - n);
+    w.adx = 0;
+    for (int t = from; t <= i; ++t) {
+        double p, m, x;
+        if (DirectionsOf(w.sums, t, &p, &m, &x)) w.adx = AdxStep(w.adx, x, n);
+        w.ring[size_t(t % (n + 1))] = w.adx;
+    }
+    w.at = i;
+    w.slot = i % (n + 1);
+    double dx;
+    if (!DirectionsOf(w.sums, i, &v[0], &v[1], &dx)) {
+        // No lines here: the next bar takes its own warm-up, as a walk that has had no lines yet
+        // asks it (the one-bar path goes on from its run only once it had lines).
+        w.at = -1;
+        return false;
+    }
+    v[2] = w.adx;
+    v[3] = DmiMaths::Rating(w.adx, w.ring[size_t((i - n) % (n + 1))]);
+    return true;
+}
+
+// Its run starts at bar 0 as well; the high, low and close columns when they are to be had
+// (through the const series: a writable bar would count as a change and drop its columns). The
+// run is kept for the bars after last.
+bool CDMI::Fresh(int first, int last, double* const* lines) {
+    const CKData& series = *m_pKData;
+    ColumnBars columns;
+    const bool columned = ColumnsFor(series, DmiMaths::kFields, 0, last, &columns);
+    AdxFreshRun<DmiMaths> run(m_ints[kDays], series.GetData(), columned ? &columns : nullptr, m_ring);
+    double adx;
+    const bool broken = run.Run(first, last, lines, m_run.ring, &adx);
     m_run.at = last;
     m_run.adx = adx;
-    m_run.ring = ring;
     Track(last);
     return broken;
 }

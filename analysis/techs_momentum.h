@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "analysis/passes/adx_run.h"
 #include "analysis/passes/change.h"
 #include "analysis/passes/change_line.h"
 #include "analysis/passes/day_lines.h"
@@ -156,6 +157,51 @@ public:
     int GetSignal(int index, int* reason) override;
 };
 
+// DMI's maths. Term: the up move, the down move and the true range of bar t, the range NaN also
+// for a bad high or low of the bar before, which the moves' max of 0 would pass over (a move of
+// -inf): no DX while it is in the window; Term2 its two-bar twin from the columns. Directions:
+// +DI and -DI from the window's sums; false for none (a broken bar in the window gives no DX, and
+// the ADX passes over it). Dx: |+DI - -DI| / (+DI + -DI) in percent, where the true range divides
+// out, so it does not wait on the two DI divisions. Adx: the ADX after one more DX,
+// ((n - 1) ADX + DX) / n, as two products, so that the run's chain from bar to bar is a multiply
+// and an add instead of a division. Rating: ADXR from the ADX and the ADX N bars back.
+struct DmiMaths {
+    enum { kDays = 0, kBack = 1, kTerms = 3 };
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};  // Term2's
+    template <class Bars>
+    static __attribute__((always_inline)) void Term(const Bars& b, int t, double* x) {
+        const double h = b.High(t), l = b.Low(t), before = double(b.High(t - 1)) + b.Low(t - 1);
+        x[0] = AtLeastZero(h - b.High(t - 1));
+        x[1] = AtLeastZero(b.Low(t - 1) - l);
+        x[2] = TrueRangeAt(b, t) + (before - before);
+    }
+    static __attribute__((always_inline)) void Term2(const ColumnBars& c, int u, __m128d* x) {
+        const double* const ch = c.c[CKData::fieldHigh];
+        const double* const cl = c.c[CKData::fieldLow];
+        const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
+        const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), cb = _mm_loadu_pd(c.c[CKData::fieldClose] + u - 1);
+        // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
+        const __m128d hb = _mm_loadu_pd(ch + u - 1), lb = _mm_loadu_pd(cl + u - 1);
+        x[0] = _mm_max_pd(zero, _mm_sub_pd(h, hb));
+        x[1] = _mm_max_pd(zero, _mm_sub_pd(lb, l));
+        const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, cb)), _mm_andnot_pd(sign, _mm_sub_pd(h, cb)));
+        const __m128d before = _mm_add_pd(hb, lb);
+        x[2] = _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(cb, cb)), _mm_sub_pd(before, before));
+    }
+    static bool Directions(const double* s, double* p, double* m) {
+        if (!(std::fabs(s[2]) >= 0.0001) || !(std::fabs(s[0] + s[1]) >= 0.0001) || !std::isfinite(s[2])) return false;
+        *p = s[0] * 100 / s[2], *m = s[1] * 100 / s[2];
+        return std::isfinite(*p) && std::isfinite(*m);
+    }
+    static double Dx(const double* s) { return std::fabs(s[0] - s[1]) * 100 / (s[0] + s[1]); }
+    struct Adx {
+        explicit Adx(int n) : keep((n - 1.0) / n), take(1.0 / n) {}
+        double Step(double adx, double dx) const { return adx * keep + dx * take; }
+        double keep, take;
+    };
+    static double Rating(double adx, double back) { return (adx + back) / 2; }
+};
+
 class CDMI : public CTechLines {
 public:
     enum { kDays };
@@ -166,14 +212,11 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    // The ADX after one more DX: ((n - 1) ADX + DX) / n, as two products, so that the run's chain
-    // from bar to bar is a multiply and an add instead of a division.
-    static double AdxStep(double adx, double dx, int n) { return adx * ((n - 1.0) / n) + dx * (1.0 / n); }
-    // DX from the directional sums: |+DI - -DI| / (+DI + -DI) in percent, where the true range
-    // divides out; so it does not wait on the two DI divisions.
-    static double Dx(double plus, double minus) { return std::fabs(plus - minus) * 100 / (plus + minus); }
+    static double AdxStep(double adx, double dx, int n) { return DmiMaths::Adx(n).Step(adx, dx); }
     // +DI, -DI and DX of bar i; false when the sums are too small.
     bool Directions(int i, double* plus, double* minus, double* dx);
+    // As Directions with the window sums given (the range pass has its own).
+    bool DirectionsOf(WindowSums<3>& sums, int i, double* plus, double* minus, double* dx);
     // The four lines of bar i by a run over its own warm-up, as the range pass starts its run; the
     // run is kept at bar i (from bar 2N on, with or without lines there).
     bool Full(int i, double* v);
@@ -186,7 +229,21 @@ private:
     bool FromTail(int index, double* v, bool* ok) const;
     void ToTail(int index, const double* v, bool ok);
     bool StepRun(int index, double* v, bool past);
-    bool FreshRun(int n, int first, int last, double* const* lines);
+    // The range pass's run (GetMinMaxInfo): the ADX of every bar it passed (kept through bars
+    // without DX) in a ring of N + 1, so that the ADX of the bar N back is at hand, and the
+    // window sums stepped in the pass.
+    struct Walk {
+        std::vector<double> ring;
+        int at = -1;   // the last bar whose ADX the ring holds
+        int slot = 0;  // its place in the ring: at % (N + 1), stepped on without a division
+        double adx = 0;
+        WindowSums<3> sums;
+    };
+    bool WalkBar(Walk& w, int i, double* v);
+    bool WalkStep(Walk& w, int i, double* v);
+    bool WalkStart(Walk& w, int i, double* v);
+    // The whole-series pass (AdxFreshRun) from a range that starts by bar 2N.
+    bool Fresh(int first, int last, double* const* lines);
     WindowSums<3> m_sums;
     struct Run {
         unsigned epoch = 0;
