@@ -140,7 +140,6 @@ private:
     void FreshRun(const Price& price, const int* days, const int* line, const int* from, int first, int end, int mask,
                   double* lo, double* hi, bool* any, bool* broken) {
         constexpr int K = M::kTerms;
-        const unsigned now = m_epoch;
         double* const ring = m_ring.data();
         int most = 1;
         double s[C][K], peak[C];
@@ -208,14 +207,18 @@ private:
                 got = true;
             }
         }
-        for (int j = 0; j < C; ++j) {
-            WindowSums<K>& w = m_sums[line[j]];
-            if (from[j] > end) continue;
-            for (int k = 0; k < K; ++k) w.s[k] = s[j][k];
-            w.peak = peak[j], w.moves = moves[j];
-            w.epoch = now, w.at = end, w.len = days[j];
-        }
+        for (int j = 0; j < C; ++j)
+            if (from[j] <= end) Keep(line[j], days[j], end, s[j], peak[j], moves[j]);
         *lo = l, *hi = h, *any = got;
+    }
+
+    // The sums of a line's window of n bars ending at bar at, as a run left them, back into its
+    // window sums.
+    void Keep(int line, int n, int at, const double* s, double peak, int moves) {
+        WindowSums<M::kTerms>& w = m_sums[line];
+        for (int k = 0; k < M::kTerms; ++k) w.s[k] = s[k];
+        w.peak = peak, w.moves = moves;
+        w.epoch = m_epoch, w.at = at, w.len = n;
     }
 
     // The state the window sums of a line stand in at its first bar i (as Value finds them).

@@ -16,15 +16,13 @@
 #include "analysis/passes/lines.h"
 #include "analysis/windowsum.h"
 
-namespace price_sum_line {
-
 // The line of a block of bars b0..b0+count-1 from the close column p, as the stepped window sum
 // of the fresh pass gives it when a price there is not finite (there the sum's history counts: a
 // window holding an infinite price sums to inf when stepped into, to NaN when taken afresh): taken
 // afresh every kRefresh bars from the first, else stepped. stepped: w stands at the bar before the
 // block. False when some window's prices are too far apart (spread, as PriceSumColumn).
 template <class M>
-bool SteppedBlock(const double* p, int n, double spread, int first, int b0, int count, CWindowSum& w, bool stepped,
+bool PriceSumSteppedBlock(const double* p, int n, double spread, int first, int b0, int count, CWindowSum& w, bool stepped,
                   double* out, int* broken) {
     auto price = [p](int t) { return p[t]; };
     double lo = HUGE_VAL, hi = 0;
@@ -51,7 +49,7 @@ bool SteppedBlock(const double* p, int n, double spread, int first, int b0, int 
 // follows with the fresh pass's divisions. Sums of n single-precision prices within a factor
 // `spread` of each other are exact in any order, so they are the sums the stepped CWindowSum
 // gives, whatever its refreshes; each block checks that. A block that meets a price that is not
-// finite is stepped again as the fresh pass steps it (SteppedBlock). False when some window's
+// finite is stepped again as the fresh pass steps it (PriceSumSteppedBlock). False when some window's
 // prices are too far apart: the caller then takes the general steps.
 template <class M>
 bool PriceSumColumn(const double* p, int n, int first, int last, double* x, int* broken) {
@@ -107,13 +105,11 @@ bool PriceSumColumn(const double* p, int n, int first, int last, double* x, int*
             stepped = false;
             continue;
         }
-        if (!SteppedBlock<M>(p, n, spread, first, b0, count, w, stepped, out, broken)) return false;
+        if (!PriceSumSteppedBlock<M>(p, n, spread, first, b0, count, w, stepped, out, broken)) return false;
         stepped = true;
     }
     return true;
 }
-
-}  // namespace price_sum_line
 
 template <class M>
 class CPriceSumLine : public CLine1 {
@@ -137,7 +133,7 @@ public:
                           if (k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage)
                               if (const double* column = ColumnFor(k, CKData::fieldClose, first, last)) {
                                   int broken = 0;
-                                  if (price_sum_line::PriceSumColumn<M>(column, n, first, last, lines[0], &broken))
+                                  if (PriceSumColumn<M>(column, n, first, last, lines[0], &broken))
                                       return broken > 0;
                               }
                           return WithPrices(k, [&](const auto& price) { return FreshRecords(price, first, last, lines[0]); });
