@@ -27,7 +27,7 @@ inline __m128d FiniteLanes(__m128d x) {
 
 // The change from then to now in percent, as PercentChange gives it, for ChangeAverageKernel.
 struct PriceChange {
-    static double Value(double now, double then) { return (now - then) * 100 / then; }
+    static double Value(double now, double then) { return ChangeInPercent(now, then); }
     static __m128d Value2(__m128d now, __m128d then) {
         return _mm_div_pd(_mm_mul_pd(_mm_sub_pd(now, then), _mm_set1_pd(100)), then);
     }
