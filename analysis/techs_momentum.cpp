@@ -17,7 +17,7 @@ bool CKDJBase::Rsv(int i, double* rsv) const {
     const KDATA* b = m_pKData->GetData();
     double h, l;
     WindowHighLow(b, i, n, &h, &l);
-    return KdjMaths::Rsv(b[i].close, h, l, rsv);
+    return KdjMaths::Value(b[i].close, h, l, rsv);
 }
 
 void CKDJBase::Step(int i, double* v) const {
@@ -50,49 +50,6 @@ bool CKDJBase::Calculate(double* v1, double* v2, double* v3, int index, bool use
     return true;
 }
 
-bool CKDJBase::FreshLines(int first, int last, double* const* lines) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const int n = m_ints[kDays];
-    const KDATA* const b = m_pKData->GetData();
-    const KdjMaths maths = Maths();
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    bool broken = false;
-    // K and D (k0, d0 until a bar has them; then kk, dd, locals whose address never escapes, so
-    // that the smoothing keeps them in registers).
-    double k0 = 50, d0 = 50;
-    bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
-    // Until a bar has K and D, each bar in full (its own warm-up); then the smoothing alone, with
-    // no call in the loop that would make K and D leave the registers.
-    int from = first;
-    for (; from <= last && !known; ++from)
-        WindowExtremes(b, n, from, from, [&](int i, double h, double l) {
-            double rsv, v[3];
-            if (!KdjMaths::Rsv(b[i].close, h, l, &rsv) || !Calculate(&v[0], &v[1], &v[2], i, false)) {
-                l0[i] = l1[i] = l2[i] = none;
-                broken = true;
-                return;
-            }
-            k0 = v[0], d0 = v[1], known = true;
-            l0[i] = v[0], l1[i] = v[1], l2[i] = v[2];
-        });
-    double kk = k0, dd = d0;
-    if (from <= last)
-        WindowExtremes(b, n, from, last, [&](int i, double h, double l) {
-            double rsv;
-            if (__builtin_expect(!KdjMaths::Rsv(b[i].close, h, l, &rsv), 0)) {
-                l0[i] = l1[i] = l2[i] = none;
-                broken = true;
-                return;
-            }
-            double j;
-            maths.Step(rsv, &kk, &dd, &j);
-            l0[i] = kk, l1[i] = dd, l2[i] = j;
-        });
-    return broken;
-}
-
 bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     // K and D of the last bar of this pass that computed.
     int last = -1;
@@ -106,14 +63,20 @@ bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* 
     // bar as below.
     bool any;
     if (FreshPass(3, std::max(start, n - 1), end, min, max, minBar, maxBar, &any,
-                  [this](int first, int last, double* const* lines) { return FreshLines(first, last, lines); }))
+                  [&](int first, int last, double* const* lines) {
+                      double k0 = 50, d0 = 50;
+                      const bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
+                      return SmoothedExtremes(b, n, maths, known, k0, d0, first, last, lines, [this](int i, double* v) {
+                          return Calculate(&v[0], &v[1], &v[2], i, false);
+                      });
+                  }))
         return any;
     return RangePass(3, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
         if (i + 1 < n) return false;
         double h, l;
         WindowHighLow(b, i, n, &h, &l);
         double rsv;
-        if (!KdjMaths::Rsv(b[i].close, h, l, &rsv)) {
+        if (!KdjMaths::Value(b[i].close, h, l, &rsv)) {
             // A broken bar: the averages stay as they were at the bar before.
             if (last >= 0 && last == i - 1) last = i;
             return false;
@@ -410,9 +373,19 @@ bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     EnsureParameters();
     const int n = m_ints[kDays];
     bool fresh = false;
+    // A range that starts by bar 2N: the whole-series run (from bar 0 as well), from the high, low
+    // and close columns when they are to be had (through the const series: a writable bar would
+    // count as a change and drop its columns); the run is kept for the bars after it.
     if (start <= 2 * n && FreshPass(4, std::max(start, 2 * n), end, min, max, minBar, maxBar, &fresh,
-                                    [this](int first, int last, double* const* lines) {
-                                        return Fresh(first, last, lines);
+                                    [this, n](int first, int last, double* const* lines) {
+                                        const CKData& series = *m_pKData;
+                                        ColumnBars c;
+                                        const bool columns = ColumnsFor(series, DmiMaths::kFields, 0, last, &c);
+                                        AdxFreshRun<DmiMaths> run(n, series.GetData(), columns ? &c : nullptr, m_ring);
+                                        const bool broken = run.Run(first, last, lines, m_run.ring, &m_run.adx);
+                                        m_run.at = last;
+                                        Track(last);
+                                        return broken;
                                     }))
         return fresh;
     Walk w;
@@ -487,22 +460,6 @@ bool CDMI::WalkStart(Walk& w, int i, double* v) {
     v[2] = w.adx;
     v[3] = DmiMaths::Rating(w.adx, w.ring[size_t((i - n) % (n + 1))]);
     return true;
-}
-
-// Its run starts at bar 0 as well; the high, low and close columns when they are to be had
-// (through the const series: a writable bar would count as a change and drop its columns). The
-// run is kept for the bars after last.
-bool CDMI::Fresh(int first, int last, double* const* lines) {
-    const CKData& series = *m_pKData;
-    ColumnBars columns;
-    const bool columned = ColumnsFor(series, DmiMaths::kFields, 0, last, &columns);
-    AdxFreshRun<DmiMaths> run(m_ints[kDays], series.GetData(), columned ? &columns : nullptr, m_ring);
-    double adx;
-    const bool broken = run.Run(first, last, lines, m_run.ring, &adx);
-    m_run.at = last;
-    m_run.adx = adx;
-    Track(last);
-    return broken;
 }
 
 // ---- CCI ----

@@ -14,13 +14,13 @@
 #include "analysis/passes/extremes.h"
 #include "analysis/passes/price_sum_line.h"
 
-// KDJ's maths. Rsv: a bar's RSV from its window's high and low; false when a field it reads is not
+// KDJ's maths. Value: a bar's RSV from its window's high and low; false when a field it reads is not
 // finite (a broken bar: the averages pass over it). A close outside the window's range lies
 // outside its own bar and is no real price: taken at the range's edge, RSV stays within 0-100, so
 // K and D stay bounded and every path's warm-up reaches the same values. Step: K and D smoothed
 // from the bar before's with the RSV, and J: 3K - 2D with J mode 1, else 3D - 2K.
 struct KdjMaths {
-    static bool Rsv(double close, double h, double l, double* rsv) {
+    static bool Value(double close, double h, double l, double* rsv) {
         const double c = close > h ? h : close < l ? l : close;
         *rsv = h - l < 0.0001 ? 100 : (c - l) * 100 / (h - l);
         return std::isfinite(close) && std::isfinite(h) && std::isfinite(l);
@@ -57,9 +57,6 @@ private:
     // The smoothing of Step with the bar's RSV at hand.
     void Smooth(double rsv, double* v) const;
     KdjMaths Maths() const { return KdjMaths(m_ints[kKDays], m_ints[kDDays], m_ints[kJMode]); }
-    // The whole-series pass over bars first..last none of which is cached: the window extremes by
-    // segments, the smoothing bar after bar.
-    bool FreshLines(int first, int last, double* const* lines);
 };
 
 class CKDJ : public CKDJBase {
@@ -242,8 +239,6 @@ private:
     bool WalkBar(Walk& w, int i, double* v);
     bool WalkStep(Walk& w, int i, double* v);
     bool WalkStart(Walk& w, int i, double* v);
-    // The whole-series pass (AdxFreshRun) from a range that starts by bar 2N.
-    bool Fresh(int first, int last, double* const* lines);
     WindowSums<3> m_sums;
     struct Run {
         unsigned epoch = 0;

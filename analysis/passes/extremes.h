@@ -3,6 +3,7 @@
 // instantiated from the maths M states once:
 //   M::kDays                     the index of the window's days among the parameters' ints
 //   M::Value(close, high, low)   the line of a bar from its close and its window's extremes
+// (SmoothedExtremes below: lines smoothed from such a value, as KDJ's).
 #pragma once
 
 #include <algorithm>
@@ -128,3 +129,49 @@ protected:
         return true;
     }
 };
+
+// The whole-series pass of three lines smoothed from a value of each bar's window extremes (KDJ)
+// over bars first..last none of which is cached, instantiated from the maths M:
+//   M::Value(close, high, low, &x)   the value of a bar; false for a broken bar (NaN in its lines;
+//                                    the smoothing passes over it)
+//   maths.Step(x, &k, &d, &j)        the first two lines smoothed on from the bar before's, and the
+//                                    third from them
+// known: k0, d0 are the first two lines of the bar before first; until a bar has them, each bar
+// gets its lines in full from full(i, v) (its own warm-up; false for none). True when a bar got NaN.
+template <class M, class Full>
+bool SmoothedExtremes(const KDATA* b, int n, const M& maths, bool known, double k0, double d0, int first, int last,
+                      double* const* lines, const Full& full) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    double* const l0 = lines[0];
+    double* const l1 = lines[1];
+    double* const l2 = lines[2];
+    bool broken = false;
+    int from = first;
+    for (; from <= last && !known; ++from)
+        WindowExtremes(b, n, from, from, [&](int i, double h, double l) {
+            double x, v[3];
+            if (!M::Value(b[i].close, h, l, &x) || !full(i, v)) {
+                l0[i] = l1[i] = l2[i] = none;
+                broken = true;
+                return;
+            }
+            k0 = v[0], d0 = v[1], known = true;
+            l0[i] = v[0], l1[i] = v[1], l2[i] = v[2];
+        });
+    // Then the smoothing alone, with no call in the loop that would make the lines leave the
+    // registers (kk, dd: locals whose address never escapes).
+    double kk = k0, dd = d0;
+    if (from <= last)
+        WindowExtremes(b, n, from, last, [&](int i, double h, double l) {
+            double x;
+            if (__builtin_expect(!M::Value(b[i].close, h, l, &x), 0)) {
+                l0[i] = l1[i] = l2[i] = none;
+                broken = true;
+                return;
+            }
+            double j;
+            maths.Step(x, &kk, &dd, &j);
+            l0[i] = kk, l1[i] = dd, l2[i] = j;
+        });
+    return broken;
+}
