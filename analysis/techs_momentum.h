@@ -1,5 +1,7 @@
 // Momentum oscillators: KDJ and HDLY (KDJ with its own warm-up), R, RSI, BIAS, MTM, DMI, ROC and
-// CCI. Each class's parameters and computation are in techs_momentum.cpp.
+// CCI. Each states its maths once, in a struct beside its class, and its passes are the templates
+// of analysis/passes/ instantiated from it; its parameters, signal and one-bar run (KDJ, DMI) are
+// in techs_momentum.cpp.
 #pragma once
 
 #include <emmintrin.h>
