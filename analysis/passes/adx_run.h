@@ -33,6 +33,7 @@ public:
         // Each term's bars b0 - n..b0 + kBlock - 1, bar t at t - (b0 - n).
         const size_t span = size_t(n + kBlock);
         scratch.resize(span * K);
+#pragma GCC unroll 4
         for (int k = 0; k < K; ++k) m_x[k] = scratch.data() + span * k;
     }
 
@@ -48,6 +49,7 @@ public:
         double* const adxAt = ring.data();
         double s[K] = {}, peak = 0, a = 0;
         double* x[K];  // in locals: the line stores cannot make them reread
+#pragma GCC unroll 4
         for (int k = 0; k < K; ++k) x[k] = m_x[k];
         const typename M::Adx smoothing(n);
         int moves = 0, slot = n - 1;  // bar t's average at t % (N + 1)
@@ -57,6 +59,7 @@ public:
         for (int b0 = n; b0 <= last; b0 += kBlock) {
             const int count = std::min(int(kBlock), last - b0 + 1);
             if (b0 > n)
+#pragma GCC unroll 4
                 for (int k = 0; k < K; ++k) std::memmove(x[k], x[k] + kBlock, sizeof(double) * size_t(n));
             Terms(n, b0, count);
             for (int j = 0; j < count; ++j) {
@@ -101,10 +104,13 @@ private:
             afresh = !(a * 16 >= *peak);
         }
         if (__builtin_expect(afresh, 0)) {
+#pragma GCC unroll 4
             for (int k = 0; k < K; ++k) s[k] = 0;
             for (int j = in - n + 1; j <= in; ++j)
+#pragma GCC unroll 4
                 for (int k = 0; k < K; ++k) s[k] += 1.0 * x[k][j];
             double a = 0;
+#pragma GCC unroll 4
             for (int k = 0; k < K; ++k) a += std::fabs(s[k]);
             *peak = a;
             *moves = 0;
@@ -112,21 +118,30 @@ private:
     }
 
     // Bars t..t+count-1's terms at m_x[k][at]..., two bars a vector step from the columns.
+    // The pointers are held in locals: the vector stores may alias anything, and would make
+    // members be read again at every step.
     __attribute__((always_inline)) void Terms(int at, int t, int count) {
+        double* to[K];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) to[k] = m_x[k] + at;
         int j = 0;
         if (m_columns) {
+            const ColumnBars c = *m_columns;
             for (; j + 1 < count; j += 2) {
                 __m128d x[K];
-                M::Term2(*m_columns, t + j, x);
-                for (int k = 0; k < K; ++k) _mm_storeu_pd(m_x[k] + at + j, x[k]);
+                M::Term2(c, t + j, x);
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k) _mm_storeu_pd(to[k] + j, x[k]);
             }
         }
+        const RecordBars b{m_b};
         for (; j < count; ++j) {
             const int u = t + j;
-            CTechnique::PrefetchBar(m_b, u);
+            CTechnique::PrefetchBar(b.b, u);
             double x[K];
-            M::Term(RecordBars{m_b}, u, x);
-            for (int k = 0; k < K; ++k) m_x[k][at + j] = x[k];
+            M::Term(b, u, x);
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k) to[k][j] = x[k];
         }
     }
 

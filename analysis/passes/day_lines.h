@@ -148,6 +148,7 @@ private:
         double* out[C];
         for (int j = 0; j < C; ++j) {
             const WindowSums<K>& w = m_sums[line[j]];
+#pragma GCC unroll 4
             for (int k = 0; k < K; ++k) s[j][k] = w.s[k];
             peak[j] = w.peak, moves[j] = w.moves;
             out[j] = m_pCache[line[j]] - m_nCacheStart;
@@ -160,8 +161,11 @@ private:
         const KDATA* const bars = m_pKData->GetData();
         for (int i = first; i <= end; ++i) {
             PrefetchBar(bars, i);
-            double* const x = ring + K * (i & mask);
+            // The bar's terms in locals as well: the line stores could alias the ring.
+            double x[K];
             M::Term(price, i, x);
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k) ring[K * (i & mask) + k] = x[k];
             for (int j = 0; j < C; ++j) {
                 const int n = days[j];
                 bool afresh = true;
@@ -175,10 +179,14 @@ private:
                 if (steps[j] && moves[j] < 1024) {
                     const double* gone = ring + K * ((i - n) & mask);
                     double t[K];
+#pragma GCC unroll 4
                     for (int k = 0; k < K; ++k) t[k] = s[j][k];
+#pragma GCC unroll 4
                     for (int k = 0; k < K; ++k) t[k] += -1.0 * gone[k];
+#pragma GCC unroll 4
                     for (int k = 0; k < K; ++k) t[k] += x[k];
                     double a = 0;
+#pragma GCC unroll 4
                     for (int k = 0; k < K; ++k) s[j][k] = t[k], a += std::fabs(t[k]);
                     ++moves[j];
                     peak[j] = std::max(peak[j], a);
@@ -188,8 +196,10 @@ private:
                 if (__builtin_expect(afresh, 0)) {
                     double a[K] = {};
                     for (int u = i - n + 1; u <= i; ++u)
+#pragma GCC unroll 4
                         for (int k = 0; k < K; ++k) a[k] += ring[K * (u & mask) + k];
                     double magnitude = 0;
+#pragma GCC unroll 4
                     for (int k = 0; k < K; ++k) s[j][k] = a[k], magnitude += std::fabs(a[k]);
                     peak[j] = magnitude;
                     moves[j] = 0;
@@ -216,6 +226,7 @@ private:
     // window sums.
     void Keep(int line, int n, int at, const double* s, double peak, int moves) {
         WindowSums<M::kTerms>& w = m_sums[line];
+#pragma GCC unroll 4
         for (int k = 0; k < M::kTerms; ++k) w.s[k] = s[k];
         w.peak = peak, w.moves = moves;
         w.epoch = m_epoch, w.at = at, w.len = n;
