@@ -47,6 +47,10 @@ public:
         const double none = std::numeric_limits<double>::quiet_NaN();
         ring.assign(size_t(n + 1), 0.0);
         double* const adxAt = ring.data();
+        double* const l0 = lines[0];
+        double* const l1 = lines[1];
+        double* const l2 = lines[2];
+        double* const l3 = lines[3];
         double s[K] = {}, peak = 0, a = 0;
         double* x[K];  // in locals: the line stores cannot make them reread
 #pragma GCC unroll 4
@@ -73,11 +77,11 @@ public:
                 if (i < first) continue;
                 const double rating = M::Rating(a, adxAt[slot == n ? 0 : slot + 1]);  // with bar i - N's
                 if (__builtin_expect(!has || !(std::isfinite(a) && std::isfinite(rating)), 0)) {
-                    lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = none;
+                    l0[i] = l1[i] = l2[i] = l3[i] = none;
                     broken = true;
                     continue;
                 }
-                lines[0][i] = p, lines[1][i] = m, lines[2][i] = a, lines[3][i] = rating;
+                l0[i] = p, l1[i] = m, l2[i] = a, l3[i] = rating;
             }
         }
         *adx = a;
