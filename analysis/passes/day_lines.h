@@ -147,10 +147,7 @@ private:
         bool steps[C];  // stands at the bar before: stepped on
         double* out[C];
         for (int j = 0; j < C; ++j) {
-            const WindowSums<K>& w = m_sums[line[j]];
-#pragma GCC unroll 4
-            for (int k = 0; k < K; ++k) s[j][k] = w.s[k];
-            peak[j] = w.peak, moves[j] = w.moves;
+            Load(line[j], s[j], &peak[j], &moves[j]);
             out[j] = m_pCache[line[j]] - m_nCacheStart;
             broken[j] = false;
             most = std::max(most, days[j]);
@@ -222,9 +219,18 @@ private:
         *lo = l, *hi = h, *any = got;
     }
 
+    // A line's window sums, into a run's locals. Inlined, as Keep: the locals' address must not
+    // escape, so that the run keeps them in registers.
+    __attribute__((always_inline)) void Load(int line, double* s, double* peak, int* moves) const {
+        const WindowSums<M::kTerms>& w = m_sums[line];
+#pragma GCC unroll 4
+        for (int k = 0; k < M::kTerms; ++k) s[k] = w.s[k];
+        *peak = w.peak, *moves = w.moves;
+    }
+
     // The sums of a line's window of n bars ending at bar at, as a run left them, back into its
     // window sums.
-    void Keep(int line, int n, int at, const double* s, double peak, int moves) {
+    __attribute__((always_inline)) void Keep(int line, int n, int at, const double* s, double peak, int moves) {
         WindowSums<M::kTerms>& w = m_sums[line];
 #pragma GCC unroll 4
         for (int k = 0; k < M::kTerms; ++k) w.s[k] = s[k];
