@@ -9,88 +9,6 @@
 
 #include "analysis/passes/bars.h"
 
-namespace {
-
-// Highest high and lowest low of the n bars ending at i; NaN for both when a bar of the window
-// has a high or low that is not finite (a bad bar is never passed over).
-void WindowHighLow(const KDATA* b, int i, int n, double* high, double* low) {
-    double h = b[i].high, l = b[i].low;
-    bool finite = h - h == 0 && l - l == 0;
-    for (int t = i - n + 1; t < i; ++t) {
-        const double x = b[t].high, y = b[t].low;
-        h = std::max(h, x);
-        l = std::min(l, y);
-        finite &= x - x == 0 && y - y == 0;
-    }
-    *high = finite ? h : std::numeric_limits<double>::quiet_NaN();
-    *low = finite ? l : std::numeric_limits<double>::quiet_NaN();
-}
-
-// The highest high and lowest low of the n bars ending at each bar first..last (first >= n - 1),
-// given to emit(i, high, low) in increasing bar order, equal to what WindowHighLow gives. The bars
-// go in segments of n (bar t in segment t / n): a window is the tail of one segment and the head
-// of the next, whose extremes run from the segment's ends inward, so that each bar costs three
-// comparisons an extreme and no branch. A window touching a segment with a high or low that is not finite is taken by
-// WindowHighLow itself, which gives NaN when the window holds a bad bar.
-template <class Emit>
-void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
-    std::vector<float> buffer(8 * size_t(n));
-    float* highs[2] = {buffer.data(), buffer.data() + n};  // the previous segment's, the current's
-    float* lows[2] = {buffer.data() + 2 * n, buffer.data() + 3 * n};
-    float* const tailHigh = buffer.data() + 4 * n;  // extremes from bar k of the previous segment to its end
-    float* const tailLow = tailHigh + n;
-    float* const headHigh = tailLow + n;  // extremes from the current segment's start to bar k
-    float* const headLow = headHigh + n;
-    bool broken[2] = {false, false};
-    auto load = [&](int segment, int slot) {
-        const int from = segment * n, to = std::min(from + n - 1, last);
-        float* h = highs[slot];
-        float* l = lows[slot];
-        bool nan = false;
-        for (int t = from; t <= to; ++t) {
-            CTechnique::PrefetchBar(b, t);
-            h[t - from] = b[t].high, l[t - from] = b[t].low;
-            nan |= !(h[t - from] - h[t - from] == 0) | !(l[t - from] - l[t - from] == 0);
-        }
-        broken[slot] = nan;
-    };
-    const int firstSegment = first / n;
-    if (firstSegment > 0) load(firstSegment - 1, 1);
-    for (int segment = firstSegment; segment <= last / n; ++segment) {
-        std::swap(highs[0], highs[1]);
-        std::swap(lows[0], lows[1]);
-        std::swap(broken[0], broken[1]);
-        load(segment, 1);
-        const int base = segment * n, to = std::min(base + n - 1, last);
-        if (segment > 0) {
-            const float* h = highs[0];
-            const float* l = lows[0];
-            tailHigh[n - 1] = h[n - 1], tailLow[n - 1] = l[n - 1];
-            for (int k = n - 2; k >= 0; --k)
-                tailHigh[k] = std::max(h[k], tailHigh[k + 1]), tailLow[k] = std::min(l[k], tailLow[k + 1]);
-        }
-        const float* h = highs[1];
-        const float* l = lows[1];
-        headHigh[0] = h[0], headLow[0] = l[0];
-        for (int k = 1; k <= to - base; ++k)
-            headHigh[k] = std::max(headHigh[k - 1], h[k]), headLow[k] = std::min(headLow[k - 1], l[k]);
-        for (int i = std::max(first, base); i <= to; ++i) {
-            const int k = i - base;
-            double high, low;
-            if (broken[1] || (broken[0] && k < n - 1)) {
-                WindowHighLow(b, i, n, &high, &low);
-            } else if (k == n - 1) {
-                high = headHigh[k], low = headLow[k];
-            } else {
-                high = std::max(tailHigh[k + 1], headHigh[k]), low = std::min(tailLow[k + 1], headLow[k]);
-            }
-            emit(i, high, low);
-        }
-    }
-}
-
-}  // namespace
-
 // ---- KDJ ----
 
 bool CKDJBase::Rsv(int i, double* rsv) const {
@@ -99,7 +17,7 @@ bool CKDJBase::Rsv(int i, double* rsv) const {
     const KDATA* b = m_pKData->GetData();
     double h, l;
     WindowHighLow(b, i, n, &h, &l);
-    return KdjRsv(b[i].close, h, l, rsv);
+    return KdjMaths::Value(b[i].close, h, l, rsv);
 }
 
 void CKDJBase::Step(int i, double* v) const {
@@ -107,12 +25,7 @@ void CKDJBase::Step(int i, double* v) const {
     if (Rsv(i, &rsv)) Smooth(rsv, v);
 }
 
-void CKDJBase::Smooth(double rsv, double* v) const {
-    const int mk = m_ints[kKDays], md = m_ints[kDDays];
-    v[0] = ((mk - 1) * v[0] + rsv) / mk;
-    v[1] = ((md - 1) * v[1] + v[0]) / md;
-    v[2] = m_ints[kJMode] == 1 ? 3 * v[0] - 2 * v[1] : 3 * v[1] - 2 * v[0];
-}
+void CKDJBase::Smooth(double rsv, double* v) const { Maths().Step(rsv, &v[0], &v[1], &v[2]); }
 
 bool CKDJBase::Calculate(double* v1, double* v2, double* v3, int index, bool useLast) {
     if (!CheckIndex(index)) return false;
@@ -143,58 +56,19 @@ bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* 
     double k = 50, d = 50;
     // The parameters and the bars held in locals for the pass.
     EnsureParameters();
-    const int n = m_ints[kDays], mk = m_ints[kKDays], md = m_ints[kDDays];
-    const bool jFromK = m_ints[kJMode] == 1;
+    const int n = m_ints[kDays];
+    const KdjMaths maths = Maths();
     const KDATA* const b = m_pKData ? m_pKData->GetData() : nullptr;
     // Nothing of the range computed yet: the window extremes by segments, the smoothing bar after
     // bar as below.
     bool any;
     if (FreshPass(3, std::max(start, n - 1), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
-                      const double none = std::numeric_limits<double>::quiet_NaN();
-                      double* const l0 = lines[0];
-                      double* const l1 = lines[1];
-                      double* const l2 = lines[2];
-                      bool broken = false;
-                      // K and D (k0, d0 until a bar has them; then kk, dd, locals whose address
-                      // never escapes, so that the smoothing keeps them in registers); the day
-                      // counts as doubles once.
                       double k0 = 50, d0 = 50;
-                      bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
-                      const double kOld = mk - 1, kDays = mk, dOld = md - 1, dDays = md;
-                      auto rsvOf = [b](int i, double h, double l, double* rsv) {
-                          return KdjRsv(b[i].close, h, l, rsv);
-                      };
-                      // Until a bar has K and D, each bar in full (its own warm-up); then the
-                      // smoothing alone, with no call in the loop that would make K and D
-                      // leave the registers.
-                      int from = first;
-                      for (; from <= last && !known; ++from)
-                          WindowExtremes(b, n, from, from, [&](int i, double h, double l) {
-                              double rsv, v[3];
-                              if (!rsvOf(i, h, l, &rsv) || !Calculate(&v[0], &v[1], &v[2], i, false)) {
-                                  l0[i] = l1[i] = l2[i] = none;
-                                  broken = true;
-                                  return;
-                              }
-                              k0 = v[0], d0 = v[1], known = true;
-                              l0[i] = v[0], l1[i] = v[1], l2[i] = v[2];
-                          });
-                      double kk = k0, dd = d0;
-                      if (from <= last)
-                          WindowExtremes(b, n, from, last, [&](int i, double h, double l) {
-                              double rsv;
-                              if (__builtin_expect(!rsvOf(i, h, l, &rsv), 0)) {
-                                  l0[i] = l1[i] = l2[i] = none;
-                                  broken = true;
-                                  return;
-                              }
-                              // Smooth's steps with the parameters at hand.
-                              kk = (kOld * kk + rsv) / kDays;
-                              dd = (dOld * dd + kk) / dDays;
-                              l0[i] = kk, l1[i] = dd, l2[i] = jFromK ? 3 * kk - 2 * dd : 3 * dd - 2 * kk;
-                          });
-                      return broken;
+                      const bool known = first > 0 && GetCached(1, first - 1, &k0) && GetCached(2, first - 1, &d0);
+                      return SmoothedExtremes(b, n, maths, known, k0, d0, first, last, lines, [this](int i, double* v) {
+                          return Calculate(&v[0], &v[1], &v[2], i, false);
+                      });
                   }))
         return any;
     return RangePass(3, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
@@ -202,17 +76,15 @@ bool CKDJBase::GetMinMaxInfo(int start, int end, double* min, double* max, int* 
         double h, l;
         WindowHighLow(b, i, n, &h, &l);
         double rsv;
-        if (!KdjRsv(b[i].close, h, l, &rsv)) {
+        if (!KdjMaths::Value(b[i].close, h, l, &rsv)) {
             // A broken bar: the averages stay as they were at the bar before.
             if (last >= 0 && last == i - 1) last = i;
             return false;
         }
         // Continued from the bar before when it is known, else in full.
         if ((last >= 0 && last == i - 1) || (i > 0 && GetCached(1, i - 1, &k) && GetCached(2, i - 1, &d))) {
-            // Smooth's steps with the parameters at hand.
-            v[0] = ((mk - 1) * k + rsv) / mk;
-            v[1] = ((md - 1) * d + v[0]) / md;
-            v[2] = jFromK ? 3 * v[0] - 2 * v[1] : 3 * v[1] - 2 * v[0];
+            v[0] = k, v[1] = d;
+            maths.Step(rsv, &v[0], &v[1], &v[2]);
         } else if (!Calculate(&v[0], &v[1], &v[2], i, false)) {
             return false;
         }
@@ -251,263 +123,11 @@ int CKDJ::WarmUpStart(int index) const {
 
 // ---- R ----
 
-CR::CR() : CLine1("D", {20}, {}, {}, "%d") {}
-
-bool CR::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i + 1 < n) return false;
-    const KDATA* b = m_pKData->GetData();
-    double h, l;
-    WindowHighLow(b, i, n, &h, &l);
-    *v = h - l < 0.0001 ? 100 : (h - b[i].close) * 100 / (h - l);
-    return true;
-}
+CR::CR() : CExtremesLine("D", {20}, {}, {}, "%d") {}
 
 // ---- RSI ----
 
-CRSI::CRSI() : CTechLines("ALLL", {10, 15, -15}, {}, {10, 20}, "A") {}
-
-bool CRSI::Value(int i, int days, WindowSums<2>& sums, double* v) {
-    if (days < 1 || i < days || i < 1) return false;
-    const CKData& k = *m_pKData;
-    const double* s = Sums(sums, i, days, [&k](int t, double sign, double* out) {
-        const double change = Price(k, t) - Price(k, t - 1);
-        out[0] += sign * AtLeastZero(change);
-        out[1] += sign * AtLeastZero(-change);
-    });
-    const double total = s[0] + s[1];
-    if (!std::isfinite(total)) return false;
-    *v = total < 0.0001 ? 100 : s[0] * 100 / total;
-    return true;
-}
-
-// Each of the first five day counts keeps its own cache line and running sums.
-bool CRSI::Calculate(double* v, int index, int days, bool) {
-    if (!CheckIndex(index)) return false;
-    EnsureParameters();
-    const int line = DayCacheLine(m_days, days);
-    double x;
-    if (line >= 0 && GetCached(line + 1, index, &x)) {
-        if (v) *v = x;
-        return true;
-    }
-    if (!Value(index, days, m_sums[line >= 0 ? line : kLines], &x)) return false;
-    if (line >= 0) StoreLine(line, index, x);
-    if (v) *v = x;
-    return true;
-}
-
-bool CRSI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
-    EnsureParameters();
-    double lo = 0, hi = 0;
-    bool any = false;
-    if (m_pKData && start >= 0) {
-        end = std::min(end, m_pKData->GetSize() - 1);
-        const bool fresh = start > m_nLastStored;  // no line has any bar of the range cached
-        const int count = m_days.GetSize();
-        bool done = false;
-        if (fresh)
-            WithSumCount(count, [&](auto c) { done = FreshAll<decltype(c)::value>(start, end, &lo, &hi, &any); });
-        for (int d = 0; d < count && !done; ++d) {
-            const int days = int(m_days[d]), line = DayCacheLine(m_days, days);
-            if (fresh && line >= 0 && FreshDays(line, days, start, end, &lo, &hi, &any)) continue;
-            for (int i = start; i <= end; ++i) {
-                double x;
-                if (!(line >= 0 && GetCached(line + 1, i, &x))) {
-                    if (!Value(i, days, m_sums[line >= 0 ? line : kLines], &x)) continue;
-                    if (line >= 0) StoreLine(line, i, x);
-                }
-                if (!any || x < lo) lo = x;
-                if (!any || x > hi) hi = x;
-                any = true;
-            }
-        }
-    }
-    PutRange(lo, hi, -1, -1, min, max);
-    return any;
-}
-
-// The bars start..end of a cache line none of whose bars there is cached: Value's steps of the
-// window sums, with the sums and the price mode held in locals and the line written plainly, so
-// that each bar gets what Value gives it. False (nothing done) when the cache cannot take them.
-bool CRSI::FreshDays(int line, int days, int start, int end, double* lo, double* hi, bool* any) {
-    if (!OpenLines(0) || !UseLine(line) || start < m_nCacheStart || end >= CacheEnd()) return false;
-    const int from = std::max({start, days, 1});
-    if (days < 1 || from > end) return true;
-    WindowSums<2>& w = m_sums[line];
-    double* const out = m_pCache[line];
-    const int base = m_nCacheStart;
-    const unsigned now = m_epoch;
-    bool broken = false;
-    WithPrices(*m_pKData, [&](const auto& price) {
-        double s0 = w.s[0], s1 = w.s[1], peak = w.peak;
-        unsigned epoch = w.epoch;
-        int at = w.at, len = w.len, moves = w.moves;
-        double l = *lo, h = *hi;
-        bool got = *any, bad = false;  // in locals, so that the loop keeps its sums in registers
-        for (int i = from; i <= end; ++i) {
-            bool afresh = true;
-            if (at == i - 1 && epoch == now && len == days && at >= 0 && moves < 1024) {
-                const double out0 = price(i - days) - price(i - days - 1), in = price(i) - price(i - 1);
-                double t0 = s0, t1 = s1;
-                t0 += -1.0 * AtLeastZero(out0);
-                t1 += -1.0 * AtLeastZero(-out0);
-                t0 += AtLeastZero(in);
-                t1 += AtLeastZero(-in);
-                s0 = t0, s1 = t1;
-                const double a = std::fabs(t0) + std::fabs(t1);
-                ++moves;
-                at = i;
-                peak = std::max(peak, a);
-                afresh = !(a * 16 >= peak);
-            } else if (at == i && epoch == now && len == days) {
-                afresh = false;
-            }
-            if (afresh) {
-                s0 = s1 = 0;
-                for (int j = i - days + 1; j <= i; ++j) {
-                    const double c = price(j) - price(j - 1);
-                    s0 += AtLeastZero(c);
-                    s1 += AtLeastZero(-c);
-                }
-                peak = std::fabs(s0) + std::fabs(s1);
-                moves = 0;
-                epoch = now;
-                at = i;
-                len = days;
-            }
-            const double total = s0 + s1;
-            if (!std::isfinite(total)) {
-                out[i - base] = std::numeric_limits<double>::quiet_NaN();
-                bad = true;
-                continue;
-            }
-            const double x = total < 0.0001 ? 100 : s0 * 100 / total;
-            out[i - base] = x;
-            bad |= !std::isfinite(x);
-            if (!got || x < l) l = x;
-            if (!got || x > h) h = x;
-            got = true;
-        }
-        w.s[0] = s0, w.s[1] = s1, w.peak = peak, w.epoch = epoch, w.at = at, w.len = len, w.moves = moves;
-        *lo = l, *hi = h, *any = got;
-        broken = bad;
-    });
-    MarkComputedFinite(line, from - base, end - base, broken);
-    return true;
-}
-
-// FreshDays over every day count in one pass: each bar's change worked out once and kept in a
-// ring until the longest window lets it go, every line's sums stepped in locals as FreshDays
-// steps them. False (nothing done) unless each day count has a cache line of its own that can
-// take the bars.
-template <int C>
-bool CRSI::FreshAll(int start, int end, double* lo, double* hi, bool* any) {
-    int days[C], line[C], from[C];
-    int most = 1, first = end + 1;
-    if (!OpenLines(0) || start < m_nCacheStart || end >= CacheEnd()) return false;
-    for (int j = 0; j < C; ++j) {
-        days[j] = int(m_days[j]);
-        line[j] = DayCacheLine(m_days, days[j]);
-        if (days[j] < 1 || line[j] < 0 || !UseLine(line[j])) return false;
-        for (int k = 0; k < j; ++k)
-            if (line[k] == line[j]) return false;
-        most = std::max(most, days[j]);
-        from[j] = std::max({start, days[j], 1});
-        first = std::min(first, from[j]);
-    }
-    if (first > end) return true;
-    const int base = m_nCacheStart;
-    const unsigned now = m_epoch;
-    int size = 1;
-    while (size < most + 1) size <<= 1;
-    const int mask = size - 1;
-    m_ring.resize(size_t(size) * 2);
-    double* const ring = m_ring.data();  // rise and fall of bar t at 2 * (t & mask)
-    bool broken[C];
-    WithPrices(*m_pKData, [&](const auto& price) {
-        double s0[C], s1[C], peak[C];
-        int moves[C];
-        bool steps[C];  // stands at the bar before: stepped on
-        double* out[C];
-        for (int j = 0; j < C; ++j) {
-            const WindowSums<2>& w = m_sums[line[j]];
-            s0[j] = w.s[0], s1[j] = w.s[1], peak[j] = w.peak, moves[j] = w.moves;
-            out[j] = m_pCache[line[j]] - base;
-            broken[j] = false;
-        }
-        double l = *lo, h = *hi;
-        bool got = *any;
-        for (int t = std::max(1, first - most); t < first; ++t) {
-            const double c = price(t) - price(t - 1);
-            ring[2 * (t & mask)] = AtLeastZero(c);
-            ring[2 * (t & mask) + 1] = AtLeastZero(-c);
-        }
-        const KDATA* const bars = m_pKData->GetData();
-        for (int i = first; i <= end; ++i) {
-            PrefetchBar(bars, i);
-            const double c = price(i) - price(i - 1);
-            const double up = AtLeastZero(c), down = AtLeastZero(-c);
-            ring[2 * (i & mask)] = up;
-            ring[2 * (i & mask) + 1] = down;
-            for (int j = 0; j < C; ++j) {
-                const int n = days[j];
-                bool afresh = true;
-                if (i == from[j]) {
-                    // The state FreshDays finds in the window sums at its first bar.
-                    const WindowSums<2>& w = m_sums[line[j]];
-                    steps[j] = w.at == i - 1 && w.epoch == now && w.len == n && w.at >= 0;
-                    if (w.at == i && w.epoch == now && w.len == n && !(steps[j] && moves[j] < 1024)) afresh = false;
-                } else if (i < from[j]) {
-                    continue;
-                }
-                if (steps[j] && moves[j] < 1024) {
-                    const double* gone = ring + 2 * ((i - n) & mask);
-                    double t0 = s0[j], t1 = s1[j];
-                    t0 += -1.0 * gone[0];
-                    t1 += -1.0 * gone[1];
-                    t0 += up;
-                    t1 += down;
-                    s0[j] = t0, s1[j] = t1;
-                    const double a = std::fabs(t0) + std::fabs(t1);
-                    ++moves[j];
-                    peak[j] = std::max(peak[j], a);
-                    afresh = !(a * 16 >= peak[j]);
-                }
-                steps[j] = true;
-                if (__builtin_expect(afresh, 0)) {
-                    double a0 = 0, a1 = 0;
-                    for (int u = i - n + 1; u <= i; ++u) a0 += ring[2 * (u & mask)], a1 += ring[2 * (u & mask) + 1];
-                    s0[j] = a0, s1[j] = a1;
-                    peak[j] = std::fabs(a0) + std::fabs(a1);
-                    moves[j] = 0;
-                }
-                const double total = s0[j] + s1[j];
-                if (__builtin_expect(!std::isfinite(total), 0)) {
-                    out[j][i] = std::numeric_limits<double>::quiet_NaN();
-                    broken[j] = true;
-                    continue;
-                }
-                const double x = total < 0.0001 ? 100 : s0[j] * 100 / total;
-                out[j][i] = x;
-                broken[j] |= !std::isfinite(x);
-                l = !got || x < l ? x : l;
-                h = !got || x > h ? x : h;
-                got = true;
-            }
-        }
-        for (int j = 0; j < C; ++j) {
-            WindowSums<2>& w = m_sums[line[j]];
-            if (from[j] > end) continue;
-            w.s[0] = s0[j], w.s[1] = s1[j], w.peak = peak[j], w.moves = moves[j];
-            w.epoch = now, w.at = end, w.len = days[j];
-        }
-        *lo = l, *hi = h, *any = got;
-    });
-    for (int j = 0; j < C; ++j)
-        if (from[j] <= end) MarkComputedFinite(line[j], from[j] - base, end - base, broken[j]);
-    return true;
-}
+CRSI::CRSI() : CDayLines("ALLL", {10, 15, -15}, {}, {10, 20}, "A") {}
 
 int CRSI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -537,173 +157,7 @@ int CRSI::GetSignal(int index, int* reason) {
 
 // ---- BIAS ----
 
-CBIAS::CBIAS() : CLine1("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
-
-bool CBIAS::Line(int i, double* v) {
-    const CKData& k = *m_pKData;
-    const int n = m_ints[kDays];
-    const double* s =
-        DaySums(m_sums, i, kDays, 0, [&k](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * Price(k, t); });
-    if (!s) return false;
-    *v = BiasMaths::Value(s[0], n, Price(k, i));
-    return true;
-}
-
-// The line of bars first..last (first >= n - 1) from the close column, in one pass of vector steps
-// over bar pairs: the window sum moves two bars a step in a register and each pair's line follows
-// with the fresh pass's divisions. Sums of n single-precision prices within a factor `spread` of
-// each other are exact in any order, so they are the sums the stepped CWindowSum gives, whatever
-// its refreshes; each block checks that. A block that meets a price that is not finite is stepped
-// again as the fresh pass steps it (there the sum's history counts: a window holding an infinite
-// price sums to inf when stepped into, to NaN when taken afresh). False when some window's prices
-// are too far apart: the caller then takes the general steps.
-bool CBIAS::ColumnLine(const double* p, int first, int last, double* x, int* broken) {
-    const int n = m_ints[kDays];
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(n + 2)));
-    auto price = [p](int t) { return p[t]; };
-    auto value = [n](double sum, double close) { return BiasMaths::Value(sum, n, close); };
-    const __m128d days = _mm_set1_pd(n);
-    const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), none = _mm_set1_pd(HUGE_VAL);
-    enum { kBlock = 256 };
-    CWindowSum w;
-    bool stepped = false;  // w stands at the bar before the block
-    for (int b0 = first; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        double* const out = x + b0;
-        // The block's prices: the smallest magnitude above 0 and the largest.
-        double lo = HUGE_VAL, hi = 0;
-        double a = 0, e = 0;
-        for (int u = b0 - n + 1; u <= b0; ++u) {
-            CompensatedAdd(a, e, p[u]);
-            const double m = std::fabs(p[u]);
-            hi = std::max(hi, m), lo = m > 0 ? std::min(lo, m) : lo;
-        }
-        double s = a + e;
-        out[0] = value(s, p[b0]);
-        __m128d sum = _mm_set1_pd(s), small = none, large = zero, bad = zero;
-        int c = 1;
-        for (; c + 1 < count; c += 2) {
-            const int t = b0 + c;
-            const __m128d in = _mm_loadu_pd(p + t);
-            const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + t - n));
-            const __m128d v = BiasMaths::Value2(StepPair(sum, d), days, in);
-            _mm_storeu_pd(out + c, v);
-            const __m128d f = _mm_sub_pd(v, v);  // NaN unless finite
-            bad = _mm_or_pd(bad, _mm_cmpunord_pd(f, f));
-            const __m128d m = _mm_andnot_pd(sign, in);
-            large = _mm_max_pd(large, m);
-            small = _mm_min_pd(small, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), none), m));
-        }
-        s = _mm_cvtsd_f64(sum);
-        int wrong = _mm_movemask_pd(bad) + !(out[0] - out[0] == 0);
-        for (; c < count; ++c) {
-            const int t = b0 + c;
-            s += p[t] - p[t - n];
-            out[c] = value(s, p[t]);
-            wrong += !(out[c] - out[c] == 0);
-            const double m = std::fabs(p[t]);
-            hi = std::max(hi, m), lo = m > 0 ? std::min(lo, m) : lo;
-        }
-        lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
-        hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
-        // A price that is not finite leaves the last sum without a finite value.
-        if (std::isfinite(s)) {
-            if (!(hi <= lo * spread)) return false;
-            *broken += wrong;
-            stepped = false;
-            continue;
-        }
-        // As the fresh pass: taken afresh every kRefresh bars from the first, else stepped.
-        lo = HUGE_VAL, hi = 0;
-        if (!stepped && (b0 - first) % CWindowSum::kRefresh != 0) w.Start(b0 - 1, n, price);
-        for (c = 0; c < count; ++c) {
-            const int t = b0 + c;
-            double now;
-            if ((t - first) % CWindowSum::kRefresh == 0) {
-                now = w.Start(t, n, price);
-            } else {
-                if (!w.Step(p[t], p[t - n])) w.Start(t, n, price);
-                now = w.GetSum();
-            }
-            out[c] = value(now, p[t]);
-            *broken += !(out[c] - out[c] == 0);
-        }
-        for (int u = b0 - n + 1; u < b0 + count; ++u)
-            if (std::isfinite(p[u]) && p[u] != 0) hi = std::max(hi, std::fabs(p[u])), lo = std::min(lo, std::fabs(p[u]));
-        if (!(hi <= lo * spread)) return false;
-        stepped = true;
-    }
-    return true;
-}
-
-// The average from the base's running window sums, as MA's range walk takes it.
-bool CBIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    if (!m_pKData)
-        return SumLineRange(1, 0, start, end, min, max, minBar, maxBar, [](int) { return 0.0; },
-                            [](int, double) { return 0.0; });
-    const int n = m_ints[kDays];
-    bool fresh = false;
-    // Filling the cache alone, with nothing of the range cached yet: the same sums (RunWindowSums'
-    // steps and refreshes) a block at a time, then the block's lines in vector steps.
-    if (!min && !max && !minBar && !maxBar && n >= 1 &&
-        FreshPass(1, std::max(start, n - 1), end, nullptr, nullptr, nullptr, nullptr, &fresh,
-                  [&](int first, int last, double* const* lines) {
-                      const CKData& k = *m_pKData;
-                      if (k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage)
-                          if (const double* column = ColumnFor(k, CKData::fieldClose, first, last)) {
-                              int broken = 0;
-                              if (ColumnLine(column, first, last, lines[0], &broken)) return broken > 0;
-                          }
-                      return WithPrices(*m_pKData, [&](const auto& price) {
-                          const KDATA* const bars = m_pKData->GetData();
-                          enum { kBlock = 256 };
-                          double sums[kBlock], prices[kBlock];
-                          CWindowSum w;
-                          int restart = first;
-                          int broken = 0;
-                          for (int b0 = first; b0 <= last; b0 += kBlock) {
-                              const int count = std::min(int(kBlock), last - b0 + 1);
-                              for (int c = 0; c < count; ++c) {
-                                  const int t = b0 + c;
-                                  PrefetchBar(bars, t);
-                                  const double p = price(t);
-                                  prices[c] = p;
-                                  if (t == restart) {
-                                      sums[c] = w.Start(t, n, price);
-                                      restart = t + CWindowSum::kRefresh;
-                                      continue;
-                                  }
-                                  if (__builtin_expect(!w.Step(p, price(t - n)), 0)) w.Start(t, n, price);
-                                  sums[c] = w.GetSum();
-                              }
-                              double* const x = lines[0] + b0;
-                              int c = 0;
-                              // Two bars to an instruction, each rounded as on its own.
-                              const __m128d days = _mm_set1_pd(n);
-                              __m128d bad = _mm_setzero_pd();
-                              for (; c + 2 <= count; c += 2) {
-                                  const __m128d v = BiasMaths::Value2(_mm_loadu_pd(sums + c), days,
-                                                                      _mm_loadu_pd(prices + c));
-                                  _mm_storeu_pd(x + c, v);
-                                  const __m128d d = _mm_sub_pd(v, v);  // NaN unless finite
-                                  bad = _mm_or_pd(bad, _mm_cmpunord_pd(d, d));
-                              }
-                              broken += _mm_movemask_pd(bad);
-                              for (; c < count; ++c) {
-                                  x[c] = BiasMaths::Value(sums[c], n, prices[c]);
-                                  broken += !(x[c] - x[c] == 0);  // not finite
-                              }
-                          }
-                          return broken > 0;
-                      });
-                  }))
-        return fresh;
-    return WithPrices(*m_pKData, [&](const auto& price) {
-        return SumLineRange(n, n - 1, start, end, min, max, minBar, maxBar, price,
-                            [&price, n](int i, double sum) { return BiasMaths::Value(sum, n, price(i)); });
-    });
-}
+CBIAS::CBIAS() : CPriceSumLine("DLL", {10, 10, -10}, {}, {}, "(%d)") {}
 
 int CBIAS::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -714,17 +168,7 @@ int CBIAS::GetSignal(int index, int* reason) {
 
 // ---- MTM, ROC ----
 
-CMTM::CMTM() : CChangeLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CMTM::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    if (i < n) return false;
-    const double then = Price(*m_pKData, i - n);
-    if (AtMost(then, 0)) return false;
-    // A bad price then (+inf would give 0): a bad value.
-    *v = then - then == 0 ? Price(*m_pKData, i) * 100 / then : then;
-    return true;
-}
+CMTM::CMTM() : CChangeLine("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 
 namespace {
 // Both lines below the low level with line 1 crossing up, or above the high level crossing down.
@@ -751,12 +195,7 @@ int CMTM::GetSignal(int index, int* reason) {
     return CrossInZone(*this, index, m_ints[kDays] + m_ints[kMA], 0.3, 0.6, m_ints[kBuy], m_ints[kSell], reason);
 }
 
-CROC::CROC() : CChangeLineMA("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
-
-bool CROC::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    return i >= n && PercentChange(Price(*m_pKData, i), Price(*m_pKData, i - n), v);
-}
+CROC::CROC() : CChangeLine("DDLL", {10, 10, 10, -10}, {}, {}, "(%d,%d)") {}
 
 int CROC::GetSignal(int index, int* reason) {
     EnsureParameters();
@@ -767,38 +206,22 @@ int CROC::GetSignal(int index, int* reason) {
 
 CDMI::CDMI() : CTechLines("D", {7}, {}, {}, "(%d)") {}
 
-namespace {
-// DMI's terms of bar t: the up move, the down move and the true range, the range NaN also for a
-// bad high or low of the bar before, which the moves' max of 0 would pass over (a move of -inf):
-// no DX while it is in the window.
-template <class Bars>
-inline __attribute__((always_inline)) void DmiTerms(const Bars& b, int t, double* x) {
-    const double h = b.High(t), l = b.Low(t), before = double(b.High(t - 1)) + b.Low(t - 1);
-    x[0] = AtLeastZero(h - b.High(t - 1));
-    x[1] = AtLeastZero(b.Low(t - 1) - l);
-    x[2] = TrueRangeAt(b, t) + (before - before);
-}
-// +DI and -DI from the window's sums of the up moves, the down moves and the true ranges; false
-// for none: a broken bar in the window gives no DX, and the ADX passes over it.
-inline bool DmiDirections(double s0, double s1, double s2, double* p, double* m) {
-    if (!(std::fabs(s2) >= 0.0001) || !(std::fabs(s0 + s1) >= 0.0001) || !std::isfinite(s2)) return false;
-    *p = s0 * 100 / s2, *m = s1 * 100 / s2;
-    return std::isfinite(*p) && std::isfinite(*m);
-}
-}  // namespace
-
 bool CDMI::Directions(int i, double* plus, double* minus, double* dx) {
+    return DirectionsOf(m_sums, i, plus, minus, dx);
+}
+
+bool CDMI::DirectionsOf(WindowSums<3>& sums, int i, double* plus, double* minus, double* dx) {
     const RecordBars b{m_pKData->GetData()};
-    const double* s = DaySums(m_sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
+    const double* s = DaySums(sums, i, kDays, 1, [b](int t, double sign, double* out) __attribute__((always_inline)) {
         double x[3];
-        DmiTerms(b, t, x);
+        DmiMaths::Term(b, t, x);
         for (int k = 0; k < 3; ++k) out[k] += sign * x[k];
     });
     double p, m;
-    if (!s || !DmiDirections(s[0], s[1], s[2], &p, &m)) return false;
+    if (!s || !DmiMaths::Directions(s, &p, &m)) return false;
     *plus = p;
     *minus = m;
-    *dx = Dx(s[0], s[1]);
+    *dx = DmiMaths::Dx(s);
     return true;
 }
 
@@ -832,7 +255,7 @@ bool CDMI::Full(int i, double* v) {
     Track(i);
     double plus, minus, dx;
     if (!Directions(i, &plus, &minus, &dx)) return false;
-    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = (adx + m_run.ring[size_t((i - n) % (n + 1))]) / 2;
+    v[0] = plus, v[1] = minus, v[2] = adx, v[3] = DmiMaths::Rating(adx, m_run.ring[size_t((i - n) % (n + 1))]);
     return AllFinite(v, 4);
 }
 
@@ -905,7 +328,7 @@ bool CDMI::StepRun(int index, double* v, bool past) {
     bool ok = has && index >= 2 * n;
     if (ok) {
         v[2] = m_run.adx;
-        v[3] = (m_run.adx + m_run.ring[size_t((index - n) % (n + 1))]) / 2;
+        v[3] = DmiMaths::Rating(m_run.adx, m_run.ring[size_t((index - n) % (n + 1))]);
         ok = AllFinite(v, 4);
     }
     if (past) ToTail(index, v, ok);
@@ -945,242 +368,103 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
     return true;
 }
 
-// One pass: the ADX of every bar (kept through bars without DX) in a ring of N + 1, so that the
-// ADX of the bar N back is at hand.
+// One pass, the run of the ADX carried through it (Walk).
 bool CDMI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     const int n = m_ints[kDays];
     bool fresh = false;
+    // A range that starts by bar 2N: the whole-series run (from bar 0 as well), from the high, low
+    // and close columns when they are to be had (through the const series: a writable bar would
+    // count as a change and drop its columns); the run is kept for the bars after it.
     if (start <= 2 * n && FreshPass(4, std::max(start, 2 * n), end, min, max, minBar, maxBar, &fresh,
                                     [this, n](int first, int last, double* const* lines) {
-                                        return FreshRun(n, first, last, lines);
+                                        const CKData& series = *m_pKData;
+                                        ColumnBars c;
+                                        const bool columns = ColumnsFor(series, DmiMaths::kFields, 0, last, &c);
+                                        AdxFreshRun<DmiMaths> run(n, series.GetData(), columns ? &c : nullptr, m_ring);
+                                        const bool broken = run.Run(first, last, lines, m_run.ring, &m_run.adx);
+                                        m_run.at = last;
+                                        Track(last);
+                                        return broken;
                                     }))
         return fresh;
-    std::vector<double> ring(size_t(n + 1), 0.0);
-    int at = -1;    // the last bar whose ADX the ring holds
-    int slot = 0;   // its place in the ring: at % (N + 1), stepped on without a division
-    double adx = 0;
-    // Directions with the three sums stepped in locals, as the base's window sums step them.
-    const KDATA* const b = m_pKData ? m_pKData->GetData() : nullptr;
-    int sumAt = -1, moves = 0;
-    double s0 = 0, s1 = 0, s2 = 0, peak = 0;
-    auto add = [b](int t, double sign, double& a0, double& a1, double& a2) __attribute__((always_inline)) {
-        double x[3];
-        DmiTerms(RecordBars{b}, t, x);
-        a0 += sign * x[0], a1 += sign * x[1], a2 += sign * x[2];
-    };
-    auto directions = [&](int i, double* plus, double* minus, double* dx) __attribute__((always_inline)) {
-        if (i + 1 < n + 1) return false;
-        bool fresh = sumAt != i || sumAt < 0;  // asked again at the bar it stands at: kept
-        if (sumAt == i - 1 && sumAt >= 0 && moves < 1024) {
-            add(i - n, -1.0, s0, s1, s2);
-            add(i, 1.0, s0, s1, s2);
-            ++moves;
-            const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            peak = std::max(peak, a);
-            fresh = !(a * 16 >= peak);
-        }
-        if (fresh) {
-            s0 = s1 = s2 = 0;
-            for (int j = i - n + 1; j <= i; ++j) add(j, 1.0, s0, s1, s2);
-            peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-            moves = 0;
-        }
-        sumAt = i;
-        double p, m;
-        if (!DmiDirections(s0, s1, s2, &p, &m)) return false;
-        *plus = p;
-        *minus = m;
-        *dx = Dx(s0, s1);
-        return true;
-    };
-    // A bar past the cache keeps its lines in the tail.
-    auto tail = [&](int i, const double* v, bool ok) {
-        if (i >= CacheEnd()) ToTail(i, v, ok && AllFinite(v, 4));
-        return ok;
-    };
+    Walk w;
+    w.ring.assign(size_t(n + 1), 0.0);
     const bool result = RangePass(4, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
-        double dx;
-        // The first bar past the cache goes on from the run kept at the bar before.
-        if (!(at == i - 1 && at >= 0) && i >= 1 && m_run.at == i - 1 && i >= CacheEnd() && Tracked()) {
-            ring = m_run.ring;
-            adx = m_run.adx;
-            at = i - 1;
-            slot = at % (n + 1);
-        }
-        if (at == i - 1 && at >= 0) {
-            const bool has = directions(i, &v[0], &v[1], &dx);
-            if (has) adx = AdxStep(adx, dx, n);
-            slot = slot == n ? 0 : slot + 1;
-            ring[size_t(slot)] = adx;
-            at = i;
-            if (!has || i < 2 * n) return tail(i, v, false);
-            v[2] = adx;
-            v[3] = (adx + ring[size_t(slot == n ? 0 : slot + 1)]) / 2;  // bar i - N
-            return tail(i, v, true);
-        }
-        // Start of the run (or a gap in it): the ring filled by a run over the N bars before.
-        if (i < 2 * n) {
-            at = -1;
-            return false;
-        }
-        const int from = WarmUpStart(i - n);
-        adx = 0;
-        for (int t = from; t <= i; ++t) {
-            double p, m, x;
-            if (directions(t, &p, &m, &x)) adx = AdxStep(adx, x, n);
-            ring[size_t(t % (n + 1))] = adx;
-        }
-        at = i;
-        slot = i % (n + 1);
-        if (!directions(i, &v[0], &v[1], &dx)) {
-            // No lines here: the next bar takes its own warm-up, as a walk that has had no
-            // lines yet asks it (the one-bar path goes on from its run only once it had lines).
-            at = -1;
-            return tail(i, v, false);
-        }
-        v[2] = adx;
-        v[3] = (adx + ring[size_t((i - n) % (n + 1))]) / 2;
-        return tail(i, v, true);
+        const bool ok = WalkBar(w, i, v);
+        // A bar past the cache keeps its lines in the tail (but for a bar before 2N that found no
+        // run to step on).
+        if (i >= CacheEnd() && (i >= 2 * n || w.at >= 0)) ToTail(i, v, ok && AllFinite(v, 4));
+        return ok;
     });
     // The run of the last bar this pass computed is kept, for the bars after it.
-    if (at >= 0 && m_pKData) {
-        m_run.at = at;
-        m_run.adx = adx;
-        m_run.ring = ring;
-        Track(at);
+    if (w.at >= 0 && m_pKData) {
+        m_run.at = w.at;
+        m_run.adx = w.adx;
+        m_run.ring = w.ring;
+        Track(w.at);
     }
     return result;
 }
 
-// The pass below from a range that starts by bar 2N (its run then starts at bar 0 as well), over
-// bars none of which is cached: one run from bar N, the three sums stepped on in locals as
-// WindowSums steps them, the lines of bars first..last written (NaN in all four where a bar has
-// none). A block's terms are worked out first (from the high, low and close columns two bars a
-// vector step when they are to be had), each bar's rounded as Directions rounds it, so the sums'
-// steps then only add. The run is kept for the bars after last.
-bool CDMI::FreshRun(int n, int first, int last, double* const* lines) {
-    // Through the const series: a writable bar would count as a change and drop its columns.
-    const CKData& series = *m_pKData;
-    const KDATA* const b = series.GetData();
-    const double* const ch = ColumnFor(series, CKData::fieldHigh, 0, last);
-    const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, 0, last) : nullptr;
-    const double* const cc = cl ? ColumnFor(series, CKData::fieldClose, 0, last) : nullptr;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    enum { kBlock = 512 };
-    // Each term's bars b0 - n..b0 + kBlock - 1, bar t at t - (b0 - n).
-    const size_t span = size_t(n + kBlock);
-    m_ring.resize(span * 3);
-    double* const x0 = m_ring.data();
-    double* const x1 = x0 + span;
-    double* const x2 = x1 + span;
-    // Bars t..t+count-1's terms at x0[at]...
-    auto terms = [&](int at, int t, int count) __attribute__((always_inline)) {
-        int j = 0;
-        if (cc) {
-            const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-            for (; j + 1 < count; j += 2) {
-                const int u = t + j;
-                const __m128d h = _mm_loadu_pd(ch + u), l = _mm_loadu_pd(cl + u), c = _mm_loadu_pd(cc + u - 1);
-                // AtLeastZero, and std::max(a, b) as _mm_max_pd(b, a): the same for every input.
-                const __m128d hb = _mm_loadu_pd(ch + u - 1), lb = _mm_loadu_pd(cl + u - 1);
-                _mm_storeu_pd(x0 + at + j, _mm_max_pd(zero, _mm_sub_pd(h, hb)));
-                _mm_storeu_pd(x1 + at + j, _mm_max_pd(zero, _mm_sub_pd(lb, l)));
-                const __m128d wide = _mm_max_pd(_mm_andnot_pd(sign, _mm_sub_pd(l, c)), _mm_andnot_pd(sign, _mm_sub_pd(h, c)));
-                // DmiTerms' vector twin: the true range + (hb + lb) - (hb + lb).
-                const __m128d before = _mm_add_pd(hb, lb);
-                _mm_storeu_pd(x2 + at + j, _mm_add_pd(_mm_add_pd(_mm_max_pd(wide, _mm_sub_pd(h, l)), _mm_sub_pd(c, c)),
-                                                      _mm_sub_pd(before, before)));
-            }
-        }
-        for (; j < count; ++j) {
-            const int u = t + j;
-            PrefetchBar(b, u);
-            double x[3];
-            DmiTerms(RecordBars{b}, u, x);
-            x0[at + j] = x[0], x1[at + j] = x[1], x2[at + j] = x[2];
-        }
-    };
-    std::vector<double> ring(size_t(n + 1), 0.0);
-    double* const adxAt = ring.data();
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    double s0 = 0, s1 = 0, s2 = 0, peak = 0, adx = 0;
-    const double keep = (n - 1.0) / n, take = 1.0 / n;  // AdxStep's weights
-    int moves = 0, slot = n - 1;  // bar t's ADX at t % (N + 1)
-    bool broken = false;
-    // Bars 1..N-1 stand before the first block (bar N) at 1..N-1.
-    terms(1, 1, n - 1);
-    for (int b0 = n; b0 <= last; b0 += kBlock) {
-        const int count = std::min(int(kBlock), last - b0 + 1);
-        if (b0 > n) {
-            std::memmove(x0, x0 + kBlock, sizeof(double) * size_t(n));
-            std::memmove(x1, x1 + kBlock, sizeof(double) * size_t(n));
-            std::memmove(x2, x2 + kBlock, sizeof(double) * size_t(n));
-        }
-        terms(n, b0, count);
-        for (int k = 0; k < count; ++k) {
-            const int i = b0 + k, in = n + k, out = k;  // bar i's and bar i - N's terms
-            bool afresh = i == n || moves >= 1024;
-            if (!afresh) {
-                s0 += -1.0 * x0[out], s1 += -1.0 * x1[out], s2 += -1.0 * x2[out];
-                s0 += 1.0 * x0[in], s1 += 1.0 * x1[in], s2 += 1.0 * x2[in];
-                ++moves;
-                const double a = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-                peak = std::max(peak, a);
-                afresh = !(a * 16 >= peak);
-            }
-            if (__builtin_expect(afresh, 0)) {
-                s0 = s1 = s2 = 0;
-                for (int j = in - n + 1; j <= in; ++j) s0 += 1.0 * x0[j], s1 += 1.0 * x1[j], s2 += 1.0 * x2[j];
-                peak = std::fabs(s0) + std::fabs(s1) + std::fabs(s2);
-                moves = 0;
-            }
-            double p = 0, m = 0;
-            const bool has = DmiDirections(s0, s1, s2, &p, &m);
-            if (has) adx = adx * keep + Dx(s0, s1) * take;
-            slot = slot == n ? 0 : slot + 1;
-            adxAt[slot] = adx;
-            if (i < first) continue;
-            const double back = adxAt[slot == n ? 0 : slot + 1];  // bar i - N
-            const double v3 = (adx + back) / 2;
-            if (__builtin_expect(!has || !(std::isfinite(adx) && std::isfinite(v3)), 0)) {
-                l0[i] = l1[i] = l2[i] = l3[i] = none;
-                broken = true;
-                continue;
-            }
-            l0[i] = p, l1[i] = m, l2[i] = adx, l3[i] = v3;
-        }
+// The lines of bar i in the range pass: one step on from the bar before, else the run started
+// afresh (the first bar past the cache goes on from the run kept at the bar before).
+bool CDMI::WalkBar(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    if (!(w.at == i - 1 && w.at >= 0) && i >= 1 && m_run.at == i - 1 && i >= CacheEnd() && Tracked()) {
+        w.ring = m_run.ring;
+        w.adx = m_run.adx;
+        w.at = i - 1;
+        w.slot = w.at % (n + 1);
     }
-    m_run.at = last;
-    m_run.adx = adx;
-    m_run.ring = ring;
-    Track(last);
-    return broken;
+    return w.at == i - 1 && w.at >= 0 ? WalkStep(w, i, v) : WalkStart(w, i, v);
+}
+
+bool CDMI::WalkStep(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    double dx;
+    const bool has = DirectionsOf(w.sums, i, &v[0], &v[1], &dx);
+    if (has) w.adx = AdxStep(w.adx, dx, n);
+    w.slot = w.slot == n ? 0 : w.slot + 1;
+    w.ring[size_t(w.slot)] = w.adx;
+    w.at = i;
+    if (!has || i < 2 * n) return false;
+    v[2] = w.adx;
+    v[3] = DmiMaths::Rating(w.adx, w.ring[size_t(w.slot == n ? 0 : w.slot + 1)]);  // with bar i - N's
+    return true;
+}
+
+// Start of the run (or a gap in it): the ring filled by a run over the N bars before.
+bool CDMI::WalkStart(Walk& w, int i, double* v) {
+    const int n = m_ints[kDays];
+    if (i < 2 * n) {
+        w.at = -1;
+        return false;
+    }
+    const int from = WarmUpStart(i - n);
+    w.adx = 0;
+    for (int t = from; t <= i; ++t) {
+        double p, m, x;
+        if (DirectionsOf(w.sums, t, &p, &m, &x)) w.adx = AdxStep(w.adx, x, n);
+        w.ring[size_t(t % (n + 1))] = w.adx;
+    }
+    w.at = i;
+    w.slot = i % (n + 1);
+    double dx;
+    if (!DirectionsOf(w.sums, i, &v[0], &v[1], &dx)) {
+        // No lines here: the next bar takes its own warm-up, as a walk that has had no lines yet
+        // asks it (the one-bar path goes on from its run only once it had lines).
+        w.at = -1;
+        return false;
+    }
+    v[2] = w.adx;
+    v[3] = DmiMaths::Rating(w.adx, w.ring[size_t((i - n) % (n + 1))]);
+    return true;
 }
 
 // ---- CCI ----
 
-CCCI::CCCI() : CLineMA("DFDLL", {14, 10, 10, -10}, {0.015}, {}, "(%d,%d)") {}
-
-// The mean deviation is taken about this window's own mean, so each bar reads its window afresh.
-bool CCCI::Line(int i, double* v) {
-    const int n = m_ints[kDays];
-    const KDATA* b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
-    const double* s =
-        DaySums(m_sums, i, kDays, 0, [&typical](int t, double sign, double* out) __attribute__((always_inline)) { out[0] += sign * typical(t); });
-    if (!s) return false;
-    const double average = s[0] / n;
-    double deviation = 0;
-    for (int t = i - n + 1; t <= i; ++t) deviation += std::fabs(typical(t) - average);
-    deviation /= n;
-    if (deviation < 0.0001) return false;
-    *v = (typical(i) - average) / (m_doubles[kFactor] * deviation);
-    return true;
-}
+CCCI::CCCI() : CDeviationLine("DFDLL", {14, 10, 10, -10}, {0.015}, {}, "(%d,%d)") {}
 
 int CCCI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
@@ -1197,150 +481,6 @@ int CCCI::GetSignal(int index, int* reason) {
         return m_ints[kSell];
     }
     return 0;
-}
-
-// R over the window extremes of the whole range when nothing of it is computed yet.
-bool CR::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    const KDATA* const b = m_pKData ? m_pKData->GetData() : nullptr;
-    bool any;
-    if (FreshPass(1, std::max(start, n - 1), end, min, max, minBar, maxBar, &any,
-                  [&](int first, int last, double* const* lines) {
-                      double* const line = lines[0];
-                      bool broken = false;
-                      WindowExtremes(b, n, first, last, [&](int i, double h, double l) {
-                          const double v = h - l < 0.0001 ? 100 : (h - b[i].close) * 100 / (h - l);
-                          line[i] = v;
-                          broken |= !std::isfinite(v);
-                      });
-                      return broken;
-                  }))
-        return any;
-    return RangePass(1, start, end, min, max, minBar, maxBar, [this](int i, double* v) { return CR::Line(i, v); });
-}
-
-// MTM and ROC: the price read through a function chosen once for the pass, so that the block's
-// stores cannot make it reread the series and its mode at every bar. A range none of whose bars is
-// computed yet goes to the whole-series kernel, from the first bar that can have both lines.
-namespace {
-struct Momentum {
-    static double Value(double now, double then) { return now * 100 / then; }
-    static __m128d Value2(__m128d now, __m128d then) { return _mm_div_pd(_mm_mul_pd(now, _mm_set1_pd(100)), then); }
-    static bool Has(double, double then, double x) { return (then > 0) & std::isfinite(x); }
-    static __m128d Has2(__m128d, __m128d then, __m128d x) {
-        return _mm_and_pd(_mm_cmpgt_pd(then, _mm_setzero_pd()), FiniteLanes(x));
-    }
-    // As CMTM::Line: a bad price gives a bad value (Has takes it for none).
-    static bool Line(double now, double then, double* x) {
-        *x = then - then == 0 ? Value(now, then) : then;
-        return !AtMost(then, 0);
-    }
-};
-}  // namespace
-
-bool CMTM::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    return ChangeRange<Momentum>(m_ints[kDays], start, end, min, max, minBar, maxBar);
-}
-
-bool CROC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    return ChangeRange<PriceChange>(m_ints[kDays], start, end, min, max, minBar, maxBar);
-}
-// CCI a block at a time: the typical prices read once into contiguous doubles; the window sum
-// stepped as the one-bar path's window sums step it (taken afresh at the first bar, after 1024
-// moves and when it shrinks below 1/16 of its peak), so both give the same average; each bar's
-// mean deviation added exactly as the one-bar path adds it, oldest first, eight bars at a time
-// in vector lanes.
-__attribute__((flatten)) bool CCCI::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar,
-                                                  int* maxBar) {
-    if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    const double factor = m_doubles[kFactor];
-    const KDATA* const b = m_pKData->GetData();
-    auto typical = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
-    // The typical prices of the n bars before the block, then the block's.
-    std::vector<double> prices(size_t(n) + kLineBlock);
-    int next = -1;  // the bar after the last block
-    double sum = 0, peak = 0;
-    int at = -1, moves = 0;
-    return LineMABlocks(start, end, min, max, minBar, maxBar, [&](int b0, int b1, double* xs, unsigned char* got) {
-        double* const tp = prices.data() + n;  // tp[i - b0]: bar i
-        if (b0 != next)
-            for (int t = b0 - n; t < b0; ++t) tp[t - b0] = t >= 0 ? typical(t) : 0.0;
-        for (int i = b0; i <= b1; ++i) {
-            PrefetchBar(b, i);
-            tp[i - b0] = typical(i);
-        }
-        next = b1 + 1;
-        // The n bars before the next block, once this block is done.
-        struct Shift {
-            std::vector<double>& prices;
-            int len, n;
-            ~Shift() { std::copy(prices.begin() + len, prices.begin() + len + n, prices.begin()); }
-        } shift{prices, b1 - b0 + 1, n};
-        const int from = std::max(b0, n - 1);  // the first bar with a whole window
-        for (int i = b0; i < std::min(from, b1 + 1); ++i) got[i - b0] = 0;
-        if (from > b1) return;
-        double avg[kLineBlock];  // avg[i - b0]: bar i
-        for (int i = from; i <= b1; ++i) {
-            bool afresh = true;
-            if (at == i - 1 && at >= 0 && moves < 1024) {
-                double t = sum;
-                t += -1.0 * tp[i - n - b0];
-                t += tp[i - b0];
-                sum = t;
-                ++moves;
-                at = i;
-                const double a = std::fabs(t);
-                peak = std::max(peak, a);
-                afresh = !(a * 16 >= peak);
-            }
-            if (afresh) {
-                double t = 0;
-                for (int j = i - n + 1; j <= i; ++j) t += tp[j - b0];
-                sum = t;
-                peak = std::fabs(t);
-                moves = 0;
-                at = i;
-            }
-            avg[i - b0] = sum / n;
-        }
-        // Each bar's deviation sum: lanes of bars side by side, every lane adding its window in
-        // the one-bar order.
-        double dev[kLineBlock];  // dev[i - b0]: bar i
-        const __m128d sign = _mm_set1_pd(-0.0);
-        int i = from;
-        for (; i + 7 <= b1; i += 8) {
-            const __m128d a0 = _mm_loadu_pd(avg + (i - b0)), a1 = _mm_loadu_pd(avg + (i - b0) + 2);
-            const __m128d a2 = _mm_loadu_pd(avg + (i - b0) + 4), a3 = _mm_loadu_pd(avg + (i - b0) + 6);
-            __m128d d0 = _mm_setzero_pd(), d1 = d0, d2 = d0, d3 = d0;
-            const double* w = tp + (i - b0) - n + 1;
-            for (int q = 0; q < n; ++q, ++w) {
-                d0 = _mm_add_pd(d0, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w), a0)));
-                d1 = _mm_add_pd(d1, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 2), a1)));
-                d2 = _mm_add_pd(d2, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 4), a2)));
-                d3 = _mm_add_pd(d3, _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(w + 6), a3)));
-            }
-            _mm_storeu_pd(dev + (i - b0), d0), _mm_storeu_pd(dev + (i - b0) + 2, d1);
-            _mm_storeu_pd(dev + (i - b0) + 4, d2), _mm_storeu_pd(dev + (i - b0) + 6, d3);
-        }
-        for (; i <= b1; ++i) {
-            double d = 0;
-            for (int t = i - n + 1; t <= i; ++t) d += std::fabs(tp[t - b0] - avg[i - b0]);
-            dev[i - b0] = d;
-        }
-        for (int k = from; k <= b1; ++k) {
-            const double d = dev[k - b0] / n;
-            const double v = (tp[k - b0] - avg[k - b0]) / (factor * d);
-            xs[k - b0] = v;
-            got[k - b0] = !(d < 0.0001);  // not finite: a bad bar's, as Line gives it
-        }
-    });
 }
 
 // ---- HDLY ----

@@ -27,7 +27,7 @@ inline __m128d FiniteLanes(__m128d x) {
 
 // The change from then to now in percent, as PercentChange gives it, for ChangeAverageKernel.
 struct PriceChange {
-    static double Value(double now, double then) { return (now - then) * 100 / then; }
+    static double Value(double now, double then) { return ChangeInPercent(now, then); }
     static __m128d Value2(__m128d now, __m128d then) {
         return _mm_div_pd(_mm_mul_pd(_mm_sub_pd(now, then), _mm_set1_pd(100)), then);
     }
@@ -104,6 +104,11 @@ bool AllHave(const double* p, int back, const double* x, int len) {
     return has;
 }
 
+}  // namespace change_kernel
+
+// The kernel's averaging: the lines a block at a time, and their means.
+namespace change_kernel {
+
 // A line and its simple average over the last m values (bars without a value skipped) for the
 // bars first..last: single(t, &x) gives the line of a bar before first (false: none);
 // fill(b0, len, x, has) the lines of the bars b0 .. b0 + len - 1 into x, true when every one has
@@ -171,6 +176,11 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
     return broken;
 }
 
+}  // namespace change_kernel
+
+// The kernel itself: the blocks' lines from the prices.
+namespace change_kernel {
+
 // column: the prices as contiguous doubles (price(t) is column[t]), read in place; null: copied
 // from price a block at a time. The lines are streamed only when there is no column.
 template <int M, class Line, class Price>
@@ -221,6 +231,11 @@ bool Run(const Price& price, int back, int m, int first, int last, double* const
     };
     return Averaged<M>(m, first, last, lines, single, fill, !column, column != nullptr);
 }
+
+}  // namespace change_kernel
+
+// The window means of a term (WindowMeansKernel).
+namespace change_kernel {
 
 // The mean of term(t) over the n bars ending at each bar first..last into line[i] (first >= n - 1
 // plus the bars before that term reads), each added afresh in vector steps; true when any mean

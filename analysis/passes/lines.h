@@ -26,11 +26,13 @@ int DecayStartBy4(int index, std::initializer_list<double> factors);
 // none of them: it is a bad bar's, and gives a bad value.
 inline bool AtMost(double x, double level) { return x <= level && x > -HUGE_VAL; }
 inline bool Below(double x, double level) { return x < level && x > -HUGE_VAL; }
+// The change from then to now in percent.
+inline double ChangeInPercent(double now, double then) { return (now - then) * 100 / then; }
 // The change from then to now in percent; no value when either is 0 or below. Either not finite
 // (a bad bar's): true, with a value that is not finite.
 inline bool PercentChange(double now, double then, double* v) {
     if (AtMost(now, 0) || AtMost(then, 0)) return false;
-    *v = (now - then) * 100 / then;
+    *v = ChangeInPercent(now, then);
     return true;
 }
 // The true range of a bar from its high and low and the close before it. + 0, or NaN for a close

@@ -1,0 +1,250 @@
+// A line for each day count of the class's list (its "A" parameter), each made from window sums of
+// K per-bar terms over its days, its passes instantiated from the maths M states once:
+//   M::kBack                 how many bars before its own the terms of a bar read
+//   M::kTerms                K
+//   M::Term(price, t, x)     the terms of bar t into x[0..K-1], price(t) the price of bar t by the
+//                            price mode (always_inline: every pass calls it at every bar)
+//   M::Value(s, v)           the line from the window's sums s; false for no value
+// Each of the first day counts keeps its own cache line and running sums (DayCacheLine). The
+// passes: the one-bar Value (running window sums), the range pass behind GetMinMaxInfo (Value bar
+// after bar) and the fresh pass over every day count at once (FreshLines).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/passes/lines.h"
+#include "analysis/windowsum.h"
+
+template <class M>
+class CDayLines : public CTechLines {
+public:
+    using CTechnique::Calculate;
+    bool Calculate(double* v, int index, int days, bool) override {
+        if (!CheckIndex(index)) return false;
+        EnsureParameters();
+        const int line = DayCacheLine(m_days, days);
+        double x;
+        if (line >= 0 && GetCached(line + 1, index, &x)) {
+            if (v) *v = x;
+            return true;
+        }
+        if (!Value(index, days, m_sums[line >= 0 ? line : kLines], &x)) return false;
+        if (line >= 0) StoreLine(line, index, x);
+        if (v) *v = x;
+        return true;
+    }
+
+    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* = nullptr, int* = nullptr) override {
+        EnsureParameters();
+        double lo = 0, hi = 0;
+        bool any = false;
+        if (m_pKData && start >= 0) {
+            end = std::min(end, m_pKData->GetSize() - 1);
+            const bool fresh = start > m_nLastStored;  // no line has any bar of the range cached
+            const int count = m_days.GetSize();
+            bool done = false;
+            if (fresh)
+                WithSumCount(count, [&](auto c) { done = FreshAll<decltype(c)::value>(start, end, &lo, &hi, &any); });
+            for (int d = 0; d < count && !done; ++d) {
+                const int days[1] = {int(m_days[d])}, line[1] = {DayCacheLine(m_days, days[0])};
+                if (fresh && line[0] >= 0 && FreshLines<1>(days, line, start, end, &lo, &hi, &any)) continue;
+                RangeOf(days[0], line[0], start, end, &lo, &hi, &any);
+            }
+        }
+        PutRange(lo, hi, -1, -1, min, max);
+        return any;
+    }
+
+protected:
+    using CTechLines::CTechLines;
+
+    // The line of bar i for the day count days from the sums' window ending there.
+    bool Value(int i, int days, WindowSums<M::kTerms>& sums, double* v) {
+        if (days < 1 || i + 1 < days + M::kBack || i < 1) return false;
+        const CKData& k = *m_pKData;
+        auto price = [&k](int t) { return Price(k, t); };
+        const double* s = Sums(sums, i, days, [&price](int t, double sign, double* out) {
+            double x[M::kTerms];
+            M::Term(price, t, x);
+            for (int j = 0; j < M::kTerms; ++j) out[j] += sign * x[j];
+        });
+        return M::Value(s, v);
+    }
+
+private:
+    // The bars start..end of one day count bar after bar: cached, or Value and stored.
+    void RangeOf(int days, int line, int start, int end, double* lo, double* hi, bool* any) {
+        for (int i = start; i <= end; ++i) {
+            double x;
+            if (!(line >= 0 && GetCached(line + 1, i, &x))) {
+                if (!Value(i, days, m_sums[line >= 0 ? line : kLines], &x)) continue;
+                if (line >= 0) StoreLine(line, i, x);
+            }
+            if (!*any || x < *lo) *lo = x;
+            if (!*any || x > *hi) *hi = x;
+            *any = true;
+        }
+    }
+
+    // FreshLines over every day count of the list; false (nothing done) as FreshLines.
+    template <int C>
+    bool FreshAll(int start, int end, double* lo, double* hi, bool* any) {
+        int days[C], line[C];
+        for (int j = 0; j < C; ++j) days[j] = int(m_days[j]), line[j] = DayCacheLine(m_days, days[j]);
+        return FreshLines<C>(days, line, start, end, lo, hi, any);
+    }
+
+    // Where day count j first has its line, and whether its sums can step on there.
+    struct Start {
+        int from;
+        bool afresh;  // false: the sums stand at that bar already
+        bool steps;   // true: the sums stand at the bar before
+    };
+
+    // The bars start..end of the day counts days[j] (cache line line[j]) none of whose bars there
+    // is cached, in one pass: each bar's terms worked out once and kept in a ring until the
+    // longest window lets them go, every line's sums stepped in locals as Value steps them (the
+    // window sums), so that each bar gets what Value gives it. False (nothing done) unless each day
+    // count has a cache line of its own that can take the bars.
+    template <int C>
+    bool FreshLines(const int* days, const int* line, int start, int end, double* lo, double* hi, bool* any) {
+        constexpr int K = M::kTerms;
+        int from[C];
+        int most = 1, first = end + 1;
+        if (!OpenLines(0) || start < m_nCacheStart || end >= CacheEnd()) return false;
+        for (int j = 0; j < C; ++j) {
+            if (days[j] < 1 || line[j] < 0 || !UseLine(line[j])) return false;
+            for (int k = 0; k < j; ++k)
+                if (line[k] == line[j]) return false;
+            most = std::max(most, days[j]);
+            from[j] = std::max({start, days[j] + M::kBack - 1, 1});
+            first = std::min(first, from[j]);
+        }
+        if (first > end) return true;
+        int size = 1;
+        while (size < most + 1) size <<= 1;
+        m_ring.resize(size_t(size) * K);
+        bool broken[C];
+        WithPrices(*m_pKData, [&](const auto& price) {
+            FreshRun<C>(price, days, line, from, first, end, size - 1, lo, hi, any, broken);
+        });
+        for (int j = 0; j < C; ++j)
+            if (from[j] <= end) MarkComputedFinite(line[j], from[j] - m_nCacheStart, end - m_nCacheStart, broken[j]);
+        return true;
+    }
+
+    // FreshLines' run over the bars first..end, bar t's terms in the ring at K * (t & mask).
+    template <int C, class Price>
+    void FreshRun(const Price& price, const int* days, const int* line, const int* from, int first, int end, int mask,
+                  double* lo, double* hi, bool* any, bool* broken) {
+        constexpr int K = M::kTerms;
+        double* const ring = m_ring.data();
+        int most = 1;
+        double s[C][K], peak[C];
+        int moves[C];
+        bool steps[C];  // stands at the bar before: stepped on
+        double* out[C];
+        for (int j = 0; j < C; ++j) {
+            Load(line[j], s[j], &peak[j], &moves[j]);
+            out[j] = m_pCache[line[j]] - m_nCacheStart;
+            broken[j] = false;
+            most = std::max(most, days[j]);
+        }
+        double l = *lo, h = *hi;
+        bool got = *any;
+        for (int t = std::max(int(M::kBack), first - most); t < first; ++t) M::Term(price, t, ring + K * (t & mask));
+        const KDATA* const bars = m_pKData->GetData();
+        for (int i = first; i <= end; ++i) {
+            PrefetchBar(bars, i);
+            // The bar's terms in locals as well: the line stores could alias the ring.
+            double x[K];
+            M::Term(price, i, x);
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k) ring[K * (i & mask) + k] = x[k];
+            for (int j = 0; j < C; ++j) {
+                const int n = days[j];
+                bool afresh = true;
+                if (i == from[j]) {
+                    const Start at = StartOf(line[j], n, i, moves[j]);
+                    steps[j] = at.steps;
+                    afresh = at.afresh;
+                } else if (i < from[j]) {
+                    continue;
+                }
+                if (steps[j] && moves[j] < 1024) {
+                    const double* gone = ring + K * ((i - n) & mask);
+                    double t[K];
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) t[k] = s[j][k];
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) t[k] += -1.0 * gone[k];
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) t[k] += x[k];
+                    double a = 0;
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) s[j][k] = t[k], a += std::fabs(t[k]);
+                    ++moves[j];
+                    peak[j] = std::max(peak[j], a);
+                    afresh = !(a * 16 >= peak[j]);
+                }
+                steps[j] = true;
+                if (__builtin_expect(afresh, 0)) {
+                    double a[K] = {};
+                    for (int u = i - n + 1; u <= i; ++u)
+#pragma GCC unroll 4
+                        for (int k = 0; k < K; ++k) a[k] += ring[K * (u & mask) + k];
+                    double magnitude = 0;
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) s[j][k] = a[k], magnitude += std::fabs(a[k]);
+                    peak[j] = magnitude;
+                    moves[j] = 0;
+                }
+                double v;
+                if (__builtin_expect(!M::Value(s[j], &v), 0)) {
+                    out[j][i] = std::numeric_limits<double>::quiet_NaN();
+                    broken[j] = true;
+                    continue;
+                }
+                out[j][i] = v;
+                broken[j] |= !std::isfinite(v);
+                l = !got || v < l ? v : l;
+                h = !got || v > h ? v : h;
+                got = true;
+            }
+        }
+        for (int j = 0; j < C; ++j)
+            if (from[j] <= end) Keep(line[j], days[j], end, s[j], peak[j], moves[j]);
+        *lo = l, *hi = h, *any = got;
+    }
+
+    // A line's window sums, into a run's locals. Inlined, as Keep: the locals' address must not
+    // escape, so that the run keeps them in registers.
+    __attribute__((always_inline)) void Load(int line, double* s, double* peak, int* moves) const {
+        const WindowSums<M::kTerms>& w = m_sums[line];
+#pragma GCC unroll 4
+        for (int k = 0; k < M::kTerms; ++k) s[k] = w.s[k];
+        *peak = w.peak, *moves = w.moves;
+    }
+
+    // The sums of a line's window of n bars ending at bar at, as a run left them, back into its
+    // window sums.
+    __attribute__((always_inline)) void Keep(int line, int n, int at, const double* s, double peak, int moves) {
+        WindowSums<M::kTerms>& w = m_sums[line];
+#pragma GCC unroll 4
+        for (int k = 0; k < M::kTerms; ++k) w.s[k] = s[k];
+        w.peak = peak, w.moves = moves;
+        w.epoch = m_epoch, w.at = at, w.len = n;
+    }
+
+    // The state the window sums of a line stand in at its first bar i (as Value finds them).
+    Start StartOf(int line, int n, int i, int moves) const {
+        const WindowSums<M::kTerms>& w = m_sums[line];
+        Start at{i, true, w.at == i - 1 && w.epoch == m_epoch && w.len == n && w.at >= 0};
+        if (w.at == i && w.epoch == m_epoch && w.len == n && !(at.steps && moves < 1024)) at.afresh = false;
+        return at;
+    }
+
+    WindowSums<M::kTerms> m_sums[kLines + 1];  // one per cached day count, the last for any other
+};
