@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/gdicache.h"
+#include "winfw/gdi.h"
 
 namespace charts {
 
@@ -79,12 +80,7 @@ struct TextCaches {
         if (dc && width <= w && height <= h) return true;
         width = std::max(width, w), height = std::max(height, h);
         Free();
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        BITMAPINFO bi = TopDownDib32Info(width, height);
         void* p = nullptr;
         dc = ::CreateCompatibleDC(nullptr);
         bitmap = dc ? ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0) : nullptr;
