@@ -278,7 +278,7 @@ struct CciMaths {
     enum { kDays = 0, kMA = 1, kFactor = 0 };
     template <class Bars>
     static __attribute__((always_inline)) double Term(const Bars& b, int t) {
-        return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+        return WeightedPriceAt(b, t);
     }
     static bool Value(double x, double mean, double deviation, double factor, double* v) {
         if (deviation < 0.0001) return false;

@@ -31,7 +31,7 @@ struct CvMaths {
     }
     static bool Value(double now, double then, double* v) {
         if (std::fabs(then) < 0.0001) return false;
-        *v = (now - then) * 100 / then;
+        *v = ChangeInPercent(now, then);
         return true;
     }
 #if defined(__SSE2__)
@@ -304,7 +304,7 @@ struct KstMaths {
             if (!Whole && t < d) return false;
             const double then = p(t - d);
             if (Whole ? !(then > 0) : AtMost(then, 0)) return false;
-            sum += (m + 1) * ((now - then) * 100 / then);
+            sum += (m + 1) * ChangeInPercent(now, then);
             weights += m + 1;
         }
         if (weights <= 0) return false;

@@ -97,7 +97,7 @@ protected:
 struct HlcMaths {
     template <class Bars>
     static __attribute__((always_inline)) double Term(const Bars& b, int t) {
-        return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+        return WeightedPriceAt(b, t);
     }
 #if defined(__SSE2__)
     // Term of two bars from their columns' pairs.

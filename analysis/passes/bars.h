@@ -30,6 +30,12 @@ struct ColumnBars {
     double Amount(int t) const { return c[CKData::fieldAmount][t]; }
 };
 
+// The weighted price of bar t, (high + low + 2 x close) / 4: CCI's term, HLC's and CDP's level.
+template <class Bars>
+inline __attribute__((always_inline)) double WeightedPriceAt(const Bars& b, int t) {
+    return (double(b.High(t)) + b.Low(t) + 2.0 * b.Close(t)) / 4;
+}
+
 // The true range of bar t: its high and low, and the close before it (ATR's term, DMI's third).
 template <class Bars>
 inline double TrueRangeAt(const Bars& b, int t) {
