@@ -134,15 +134,24 @@ int BlueTextLines(const Picture& p) {
 }
 
 // The window's picture once two looks a third of a second apart agree (or after ms).
+// A picture is settled when the window has nothing left to paint and three looks in a row find
+// it unchanged: on a loaded machine one repeat can still fall between two paints of a redraw.
 Picture Settled(HWND w, int ms = kEventMs) {
     Picture last = Grab(w);
+    int same = 0;
     for (int waited = 0; waited < ms; waited += 330) {
         Sleep(330);  // the gap between two looks
         Picture now = Grab(w);
-        if (now == last && !now.pixels.empty()) return now;
+        same = now == last && !now.pixels.empty() && !GetUpdateRect(w, nullptr, FALSE) ? same + 1 : 0;
+        if (same >= 2) return now;
         last = now;
     }
     return last;
+}
+// Waits for the window to show a drawn chart (ink on its background), then for it to settle.
+Picture Drawn(HWND w) {
+    WaitUntil([&] { return Ink(Grab(w)) > 0.02; }, kEventMs, 100);
+    return Settled(w);
 }
 // Waits for the window's picture to differ from (or, same: to equal) the given one.
 bool WaitForPicture(HWND w, const Picture& p, bool same, int ms = kEventMs) {
@@ -270,7 +279,7 @@ void Journey::Run() {
     ASSERT_NE(m_panel, nullptr);
     ASSERT_TRUE(Shown("VelmoraRealTimeView"));
     EXPECT_TRUE(Logged(kIndexMinuteFile)) << "the index's minutes are fetched";
-    Picture intraday = Settled(View("VelmoraRealTimeView"));
+    Picture intraday = Drawn(View("VelmoraRealTimeView"));
     EXPECT_GT(Ink(intraday), 0.02) << "the intraday chart is drawn";
     Shot(1, "intraday");
     if (Hold("intraday")) return;
@@ -298,7 +307,7 @@ void Journey::Run() {
     Command(frame, kCmdKLine);
     ASSERT_TRUE(Shown("VelmoraGraphView"));
     HWND graph = View("VelmoraGraphView");
-    Picture dayChart = Settled(graph);
+    Picture dayChart = Drawn(graph);
     EXPECT_GT(Ink(dayChart), 0.02) << "the K-line chart is drawn";
     Shot(3, "kline");
 
