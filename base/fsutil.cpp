@@ -1,7 +1,5 @@
 #include "base/fsutil.h"
 
-#include "base/filereader.h"
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -85,10 +83,77 @@ bool ReplaceFileWith(const char* from, const char* to) { return std::rename(from
 bool RemoveFile(const char* path) { return path && unlink(path) == 0; }
 #endif
 
+namespace {
+
+// One open file for ReadWholeFile. On Windows the handle itself gives the size: under Wine every
+// call naming a path converts it again, and sector member files are read by the hundred.
+class ReadHandle {
+public:
+    explicit ReadHandle(const char* path) {
+#ifdef _WIN32
+        m_h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+#else
+        m_f = std::fopen(path, "rb");
+#endif
+    }
+    bool IsOpen() const {
+#ifdef _WIN32
+        return m_h != INVALID_HANDLE_VALUE;
+#else
+        return m_f != nullptr;
+#endif
+    }
+    ~ReadHandle() {
+#ifdef _WIN32
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+#else
+        if (m_f) std::fclose(m_f);
+#endif
+    }
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+
+    // -1 when the file did not open or is not a regular file.
+    int64_t Size() const {
+#ifdef _WIN32
+        LARGE_INTEGER size;
+        if (m_h == INVALID_HANDLE_VALUE || GetFileType(m_h) != FILE_TYPE_DISK || !GetFileSizeEx(m_h, &size)) return -1;
+        return size.QuadPart;
+#else
+        struct stat st;
+        if (!m_f || fstat(fileno(m_f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        return int64_t(st.st_size);
+#endif
+    }
+    // Bytes read, 0 at the end; false on a failed read.
+    bool Read(char* to, size_t length, size_t* got) {
+#ifdef _WIN32
+        DWORD n = 0;
+        const DWORD ask = length > 0x40000000 ? 0x40000000 : DWORD(length);
+        const bool ok = ReadFile(m_h, to, ask, &n, nullptr) != 0;
+        *got = n;
+        return ok;
+#else
+        *got = std::fread(to, 1, length, m_f);
+        return *got > 0 || !std::ferror(m_f);
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+#else
+    FILE* m_f = nullptr;
+#endif
+};
+
+}  // namespace
+
 bool ReadWholeFile(const char* path, std::string& out, int64_t maxSize) {
     out.clear();
     if (!path || !*path) return false;
-    FileReader f(path);
+    ReadHandle f(path);
     int64_t size = f.Size();
     if (size < 0 || size > maxSize) return false;
     // Read to the end whatever the size said, so that a file changed meanwhile gives only the
@@ -152,7 +217,7 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& out) {
 
 bool AppendFileBytes(const char* path, std::string& out, int64_t expected, int64_t maxSize) {
     if (!path || !*path || expected < 0 || expected > maxSize) return false;
-    FileReader f(path);
+    ReadHandle f(path);
     if (!f.IsOpen()) return false;
     const size_t start = out.size();
     bool ok = true;

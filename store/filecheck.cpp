@@ -281,67 +281,39 @@ bool IsWholeStoredFile(const char* path, DataFileKind kind) {
     return IsWholeStoredData(data.data(), data.size(), kind);
 }
 
-namespace {
-
-// Files found whole, with the stamp and the clock of the verdict.
-struct KnownWhole {
-    DataFileKind kind;
-    velmora::FileStamp stamp;
-    int32_t now;  // the clock when it was found whole: a later one finds it whole too
-};
-struct KnownFiles {
-    CriticalSection lock;
-    std::unordered_map<std::string, KnownWhole> files;
-};
-KnownFiles& Known() {
-    static KnownFiles known;
-    return known;
-}
-const size_t kMostKnown = 8192;  // a few times the files of the shares a session opens
-
-}  // namespace
-
-bool IsStoredFileKnownWhole(const char* path, DataFileKind kind, const velmora::FileStamp& stamp, int32_t now) {
-    if (!path || !*path) return false;
-    KnownFiles& known = Known();
-    SingleLock hold(&known.lock);
-    auto it = known.files.find(path);
-    return it != known.files.end() && it->second.kind == kind && it->second.stamp == stamp && now >= it->second.now;
-}
-
-void RememberStoredFileVerdict(const char* path, DataFileKind kind, const velmora::FileStamp& stamp, int32_t now,
-                               bool whole) {
-    if (!path || !*path) return;
-    KnownFiles& known = Known();
-    SingleLock hold(&known.lock);
-    if (!whole) {
-        known.files.erase(path);
-        return;
-    }
-    if (known.files.size() >= kMostKnown) known.files.clear();
-    known.files[path] = KnownWhole{kind, stamp, now};
-}
-
-void ForgetStoredFileVerdict(const char* path) {
-    if (!path || !*path) return;
-    KnownFiles& known = Known();
-    SingleLock hold(&known.lock);
-    known.files.erase(path);
-}
-
 bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
+    struct Known {
+        DataFileKind kind;
+        velmora::FileStamp stamp;
+        int32_t now;  // the clock when it was found whole: a later one finds it whole too
+    };
+    static CriticalSection lock;
+    static std::unordered_map<std::string, Known> known;
+    const size_t kMostKnown = 8192;  // a few times the files of the shares a session opens
     if (!path || !*path) return false;
     velmora::FileStamp stamp;
     if (!velmora::GetFileStamp(path, &stamp)) return false;
     const int32_t now = StoreClockNow();
-    if (IsStoredFileKnownWhole(path, kind, stamp, now)) return true;
+    {
+        SingleLock hold(&lock);
+        auto it = known.find(path);
+        if (it != known.end() && it->second.kind == kind && it->second.stamp == stamp && now >= it->second.now)
+            return true;
+    }
     std::string data;
     if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
     velmora::FileStamp read;
     // Changed while read: not remembered, whatever the verdict.
     const bool same = velmora::GetFileStamp(path, &read) && read == stamp;
-    const bool whole = IsWholeStoredData(data.data(), data.size(), kind);
-    if (!whole) ForgetStoredFileVerdict(path);
-    else if (same) RememberStoredFileVerdict(path, kind, stamp, now, true);
-    return whole;
+    if (!IsWholeStoredData(data.data(), data.size(), kind)) {
+        SingleLock hold(&lock);
+        known.erase(path);
+        return false;
+    }
+    if (same) {
+        SingleLock hold(&lock);
+        if (known.size() >= kMostKnown) known.clear();
+        known[path] = Known{kind, stamp, now};
+    }
+    return true;
 }

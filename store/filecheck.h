@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/fsutil.h"
 #include "store/datakind.h"
 
 // Bounds of a field that can be real: prices (yuan or index points) and volumes or amounts.
@@ -48,10 +47,3 @@ bool IsWholeStoredFile(const char* path, DataFileKind kind);
 // share and its two neighbours, and reading and checking them all cost as much as the chart's own
 // load under Wine. Any writer replaces a file whole, which gives it another stamp.
 bool IsWholeStoredFileKnown(const char* path, DataFileKind kind);
-// The same memory for a reader that has the file open and checks the bytes it read: whether the
-// file with this stamp was found whole as this kind (at a clock not after now), and a verdict on
-// bytes read while the stamp stayed the same (a file found damaged is forgotten).
-bool IsStoredFileKnownWhole(const char* path, DataFileKind kind, const velmora::FileStamp& stamp, int32_t now);
-void RememberStoredFileVerdict(const char* path, DataFileKind kind, const velmora::FileStamp& stamp, int32_t now,
-                               bool whole);
-void ForgetStoredFileVerdict(const char* path);

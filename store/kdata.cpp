@@ -18,8 +18,8 @@ KDATA* AllocBars(int count) { return AllocateRecords<KDATA>(count); }
 void CopyBarBlock(const KDATA* from, int size, int capacity, KDATA*& to, int& toSize, int& toCapacity) {
     if (capacity <= 0) return;
     to = AllocBars(capacity);
+    std::memset(to, 0, sizeof(KDATA) * size_t(capacity));
     std::memcpy(to, from, sizeof(KDATA) * size_t(size));
-    std::memset(to + size, 0, sizeof(KDATA) * size_t(capacity - size));
     toSize = size;
     toCapacity = capacity;
 }

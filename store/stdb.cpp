@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/filereader.h"
 #include "base/fsutil.h"
 #include "base/inflate.h"
 #include "base/log.h"
@@ -319,18 +318,15 @@ namespace {
 
 // Reads to the end whatever the size was, so that a file changed meanwhile gives only the bytes
 // really read. The bytes go to storage that is not cleared first (a scan reads thousands of files).
-// False for a missing file, a read error or more than maxSize bytes. stamp: the file's stamp when
-// the bytes read are all the file held under it, unchanged from open to end; size -1 otherwise.
+// False for a missing file, a read error or more than maxSize bytes.
 bool ReadFileBytes(const char* where, const char* path, std::unique_ptr<char[]>& bytes, int64_t maxSize,
-                   size_t* size, bool* tooLarge, velmora::FileStamp* stamp) {
+                   size_t* size, bool* tooLarge) {
     *size = 0;
     *tooLarge = false;
-    *stamp = velmora::FileStamp();
-    velmora::FileReader f(path);
-    if (!f.IsOpen()) return false;
-    velmora::FileStamp opened;
-    if (!f.Stamp(&opened)) return false;
-    size_t room = size_t(std::max<int64_t>(0, std::min(opened.size, maxSize))) + 1;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    const int64_t known = velmora::GetFileSize(path);
+    size_t room = size_t(std::max<int64_t>(0, std::min(known, maxSize))) + 1;
     size_t got = 0;
     bool ok = true;
     try {
@@ -347,28 +343,26 @@ bool ReadFileBytes(const char* where, const char* path, std::unique_ptr<char[]>&
                 bytes.swap(more);
                 room *= 2;
             }
-            size_t n = 0;
-            ok = f.Read(bytes.get() + got, room - got, &n);
+            const size_t n = std::fread(bytes.get() + got, 1, room - got, f);
             got += n;
-            if (!ok || n == 0) break;
+            if (n == 0) {
+                ok = !std::ferror(f);
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         // Memory the process cannot have ends this read only.
         LogError(where, "%s: no memory for its bytes", path);
         ok = false;
     }
+    std::fclose(f);
     if (ok && int64_t(got) > maxSize) {
         *tooLarge = true;
         ok = false;
     }
-    if (!ok) {
-        bytes.reset();
-        return false;
-    }
-    *size = got;
-    velmora::FileStamp closed;
-    if (f.Stamp(&closed) && closed == opened && int64_t(got) == opened.size) *stamp = opened;
-    return true;
+    if (!ok) bytes.reset();
+    *size = ok ? got : 0;
+    return ok;
 }
 
 }  // namespace
@@ -381,24 +375,13 @@ bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* cod
     if (!row || !path) return false;
     size_t got = 0;
     bool tooLarge = false;
-    velmora::FileStamp stamp;
-    if (!ReadFileBytes(where, path, bytes, kMaxDataFileSize, &got, &tooLarge, &stamp)) {
+    if (!ReadFileBytes(where, path, bytes, kMaxDataFileSize, &got, &tooLarge)) {
         if (tooLarge)
             LogError(where, "%s: more bytes than any %s file holds, not read", path, row->name);
         return false;
     }
     if (got == 0) return false;
-    // A file found whole with this stamp was checked on these same bytes: the panel asks for the
-    // stock's files on every key that opens it, and the view reads them right after.
-    const int32_t now = StoreClockNow();
-    const bool unchanged = stamp.size >= 0;
-    if (unchanged && IsStoredFileKnownWhole(path, kind, stamp, now)) {
-        *size = got;
-        return true;
-    }
-    const StoredDataCheck check = CheckStoredData(bytes.get(), got, kind, now);
-    if (!check.whole) ForgetStoredFileVerdict(path);
-    else if (unchanged) RememberStoredFileVerdict(path, kind, stamp, now, true);
+    const StoredDataCheck check = CheckStoredData(bytes.get(), got, kind, StoreClockNow());
     if (!check.whole) {
         // Shown as no file, never as figures: the file stays on disk for a look, and the next
         // look for the stock's files fetches a new one over it.

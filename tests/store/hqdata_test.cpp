@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -424,60 +423,6 @@ TEST(StoreFiles, ADamagedStoredFileIsReadAsMissingAndLosesItsRecord) {
     EXPECT_EQ(s.stock.GetFenbiS().GetSize(), 0);
     SaveAndFreeCodeStateMap();
     SetProgramFolder(nullptr);
-}
-
-// One memory of the verdicts on stored files, by path and stamp: the panel asks for a stock's
-// files on every key that opens it and the view reads them right after, and neither checks again a
-// file the other found whole while its size and write time stay the same. Each step writes the
-// day file (with a new write time, or keeping the one it had: bytes changed under an unchanged
-// stamp, which only shows whether a check ran) and asks the panel or loads the view.
-TEST(StoreFiles, TheReaderAndThePanelShareTheVerdictOnAnUnchangedFile) {
-    namespace fs = std::filesystem;
-    TempRoot root;
-    Loaded s(root.Db(), kMarketShangHai, "600000_1");
-    const std::string path = root.Path("hqdata\\sh\\day\\SH600000_1.day");
-    const std::string whole = DayFile(300);
-    // As long, with bar 11 dated before bar 10: the check refuses it.
-    std::string unordered = whole;
-    std::memcpy(&unordered[32 * 10], &whole[32 * 11], 4);
-    std::memcpy(&unordered[32 * 11], &whole[32 * 10], 4);
-    ASSERT_FALSE(IsWholeStoredData(unordered.data(), unordered.size(), dataFileDay));
-    enum Write { newStamp, sameStamp };
-    enum Ask { panel, view };
-    struct Step {
-        const char* what;
-        const std::string* bytes;
-        Write write;
-        Ask ask;
-        int expected;  // the panel: 1 whole, 0 not; the view: the bars loaded
-    };
-    const Step steps[] = {
-        {"the view reads a whole file", &whole, newStamp, view, 300},
-        {"the panel asks after the view found it whole", &unordered, sameStamp, panel, 1},
-        {"the file is replaced by a damaged one", &unordered, newStamp, view, 0},
-        {"the panel asks after the view refused it", &unordered, newStamp, panel, 0},
-        {"a whole file again, found whole by the panel", &whole, newStamp, panel, 1},
-        {"the view reads it after the panel", &unordered, sameStamp, view, 300},
-        {"the panel refuses a damaged one", &unordered, newStamp, panel, 0},
-        {"nor does the view show it", &unordered, sameStamp, view, 0},
-    };
-    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    int k = 0;
-    for (const Step& step : steps) {
-        if (step.write == newStamp) {
-            WriteBytes(path, *step.bytes);
-            fs::last_write_time(path, base + std::chrono::seconds(++k));
-        } else {
-            const auto kept = fs::last_write_time(path);
-            WriteBytes(path, *step.bytes);
-            fs::last_write_time(path, kept);
-        }
-        if (step.ask == panel)
-            EXPECT_EQ(int(IsWholeStoredFileKnown(path.c_str(), dataFileDay)), step.expected) << step.what;
-        else
-            EXPECT_EQ(s.stock.PrepareData(dataK, ktypeDay, true), step.expected) << step.what;
-        EXPECT_EQ(ReadBytes(path), *step.bytes) << step.what << ": a read changes nothing on disk";
-    }
 }
 
 // Whether a body is still compressed is decided by unpacking it: a real trade whose time begins
