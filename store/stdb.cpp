@@ -744,8 +744,15 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
         const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
                            CheckStoredData(stored.data(), stored.size(), kind, StoreClockNow()).whole;
         std::string aside;
-        if (!whole && SetAsideAsBad(path, &aside))
+        if (!whole) {
+            // A damaged file that cannot be kept aside is not written over either.
+            if (!SetAsideAsBad(path, &aside)) {
+                LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the stored "
+                                "file is kept", path);
+                return 0;
+            }
             LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
+        }
     }
     if (!SaveFileReplacing(path, data, size_t(size))) {
         LogError(where, "%s: saving failed", path);

@@ -479,6 +479,20 @@ TEST(StoreFiles, ADamagedStoredFileIsKeptAsideWhenReplaced) {
     EXPECT_FALSE(velmora::FileExists((day + ".bad3").c_str()));
 }
 
+// A damaged stored file that cannot be kept aside (every copy's name taken) is not written over:
+// the new body is refused and the damaged file stays for a look.
+TEST(StoreFiles, ADamagedStoredFileThatCannotBeKeptAsideIsNotWrittenOver) {
+    TempRoot root;
+    CStDatabase& db = root.Db();
+    const std::string day = root.Path("hqdata\\sh\\day\\SH600000_1.day");
+    const std::string damaged = GarbageBytes(32 * 10, 31);
+    WriteBytes(day, damaged);
+    for (int n = 1; n <= 1000; ++n) WriteBytes(day + ".bad" + (n > 1 ? std::to_string(n) : std::string()), "taken");
+    const std::string good = DayFile(5);
+    EXPECT_EQ(db.StoreDay(day.c_str(), good.data(), int(good.size())), 0);
+    EXPECT_EQ(ReadBytes(day), damaged);
+}
+
 namespace {
 
 void TakeLine(const char* line, void* lines) { static_cast<std::vector<std::string>*>(lines)->push_back(line); }
