@@ -228,8 +228,12 @@ TEST_F(FaultDrill, SilentServiceMidLoadAndBack) {
     HWND frame = nullptr;
     while (!frame && GetTickCount() - start < 90000) {
         if (IsWindow(dlg)) {
+            // A probe that finds the dialog gone meanwhile (the start-up ended) fails at once: only
+            // one left waiting, or refused by a dialog still there, went unanswered.
             ++checks;
-            if (!Answers(dlg)) ++unanswered;
+            const DWORD asked = GetTickCount();
+            if (!Answers(dlg) && (IsWindow(dlg) || GetTickCount() - asked >= DWORD(velmora_test::kAnswerMs)))
+                ++unanswered;
         }
         if (!silent && CountLoggedRequests(m_fixture.Port(), "/hqdatagzip/sday/") > 0) {
             silent = true;
