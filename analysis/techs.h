@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "analysis/passes/bar_line.h"
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
 
@@ -148,17 +150,49 @@ private:
     Run m_run;
 };
 
-class CPV : public CParamTech {
+// PV's maths: amount over volume, scaled by tens into the bar's range; the bar's average price when
+// no scaling gets it there. None for a bar without trades, and for a bad bar (a high, low, volume or
+// amount that is not finite, which the scaling would pass over).
+struct PvMaths {
+    template <class Bars>
+    static bool Line(const Bars& b, int t, double* v) {
+        if (b.Volume(t) <= kPriceEpsilon || b.Amount(t) <= kPriceEpsilon) return false;
+        if (!std::isfinite(double(b.High(t)) + b.Low(t) + b.Volume(t) + b.Amount(t))) return false;
+        double p = double(b.Amount(t)) / b.Volume(t);
+        int steps = 0;
+        while (p < b.Low(t) && steps < 10) p *= 10, ++steps;
+        while (p > b.High(t) && steps < 20) p /= 10, ++steps;
+        if (p < b.Low(t)) p = (double(b.Open(t)) + b.High(t) + b.Low(t) + b.Close(t)) / 4;
+        if (!std::isfinite(p)) return false;
+        *v = p;
+        return true;
+    }
+    // Bars t and t + 1, one division for both (each rounded as on its own): a pair that trades at
+    // prices finite inside their finite ranges is taken as it is, which Line keeps (a finite
+    // quotient of a finite volume: the amount is finite too); any other pair goes through Line.
+    static __attribute__((always_inline)) __m128d Line2(const RecordBars& b, int t) {
+        const __m128d epsilon = _mm_set1_pd(kPriceEpsilon), huge = _mm_set1_pd(HUGE_VAL);
+        const __m128d volume = _mm_set_pd(b.Volume(t + 1), b.Volume(t));
+        const __m128d amount = _mm_set_pd(b.Amount(t + 1), b.Amount(t));
+        const __m128d p = _mm_div_pd(amount, volume), d = _mm_sub_pd(p, p);
+        const __m128d low = _mm_set_pd(b.Low(t + 1), b.Low(t)), high = _mm_set_pd(b.High(t + 1), b.High(t));
+        const __m128d range = _mm_and_pd(
+            _mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+            _mm_cmplt_pd(volume, huge));
+        const __m128d plain = _mm_and_pd(
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+            _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)), _mm_cmpeq_pd(d, _mm_setzero_pd())));
+        if (__builtin_expect(_mm_movemask_pd(plain) == 3, 1)) return p;
+        double x[2];
+        for (int k = 0; k < 2; ++k)
+            if (!Line(b, t + k, &x[k])) x[k] = std::numeric_limits<double>::quiet_NaN();
+        return _mm_set_pd(x[1], x[0]);
+    }
+};
+
+class CPV : public CBarLine<PvMaths> {
 public:
     CPV();
-    using CTechnique::Calculate;
-    bool Calculate(double* v, int index, bool useLast) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-private:
-    bool FreshLine(int start, int end);
-    bool WalkLine(int start, int end, double* lo, double* hi);
 };
 
 // SAR's maths: the step of a run that holds bar t-1 with no reversal pending to bar t, from the
