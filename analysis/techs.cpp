@@ -415,100 +415,45 @@ int CBBI::GetSignal(int index, int* reason) {
     return 0;
 }
 
-// As GetMinMaxInfo1, in one pass: cached bars are read, the others step the same running sums as
-// Calculate (a cached bar leaves them behind, so the next bar takes them afresh, as Calculate
-// would) and are written plainly, then marked computed together.
+// As GetMinMaxInfo1, in one pass. Nothing of start..end cached yet: the four sums move together (from
+// the close column when it is to be had), the line written plainly and marked computed. Otherwise
+// cached bars are read and the others step the same running sums as Calculate (a cached bar leaves
+// them behind, so the next bar takes them afresh, as Calculate would).
 bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
-    bool any = false;
+    bool any = false, broken = false;
     if (m_pKData && start >= 0) {
         EnsureParameters();
         const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
         start = std::max(start, *std::max_element(days, days + 4) - 1);
         end = std::min(end, m_pKData->GetSize() - 1);
-        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd())
-            any = FreshLine(days, start, end, &lo, &hi);
-        else if (start <= end)
-            any = WalkLine(days, start, end, &lo, &hi);
+        const CKData& k = *m_pKData;
+        const KDATA* const bars = k.GetData();
+        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
+            double* const line = m_pCache[0];
+            const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
+                                             ? ColumnFor(k, CKData::fieldClose, start, end)
+                                             : nullptr;
+            if (!column ||
+                !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &lo, &hi, &any)) {
+                lo = hi = 0;  // a column pass given up may have begun the range
+                WithPrices(k, [&](const auto& price) {
+                    WindowSumsLine<BbiMaths, 4>(price, bars, days, start, end, line, &broken, &lo, &hi, &any);
+                });
+            }
+            MarkComputedFinite(0, start, end, broken);
+        } else if (start <= end) {
+            const int known = m_nLastStored;
+            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+            auto cached = [&](int i) { return i <= known && i < cacheEnd && IsComputed(0, i); };
+            WithPrices(k, [&](const auto& price) {
+                WalkWindowSums<BbiMaths, 4>(m_runs, price, bars, days, start, end, cacheEnd, m_pCache[0], cached,
+                                            &broken, &lo, &hi, &any);
+            });
+            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
+        }
     }
     PutRange(lo, hi, -1, -1, min, max);
-    return any;
-}
-
-// Nothing of start..end is cached yet: the four sums move together in one pass (from the close
-// column when it is to be had), the line written plainly and marked computed.
-bool CBBI::FreshLine(const int* days, int start, int end, double* lo, double* hi) {
-    double* const line = m_pCache[0];
-    bool broken = false, got = false;
-    double l = 0, h = 0;
-    const CKData& k = *m_pKData;
-    const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
-                                     ? ColumnFor(k, CKData::fieldClose, start, end)
-                                     : nullptr;
-    if (!column || !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &l, &h, &got)) {
-        broken = got = false;
-        const KDATA* bars = k.GetData();
-        WithPrices(k, [&](const auto& price) {
-            double sums[4];
-            RunWindowSums<4>(
-                price, days, start, end, [&sums](int, int j, double s) { sums[j] = s; },
-                [&](int i) {
-                    PrefetchBar(bars, i);
-                    const double v = BbiMaths::Value(sums, days);
-                    line[i] = v;
-                    if (__builtin_expect(!std::isfinite(v), 0)) {
-                        broken = true;
-                        return;
-                    }
-                    if (!got || v < l) l = v;
-                    if (!got || v > h) h = v;
-                    got = true;
-                });
-        });
-    }
-    if (got) *lo = l, *hi = h;
-    MarkComputedFinite(0, start, end, broken);
-    return got;
-}
-
-// Bars start..end, some of them cached: the cached read, the others stepped as Calculate steps them.
-bool CBBI::WalkLine(const int* days, int start, int end, double* lo, double* hi) {
-    const int known = m_nLastStored;
-    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-    double* const line = m_pCache[0];  // from bar 0
-    bool broken = false;  // a value was not finite: that bar has none
-    bool any = false;
-    WithPrices(*m_pKData, [&](const auto& price) {
-        CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
-        const KDATA* bars = m_pKData->GetData();
-        double l = 0, h = 0;
-        bool got = false;
-        for (int i = start; i <= end; ++i) {
-            PrefetchBar(bars, i);
-            double v;
-            if (i <= known && i < cacheEnd && IsComputed(0, i)) {
-                v = line[i];
-            } else {
-                // The steps of Calculate, in the same order.
-                double sums[4];
-#pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) sums[k] = runs[k].At(i, days[k], price);
-                v = BbiMaths::Value(sums, days);
-                if (i < cacheEnd) line[i] = v;
-                if (__builtin_expect(!std::isfinite(v), 0)) {
-                    broken = true;
-                    continue;
-                }
-            }
-            if (!got || v < l) l = v;
-            if (!got || v > h) h = v;
-            got = true;
-        }
-        for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
-        if (got) *lo = l, *hi = h;
-        any = got;
-    });
-    MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
     return any;
 }
 

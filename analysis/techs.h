@@ -90,8 +90,6 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    bool FreshLine(const int* days, int start, int end, double* lo, double* hi);
-    bool WalkLine(const int* days, int start, int end, double* lo, double* hi);
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
