@@ -1103,8 +1103,7 @@ void CMACD::SetFactors() {
 void CMACD::Step(int index, double* v) const {
     const double p = SourceAt(index);
     if (!std::isfinite(p)) return;
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    MacdMaths::Step(w, p, v[0], v[1], v[2], v[3]);
+    MacdMaths::Step(Weights(), p, v[0], v[1], v[2], v[3]);
 }
 
 bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
@@ -1145,44 +1144,8 @@ bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index,
     return true;
 }
 
-namespace {
-inline void TakeMACDRange(double dif, double dea, int i, double* lo, double* hi, int* loBar, int* hiBar) {
-    const double bar = 2 * (dif - dea);
-    const double a = std::min(dif, std::min(dea, bar)), b = std::max(dif, std::max(dea, bar));
-    if (a < *lo) *lo = a, *loBar = i;
-    if (b > *hi) *hi = b, *hiBar = i;
-}
-}  // namespace
-
-namespace {
-// The steps of CMACD::Step over bars i.. two at a time, up to `stored` and while both prices of a
-// pair are finite, the four lines of each bar written to lines[k][t]. weights: new and old
-// weights of the short, long and signal averages; run: the four lines of the bar before, left at
-// those of the last bar done. Returns the first bar not done.
-template <class Price>
-int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const MacdMaths::Weights w, double* run,
-              double* const* lines) {
-    double es = run[0], el = run[1], dif = run[2], dea = run[3];
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    for (; i + 1 <= stored; i += 2) {
-        CTechnique::PrefetchBar(bars, i);
-        const double p = price(i), q = price(i + 1);
-        if (__builtin_expect(!(std::isfinite(p) && std::isfinite(q)), 0)) break;
-        MacdMaths::Step(w, p, es, el, dif, dea);
-        l0[i] = es, l1[i] = el, l2[i] = dif, l3[i] = dea;
-        MacdMaths::Step(w, q, es, el, dif, dea);
-        l0[i + 1] = es, l1[i + 1] = el, l2[i + 1] = dif, l3[i + 1] = dea;
-    }
-    run[0] = es, run[1] = el, run[2] = dif, run[3] = dea;
-    return i;
-}
-}  // namespace
-
 bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    RangePass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
+    ema_chain::Pass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
     EnsureParameters();
     SetFactors();
     const bool ranged = min || max || minBar || maxBar;  // filling the cache alone takes no range
@@ -1196,17 +1159,9 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             any = true;
             p.lo = p.hi = p.v[2];
             p.loBar = p.hiBar = i;
-            TakeMACDRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
+            MacdMaths::TakeRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
         }
-        if (i <= end) {
-            const int from = i, known = m_nLastStored;
-            const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            WithSource([&](const auto& price) {
-                if (i > known && !ranged) i = FreshBars(price, p, i, end, cacheEnd);
-                WalkBars(price, p, i, end, known, cacheEnd);
-            });
-            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
-        }
+        if (i <= end) ChainBars(p, i, end, ranged);
         // The lines of the last bar, for bars appended later.
         if (any && end >= 0 && AllFinite(p.v, 4)) KeepTail(end, p.v);
     }
@@ -1223,88 +1178,23 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     return true;
 }
 
-// Bars i..end with nothing further cached and no range asked: the averages alone, each line
-// written plainly (past the cache, to the tail), two bars at a time while both prices are finite.
-// Returns the bar after end.
-template <class Source>
-int CMACD::FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd) {
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+// Bars i..end: while nothing further is cached and no range is asked, the fresh pass; then the
+// walk. Lines of bars past the cache go to the tail.
+void CMACD::ChainBars(ema_chain::Pass& p, int i, int end, bool ranged) {
+    const int from = i, known = m_nLastStored;
+    const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
     const KDATA* bars = m_pKData->GetData();
-    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
-    const int stored = std::min(end, cacheEnd - 1);
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    bool bad = false;
-    auto one = [&](int t) {
-        const double x = price(t);
-        if (__builtin_expect(!std::isfinite(x), 0)) {
-            if (t <= stored)
-                l0[t] = l1[t] = l2[t] = l3[t] = x;
-            else
-                TailStore(t, es, el, dif, dea);
-            bad = true;
-            return;
-        }
-        MacdMaths::Step(w, x, es, el, dif, dea);
-        if (t <= stored)
-            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
-        else
-            TailStore(t, es, el, dif, dea);
+    auto past = [this](int t, double es, double el, double dif, double dea) { TailStore(t, es, el, dif, dea); };
+    const ema_chain::Out<decltype(past)> out{{m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]}, cacheEnd, past};
+    auto cached = [&](int t) {
+        return t <= known && t < cacheEnd && IsComputed(0, t) && IsComputed(1, t) && IsComputed(2, t) &&
+               IsComputed(3, t);
     };
-    while (i <= stored) {
-        double run[4] = {es, el, dif, dea};
-        i = MacdPairs(price, bars, i, stored, w, run, lines);
-        es = run[0], el = run[1], dif = run[2], dea = run[3];
-        if (i <= stored) one(i++);  // a broken price, or the last bar
-    }
-    for (; i <= end; ++i) {
-        PrefetchBar(bars, i);
-        one(i);
-    }
-    p.broken = bad;
-    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
-    return i;
-}
-
-// Bars i..end, some of them cached: the cached read, the others stepped (a source value that is
-// not finite passed over), with the range of the difference and its average.
-template <class Source>
-void CMACD::WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd) {
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
-    const KDATA* bars = m_pKData->GetData();
-    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
-    double l = p.lo, h = p.hi;
-    int lb = p.loBar, hb = p.hiBar;
-    for (; i <= end; ++i) {
-        PrefetchBar(bars, i);
-        if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
-            IsComputed(3, i)) {
-            es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
-        } else {
-            // The steps of Step, in the same order.
-            const double x = price(i);
-            if (__builtin_expect(!std::isfinite(x), 0)) {
-                if (i < cacheEnd)
-                    lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = x;
-                else
-                    TailStore(i, es, el, dif, dea);
-                p.broken = true;
-                continue;
-            }
-            MacdMaths::Step(w, x, es, el, dif, dea);
-            if (i < cacheEnd)
-                lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
-            else
-                TailStore(i, es, el, dif, dea);
-        }
-        TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
-    }
-    p.lo = l, p.hi = h, p.loBar = lb, p.hiBar = hb;
-    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
+    WithSource([&](const auto& price) {
+        if (i > known && !ranged) i = ema_chain::Fresh<MacdMaths>(price, bars, Weights(), out, p, i, end);
+        ema_chain::Walk<MacdMaths>(price, bars, Weights(), out, p, i, end, cached);
+    });
+    for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
 }
 
 int CMACD::GetSignal(int index, int* reason) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/passes/bar_line.h"
+#include "analysis/passes/ema_chain.h"
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
 
@@ -359,6 +360,14 @@ struct MacdMaths {
         dea = w.o2 * dea + w.n2 * (es - el);
         dif = es - el;
     }
+    // The range bar i adds: DIF, DEA and the bar between them, twice their difference.
+    static __attribute__((always_inline)) void TakeRange(double dif, double dea, int i, double* lo, double* hi,
+                                                         int* loBar, int* hiBar) {
+        const double bar = 2 * (dif - dea);
+        const double a = std::min(dif, std::min(dea, bar)), b = std::max(dif, std::max(dea, bar));
+        if (a < *lo) *lo = a, *loBar = i;
+        if (b > *hi) *hi = b, *hiBar = i;
+    }
 };
 
 class CMACD : public CParamTech {
@@ -406,18 +415,11 @@ protected:
     virtual int WarmUpStart(int index);
     // The weights of the three day counts (taken again only when a count changed).
     void SetFactors();
-    // A range pass: the four lines at the bar it stands at, the range so far and whether a bar
-    // had no value.
-    struct RangePass {
-        double v[4];
-        double lo, hi;
-        int loBar, hiBar;
-        bool broken;
-    };
-    template <class Source>
-    int FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd);
-    template <class Source>
-    void WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd);
+    MacdMaths::Weights Weights() const {
+        return {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    }
+    // Bars i..end of a range pass after its first bar with lines, by the chain's passes.
+    void ChainBars(ema_chain::Pass& p, int i, int end, bool ranged);
     // New-value and old-value weights of the short, long and signal averages, and the day counts
     // they were made from.
     double m_fNew[3] = {0, 0, 0};
