@@ -833,30 +833,11 @@ void CSAR::TakeRunParameters() {
     m_runMaximum = m_doubles[kMaximum];
 }
 
-// A new run at bar t: the opposite direction after a pending reversal at t-1, else the initial
-// one; the SAR starts at the extreme of the last days bars.
-// Inline: a whole-range pass restarts every few bars.
-template <class High, class Low>
-__attribute__((always_inline)) inline CSAR::Run CSAR::RestartedFrom(Run r, int t, const High& high, const Low& low) const {
-    double lo = low(t - m_runDays + 1), hi = high(t - m_runDays + 1);
-    for (int j = t - m_runDays + 2; j <= t; ++j) {
-        lo = std::min(lo, low(j));
-        hi = std::max(hi, high(j));
-    }
-    r.rising = r.bar >= 0 && r.bar == t - 1 && r.pending ? !r.rising : m_runDirection != 0;
-    r.pending = 0;
-    r.accel = m_runStep;
-    r.highest = hi;
-    r.lowest = lo;
-    r.sar = r.rising ? lo : hi;
-    r.bar = t;
-    return r;
-}
-
 __attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) const {
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
-    return RestartedFrom(r, t, [bars](int j) { return double(bars[j].high); }, [bars](int j) { return double(bars[j].low); });
+    return SarMaths::Restarted(
+        Rule(), r, t, [bars](int j) { return double(bars[j].high); }, [bars](int j) { return double(bars[j].low); });
 }
 
 void CSAR::Record(const Run& r, bool restarted) {
@@ -951,7 +932,11 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
             StepBars(p, start, cl ? start : end, known, cacheEnd);
-            if (cl) StepColumns(p, ch, cl, start, end);
+            if (cl) {
+                unsigned char* const head = m_flags.Head();
+                RunColumnLine<SarMaths>(Rule(), p.run, ch, cl, start, end, m_pCache[0], &p.lo, &p.hi, &p.broken,
+                                        [head](int i, const Run& r, bool restarted) { head[i] = FlagsOf(r, restarted); });
+            }
             m_run = p.run;
             MarkRun();
             MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), p.broken);
@@ -1000,36 +985,6 @@ void CSAR::StepBars(Pass& p, int start, int stepped, int known, int cacheEnd) {
         h = v > h ? v : h;
     }
     p.run = run, p.lo = l, p.hi = h;
-}
-
-// Bars start+1..end of a range pass (none cached, all in the cache and the flags' head), the run
-// standing at start, from the high and low columns.
-void CSAR::StepColumns(Pass& p, const double* ch, const double* cl, int start, int end) {
-    unsigned char* const head = m_flags.Head();
-    double* const line = m_pCache[0];
-    const double step = m_runStep, maximum = m_runMaximum;
-    auto high = [ch](int j) { return ch[j]; };
-    auto low = [cl](int j) { return cl[j]; };
-    Run run = p.run;
-    double l = p.lo, h = p.hi;
-    bool broken = p.broken;
-    for (int i = start + 1; i <= end; ++i) {
-        const bool restarted = run.pending != 0 || !SarMaths::Step(step, maximum, run, i, high, low);
-        if (restarted) run = RestartedFrom(run, i, high, low);
-        head[i] = FlagsOf(run, restarted);
-        const double v = run.sar;
-        // Not finite, or the bar's high or low is not: no value.
-        const double all = v + ch[i] + cl[i];
-        if (__builtin_expect(!(all - all == 0), 0)) {
-            line[i] = std::numeric_limits<double>::quiet_NaN();
-            broken = true;
-            continue;
-        }
-        line[i] = v;
-        l = v < l ? v : l;
-        h = v > h ? v : h;
-    }
-    p.run = run, p.lo = l, p.hi = h, p.broken = broken;
 }
 
 // ---- DJ ----

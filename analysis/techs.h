@@ -13,6 +13,7 @@
 
 #include "analysis/passes/bar_line.h"
 #include "analysis/passes/ema_chain.h"
+#include "analysis/passes/run_column.h"
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
 
@@ -194,10 +195,55 @@ public:
     CPV();
 };
 
-// SAR's maths: the step of a run that holds bar t-1 with no reversal pending to bar t, from the
-// bars' highs and lows as high(j) and low(j) give them. A step that would leave the SAR not finite
-// (a broken bar) is not taken: false, the run unchanged, and it restarts instead.
+// SAR's maths: a run moved on bar after bar from the bars' highs and lows as high(j) and low(j) give
+// them, under the rule's day count, initial direction, step and maximum acceleration.
 struct SarMaths {
+    // The run after one bar.
+    struct Run {
+        int bar = -1;
+        int rising = 0;
+        int pending = 0;
+        double accel = 0;
+        double highest = 0;
+        double lowest = 0;
+        double sar = 0;
+    };
+    struct Rule {
+        int days, direction;
+        double step, maximum;
+    };
+    static double Value(const Run& r) { return r.sar; }
+    // A new run at bar t: the opposite direction after a pending reversal at t-1, else the initial
+    // one; the SAR starts at the extreme of the last days bars. (Taken and returned by value, so
+    // that a loop can keep its run in registers; inline: a whole-range pass restarts every few
+    // bars.)
+    template <class High, class Low>
+    __attribute__((always_inline)) static Run Restarted(const Rule& q, Run r, int t, const High& high, const Low& low) {
+        double lo = low(t - q.days + 1), hi = high(t - q.days + 1);
+        for (int j = t - q.days + 2; j <= t; ++j) {
+            lo = std::min(lo, low(j));
+            hi = std::max(hi, high(j));
+        }
+        r.rising = r.bar >= 0 && r.bar == t - 1 && r.pending ? !r.rising : q.direction != 0;
+        r.pending = 0;
+        r.accel = q.step;
+        r.highest = hi;
+        r.lowest = lo;
+        r.sar = r.rising ? lo : hi;
+        r.bar = t;
+        return r;
+    }
+    // The run that holds bar t-1 moved on to bar t: stepped, or restarted when a reversal is
+    // pending or the step is not taken. True when it restarted.
+    template <class High, class Low>
+    __attribute__((always_inline)) static bool Next(const Rule& q, Run& r, int t, const High& high, const Low& low) {
+        const bool restarted = r.pending != 0 || !Step(q.step, q.maximum, r, t, high, low);
+        if (restarted) r = Restarted(q, r, t, high, low);
+        return restarted;
+    }
+    // The step of a run that holds bar t-1 with no reversal pending to bar t. A step that would
+    // leave the SAR not finite (a broken bar) is not taken: false, the run unchanged, and it
+    // restarts instead.
     template <class Run, class High, class Low>
     __attribute__((always_inline)) static bool Step(double step, double maximum, Run& r, int t, const High& high,
                                                     const Low& low) {
@@ -233,16 +279,8 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    // The run after one bar.
-    struct Run {
-        int bar = -1;
-        int rising = 0;
-        int pending = 0;
-        double accel = 0;
-        double highest = 0;
-        double lowest = 0;
-        double sar = 0;
-    };
+    using Run = SarMaths::Run;
+    SarMaths::Rule Rule() const { return {m_runDays, m_runDirection, m_runStep, m_runMaximum}; }
     // Per bar: computed, the direction and the pending reversal after it, and whether the run
     // restarted there. A run is rebuilt from its restart bar, so no value is ever read from a
     // cache entry that may not exist (bars added after the first store have none).
@@ -255,12 +293,8 @@ private:
             step, maximum, r, t, [bars](int j) { return double(bars[j].high); },
             [bars](int j) { return double(bars[j].low); });
     }
-    // The run that restarts at bar t after r (taken and returned by value, so that a loop can keep
-    // its run in registers).
+    // The run that restarts at bar t after r.
     Run Restarted(Run r, int t) const;
-    // The same from the bars' highs and lows as given by high(j) and low(j).
-    template <class High, class Low>
-    Run RestartedFrom(Run r, int t, const High& high, const Low& low) const;
     // A bar whose high or low is not finite: no SAR there, though the run steps over it.
     static bool BadBar(const KDATA& b) {
         const double x = double(b.high) + b.low;
@@ -283,7 +317,6 @@ private:
         bool broken;
     };
     void StepBars(Pass& p, int start, int stepped, int known, int cacheEnd);
-    void StepColumns(Pass& p, const double* ch, const double* cl, int start, int end);
     // Computes the bars after the last computed one up to index; the run then stands at index.
     void Resume(int index);
     void Record(const Run& r, bool restarted);
