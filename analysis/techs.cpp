@@ -1121,11 +1121,7 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
         if (any && end >= 0 && AllFinite(p.v, 4)) KeepTail(end, p.v);
     }
     double lo = p.lo, hi = p.hi;
-    lo -= std::fabs(lo) * 0.02;
-    if (std::fabs(lo) < 0.0001) lo = -0.01;
-    hi += std::fabs(hi) * 0.02;
-    if (std::fabs(hi) < 0.0001) hi = 0.01;
-    if (hi - lo < 0.03) hi = lo + 0.05;
+    WidenMACD(&lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;
     if (minBar) *minBar = p.loBar;
