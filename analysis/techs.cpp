@@ -415,100 +415,45 @@ int CBBI::GetSignal(int index, int* reason) {
     return 0;
 }
 
-// As GetMinMaxInfo1, in one pass: cached bars are read, the others step the same running sums as
-// Calculate (a cached bar leaves them behind, so the next bar takes them afresh, as Calculate
-// would) and are written plainly, then marked computed together.
+// As GetMinMaxInfo1, in one pass. Nothing of start..end cached yet: the four sums move together (from
+// the close column when it is to be had), the line written plainly and marked computed. Otherwise
+// cached bars are read and the others step the same running sums as Calculate (a cached bar leaves
+// them behind, so the next bar takes them afresh, as Calculate would).
 bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
     double lo = 0, hi = 0;
-    bool any = false;
+    bool any = false, broken = false;
     if (m_pKData && start >= 0) {
         EnsureParameters();
         const int days[4] = {m_ints[kDays1], m_ints[kDays2], m_ints[kDays3], m_ints[kDays4]};
         start = std::max(start, *std::max_element(days, days + 4) - 1);
         end = std::min(end, m_pKData->GetSize() - 1);
-        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd())
-            any = FreshLine(days, start, end, &lo, &hi);
-        else if (start <= end)
-            any = WalkLine(days, start, end, &lo, &hi);
+        const CKData& k = *m_pKData;
+        const KDATA* const bars = k.GetData();
+        if (start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
+            double* const line = m_pCache[0];
+            const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
+                                             ? ColumnFor(k, CKData::fieldClose, start, end)
+                                             : nullptr;
+            if (!column ||
+                !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &lo, &hi, &any)) {
+                lo = hi = 0;  // a column pass given up may have begun the range
+                WithPrices(k, [&](const auto& price) {
+                    WindowSumsLine<BbiMaths, 4>(price, bars, days, start, end, line, &broken, &lo, &hi, &any);
+                });
+            }
+            MarkComputedFinite(0, start, end, broken);
+        } else if (start <= end) {
+            const int known = m_nLastStored;
+            const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
+            auto cached = [&](int i) { return i <= known && i < cacheEnd && IsComputed(0, i); };
+            WithPrices(k, [&](const auto& price) {
+                WalkWindowSums<BbiMaths, 4>(m_runs, price, bars, days, start, end, cacheEnd, m_pCache[0], cached,
+                                            &broken, &lo, &hi, &any);
+            });
+            MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
+        }
     }
     PutRange(lo, hi, -1, -1, min, max);
-    return any;
-}
-
-// Nothing of start..end is cached yet: the four sums move together in one pass (from the close
-// column when it is to be had), the line written plainly and marked computed.
-bool CBBI::FreshLine(const int* days, int start, int end, double* lo, double* hi) {
-    double* const line = m_pCache[0];
-    bool broken = false, got = false;
-    double l = 0, h = 0;
-    const CKData& k = *m_pKData;
-    const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
-                                     ? ColumnFor(k, CKData::fieldClose, start, end)
-                                     : nullptr;
-    if (!column || !WindowColumnLine<BbiMaths, 4>(column, days, start, end, line, &broken, &l, &h, &got)) {
-        broken = got = false;
-        const KDATA* bars = k.GetData();
-        WithPrices(k, [&](const auto& price) {
-            double sums[4];
-            RunWindowSums<4>(
-                price, days, start, end, [&sums](int, int j, double s) { sums[j] = s; },
-                [&](int i) {
-                    PrefetchBar(bars, i);
-                    const double v = BbiMaths::Value(sums, days);
-                    line[i] = v;
-                    if (__builtin_expect(!std::isfinite(v), 0)) {
-                        broken = true;
-                        return;
-                    }
-                    if (!got || v < l) l = v;
-                    if (!got || v > h) h = v;
-                    got = true;
-                });
-        });
-    }
-    if (got) *lo = l, *hi = h;
-    MarkComputedFinite(0, start, end, broken);
-    return got;
-}
-
-// Bars start..end, some of them cached: the cached read, the others stepped as Calculate steps them.
-bool CBBI::WalkLine(const int* days, int start, int end, double* lo, double* hi) {
-    const int known = m_nLastStored;
-    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-    double* const line = m_pCache[0];  // from bar 0
-    bool broken = false;  // a value was not finite: that bar has none
-    bool any = false;
-    WithPrices(*m_pKData, [&](const auto& price) {
-        CWindowSum runs[4] = {m_runs[0], m_runs[1], m_runs[2], m_runs[3]};
-        const KDATA* bars = m_pKData->GetData();
-        double l = 0, h = 0;
-        bool got = false;
-        for (int i = start; i <= end; ++i) {
-            PrefetchBar(bars, i);
-            double v;
-            if (i <= known && i < cacheEnd && IsComputed(0, i)) {
-                v = line[i];
-            } else {
-                // The steps of Calculate, in the same order.
-                double sums[4];
-#pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) sums[k] = runs[k].At(i, days[k], price);
-                v = BbiMaths::Value(sums, days);
-                if (i < cacheEnd) line[i] = v;
-                if (__builtin_expect(!std::isfinite(v), 0)) {
-                    broken = true;
-                    continue;
-                }
-            }
-            if (!got || v < l) l = v;
-            if (!got || v > h) h = v;
-            got = true;
-        }
-        for (int k = 0; k < 4; ++k) m_runs[k] = runs[k];
-        if (got) *lo = l, *hi = h;
-        any = got;
-    });
-    MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), broken);
     return any;
 }
 
@@ -857,140 +802,7 @@ bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
 
 // ---- PV ----
 
-CPV::CPV() : CParamTech("", {}) {}
-
-// Amount over volume, scaled by tens into the bar's range; the bar's average price when no scaling
-// gets it there. False for a bar without trades, and for a bad bar (a high, low, volume or amount
-// that is not finite, which the scaling would pass over).
-namespace {
-inline bool PriceOfVolume(const KDATA& b, double* v) {
-    if (b.volume <= kPriceEpsilon || b.amount <= kPriceEpsilon) return false;
-    if (!std::isfinite(double(b.high) + b.low + b.volume + b.amount)) return false;
-    double p = double(b.amount) / b.volume;
-    int steps = 0;
-    while (p < b.low && steps < 10) p *= 10, ++steps;
-    while (p > b.high && steps < 20) p /= 10, ++steps;
-    if (p < b.low) p = (double(b.open) + b.high + b.low + b.close) / 4;
-    if (!std::isfinite(p)) return false;
-    *v = p;
-    return true;
-}
-}  // namespace
-
-bool CPV::Calculate(double* v, int index, bool) {
-    if (!CheckIndex(index)) return false;
-    if (LoadFromCache(index, v)) return true;
-    double p;
-    if (!PriceOfVolume((*m_pKData)[index], &p)) return false;
-    StoreToCache(index, &p);
-    if (v) *v = p;
-    return true;
-}
-
-// As GetMinMaxInfo1, in one pass: cached bars are read, the others are written plainly and marked
-// computed one run of consecutive bars at a time (a bar without trades has no value and stays
-// uncached).
-namespace {
-
-// The prices of volume of bars a and b, one division for both (each rounded as on its own), into
-// *p: true when both trade at a price that is finite inside their finite range, which
-// PriceOfVolume keeps as it is (a finite quotient of a finite volume: the amount is finite too).
-bool PlainPricePair(const KDATA& a, const KDATA& b, __m128d* p) {
-    const __m128d epsilon = _mm_set1_pd(kPriceEpsilon);
-    const __m128d volume = _mm_set_pd(b.volume, a.volume), amount = _mm_set_pd(b.amount, a.amount);
-    *p = _mm_div_pd(amount, volume);
-    const __m128d d = _mm_sub_pd(*p, *p), huge = _mm_set1_pd(HUGE_VAL);
-    const __m128d low = _mm_set_pd(b.low, a.low), high = _mm_set_pd(b.high, a.high);
-    const __m128d range = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
-                                     _mm_cmplt_pd(volume, huge));
-    const __m128d plain = _mm_and_pd(
-        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
-        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(*p, low), _mm_cmple_pd(*p, high)), _mm_cmpeq_pd(d, _mm_setzero_pd())));
-    return _mm_movemask_pd(plain) == 3;
-}
-
-}  // namespace
-
-bool CPV::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int*) {
-    double lo = 0, hi = 0;
-    bool any = false;
-    if (m_pKData && start >= 0) {
-        end = std::min(end, m_pKData->GetSize() - 1);
-        if (!min && !max && start <= end && start > m_nLastStored && OpenLines(1) && m_nCacheStart == 0 &&
-            end < CacheEnd())
-            any = FreshLine(start, end);
-        else if (start <= end)
-            any = WalkLine(start, end, &lo, &hi);
-    }
-    PutRange(lo, hi, -1, -1, min, max);
-    return any;
-}
-
-// Filling the cache alone, nothing of it computed yet: two bars to a division, a pair whose prices
-// need no scaling taken as they are, any other pair through PriceOfVolume; NaN where a bar has no
-// value. False when no bar has one.
-bool CPV::FreshLine(int start, int end) {
-    double* const line = m_pCache[0];
-    const KDATA* const bars = m_pKData->GetData();
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    bool broken = false;
-    int got = 0;
-    auto one = [&](int i) {
-        double v;
-        const bool has = PriceOfVolume(bars[i], &v);
-        line[i] = has ? v : none;
-        broken |= !has;
-        return int(has);
-    };
-    int i = start;
-    for (; i + 1 <= end; i += 2) {
-        PrefetchNearBar(bars, i);
-        __m128d p;
-        if (__builtin_expect(!PlainPricePair(bars[i], bars[i + 1], &p), 0)) {
-            got += one(i) + one(i + 1);
-            continue;
-        }
-        _mm_storeu_pd(line + i, p);
-        got += 2;
-    }
-    if (i <= end) got += one(i);
-    MarkComputedFinite(0, start, end, broken);
-    return got > 0;
-}
-
-// Bars start..end, some of them cached: the cached read, the others through PriceOfVolume; the
-// range of the values into *lo and *hi.
-bool CPV::WalkLine(int start, int end, double* lo, double* hi) {
-    const int known = m_nLastStored;
-    const int cacheEnd = OpenLines(1) ? CacheEnd() : 0;
-    const int last = std::min(end, cacheEnd - 1);  // the last bar stored
-    double* const line = m_pCache[0];              // from bar 0
-    const KDATA* bars = m_pKData->GetData();
-    double l = 0, h = 0;
-    bool any = false;
-    int run = -1;  // first bar of the run of stored bars not marked yet
-    for (int i = start; i <= end; ++i) {
-        PrefetchBar(bars, i);
-        double v;
-        if (i <= known && i <= last && IsComputed(0, i)) {
-            v = line[i];
-        } else if (PriceOfVolume(bars[i], &v)) {
-            if (i <= last) line[i] = v;
-        } else {
-            // Bars past the cache were not stored: the run ends at the cache's last bar.
-            if (run >= 0) MarkComputed(0, run, std::min(i - 1, last));
-            run = -1;
-            continue;
-        }
-        if (run < 0 && i <= last) run = i;
-        if (!any || v < l) l = v;
-        if (!any || v > h) h = v;
-        any = true;
-    }
-    if (run >= 0) MarkComputed(0, run, last);
-    if (any) *lo = l, *hi = h;
-    return any;
-}
+CPV::CPV() : CBarLine("", {}) {}
 
 // ---- SAR ----
 
@@ -1021,30 +833,11 @@ void CSAR::TakeRunParameters() {
     m_runMaximum = m_doubles[kMaximum];
 }
 
-// A new run at bar t: the opposite direction after a pending reversal at t-1, else the initial
-// one; the SAR starts at the extreme of the last days bars.
-// Inline: a whole-range pass restarts every few bars.
-template <class High, class Low>
-__attribute__((always_inline)) inline CSAR::Run CSAR::RestartedFrom(Run r, int t, const High& high, const Low& low) const {
-    double lo = low(t - m_runDays + 1), hi = high(t - m_runDays + 1);
-    for (int j = t - m_runDays + 2; j <= t; ++j) {
-        lo = std::min(lo, low(j));
-        hi = std::max(hi, high(j));
-    }
-    r.rising = r.bar >= 0 && r.bar == t - 1 && r.pending ? !r.rising : m_runDirection != 0;
-    r.pending = 0;
-    r.accel = m_runStep;
-    r.highest = hi;
-    r.lowest = lo;
-    r.sar = r.rising ? lo : hi;
-    r.bar = t;
-    return r;
-}
-
 __attribute__((always_inline)) inline CSAR::Run CSAR::Restarted(Run r, int t) const {
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
-    return RestartedFrom(r, t, [bars](int j) { return double(bars[j].high); }, [bars](int j) { return double(bars[j].low); });
+    return SarMaths::Restarted(
+        Rule(), r, t, [bars](int j) { return double(bars[j].high); }, [bars](int j) { return double(bars[j].low); });
 }
 
 void CSAR::Record(const Run& r, bool restarted) {
@@ -1139,7 +932,11 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
             StepBars(p, start, cl ? start : end, known, cacheEnd);
-            if (cl) StepColumns(p, ch, cl, start, end);
+            if (cl) {
+                unsigned char* const head = m_flags.Head();
+                RunColumnLine<SarMaths>(Rule(), p.run, ch, cl, start, end, m_pCache[0], &p.lo, &p.hi, &p.broken,
+                                        [head](int i, const Run& r, bool restarted) { head[i] = FlagsOf(r, restarted); });
+            }
             m_run = p.run;
             MarkRun();
             MarkComputedFinite(0, start, std::min(end, cacheEnd - 1), p.broken);
@@ -1188,36 +985,6 @@ void CSAR::StepBars(Pass& p, int start, int stepped, int known, int cacheEnd) {
         h = v > h ? v : h;
     }
     p.run = run, p.lo = l, p.hi = h;
-}
-
-// Bars start+1..end of a range pass (none cached, all in the cache and the flags' head), the run
-// standing at start, from the high and low columns.
-void CSAR::StepColumns(Pass& p, const double* ch, const double* cl, int start, int end) {
-    unsigned char* const head = m_flags.Head();
-    double* const line = m_pCache[0];
-    const double step = m_runStep, maximum = m_runMaximum;
-    auto high = [ch](int j) { return ch[j]; };
-    auto low = [cl](int j) { return cl[j]; };
-    Run run = p.run;
-    double l = p.lo, h = p.hi;
-    bool broken = p.broken;
-    for (int i = start + 1; i <= end; ++i) {
-        const bool restarted = run.pending != 0 || !SarMaths::Step(step, maximum, run, i, high, low);
-        if (restarted) run = RestartedFrom(run, i, high, low);
-        head[i] = FlagsOf(run, restarted);
-        const double v = run.sar;
-        // Not finite, or the bar's high or low is not: no value.
-        const double all = v + ch[i] + cl[i];
-        if (__builtin_expect(!(all - all == 0), 0)) {
-            line[i] = std::numeric_limits<double>::quiet_NaN();
-            broken = true;
-            continue;
-        }
-        line[i] = v;
-        l = v < l ? v : l;
-        h = v > h ? v : h;
-    }
-    p.run = run, p.lo = l, p.hi = h, p.broken = broken;
 }
 
 // ---- DJ ----
@@ -1291,8 +1058,7 @@ void CMACD::SetFactors() {
 void CMACD::Step(int index, double* v) const {
     const double p = SourceAt(index);
     if (!std::isfinite(p)) return;
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    MacdMaths::Step(w, p, v[0], v[1], v[2], v[3]);
+    MacdMaths::Step(Weights(), p, v[0], v[1], v[2], v[3]);
 }
 
 bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index, bool useLast) {
@@ -1333,44 +1099,8 @@ bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index,
     return true;
 }
 
-namespace {
-inline void TakeMACDRange(double dif, double dea, int i, double* lo, double* hi, int* loBar, int* hiBar) {
-    const double bar = 2 * (dif - dea);
-    const double a = std::min(dif, std::min(dea, bar)), b = std::max(dif, std::max(dea, bar));
-    if (a < *lo) *lo = a, *loBar = i;
-    if (b > *hi) *hi = b, *hiBar = i;
-}
-}  // namespace
-
-namespace {
-// The steps of CMACD::Step over bars i.. two at a time, up to `stored` and while both prices of a
-// pair are finite, the four lines of each bar written to lines[k][t]. weights: new and old
-// weights of the short, long and signal averages; run: the four lines of the bar before, left at
-// those of the last bar done. Returns the first bar not done.
-template <class Price>
-int MacdPairs(const Price& price, const KDATA* bars, int i, int stored, const MacdMaths::Weights w, double* run,
-              double* const* lines) {
-    double es = run[0], el = run[1], dif = run[2], dea = run[3];
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    for (; i + 1 <= stored; i += 2) {
-        CTechnique::PrefetchBar(bars, i);
-        const double p = price(i), q = price(i + 1);
-        if (__builtin_expect(!(std::isfinite(p) && std::isfinite(q)), 0)) break;
-        MacdMaths::Step(w, p, es, el, dif, dea);
-        l0[i] = es, l1[i] = el, l2[i] = dif, l3[i] = dea;
-        MacdMaths::Step(w, q, es, el, dif, dea);
-        l0[i + 1] = es, l1[i + 1] = el, l2[i + 1] = dif, l3[i + 1] = dea;
-    }
-    run[0] = es, run[1] = el, run[2] = dif, run[3] = dea;
-    return i;
-}
-}  // namespace
-
 bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    RangePass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
+    ema_chain::Pass p{{0, 0, 0, 0}, 0, 0, -1, -1, false};
     EnsureParameters();
     SetFactors();
     const bool ranged = min || max || minBar || maxBar;  // filling the cache alone takes no range
@@ -1384,26 +1114,14 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             any = true;
             p.lo = p.hi = p.v[2];
             p.loBar = p.hiBar = i;
-            TakeMACDRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
+            MacdMaths::TakeRange(p.v[2], p.v[3], i, &p.lo, &p.hi, &p.loBar, &p.hiBar);
         }
-        if (i <= end) {
-            const int from = i, known = m_nLastStored;
-            const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-            WithSource([&](const auto& price) {
-                if (i > known && !ranged) i = FreshBars(price, p, i, end, cacheEnd);
-                WalkBars(price, p, i, end, known, cacheEnd);
-            });
-            for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
-        }
+        if (i <= end) ChainBars(p, i, end, ranged);
         // The lines of the last bar, for bars appended later.
         if (any && end >= 0 && AllFinite(p.v, 4)) KeepTail(end, p.v);
     }
     double lo = p.lo, hi = p.hi;
-    lo -= std::fabs(lo) * 0.02;
-    if (std::fabs(lo) < 0.0001) lo = -0.01;
-    hi += std::fabs(hi) * 0.02;
-    if (std::fabs(hi) < 0.0001) hi = 0.01;
-    if (hi - lo < 0.03) hi = lo + 0.05;
+    WidenMACD(&lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;
     if (minBar) *minBar = p.loBar;
@@ -1411,88 +1129,23 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     return true;
 }
 
-// Bars i..end with nothing further cached and no range asked: the averages alone, each line
-// written plainly (past the cache, to the tail), two bars at a time while both prices are finite.
-// Returns the bar after end.
-template <class Source>
-int CMACD::FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd) {
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
+// Bars i..end: while nothing further is cached and no range is asked, the fresh pass; then the
+// walk. Lines of bars past the cache go to the tail.
+void CMACD::ChainBars(ema_chain::Pass& p, int i, int end, bool ranged) {
+    const int from = i, known = m_nLastStored;
+    const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
     const KDATA* bars = m_pKData->GetData();
-    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
-    const int stored = std::min(end, cacheEnd - 1);
-    double* const l0 = lines[0];
-    double* const l1 = lines[1];
-    double* const l2 = lines[2];
-    double* const l3 = lines[3];
-    bool bad = false;
-    auto one = [&](int t) {
-        const double x = price(t);
-        if (__builtin_expect(!std::isfinite(x), 0)) {
-            if (t <= stored)
-                l0[t] = l1[t] = l2[t] = l3[t] = x;
-            else
-                TailStore(t, es, el, dif, dea);
-            bad = true;
-            return;
-        }
-        MacdMaths::Step(w, x, es, el, dif, dea);
-        if (t <= stored)
-            l0[t] = es, l1[t] = el, l2[t] = dif, l3[t] = dea;
-        else
-            TailStore(t, es, el, dif, dea);
+    auto past = [this](int t, double es, double el, double dif, double dea) { TailStore(t, es, el, dif, dea); };
+    const ema_chain::Out<decltype(past)> out{{m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]}, cacheEnd, past};
+    auto cached = [&](int t) {
+        return t <= known && t < cacheEnd && IsComputed(0, t) && IsComputed(1, t) && IsComputed(2, t) &&
+               IsComputed(3, t);
     };
-    while (i <= stored) {
-        double run[4] = {es, el, dif, dea};
-        i = MacdPairs(price, bars, i, stored, w, run, lines);
-        es = run[0], el = run[1], dif = run[2], dea = run[3];
-        if (i <= stored) one(i++);  // a broken price, or the last bar
-    }
-    for (; i <= end; ++i) {
-        PrefetchBar(bars, i);
-        one(i);
-    }
-    p.broken = bad;
-    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
-    return i;
-}
-
-// Bars i..end, some of them cached: the cached read, the others stepped (a source value that is
-// not finite passed over), with the range of the difference and its average.
-template <class Source>
-void CMACD::WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd) {
-    const MacdMaths::Weights w = {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
-    double* const lines[4] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]};  // from bar 0
-    const KDATA* bars = m_pKData->GetData();
-    double es = p.v[0], el = p.v[1], dif = p.v[2], dea = p.v[3];
-    double l = p.lo, h = p.hi;
-    int lb = p.loBar, hb = p.hiBar;
-    for (; i <= end; ++i) {
-        PrefetchBar(bars, i);
-        if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i) &&
-            IsComputed(3, i)) {
-            es = lines[0][i], el = lines[1][i], dif = lines[2][i], dea = lines[3][i];
-        } else {
-            // The steps of Step, in the same order.
-            const double x = price(i);
-            if (__builtin_expect(!std::isfinite(x), 0)) {
-                if (i < cacheEnd)
-                    lines[0][i] = lines[1][i] = lines[2][i] = lines[3][i] = x;
-                else
-                    TailStore(i, es, el, dif, dea);
-                p.broken = true;
-                continue;
-            }
-            MacdMaths::Step(w, x, es, el, dif, dea);
-            if (i < cacheEnd)
-                lines[0][i] = es, lines[1][i] = el, lines[2][i] = dif, lines[3][i] = dea;
-            else
-                TailStore(i, es, el, dif, dea);
-        }
-        TakeMACDRange(dif, dea, i, &l, &h, &lb, &hb);
-    }
-    p.lo = l, p.hi = h, p.loBar = lb, p.hiBar = hb;
-    p.v[0] = es, p.v[1] = el, p.v[2] = dif, p.v[3] = dea;
+    WithSource([&](const auto& price) {
+        if (i > known && !ranged) i = ema_chain::Fresh<MacdMaths>(price, bars, Weights(), out, p, i, end);
+        ema_chain::Walk<MacdMaths>(price, bars, Weights(), out, p, i, end, cached);
+    });
+    for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
 }
 
 int CMACD::GetSignal(int index, int* reason) {

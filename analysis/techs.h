@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "analysis/passes/bar_line.h"
+#include "analysis/passes/ema_chain.h"
+#include "analysis/passes/run_column.h"
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
 
@@ -88,8 +92,6 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    bool FreshLine(const int* days, int start, int end, double* lo, double* hi);
-    bool WalkLine(const int* days, int start, int end, double* lo, double* hi);
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
@@ -148,23 +150,100 @@ private:
     Run m_run;
 };
 
-class CPV : public CParamTech {
-public:
-    CPV();
-    using CTechnique::Calculate;
-    bool Calculate(double* v, int index, bool useLast) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-
-private:
-    bool FreshLine(int start, int end);
-    bool WalkLine(int start, int end, double* lo, double* hi);
+// PV's maths: amount over volume, scaled by tens into the bar's range; the bar's average price when
+// no scaling gets it there. None for a bar without trades, and for a bad bar (a high, low, volume or
+// amount that is not finite, which the scaling would pass over).
+struct PvMaths {
+    template <class Bars>
+    static bool Line(const Bars& b, int t, double* v) {
+        if (b.Volume(t) <= kPriceEpsilon || b.Amount(t) <= kPriceEpsilon) return false;
+        if (!std::isfinite(double(b.High(t)) + b.Low(t) + b.Volume(t) + b.Amount(t))) return false;
+        double p = double(b.Amount(t)) / b.Volume(t);
+        int steps = 0;
+        while (p < b.Low(t) && steps < 10) p *= 10, ++steps;
+        while (p > b.High(t) && steps < 20) p /= 10, ++steps;
+        if (p < b.Low(t)) p = (double(b.Open(t)) + b.High(t) + b.Low(t) + b.Close(t)) / 4;
+        if (!std::isfinite(p)) return false;
+        *v = p;
+        return true;
+    }
+    // Bars t and t + 1, one division for both (each rounded as on its own): a pair that trades at
+    // prices finite inside their finite ranges is taken as it is, which Line keeps (a finite
+    // quotient of a finite volume: the amount is finite too); any other pair goes through Line.
+    static __attribute__((always_inline)) __m128d Line2(const RecordBars& b, int t) {
+        const __m128d epsilon = _mm_set1_pd(kPriceEpsilon), huge = _mm_set1_pd(HUGE_VAL);
+        const __m128d volume = _mm_set_pd(b.Volume(t + 1), b.Volume(t));
+        const __m128d amount = _mm_set_pd(b.Amount(t + 1), b.Amount(t));
+        const __m128d p = _mm_div_pd(amount, volume), d = _mm_sub_pd(p, p);
+        const __m128d low = _mm_set_pd(b.Low(t + 1), b.Low(t)), high = _mm_set_pd(b.High(t + 1), b.High(t));
+        const __m128d range = _mm_and_pd(
+            _mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), huge)), _mm_cmplt_pd(high, huge)),
+            _mm_cmplt_pd(volume, huge));
+        const __m128d plain = _mm_and_pd(
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(volume, epsilon), _mm_cmpgt_pd(amount, epsilon)), range),
+            _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p, low), _mm_cmple_pd(p, high)), _mm_cmpeq_pd(d, _mm_setzero_pd())));
+        if (__builtin_expect(_mm_movemask_pd(plain) == 3, 1)) return p;
+        double x[2];
+        for (int k = 0; k < 2; ++k)
+            if (!Line(b, t + k, &x[k])) x[k] = std::numeric_limits<double>::quiet_NaN();
+        return _mm_set_pd(x[1], x[0]);
+    }
 };
 
-// SAR's maths: the step of a run that holds bar t-1 with no reversal pending to bar t, from the
-// bars' highs and lows as high(j) and low(j) give them. A step that would leave the SAR not finite
-// (a broken bar) is not taken: false, the run unchanged, and it restarts instead.
+class CPV : public CBarLine<PvMaths> {
+public:
+    CPV();
+};
+
+// SAR's maths: a run moved on bar after bar from the bars' highs and lows as high(j) and low(j) give
+// them, under the rule's day count, initial direction, step and maximum acceleration.
 struct SarMaths {
+    // The run after one bar.
+    struct Run {
+        int bar = -1;
+        int rising = 0;
+        int pending = 0;
+        double accel = 0;
+        double highest = 0;
+        double lowest = 0;
+        double sar = 0;
+    };
+    struct Rule {
+        int days, direction;
+        double step, maximum;
+    };
+    static double Value(const Run& r) { return r.sar; }
+    // A new run at bar t: the opposite direction after a pending reversal at t-1, else the initial
+    // one; the SAR starts at the extreme of the last days bars. (Taken and returned by value, so
+    // that a loop can keep its run in registers; inline: a whole-range pass restarts every few
+    // bars.)
+    template <class High, class Low>
+    __attribute__((always_inline)) static Run Restarted(const Rule& q, Run r, int t, const High& high, const Low& low) {
+        double lo = low(t - q.days + 1), hi = high(t - q.days + 1);
+        for (int j = t - q.days + 2; j <= t; ++j) {
+            lo = std::min(lo, low(j));
+            hi = std::max(hi, high(j));
+        }
+        r.rising = r.bar >= 0 && r.bar == t - 1 && r.pending ? !r.rising : q.direction != 0;
+        r.pending = 0;
+        r.accel = q.step;
+        r.highest = hi;
+        r.lowest = lo;
+        r.sar = r.rising ? lo : hi;
+        r.bar = t;
+        return r;
+    }
+    // The run that holds bar t-1 moved on to bar t: stepped, or restarted when a reversal is
+    // pending or the step is not taken. True when it restarted.
+    template <class High, class Low>
+    __attribute__((always_inline)) static bool Next(const Rule& q, Run& r, int t, const High& high, const Low& low) {
+        const bool restarted = r.pending != 0 || !Step(q.step, q.maximum, r, t, high, low);
+        if (restarted) r = Restarted(q, r, t, high, low);
+        return restarted;
+    }
+    // The step of a run that holds bar t-1 with no reversal pending to bar t. A step that would
+    // leave the SAR not finite (a broken bar) is not taken: false, the run unchanged, and it
+    // restarts instead.
     template <class Run, class High, class Low>
     __attribute__((always_inline)) static bool Step(double step, double maximum, Run& r, int t, const High& high,
                                                     const Low& low) {
@@ -200,16 +279,8 @@ public:
                        int* maxBar = nullptr) override;
 
 private:
-    // The run after one bar.
-    struct Run {
-        int bar = -1;
-        int rising = 0;
-        int pending = 0;
-        double accel = 0;
-        double highest = 0;
-        double lowest = 0;
-        double sar = 0;
-    };
+    using Run = SarMaths::Run;
+    SarMaths::Rule Rule() const { return {m_runDays, m_runDirection, m_runStep, m_runMaximum}; }
     // Per bar: computed, the direction and the pending reversal after it, and whether the run
     // restarted there. A run is rebuilt from its restart bar, so no value is ever read from a
     // cache entry that may not exist (bars added after the first store have none).
@@ -222,12 +293,8 @@ private:
             step, maximum, r, t, [bars](int j) { return double(bars[j].high); },
             [bars](int j) { return double(bars[j].low); });
     }
-    // The run that restarts at bar t after r (taken and returned by value, so that a loop can keep
-    // its run in registers).
+    // The run that restarts at bar t after r.
     Run Restarted(Run r, int t) const;
-    // The same from the bars' highs and lows as given by high(j) and low(j).
-    template <class High, class Low>
-    Run RestartedFrom(Run r, int t, const High& high, const Low& low) const;
     // A bar whose high or low is not finite: no SAR there, though the run steps over it.
     static bool BadBar(const KDATA& b) {
         const double x = double(b.high) + b.low;
@@ -250,7 +317,6 @@ private:
         bool broken;
     };
     void StepBars(Pass& p, int start, int stepped, int known, int cacheEnd);
-    void StepColumns(Pass& p, const double* ch, const double* cl, int start, int end);
     // Computes the bars after the last computed one up to index; the run then stands at index.
     void Resume(int index);
     void Record(const Run& r, bool restarted);
@@ -327,6 +393,14 @@ struct MacdMaths {
         dea = w.o2 * dea + w.n2 * (es - el);
         dif = es - el;
     }
+    // The range bar i adds: DIF, DEA and the bar between them, twice their difference.
+    static __attribute__((always_inline)) void TakeRange(double dif, double dea, int i, double* lo, double* hi,
+                                                         int* loBar, int* hiBar) {
+        const double bar = 2 * (dif - dea);
+        const double a = std::min(dif, std::min(dea, bar)), b = std::max(dif, std::max(dea, bar));
+        if (a < *lo) *lo = a, *loBar = i;
+        if (b > *hi) *hi = b, *hiBar = i;
+    }
 };
 
 class CMACD : public CParamTech {
@@ -374,18 +448,11 @@ protected:
     virtual int WarmUpStart(int index);
     // The weights of the three day counts (taken again only when a count changed).
     void SetFactors();
-    // A range pass: the four lines at the bar it stands at, the range so far and whether a bar
-    // had no value.
-    struct RangePass {
-        double v[4];
-        double lo, hi;
-        int loBar, hiBar;
-        bool broken;
-    };
-    template <class Source>
-    int FreshBars(const Source& price, RangePass& p, int i, int end, int cacheEnd);
-    template <class Source>
-    void WalkBars(const Source& price, RangePass& p, int i, int end, int known, int cacheEnd);
+    MacdMaths::Weights Weights() const {
+        return {m_fNew[0], m_fOld[0], m_fNew[1], m_fOld[1], m_fNew[2], m_fOld[2]};
+    }
+    // Bars i..end of a range pass after its first bar with lines, by the chain's passes.
+    void ChainBars(ema_chain::Pass& p, int i, int end, bool ranged);
     // New-value and old-value weights of the short, long and signal averages, and the day counts
     // they were made from.
     double m_fNew[3] = {0, 0, 0};

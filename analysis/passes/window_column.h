@@ -6,7 +6,9 @@
 // factor `spread` of each other are exact in any order, so they are RunWindowSums' sums whatever
 // its refreshes; each block checks that. In a block that meets a price that is not finite each
 // window is added afresh: a window holding one has no finite sum however it was stepped, and its
-// bar no value.
+// bar no value. Beside it, the same line's other passes from the same M: WindowSumsLine (the fresh
+// pass by RunWindowSums, over any price) and WalkWindowSums (cached bars read, the others stepped
+// as one-bar CWindowSum::At steps them).
 #pragma once
 
 #include <emmintrin.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/technique.h"
 #include "analysis/windowsum.h"
 
 namespace window_column {
@@ -133,4 +136,67 @@ bool WindowColumnLine(const double* p, const int* days, int first, int last, dou
         FoldRange(line, b0, count, broken, lo, hi, got);
     }
     return true;
+}
+
+// The same line walked with RunWindowSums, the prices given by price(t) (the way when there is no
+// column, or its prices lie too far apart); the range as WindowColumnLine takes it.
+template <class M, int C, class Price>
+void WindowSumsLine(const Price& price, const KDATA* bars, const int* days, int first, int last, double* line,
+                    bool* broken, double* lo, double* hi, bool* got) {
+    double sums[C];
+    double l = 0, h = 0;
+    bool any = false, bad = false;
+    RunWindowSums<C>(
+        price, days, first, last, [&sums](int, int j, double s) { sums[j] = s; },
+        [&](int i) {
+            CTechnique::PrefetchBar(bars, i);
+            const double v = M::Value(sums, days);
+            line[i] = v;
+            if (__builtin_expect(!std::isfinite(v), 0)) {
+                bad = true;
+                return;
+            }
+            if (!any || v < l) l = v;
+            if (!any || v > h) h = v;
+            any = true;
+        });
+    *broken = bad, *got = any;
+    if (any) *lo = l, *hi = h;
+}
+
+// Bars start..end, some of them cached (cached(i)): those read from line, the others stepped from
+// the C running sums runs[j] (over days[j] bars each) as a one-bar CWindowSum::At steps them, and
+// written where the line reaches (below cacheEnd). The range of the finite values into *lo, *hi
+// (*got once there is one), *broken when a stepped value is not.
+template <class M, int C, class Price, class Cached>
+void WalkWindowSums(CWindowSum* runs, const Price& price, const KDATA* bars, const int* days, int start, int end,
+                    int cacheEnd, double* line, const Cached& cached, bool* broken, double* lo, double* hi,
+                    bool* got) {
+    CWindowSum w[C];
+    for (int k = 0; k < C; ++k) w[k] = runs[k];
+    double l = 0, h = 0;
+    bool any = false, bad = false;
+    for (int i = start; i <= end; ++i) {
+        CTechnique::PrefetchBar(bars, i);
+        double v;
+        if (cached(i)) {
+            v = line[i];
+        } else {
+            double sums[C];
+#pragma GCC unroll 4
+            for (int k = 0; k < C; ++k) sums[k] = w[k].At(i, days[k], price);
+            v = M::Value(sums, days);
+            if (i < cacheEnd) line[i] = v;
+            if (__builtin_expect(!std::isfinite(v), 0)) {
+                bad = true;
+                continue;
+            }
+        }
+        if (!any || v < l) l = v;
+        if (!any || v > h) h = v;
+        any = true;
+    }
+    for (int k = 0; k < C; ++k) runs[k] = w[k];
+    *broken = bad, *got = any;
+    if (any) *lo = l, *hi = h;
 }
