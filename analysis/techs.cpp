@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/bar_extremes.h"
 #include "analysis/passes/window_column.h"
 #include "analysis/passes/window_lines.h"
 #include "base/text.h"
@@ -1838,21 +1839,10 @@ bool CKLine::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
     if (!m_pKData) return false;
     const int size = m_pKData->GetSize();
     if (start < 0 || start >= size || end < start || end >= size) return false;
-    const CKData& k = *m_pKData;
-    double lo = k[start].low, hi = k[start].high;
-    int loBar = start, hiBar = start;
-    for (int i = start + 1; i <= end; ++i) {
-        if (k[i].low < lo) lo = k[i].low, loBar = i;
-        if (k[i].high > hi) hi = k[i].high, hiBar = i;
-    }
-    auto margin = [](double v) {
-        double a = std::fabs(v);
-        return a < 10 ? 0.05 : a < 100 ? 0.03 : a < 1000 ? 0.02 : 0.01;
-    };
-    lo -= margin(lo) * std::fabs(lo);
-    if (lo <= 0) lo = 0;
-    hi += margin(hi) * std::fabs(hi);
-    if (hi - lo < 0.03) hi = lo + 0.03;
+    double lo, hi;
+    int loBar, hiBar;
+    BarExtremes<KLineMaths>(RecordBars{m_pKData->GetData()}, start, end, &lo, &hi, &loBar, &hiBar);
+    KLineMaths::Widen(&lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;
     if (minBar) *minBar = loBar;

@@ -491,6 +491,25 @@ private:
     CWindowSum m_runs[kRuns];
 };
 
+// The price bars' maths: the range of the lows and the highs, widened by a margin that shrinks as
+// the price grows (none below 0, at least 0.03 wide).
+struct KLineMaths {
+    template <class Bars>
+    static float Low(const Bars& b, int t) { return b.Low(t); }
+    template <class Bars>
+    static float High(const Bars& b, int t) { return b.High(t); }
+    static double Margin(double v) {
+        const double a = std::fabs(v);
+        return a < 10 ? 0.05 : a < 100 ? 0.03 : a < 1000 ? 0.02 : 0.01;
+    }
+    static void Widen(double* lo, double* hi) {
+        *lo -= Margin(*lo) * std::fabs(*lo);
+        if (*lo <= 0) *lo = 0;
+        *hi += Margin(*hi) * std::fabs(*hi);
+        if (*hi - *lo < 0.03) *hi = *lo + 0.03;
+    }
+};
+
 // The price bars: only the price pane's range.
 class CKLine : public CTechnique {
 public:
