@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "analysis/passes/bar_extremes.h"
+#include "analysis/passes/halves_extremes.h"
 #include "analysis/passes/window_column.h"
 #include "analysis/passes/window_lines.h"
 #include "base/text.h"
@@ -1525,55 +1526,18 @@ int CMACD::GetSignal(int index, int* reason) {
 
 CMIKE::CMIKE() : CParamTech("D", {12}, {}, {}, "%d") {}
 
-namespace {
-// A window's extremes in independent blocks joined in order: std::min(x, low) and
-// std::max(x, high) folded block after block give what stepping x through the bars one at a
-// time gives (the earliest of equal values), when each block starts at +inf and -inf. Short
-// dependency chains instead of one as long as the window. Beside them, bad sums x - x of every
-// high and low: 0 while all are finite, NaN once a bad bar is in (the extremes alone would pass
-// over a NaN, and over a +inf low).
-struct HighLow {
-    float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
-    float bad = 0;
-    void Add(const KDATA& b) {
-        low = std::min(low, b.low), high = std::max(high, b.high);
-        bad += (b.low - b.low) + (b.high - b.high);
-    }
-};
-}  // namespace
-
 bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms, double* ss, int index) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
-    const int n = m_ints[kDays];
+    const int n = m_ints[MikeMaths::kDays];
     if (index + 1 < 2 * n) return false;
     const KDATA* const bars = m_pKData->GetData();
     // Bars are mostly asked in order (a pane, a whole-series walk): the record ahead is asked for.
     PrefetchBar(bars, index);
-    const KDATA& b = bars[index];
-    float typ = (b.high + b.low + b.close) / 3;
-    // Each extreme starts at the bar's own value and sees the older half of the 2n-bar window (for
-    // the 2n-bar extremes) and then the newer half, as one loop over the window would: here each
-    // half in two blocks (the second one bar longer for an odd n), stepped side by side.
-    const int split = n / 2;
-    const KDATA* const o0 = bars + (index - 2 * n + 1);
-    const KDATA* const o1 = o0 + split;
-    const KDATA* const n0 = o0 + n;
-    const KDATA* const n1 = n0 + split;
-    HighLow a, c, d, e;
-    for (int k = 0; k < split; ++k) a.Add(o0[k]), c.Add(o1[k]), d.Add(n0[k]), e.Add(n1[k]);
-    if (n - split > split) c.Add(o1[split]), e.Add(n1[split]);
-    float ln = std::min(std::min(b.low, d.low), e.low), hn = std::max(std::max(b.high, d.high), e.high);
-    float l2n = std::min(std::min(std::min(std::min(b.low, a.low), c.low), d.low), e.low);
-    float h2n = std::max(std::max(std::max(std::max(b.high, a.high), c.high), d.high), e.high);
-    const double levels[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
-                              typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
-    // Float levels: their sum is finite exactly when each is.
-    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5] +
-                       (a.bad + c.bad + d.bad + e.bad)))
-        return false;
-    double* const out[6] = {wr, mr, sr, ws, ms, ss};
-    for (int j = 0; j < 6; ++j)
+    double levels[MikeMaths::kLines];
+    if (!HalvesExtremesLines<MikeMaths>(bars, index, n, levels)) return false;
+    double* const out[MikeMaths::kLines] = {wr, mr, sr, ws, ms, ss};
+    for (int j = 0; j < MikeMaths::kLines; ++j)
         if (out[j]) *out[j] = levels[j];
     return true;
 }

@@ -432,6 +432,18 @@ protected:
     CMACD(const char* layout, std::initializer_list<int> ints, const char* caption);
 };
 
+// MIKE's maths: from the bar's typical price and the extremes of the lows and highs over its N
+// bars (low, high) and 2N bars (low2, high2), the resistances WR, MR, SR and the supports WS, MS,
+// SS, each in float as the prices are.
+struct MikeMaths {
+    enum { kDays = 0, kLines = 6 };
+    static void Lines(const KDATA& b, float low, float high, float low2, float high2, double* v) {
+        const float typ = (b.high + b.low + b.close) / 3;
+        v[0] = typ + (typ - low), v[1] = typ + (high - low), v[2] = typ + (high2 - low);
+        v[3] = typ - (high - typ), v[4] = typ - (high - low), v[5] = typ - (high - low2);
+    }
+};
+
 class CMIKE : public CParamTech {
 public:
     enum { kDays };
