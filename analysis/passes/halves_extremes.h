@@ -54,6 +54,7 @@ __attribute__((always_inline)) inline bool HalvesExtremesLines(const KDATA* bars
     M::Lines(b, ln, hn, l2n, h2n, v);
     // Float lines: their sum is finite exactly when each is.
     double sum = v[0];
+#pragma GCC unroll 8
     for (int j = 1; j < M::kLines; ++j) sum += v[j];
     return std::isfinite(sum + (a.bad + c.bad + d.bad + e.bad));
 }
