@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/bar_extremes.h"
+#include "analysis/passes/halves_extremes.h"
 #include "analysis/passes/window_column.h"
 #include "analysis/passes/window_lines.h"
 #include "base/text.h"
@@ -459,118 +461,10 @@ bool CBBI::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
 
 // ---- BOLL ----
 
-CBOLL::CBOLL() : CParamTech("FFDLL", {20, 10, -10}, {2.0, 2.0}) {}
-
-void CBOLL::Clear() {
-    CTechnique::Clear();
-    m_run = Run();
-}
+CBOLL::CBOLL() : CBandLines("FFDLL", {20, 10, -10}, {2.0, 2.0}) {}
 
 std::string CBOLL::GetNameParams() {
     return StringPrintf("(%d,%g,%g)", m_ints[kDays], m_doubles[kUpWidth], m_doubles[kDownWidth]);
-}
-
-template <typename PriceOf>
-__attribute__((noinline)) CBOLL::Run CBOLL::Run::Started(int index, int n, const PriceOf& price) {
-    Run r;
-    r.origin = price(index - n + 1);
-    double a = 0, ca = 0, b = 0, cb = 0;
-    for (int t = index - n + 1; t <= index; ++t) {
-        const double d = price(t) - r.origin;
-        CompensatedAdd(a, ca, d);
-        CompensatedAdd(b, cb, d * d);
-    }
-    r.s1 = a + ca;
-    r.s2 = b + cb;
-    r.inv = 1.0 / n;
-    r.centred = r.s2 - r.s1 * (r.s1 * r.inv);
-    r.err = r.s2;
-    r.bar = index;
-    r.days = n;
-    return r;
-}
-
-template <typename PriceOf>
-inline void CBOLL::Run::Next(const PriceOf& price) {
-    const int t = bar + 1;
-    const double in = price(t) - origin, out = price(t - days) - origin;
-    const double before = s2;
-    s1 += in - out;
-    s2 += in * in - out * out;
-    bar = t;
-    centred = s2 - s1 * (s1 * inv);
-    err += before + s2;
-    if (!(err <= kDrift * centred)) *this = Started(t, days, price);
-}
-
-void CBOLL::Run::Reorigin() {
-    // A single-precision origin, as the prices are: the distances and s1 stay exact, so MID does
-    // not depend on where the run started. The shift is exact while the two origins are within a
-    // factor of two.
-    const double moved = float(origin + s1 * inv);
-    if (!(moved >= origin * 0.5 && moved <= origin * 2)) return;
-    const double shift = moved - origin;
-    const double before = s2;
-    s2 -= shift * (2 * s1 - days * shift);
-    s1 -= days * shift;
-    origin = moved;
-    err += before + s2;
-}
-
-void CBOLL::Run::Lines(double* mid, double* deviation) const {
-    // origin * n + s1 is the window's plain sum whatever the origin, so MID does not depend on
-    // where the run started.
-    *mid = (origin * days + s1) * inv;
-    *deviation = centred > 0 ? std::sqrt(centred * (1.0 / (days - 1))) : 0;
-}
-
-template <typename PriceOf>
-void CBOLL::Advance(int index, int n, const PriceOf& price) {
-    if (m_run.bar >= 0 && m_run.days == n) {
-        if (m_run.bar == index) return;
-        if (m_run.bar == index - 1) return m_run.Next(price);
-    }
-    m_run = Run::Started(index, n, price);
-}
-
-// The three lines at index (n > 1 and index + 1 >= n checked by the caller).
-void CBOLL::LinesAt(int index, double* v) {
-    const int n = m_ints[kDays];
-    WithPrices(*m_pKData, [&](const auto& price) { Advance(index, n, price); });
-    double m, s;
-    m_run.Lines(&m, &s);
-    v[0] = m;
-    v[1] = m + s * m_doubles[kUpWidth];
-    v[2] = m - s * m_doubles[kDownWidth];
-}
-
-bool CBOLL::Calculate(double* mid, double* up, double* down, int index, bool useLast) {
-    if (!CheckIndex(index)) return false;
-    // A walk that continues with the day count of its run was checked at its first bar.
-    if (!useLast || m_run.bar < 0 || m_run.days != m_ints[kDays]) EnsureParameters();
-    const int n = m_ints[kDays];
-    if (n <= 1 || index + 1 < n) return false;
-    if (LoadFromCache(index, mid, up, down)) return true;
-    double v[3];
-    LinesAt(index, v);
-    if (!AllFinite(v, 3)) return false;
-    StoreComputed(index, v, 3);
-    if (mid) *mid = v[0];
-    if (up) *up = v[1];
-    if (down) *down = v[2];
-    return true;
-}
-
-bool CBOLL::GetDeviation(int index, double* deviation) {
-    if (!CheckIndex(index)) return false;
-    EnsureParameters();
-    const int n = m_ints[kDays];
-    if (n <= 1 || index + 1 < n) return false;
-    WithPrices(*m_pKData, [&](const auto& price) { Advance(index, n, price); });
-    double m, s;
-    m_run.Lines(&m, &s);
-    if (deviation) *deviation = s;
-    return true;
 }
 
 int CBOLL::GetSignal(int index, int* reason) {
@@ -587,217 +481,6 @@ int CBOLL::GetSignal(int index, int* reason) {
         return m_ints[kResistance];
     }
     return 0;
-}
-
-// As GetMinMaxInfo3, in one pass: cached bars are read, the others continue the running sums.
-namespace {
-enum { kBollBlock = 64 };
-// One block of kBollBlock bars from bar i of a straight BOLL run (CBOLL::GetMinMaxInfo), in one
-// pass of vector steps over bar pairs: the sums move two bars a step (each addition chained once
-// per pair), and the lines (into l0..l2 from bar i), the bound's check and the extremes follow.
-// The block first moves the origin to the window's mean, so that s2 stays near the centred sum
-// and the bound holds for long. True with the run moved on to the block's last bar and the
-// block's extremes in *blockLo, *blockHi; false (the run reoriginated only) when the check fails
-// or a value is not finite. l and h are the extremes so far.
-template <class Price>
-__attribute__((always_inline)) inline bool BollBlock(CBOLL::Run& run, const Price& px, const KDATA* records, int i,
-                                                     int nn, double up, double down, double* const* lines, double l,
-                                                     double h, double* blockLo, double* blockHi) {
-    using Run = CBOLL::Run;
-    enum { B = kBollBlock };
-    const double invLessOne = 1.0 / (nn - 1), days = nn;
-    const __m128d inv = _mm_set1_pd(run.inv), invLess = _mm_set1_pd(invLessOne);
-    const __m128d upWidth = _mm_set1_pd(up), downWidth = _mm_set1_pd(down);
-    const __m128d zero = _mm_setzero_pd();
-    // (x0, x1) -> (x0, x0 + x1)
-    auto pairSum = [&](__m128d x) { return _mm_add_pd(x, _mm_unpacklo_pd(zero, x)); };
-    const bool same = up == down;
-    run.Reorigin();
-    const __m128d twiceOrigin = _mm_set1_pd(2 * run.origin);
-    const __m128d scaledOrigin = _mm_set1_pd(run.origin * days);
-    __m128d s1 = _mm_set1_pd(run.s1), s2 = _mm_set1_pd(run.s2);
-    __m128d squares = zero, least = _mm_set1_pd(DBL_MAX);
-    __m128d lo = _mm_set1_pd(l), hi = _mm_set1_pd(h);
-    double* const l0 = lines[0] + i;
-    double* const l1 = lines[1] + i;
-    double* const l2 = lines[2] + i;
-    for (int j = 0; j < B; j += 2) {
-        if (records) CTechnique::PrefetchBar(records, i + j), CTechnique::PrefetchBar(records, i + j + 1);
-        // in - out, and in^2 - out^2 as (in - out)(in + out): one rounding.
-        const __m128d p = _mm_set_pd(px(i + j + 1), px(i + j));
-        const __m128d o = _mm_set_pd(px(i + j + 1 - nn), px(i + j - nn));
-        const __m128d change = _mm_sub_pd(p, o);
-        const __m128d a = _mm_add_pd(s1, pairSum(change));
-        const __m128d q = _mm_add_pd(s2, pairSum(_mm_mul_pd(change, _mm_sub_pd(_mm_add_pd(p, o), twiceOrigin))));
-        s1 = _mm_unpackhi_pd(a, a);
-        s2 = _mm_unpackhi_pd(q, q);
-        squares = _mm_add_pd(squares, q);
-        const __m128d c = _mm_sub_pd(q, _mm_mul_pd(a, _mm_mul_pd(a, inv)));
-        least = _mm_min_pd(least, c);
-        const __m128d m = _mm_mul_pd(_mm_add_pd(scaledOrigin, a), inv);
-        // max(c, 0) is 0 for a c that is not a number, as Lines gives.
-        const __m128d dev = _mm_sqrt_pd(_mm_mul_pd(_mm_max_pd(c, zero), invLess));
-        const __m128d wide = _mm_mul_pd(dev, upWidth);
-        const __m128d u = _mm_add_pd(m, wide);
-        const __m128d d = _mm_sub_pd(m, same ? wide : _mm_mul_pd(dev, downWidth));
-        _mm_storeu_pd(l0 + j, m);
-        _mm_storeu_pd(l1 + j, u);
-        _mm_storeu_pd(l2 + j, d);
-        lo = _mm_min_pd(d, lo);
-        hi = _mm_max_pd(u, hi);
-    }
-    *blockLo = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
-    *blockHi = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
-    const double lastS2 = _mm_cvtsd_f64(s2);
-    // Every step's s2 before and after it: twice the block's, less the last, plus the one before
-    // the block. Checked against the block's least centred sum, so never looser than Next's check
-    // of each bar. A price that is not a number leaves the last sums without one; an overflow to
-    // infinity shows in the extremes.
-    const double err = run.err + run.s2 - lastS2 +
-                       2 * (_mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares)));
-    const double fewest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
-    if (__builtin_expect(!(err <= Run::kDrift * fewest) || !std::isfinite(*blockHi - *blockLo), 0)) return false;
-    run.s1 = _mm_cvtsd_f64(s1);
-    run.s2 = lastS2;
-    run.err = err;
-    run.bar = i + B - 1;
-    run.centred = run.s2 - run.s1 * (run.s1 * run.inv);
-    return true;
-}
-
-// The straight run of a BOLL request none of whose bars is cached: bars start..end, those up to
-// stored written to the cache, take(i, store) taking each bar's lines and extremes as
-// CBOLL::GetMinMaxInfo takes them; whole blocks by BollBlock, a block it refuses walked again
-// bar by bar as Next goes (which takes the sums afresh where the bound says so).
-template <class Price, class Take>
-void BollStraight(CBOLL::Run& run, const Price& price, const KDATA* bars, int n, int start, int stored, int end,
-                  double up, double down, double* const* lines, double& l, double& h, int& lb, int& hb,
-                  const Take& take) {
-    using Run = CBOLL::Run;
-    enum { B = kBollBlock };
-    int i = start + 1;
-    // Copies of the price reader, the records and the day count: the stores below cannot change
-    // them, so they stay in registers.
-    const auto px = price;
-    const KDATA* const records = bars;
-    const int nn = n;
-    for (; i + B - 1 <= stored; i += B) {
-        const Run before = run;
-        double blockLo, blockHi;
-        if (__builtin_expect(!BollBlock(run, px, records, i, nn, up, down, lines, l, h, &blockLo, &blockHi), 0)) {
-            // Mostly the rounding gathered since the sums were taken: taken afresh before the
-            // block, it goes again. Else (a price that is not a number, a window without
-            // spread) bar by bar.
-            if (before.err > before.s2) {
-                run = Run::Started(i - 1, n, price);
-                i -= B;
-                continue;
-            }
-            run = before;
-            for (int t = i; t < i + B; ++t) {
-                run.Next(price);
-                take(t, true);
-            }
-            continue;
-        }
-        const double* const l1 = lines[1] + i;
-        const double* const l2 = lines[2] + i;
-        // The first bar below the lowest so far, and the first above the highest, as take finds
-        // them.
-        if (blockLo < l) {
-            int t = 0;
-            while (l2[t] != blockLo) ++t;
-            l = blockLo, lb = i + t;
-        }
-        if (blockHi > h) {
-            int t = 0;
-            while (l1[t] != blockHi) ++t;
-            h = blockHi, hb = i + t;
-        }
-    }
-    for (; i <= stored; ++i) {
-        run.Next(price);
-        take(i, true);
-    }
-    for (; i <= end; ++i) {
-        run.Next(price);
-        take(i, false);
-    }
-}
-}  // namespace
-
-bool CBOLL::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
-    EnsureParameters();
-    double lo = 0, hi = 0;
-    int loBar = -1, hiBar = -1;
-    bool any = false;
-    const int n = m_ints[kDays];
-    if (m_pKData && n > 1) {
-        start = std::max(start, n - 1);
-        end = std::min(end, m_pKData->GetSize() - 1);
-        if (start <= end) {
-            const int known = m_nLastStored;
-            const int cacheEnd = OpenLines(3) ? CacheEnd() : 0;
-            const double up = m_doubles[kUpWidth], down = m_doubles[kDownWidth];
-            double l = std::numeric_limits<double>::infinity(), h = -l;
-            int lb = start, hb = start;
-            double* const lines[3] = {m_pCache[0], m_pCache[1], m_pCache[2]};  // from bar 0
-            bool broken = false;  // a value was not finite: that bar has none
-            const CKData& k = *m_pKData;
-            // With the close column there are no records to ask ahead for.
-            const bool column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage &&
-                                ColumnFor(k, CKData::fieldClose, start, end);
-            const KDATA* bars = column ? nullptr : k.GetData();
-            WithPriceColumn(k, start, end, [&](const auto& price) {
-                Run run = m_run;
-                // The run at bar i, continued or started afresh.
-                auto advance = [&](int i) {
-                    if (run.bar >= 0 && run.days == n && run.bar == i - 1)
-                        run.Next(price);
-                    else if (!(run.bar == i && run.days == n))
-                        run = Run::Started(i, n, price);
-                };
-                // The lines of the run's bar, stored when the cache holds it; DN is the lowest line
-                // and UP the highest (the widths are above 0, s is not negative).
-                auto take = [&](int i, bool store) {
-                    double m, s;
-                    run.Lines(&m, &s);
-                    const double u = m + s * up, d = m - s * down;
-                    if (store) lines[0][i] = m, lines[1][i] = u, lines[2][i] = d;
-                    if (__builtin_expect(!std::isfinite(u - d), 0)) {
-                        broken = true;
-                        return;
-                    }
-                    if (d < l) l = d, lb = i;
-                    if (u > h) h = u, hb = i;
-                };
-                if (start > known) {
-                    // Nothing of the range is cached yet: one run straight through.
-                    const int stored = std::min(end, cacheEnd - 1);
-                    advance(start);
-                    take(start, start <= stored);
-                    BollStraight(run, price, bars, n, start, stored, end, up, down, lines, l, h, lb, hb, take);
-                } else {
-                    for (int i = start; i <= end; ++i) {
-                        if (i <= known && i < cacheEnd && IsComputed(0, i) && IsComputed(1, i) && IsComputed(2, i)) {
-                            const double u = lines[1][i], d = lines[2][i];
-                            if (d < l) l = d, lb = i;
-                            if (u > h) h = u, hb = i;
-                            continue;
-                        }
-                        advance(i);
-                        take(i, i < cacheEnd);
-                    }
-                }
-                m_run = run;
-            });
-            any = h >= l;
-            if (any) lo = l, hi = h, loBar = lb, hiBar = hb;
-            for (int k = 0; k < 3; ++k) MarkComputedFinite(k, start, std::min(end, cacheEnd - 1), broken);
-        }
-    }
-    PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
-    return any;
 }
 
 // ---- PV ----
@@ -1177,55 +860,18 @@ int CMACD::GetSignal(int index, int* reason) {
 
 CMIKE::CMIKE() : CParamTech("D", {12}, {}, {}, "%d") {}
 
-namespace {
-// A window's extremes in independent blocks joined in order: std::min(x, low) and
-// std::max(x, high) folded block after block give what stepping x through the bars one at a
-// time gives (the earliest of equal values), when each block starts at +inf and -inf. Short
-// dependency chains instead of one as long as the window. Beside them, bad sums x - x of every
-// high and low: 0 while all are finite, NaN once a bad bar is in (the extremes alone would pass
-// over a NaN, and over a +inf low).
-struct HighLow {
-    float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
-    float bad = 0;
-    void Add(const KDATA& b) {
-        low = std::min(low, b.low), high = std::max(high, b.high);
-        bad += (b.low - b.low) + (b.high - b.high);
-    }
-};
-}  // namespace
-
 bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms, double* ss, int index) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
-    const int n = m_ints[kDays];
+    const int n = m_ints[MikeMaths::kDays];
     if (index + 1 < 2 * n) return false;
     const KDATA* const bars = m_pKData->GetData();
     // Bars are mostly asked in order (a pane, a whole-series walk): the record ahead is asked for.
     PrefetchBar(bars, index);
-    const KDATA& b = bars[index];
-    float typ = (b.high + b.low + b.close) / 3;
-    // Each extreme starts at the bar's own value and sees the older half of the 2n-bar window (for
-    // the 2n-bar extremes) and then the newer half, as one loop over the window would: here each
-    // half in two blocks (the second one bar longer for an odd n), stepped side by side.
-    const int split = n / 2;
-    const KDATA* const o0 = bars + (index - 2 * n + 1);
-    const KDATA* const o1 = o0 + split;
-    const KDATA* const n0 = o0 + n;
-    const KDATA* const n1 = n0 + split;
-    HighLow a, c, d, e;
-    for (int k = 0; k < split; ++k) a.Add(o0[k]), c.Add(o1[k]), d.Add(n0[k]), e.Add(n1[k]);
-    if (n - split > split) c.Add(o1[split]), e.Add(n1[split]);
-    float ln = std::min(std::min(b.low, d.low), e.low), hn = std::max(std::max(b.high, d.high), e.high);
-    float l2n = std::min(std::min(std::min(std::min(b.low, a.low), c.low), d.low), e.low);
-    float h2n = std::max(std::max(std::max(std::max(b.high, a.high), c.high), d.high), e.high);
-    const double levels[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
-                              typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
-    // Float levels: their sum is finite exactly when each is.
-    if (!std::isfinite(levels[0] + levels[1] + levels[2] + levels[3] + levels[4] + levels[5] +
-                       (a.bad + c.bad + d.bad + e.bad)))
-        return false;
-    double* const out[6] = {wr, mr, sr, ws, ms, ss};
-    for (int j = 0; j < 6; ++j)
+    double levels[MikeMaths::kLines];
+    if (!HalvesExtremesLines<MikeMaths>(bars, index, n, levels)) return false;
+    double* const out[MikeMaths::kLines] = {wr, mr, sr, ws, ms, ss};
+    for (int j = 0; j < MikeMaths::kLines; ++j)
         if (out[j]) *out[j] = levels[j];
     return true;
 }
@@ -1491,21 +1137,10 @@ bool CKLine::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
     if (!m_pKData) return false;
     const int size = m_pKData->GetSize();
     if (start < 0 || start >= size || end < start || end >= size) return false;
-    const CKData& k = *m_pKData;
-    double lo = k[start].low, hi = k[start].high;
-    int loBar = start, hiBar = start;
-    for (int i = start + 1; i <= end; ++i) {
-        if (k[i].low < lo) lo = k[i].low, loBar = i;
-        if (k[i].high > hi) hi = k[i].high, hiBar = i;
-    }
-    auto margin = [](double v) {
-        double a = std::fabs(v);
-        return a < 10 ? 0.05 : a < 100 ? 0.03 : a < 1000 ? 0.02 : 0.01;
-    };
-    lo -= margin(lo) * std::fabs(lo);
-    if (lo <= 0) lo = 0;
-    hi += margin(hi) * std::fabs(hi);
-    if (hi - lo < 0.03) hi = lo + 0.03;
+    double lo, hi;
+    int loBar, hiBar;
+    BarExtremes<KLineMaths>(RecordBars{m_pKData->GetData()}, start, end, &lo, &hi, &loBar, &hiBar);
+    KLineMaths::Widen(&lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;
     if (minBar) *minBar = loBar;

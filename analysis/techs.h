@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/passes/band_lines.h"
 #include "analysis/passes/bar_line.h"
 #include "analysis/passes/ema_chain.h"
 #include "analysis/passes/run_column.h"
@@ -95,59 +96,39 @@ private:
     CWindowSum m_runs[4];  // the running sums of the four averages
 };
 
-class CBOLL : public CParamTech {
+// BOLL's maths: MID the mean of the price over the days, UP and DN the sample deviation s of the
+// window times a width above and below it (with the two-lane twins the straight runs take).
+struct BollMaths {
+    enum { kDays = 0 };                     // ints
+    enum { kUpWidth = 0, kDownWidth = 1 };  // doubles
+    // s from n times the window's variance: 0 for one not above 0.
+    static double Deviation(double centred, int days) {
+        return centred > 0 ? std::sqrt(centred * (1.0 / (days - 1))) : 0;
+    }
+    // max(c, 0) is 0 for a c that is not a number, as Deviation gives.
+    static __attribute__((always_inline)) __m128d Deviation2(__m128d centred, __m128d invLessOne) {
+        return _mm_sqrt_pd(_mm_mul_pd(_mm_max_pd(centred, _mm_setzero_pd()), invLessOne));
+    }
+    static __attribute__((always_inline)) void Bands(double mid, double s, double up, double down, double* u,
+                                                     double* d) {
+        *u = mid + s * up, *d = mid - s * down;
+    }
+    // same: the widths are equal, and one product serves both lines.
+    static __attribute__((always_inline)) void Bands2(__m128d mid, __m128d s, __m128d up, __m128d down, bool same,
+                                                      __m128d* u, __m128d* d) {
+        const __m128d wide = _mm_mul_pd(s, up);
+        *u = _mm_add_pd(mid, wide);
+        *d = _mm_sub_pd(mid, same ? wide : _mm_mul_pd(s, down));
+    }
+};
+
+class CBOLL : public CBandLines<BollMaths> {
 public:
-    enum { kDays, kSupport, kResistance };        // ints
-    enum { kUpWidth, kDownWidth };                // doubles
+    enum { kDays = BollMaths::kDays, kSupport, kResistance };          // ints
+    enum { kUpWidth = BollMaths::kUpWidth, kDownWidth = BollMaths::kDownWidth };  // doubles
     CBOLL();
-    void Clear() override;
     std::string GetNameParams() override;
-    using CTechnique::Calculate;
-    bool Calculate(double* mid, double* up, double* down, int index, bool useLast) override;
     int GetSignal(int index, int* reason) override;
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
-    // The sample deviation s of the window ending at index, from the same running sums as the lines.
-    bool GetDeviation(int index, double* deviation);
-
-    // Sums over the window of the price's distance d from an origin (a price of the window when
-    // the sums were last taken afresh, or their mean since): d and d squared. With prices near
-    // 1e-6 or 1e5 the distances keep the precision a plain sum of squares would lose. A step
-    // rounds s1 and s2 by a few units in the last place of s2 before and after it; err adds
-    // those up, and the sums are taken afresh when err exceeds kDrift times the centred sum
-    // (what the deviation reads). That bounds its relative error near 2^-33 whatever happened
-    // since: a huge price that left the window, an origin far from the mean, a long run.
-    struct Run {
-        int bar = -1;
-        int days = 0;
-        double origin = 0;
-        double s1 = 0;  // sum of d
-        double s2 = 0;  // sum of d squared
-        double err = 0;  // the sum of s2 before and after every step since the start
-        double centred = 0;  // s2 - s1^2 / n: n times the variance
-        static constexpr double kDrift = 262144;
-        // 1 / days: the run multiplies by it, as a division per bar would keep the divider
-        // busy longer than the rest of a bar's work. (No more fields: a larger run is no longer
-        // held in registers.)
-        double inv = 0;
-        // The sums over the n bars ending at index, taken afresh. Returned by value (and kept out
-        // of line), so that a loop can hold its run in registers.
-        template <typename PriceOf>
-        static Run Started(int index, int n, const PriceOf& price);
-        // One bar on; inlined into the walks, so that they hold the run in registers.
-        template <typename PriceOf>
-        __attribute__((always_inline)) inline void Next(const PriceOf& price);
-        // Moves the origin to the window's mean: s2 becomes the centred sum.
-        void Reorigin();
-        // MID and s of the current bar.
-        void Lines(double* mid, double* deviation) const;
-    };
-
-private:
-    template <typename PriceOf>
-    void Advance(int index, int n, const PriceOf& price);
-    void LinesAt(int index, double* v);
-    Run m_run;
 };
 
 // PV's maths: amount over volume, scaled by tens into the bar's range; the bar's average price when
@@ -499,6 +480,18 @@ protected:
     CMACD(const char* layout, std::initializer_list<int> ints, const char* caption);
 };
 
+// MIKE's maths: from the bar's typical price and the extremes of the lows and highs over its N
+// bars (low, high) and 2N bars (low2, high2), the resistances WR, MR, SR and the supports WS, MS,
+// SS, each in float as the prices are.
+struct MikeMaths {
+    enum { kDays = 0, kLines = 6 };
+    static void Lines(const KDATA& b, float low, float high, float low2, float high2, double* v) {
+        const float typ = (b.high + b.low + b.close) / 3;
+        v[0] = typ + (typ - low), v[1] = typ + (high - low), v[2] = typ + (high2 - low);
+        v[3] = typ - (high - typ), v[4] = typ - (high - low), v[5] = typ - (high - low2);
+    }
+};
+
 class CMIKE : public CParamTech {
 public:
     enum { kDays };
@@ -556,6 +549,25 @@ private:
     // Running volume sums, one slot per day count by its low bits.
     CWindowSum& RunFor(int days) { return m_runs[days & (kRuns - 1)]; }
     CWindowSum m_runs[kRuns];
+};
+
+// The price bars' maths: the range of the lows and the highs, widened by a margin that shrinks as
+// the price grows (none below 0, at least 0.03 wide).
+struct KLineMaths {
+    template <class Bars>
+    static float Low(const Bars& b, int t) { return b.Low(t); }
+    template <class Bars>
+    static float High(const Bars& b, int t) { return b.High(t); }
+    static double Margin(double v) {
+        const double a = std::fabs(v);
+        return a < 10 ? 0.05 : a < 100 ? 0.03 : a < 1000 ? 0.02 : 0.01;
+    }
+    static void Widen(double* lo, double* hi) {
+        *lo -= Margin(*lo) * std::fabs(*lo);
+        if (*lo <= 0) *lo = 0;
+        *hi += Margin(*hi) * std::fabs(*hi);
+        if (*hi - *lo < 0.03) *hi = *lo + 0.03;
+    }
 };
 
 // The price bars: only the price pane's range.

@@ -38,11 +38,9 @@ int CCYO::GetSignal(int index, int* reason) {
 CDCYO::CDCYO() : CCYO() {}
 
 bool CDCYO::Line(int i, double* v) {
-    const int m = m_ints[kMA];
+    const int m = m_ints[DcyoMaths::kDays];
     if (i - m + 1 < GetMaxDays(m_days)) return false;
-    double sum = 0;
-    for (int t = i - m + 1; t <= i; ++t) sum += Cyo(t);
-    *v = sum / m;
+    *v = RecentValue<DcyoMaths>([this](int t) { return Cyo(t); }, i, m);
     return true;
 }
 
@@ -622,29 +620,21 @@ bool CCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CCYO::Line(t, x); });
 }
 
-// Each bar's average of the last MA CYO values, those values kept in a ring.
+// Each bar's mean of the last MA CYO values, those values kept in a ring.
 bool CDCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;
     std::vector<int> days;
     for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
-    const int n = m_ints[kMA], most = GetMaxDays(m_days);
+    const int n = m_ints[DcyoMaths::kDays], most = GetMaxDays(m_days);
     std::vector<double> cyo(size_t(std::max(n, 1)));
     if (!days.empty() && n >= 1 && n <= kMaxTechDays &&
         FreshLineMA(start, end, min, max, minBar, maxBar, most + n - 1, &any, [&](const auto& price, int) {
             const int* const d = days.data();
             const int count = int(days.size());
-            double* const ring = cyo.data();
-            // The CYO of the n - 1 bars before the first line.
-            for (int t = most; t < most + n - 1; ++t) ring[t % n] = CyoOf(price, d, count, t);
             auto p = price;
-            return [p, d, count, ring, n](int t) __attribute__((always_inline)) {
-                ring[t % n] = CyoOf(p, d, count, t);
-                // Line's sum, oldest first.
-                double sum = 0;
-                for (int u = t - n + 1; u <= t; ++u) sum += ring[u % n];
-                return sum / n;
-            };
+            auto term = [p, d, count](int t) __attribute__((always_inline)) { return CyoOf(p, d, count, t); };
+            return RecentValues<DcyoMaths, decltype(term)>(term, cyo.data(), n, most + n - 1);
         }))
         return any;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CDCYO::Line(t, x); });

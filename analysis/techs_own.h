@@ -8,6 +8,7 @@
 #include "analysis/passes/lines.h"
 #include "analysis/passes/price_pass.h"
 #include "analysis/passes/rank_line.h"
+#include "analysis/passes/recent_mean.h"
 #include "analysis/passes/stepmacd.h"
 #include "store/kdata.h"
 #include "store/stockinfo.h"
@@ -42,6 +43,13 @@ protected:
     int MaDays() const override { return m_ints[kMA]; }
     // CYO of bar i (i at least the largest day count).
     double Cyo(int i) const;
+};
+
+// DCYO's maths: the mean of the last MA CYO values (CyoMaths' Value the term), each window
+// added afresh.
+struct DcyoMaths {
+    enum { kDays = 0 };  // the index of MA among the parameters' ints
+    static double Value(double sum, int n) { return sum / n; }
 };
 
 class CDCYO : public CCYO {

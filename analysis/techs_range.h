@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/passes/change.h"
+#include "analysis/passes/counting_sum.h"
 #include "analysis/passes/lines.h"
 #include "analysis/passes/mean_line.h"
 #include "analysis/passes/sums_line.h"
@@ -156,20 +157,38 @@ private:
     bool Lines(int i, double* v);
 };
 
-class CASI : public CLine1 {
+// ASI's maths: the swing index of each bar against the bar before it (the close's move, half the
+// bar's body and the previous body, over three times the range term that the largest of the three
+// gaps picks), summed over the last N bars whose swing counts, those within 5 x N bars back.
+struct AsiMaths {
+    enum { kDays = 0, kBack = 1, kReach = 5 };
+    template <class Bars>
+    static bool Term(const Bars& b, int t, double* si) {
+        const double a = std::fabs(double(b.High(t)) - b.Close(t - 1));
+        const double l = std::fabs(double(b.Low(t)) - b.Close(t - 1));
+        const double c = std::fabs(double(b.High(t)) - b.Low(t - 1));
+        const double d = std::fabs(double(b.Close(t - 1)) - b.Open(t - 1));
+        const double body = double(b.Close(t)) - b.Open(t);
+        if (a < 0.0001 || l < 0.0001 || d < 0.0001 || std::fabs(body) < 0.0001) return false;
+        double r;
+        if (a >= l && a >= c)
+            r = a + l / 2 + d / 4;
+        else if (l >= a && l >= c)
+            r = l + a / 2 + d / 4;
+        else
+            r = c + d / 4;
+        const double x = (double(b.Close(t)) - b.Close(t - 1)) + body / 2 + (double(b.Close(t - 1)) - b.Open(t - 1));
+        *si = 50 * x / (3 * r);
+        return true;
+    }
+    static double Value(double sum) { return sum; }
+};
+
+class CASI : public CCountingSumLine<AsiMaths> {
 public:
-    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
-                       int* maxBar = nullptr) override;
     enum { kDays, kBuy, kSell };
-    // The counting bars must lie within this many times N bars back.
-    static constexpr int kWalkFactor = 5;
     CASI();
     int GetSignal(int index, int* reason) override;
-    // Swing index of bar i (i >= 1); false when the bar does not count.
-    bool SwingIndex(int i, double* si) const;
-
-protected:
-    bool Line(int i, double* v) override;
 };
 
 // ATR's maths: the mean of the true range over its days.
