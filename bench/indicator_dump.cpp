@@ -303,6 +303,45 @@ void Ranges(Out& out, int position, int n, const std::vector<int>& days, const C
     DumpCache(out, m.t);
 }
 
+// MIKE answers its six levels through a Calculate of its own, outside the member walk above: each
+// bar's levels, bars asked in order and then from the end back.
+void Mike(Out& out, CKData& k) {
+    out.Text("== MIKE, six levels\n");
+    for (int order = 0; order < 2; ++order) {
+        CMIKE mike;
+        mike.SetKData(&k);
+        for (int j = 0; j < kBars; ++j) {
+            const int i = order ? kBars - 1 - j : j;
+            double v[6];
+            if (!mike.Calculate(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], i)) continue;
+            out.Int(i);
+            for (double x : v) out.Hex(x);
+            out.Text("\n");
+        }
+    }
+}
+
+// The price bars' range (the K-line pane's own), over panes of varying width across the series.
+void PriceBars(Out& out, CKData& k) {
+    out.Text("== price bars, ranges\n");
+    CKLine bars(&k);
+    for (int width = 1; width <= 400; width = width * 3 + 1)
+        for (int first = 0; first < kBars; first += width * 7 + 13) {
+            double lo = 0, hi = 0;
+            int loBar = -1, hiBar = -1;
+            const bool any = bars.GetMinMaxInfo(first, first + width - 1, &lo, &hi, &loBar, &hiBar);
+            out.Int(first);
+            out.Text(any ? " +" : " -");
+            out.Hex(lo);
+            out.Hex(hi);
+            out.Text(" ");
+            out.Int(loBar);
+            out.Text(" ");
+            out.Int(hiBar);
+            out.Text("\n");
+        }
+}
+
 }  // namespace
 
 int main() {
@@ -326,5 +365,7 @@ int main() {
         Ranges(out, p, n, days, k, true);
         out.Flush();
     }
+    Mike(out, k);
+    PriceBars(out, k);
     return 0;
 }
