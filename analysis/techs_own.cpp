@@ -182,10 +182,6 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         s.cacheEnd = OpenLines(1) ? CacheEnd() : 0;
         s.base = m_nCacheStart;
         ScanValues(s);
-        for (int i = start; i <= end; ++i) {
-            const int at = i - s.from;
-            if (m_missing[size_t(at + 1)] == m_missing[size_t(at)]) s.Take(m_value[size_t(at)]);
-        }
         int line[2];
         for (int d = 0; d < 2; ++d) {
             line[d] = d == 0 || days[1] != days[0] ? 1 + d : 1;
@@ -201,8 +197,9 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
 }
 
 // The HSL of bars from..end into m_value (0 for none), the bars without one up to each bar in
-// m_missing; cached where the cache holds the bar, read from it where it is computed.
-void CHSL::ScanValues(const Scan& s) {
+// m_missing; cached where the cache holds the bar, read from it where it is computed. Those of
+// start..end are taken into the range.
+void CHSL::ScanValues(Scan& s) {
     // Kept between passes, so a long pane allocates once.
     std::vector<double>& value = m_value;
     std::vector<int>& missing = m_missing;  // bars without a value up to each bar
@@ -217,6 +214,10 @@ void CHSL::ScanValues(const Scan& s) {
     const CKData& series = *m_pKData;
     const double* const volume = own ? nullptr : ColumnFor(series, CKData::fieldVolume, from, s.end);
     const KDATA* const bars = series.GetData();
+    if (!own && from > s.known && from >= base && s.end < s.cacheEnd && m_pCache[0]) {
+        OneEach(s, volume, bars, marks);
+        return;
+    }
     for (int i = from; i <= s.end; ++i) {
         double x;
         missing[size_t(i - from + 1)] = missing[size_t(i - from)] + 1;
@@ -240,6 +241,32 @@ void CHSL::ScanValues(const Scan& s) {
         if (in) marks.Add(i);
         value[size_t(i - from)] = x;
         --missing[size_t(i - from + 1)];
+        if (i >= s.start) s.Take(x);
+    }
+}
+
+// ScanValues over bars none of which is cached yet, of a stock without a turnover of its own: 1
+// a bar, none for a bad bar, in one pass that writes the cache, the values and the counts
+// together.
+void CHSL::OneEach(Scan& s, const double* volume, const KDATA* bars, RunMarks& marks) {
+    const int from = s.from;
+    double* const cache = m_pCache[0] + (from - s.base);  // from bar from, as the values
+    double* const value = m_value.data();
+    int* const missing = m_missing.data() + 1;  // missing[at]: bars without one up to bar from + at
+    int none = 0;
+    for (int at = 0; at <= s.end - from; ++at) {
+        const int i = from + at;
+        const double x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+        if (__builtin_expect(x == 1, 1)) {
+            cache[at] = x;
+            value[at] = x;
+            marks.Add(i);
+            if (i >= s.start) s.Take(x);
+        } else {
+            value[at] = 0;  // a bad bar
+            ++none;
+        }
+        missing[at] = none;
     }
 }
 
@@ -260,11 +287,14 @@ void CHSL::ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks) 
         // the same as stepping them bar by bar.
         double* const out = m_pCache[k] + (first - base);  // from bar first
         out[0] = run.Start(first - from, n, term) / n;
+        s.Take(out[0]);
         run.Walk(end - from, term, [&](int at, int count, const double* sums, bool) {
             double* const to = out + (at + from - first);
-            for (int c = 0; c < count; ++c) to[c] = sums[c] / n;
+            for (int c = 0; c < count; ++c) {
+                to[c] = sums[c] / n;
+                s.Take(to[c]);
+            }
         });
-        for (int i = 0; i <= end - first; ++i) s.Take(out[i]);
         marks.AddRun(first, end);
         return;
     }

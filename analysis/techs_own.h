@@ -82,7 +82,8 @@ public:
 private:
     struct Scan;
     bool Held(const Scan& s, int k, int i) const;
-    void ScanValues(const Scan& s);
+    void ScanValues(Scan& s);
+    void OneEach(Scan& s, const double* volume, const KDATA* bars, RunMarks& marks);
     void ScanAverage(Scan& s, int n, int k, CWindowSum& run, RunMarks& marks);
     const CKData* IndexSeries() const;
     bool Value(int i, const CKData* index, double* v);
