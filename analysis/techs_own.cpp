@@ -196,6 +196,14 @@ bool CHSL::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
     return s.any;
 }
 
+namespace {
+// The HSL of a bar of a stock without a turnover of its own: 1, anything else (NaN) for a bad bar
+// (a volume that is not finite), from the volume column when there is one.
+inline double OwnlessValue(const double* volume, const KDATA* bars, int i) {
+    return 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+}
+}  // namespace
+
 // The HSL of bars from..end into m_value (0 for none), the bars without one up to each bar in
 // m_missing; cached where the cache holds the bar, read from it where it is computed. Those of
 // start..end are taken into the range.
@@ -225,7 +233,7 @@ void CHSL::ScanValues(Scan& s) {
         if (in && i <= s.known && IsComputed(0, i - base)) {
             x = m_pCache[0][i - base];
         } else if (!own) {
-            x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+            x = OwnlessValue(volume, bars, i);
             if (__builtin_expect(!(x == 1), 0)) {  // a bad bar
                 value[size_t(i - from)] = 0;
                 continue;
@@ -256,7 +264,7 @@ void CHSL::OneEach(Scan& s, const double* volume, const KDATA* bars, RunMarks& m
     int none = 0;
     for (int at = 0; at <= s.end - from; ++at) {
         const int i = from + at;
-        const double x = 1 + (volume ? volume[i] - volume[i] : double(bars[i].volume) - bars[i].volume);
+        const double x = OwnlessValue(volume, bars, i);
         if (__builtin_expect(x == 1, 1)) {
             cache[at] = x;
             value[at] = x;
