@@ -8,6 +8,7 @@
 
 #include "analysis/catalog.h"
 #include "analysis/stprofile.h"
+#include "charts/reportpainter.h"
 #include "store/database.h"
 #include "store/storeenv.h"
 
@@ -33,7 +34,7 @@ CStockGraph::CStockGraph()
       m_nLoadedCount(-1),
       m_nPeriod(ktypeDay),
       m_nBarStyle(kStyleCandle),
-      m_nReportKind(9),
+      m_nReportKind(reportBlocks),
       m_nBarStep(kDefaultBarStep),
       m_dwSimulationStart(0xFFFFFFFFu),
       m_dPriceMax(0),
@@ -152,7 +153,10 @@ int CStockGraph::LoadData(int reload) {
     }
     m_stockAdjusted.GetKData(m_nPeriod).SetPriceMode(m_nPriceMode);
     m_stock.PrepareData(dataSignal, m_nPeriod, reload != 0);
-    m_stock.PrepareData(dataFenbiS, m_nPeriod, reload != 0);
+    // The ticks feed only the column's tick list and book: with another column shown, a switch
+    // reads no tick file, and none kept from before stays to be shown stale.
+    if (ColumnListsTicks(m_nReportKind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, reload != 0);
+    else m_stock.GetFenbiS().RemoveAll();
 
     const int count = m_stock.GetKData(m_nPeriod).GetSize();
     if (count != m_nLoadedCount) m_range = VisibleRange();
@@ -162,6 +166,13 @@ int CStockGraph::LoadData(int reload) {
     m_loadedKey = key;
     m_bLoaded = true;
     return 1;
+}
+
+bool CStockGraph::ColumnListsTicks(int kind) { return kind == reportTicks || kind == reportBook; }
+
+void CStockGraph::SetReportKind(int kind) {
+    m_nReportKind = kind;
+    if (m_bLoaded && ColumnListsTicks(kind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, false);
 }
 
 void CStockGraph::BindIndicators() {

@@ -112,7 +112,8 @@ public:
     int GetPriceMode() const { return m_nPriceMode; }
     void SetBarStyle(int style) { m_nBarStyle = style >= 1 && style <= 3 ? style : kStyleCandle; }
     int GetBarStyle() const { return m_nBarStyle; }
-    void SetReportKind(int kind) { m_nReportKind = kind; }
+    // A kind that lists the ticks reads them when the last load left none.
+    void SetReportKind(int kind);
     int GetReportKind() const { return m_nReportKind; }
     void SetVisibleRange(int first, int last, int cursor);
     void SetCursorIndex(int index) { m_range.cursor = index; }
@@ -160,6 +161,8 @@ public:
     bool IsSplitterHover() const { return m_bSplitterHover; }
 
 private:
+    // Whether the column of this kind lists the share's ticks.
+    static bool ColumnListsTicks(int kind);
     struct PaneContext {
         charts::Canvas& c;
         const charts::ChartPalette& palette;

@@ -16,6 +16,7 @@
 #include "analysis/catalog.h"
 #include "analysis/stprofile.h"
 #include "charts/chart_world.h"
+#include "charts/reportpainter.h"
 #include "store/store_files.h"
 
 using namespace charts;
@@ -85,6 +86,31 @@ protected:
 };
 
 }  // namespace
+
+// The ticks feed only the column's tick list and book: a share shown with another column reads no
+// tick file, and a load then drops what an earlier one read, so a later switch reads them afresh.
+TEST_F(Chart, ReadsTheTicksOnlyWhileTheColumnListsThem) {
+    const int32_t morning = CTimeStamp(2020, 1, 2, 10, 0, 0).GetTime();
+    const std::string ticks = JoinStorePath(m_world.Folder(), "hqdata\\sh\\fenbi\\600001_1.fbs");
+    store_test::WriteBytes(ticks, store_test::TickFile(morning, 3));
+    const CArray20& read = m_graph.GetStock().GetFenbiS();
+    Load(chart_test::Walk(300));
+    ASSERT_EQ(m_graph.GetReportKind(), reportBlocks);
+    EXPECT_EQ(read.GetSize(), 0);
+    m_graph.SetReportKind(reportTicks);
+    EXPECT_EQ(read.GetSize(), 3);
+    // Listed, a reload reads the trades landed since.
+    store_test::WriteBytes(ticks, store_test::TickFile(morning, 4));
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    EXPECT_EQ(read.GetSize(), 4);
+    // Another column: the reload drops them, and the book reads the file as it is now.
+    m_graph.SetReportKind(reportCost);
+    store_test::WriteBytes(ticks, store_test::TickFile(morning, 5));
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    EXPECT_EQ(read.GetSize(), 0);
+    m_graph.SetReportKind(reportBook);
+    EXPECT_EQ(read.GetSize(), 5);
+}
 
 TEST_F(Chart, LoadsKeepsTheSameStockAndResetsTheRangeWhenTheBarCountChanges) {
     Load(chart_test::Walk(300));
