@@ -19,6 +19,7 @@
 #include "charts/gdicanvas.h"
 #include "charts/hand_stock.h"
 #include "charts/intraday_data.h"
+#include "store/store_files.h"
 #include "tests/test_files.h"
 #include "winfw/winfw.h"
 #include "win_wait.h"
@@ -797,6 +798,31 @@ TEST_F(GraphView, DISABLED_ShowSectors) {
     ASSERT_TRUE(m_view.SelectTab(9));
     ::InvalidateRect(m_view, nullptr, TRUE);
     ::UpdateWindow(m_view);
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
+// The same with the column's tick list ("笔"), read when the tab is chosen (scripts/screenshot,
+// '*ShowTicks*').
+TEST_F(GraphView, DISABLED_ShowTicks) {
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    std::string code;
+    {
+        SingleLock lock(&m_view.ViewLock());
+        code = m_view.Chart().GetStock().GetStockCode();
+    }
+    // The fixture fetched day files only: the share's morning trades, written as the service
+    // sends them.
+    const bool shenzhen = code.compare(code.size() - 2, 2, "_0") == 0;
+    store_test::WriteBytes(JoinStorePath(g_data->Folder(), ((shenzhen ? "hqdata\\sz\\fenbi\\" : "hqdata\\sh\\fenbi\\") +
+                                                            code + ".fbs").c_str()),
+                           store_test::TickFile(CTimeStamp(2026, 12, 10, 10, 0, 0).GetTime(), 40));
+    ASSERT_TRUE(m_view.SelectTab(10));
+    {
+        SingleLock lock(&m_view.ViewLock());
+        ASSERT_EQ(m_view.Chart().GetReportKind(), int(reportTicks));
+    }
     ::InvalidateRect(m_view, nullptr, TRUE);
     velmora_test::HoldForALook();
 }
