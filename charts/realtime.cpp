@@ -104,6 +104,12 @@ void CRealTime::SetDrawMode(int mode, int option, int reportKind) {
     m_nOption = option;
     m_nReportKind = reportKind;
     m_nListFirst = m_nReportRows = m_nReportRow = -1;
+    // A list of the ticks shown now reads them when the last load left none.
+    if (ListsTicks()) m_stock.PrepareData(dataFenbiS, 0, false);
+}
+
+bool CRealTime::ListsTicks() const {
+    return m_nDrawMode == rtTickList || m_nReportKind == reportTicks || m_nReportKind == reportBook;
 }
 
 int CRealTime::SetStockCode(const char* code) {
@@ -125,7 +131,10 @@ int CRealTime::SetStockIfChanged(const CStockInfo& info) {
 int CRealTime::LoadData(int reload) {
     m_stock.SetDatabase(&GetDatabase());
     m_stock.PrepareData(dataK, ktypeDay, reload != 0);
-    m_stock.PrepareData(dataFenbiS, 0, reload != 0);
+    // The ticks feed only the tick lists: with none shown, a load (and every refresh) reads no tick
+    // file, and none kept from before stays to be shown stale.
+    if (ListsTicks()) m_stock.PrepareData(dataFenbiS, 0, reload != 0);
+    else m_stock.GetFenbiS().RemoveAll();
     ReportArray& quotes = m_stock.GetReport();
     if (quotes.GetSize() > 0) UpdateStockInfoByReport(&m_stock.GetStockInfo(), &quotes[quotes.GetSize() - 1]);
     // A minute without a price is kept at the previous close, once, here rather than in painting.

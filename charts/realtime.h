@@ -85,6 +85,9 @@ public:
     ReportArray& GetIndexList() { return m_indexList; }
 
 private:
+    // Whether the pane shows a list of the share's ticks: the whole-pane list, the column's list
+    // or its book.
+    bool ListsTicks() const;
     void DrawChart(charts::Canvas& c);
     void DrawTimeAxis(charts::Canvas& c);
     bool DrawPriceScale(charts::Canvas& c, double centre, double* minimum, double* maximum, double maxVolume,

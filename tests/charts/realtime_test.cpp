@@ -8,6 +8,8 @@
 #include "charts/realtime.h"
 #include "charts/realtimerules.h"
 #include "intraday_data.h"
+#include "charts/chart_world.h"
+#include "store/store_files.h"
 
 using namespace charts;
 using namespace chart_test;
@@ -443,4 +445,39 @@ TEST(RealTimeScale, WhatADayShows) {
     }
     EXPECT_FALSE(RealTimeDayShown(nullptr, 0, 0).priceLabels);
     EXPECT_TRUE(RealTimeDayShown(nullptr, 0, 10).priceLabels);
+}
+
+// The ticks feed only the tick lists (the whole-pane list, the column's list and book): a load with
+// none shown reads no tick file and drops what an earlier one read, so a later list reads them
+// afresh.
+TEST(RealTimeTicks, ReadOnlyWhileAListShowsThem) {
+    chart_test::ChartWorld world;
+    const CStockInfo info = world.WriteDays("600001", chart_test::Walk(30));
+    const int32_t morning = CTimeStamp(2020, 1, 2, 10, 0, 0).GetTime();
+    const std::string ticks = JoinStorePath(world.Folder(), "hqdata\\sh\\fenbi\\600001_1.fbs");
+    store_test::WriteBytes(ticks, store_test::TickFile(morning, 3));
+    CRealTime pane;
+    ASSERT_EQ(pane.SetStockIfChanged(info), 1);
+    const CArray20& read = pane.GetStock().GetFenbiS();
+    struct Step {
+        int mode, kind;
+        int written;  // trades in the file before the step, 0: unchanged
+        bool load;    // a reload after the mode is set
+        int held;
+    };
+    const Step steps[] = {
+        {rtChart, reportBlocks, 0, true, 0},  // the column's default
+        {rtChart, reportTicks, 0, false, 3},  // the column's list: read when chosen
+        {rtChart, reportTicks, 4, true, 4},   // a reload reads the trades landed since
+        {rtChart, reportCost, 5, true, 0},    // another column: dropped at the reload
+        {rtChart, reportBook, 0, false, 5},   // the book reads the file as it is now
+        {rtChart, reportNone, 6, true, 0},
+        {rtTickList, reportNone, 0, false, 6},  // the whole-pane list
+    };
+    for (const Step& step : steps) {
+        if (step.written) store_test::WriteBytes(ticks, store_test::TickFile(morning, step.written));
+        pane.SetDrawMode(step.mode, 0, step.kind);
+        if (step.load) ASSERT_EQ(pane.LoadData(1), 1);
+        EXPECT_EQ(read.GetSize(), step.held) << "mode " << step.mode << ", column " << step.kind;
+    }
 }
