@@ -233,6 +233,11 @@ TEST_F(MainFrameWindow, CreatedAtItsFinalSize) {
     EXPECT_EQ(m_frame.GetWindowState(), CNcDraw::kStateMaximized);
     EXPECT_EQ(m_frame.GetNcPaintCount(), 0) << "nothing painted while hidden";
     EXPECT_FALSE(m_frame.GetContentPanel().GetSearchBox().IsWindow()) << "the search box waits for the first paint";
+    // The refresh thread's first status and news land from the worker whenever the service
+    // answers, each asking its bar to paint again: landed first, the one paint below covers them.
+    ASSERT_TRUE(PumpUntil(m_loop, [&] { return !m_frame.GetStatusBar().GetPanes().empty() && !m_frame.GetNewsText().empty(); },
+                          10000))
+        << "the market status and the news land";
     m_frame.ShowWindow(SW_SHOW);
     ::RedrawWindow(m_frame, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     EXPECT_EQ(m_frame.GetNcPaintCount(), 1) << "shown and painted once";
