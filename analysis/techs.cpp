@@ -614,7 +614,25 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
                                          ? ColumnFor(series, CKData::fieldHigh, std::max(0, start - m_runDays), end)
                                          : nullptr;
             const double* const cl = ch ? ColumnFor(series, CKData::fieldLow, std::max(0, start - m_runDays), end) : nullptr;
-            StepBars(p, start, cl ? start : end, known, cacheEnd);
+            const KDATA* const bars = series.GetData();
+            double* const line = m_pCache[0];  // the cache starts at bar 0
+            RunWalkLine<SarMaths>(
+                Rule(), p.run, [bars](int j) { return double(bars[j].high); },
+                [bars](int j) { return double(bars[j].low); }, start, cl ? start : end, cacheEnd, line, &p.lo, &p.hi,
+                &p.broken,
+                [&](int i, double* v) {
+                    PrefetchBar(bars, i);
+                    if (!(i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)))
+                        return false;
+                    *v = line[i];
+                    return true;
+                },
+                [this](int i, Run& r) {
+                    m_run = r;
+                    Resume(i);
+                    r = m_run;
+                },
+                [this](int i, const Run& r, bool restarted) { m_flags[size_t(i)] = FlagsOf(r, restarted); });
             if (cl) {
                 unsigned char* const head = m_flags.Head();
                 RunColumnLine<SarMaths>(Rule(), p.run, ch, cl, start, end, m_pCache[0], &p.lo, &p.hi, &p.broken,
@@ -629,45 +647,6 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
     }
     PutRange(lo, hi, -1, -1, min, max);
     return any;
-}
-
-// Bars start..stepped of a range pass by the general steps: cached bars read, the others
-// continued from the run, or resumed when it stands elsewhere.
-void CSAR::StepBars(Pass& p, int start, int stepped, int known, int cacheEnd) {
-    double* const line = m_pCache[0];  // the cache starts at bar 0
-    const KDATA* bars = static_cast<const CKData*>(m_pKData)->GetData();
-    const double step = m_runStep, maximum = m_runMaximum;
-    Run run = p.run;
-    double l = p.lo, h = p.hi;
-    for (int i = start; i <= stepped; ++i) {
-        PrefetchBar(bars, i);
-        double v;
-        if (i <= known && i < cacheEnd && (m_flags[size_t(i)] & kComputed) && IsComputed(0, i)) {
-            v = line[i];
-        } else {
-            if (run.bar != i) {
-                if (run.bar >= 0 && run.bar == i - 1) {
-                    const bool restarted = !Continue(bars, step, maximum, run, i);
-                    if (restarted) run = Restarted(run, i);
-                    m_flags[size_t(i)] = FlagsOf(run, restarted);
-                    if (i < cacheEnd) line[i] = run.sar;
-                } else {
-                    m_run = run;
-                    Resume(i);
-                    run = m_run;
-                }
-            }
-            v = run.sar;
-            if (__builtin_expect(!std::isfinite(v) || BadBar(bars[i]), 0)) {
-                if (i < cacheEnd) line[i] = std::numeric_limits<double>::quiet_NaN();
-                p.broken = true;
-                continue;
-            }
-        }
-        l = v < l ? v : l;
-        h = v > h ? v : h;
-    }
-    p.run = run, p.lo = l, p.hi = h;
 }
 
 // ---- DJ ----

@@ -297,7 +297,6 @@ private:
         double lo, hi;
         bool broken;
     };
-    void StepBars(Pass& p, int start, int stepped, int known, int cacheEnd);
     // Computes the bars after the last computed one up to index; the run then stands at index.
     void Resume(int index);
     void Record(const Run& r, bool restarted);
