@@ -761,4 +761,18 @@ bool ReadsColumns(const Row& row) {
 // reads the columns from the records again.
 void DropColumns(CKData& k) { benchmark::DoNotOptimize(k.GetData()); }
 
+std::function<void()> LoopRun(const Row& row, const KDATA* bars) {
+    std::shared_ptr<Out> out(new Out);
+    return [out, &row, bars] {
+        out->Reset();
+        row.byLoop(bars, *out);
+        benchmark::DoNotOptimize(out->v[0].data());
+        benchmark::ClobberMemory();
+    };
+}
+
+void ReadColumns(const CKData& k) {
+    for (int f = 0; f < CKData::kBarFields; ++f) benchmark::DoNotOptimize(k.GetColumn(f));
+}
+
 }  // namespace indicator_rows

@@ -62,5 +62,11 @@ bool ReadsColumns(const Row& row);
 // Makes the series' columns stale: the non-const accessor counts as a change, so the next pass
 // reads the columns from the records again.
 void DropColumns(CKData& k);
+// The row's plain loop over bars into arrays of its own, as a timed run.
+std::function<void()> LoopRun(const Row& row, const KDATA* bars);
+
+// Every bar column read, as a chart's indicators after the first find them when nothing took the
+// bars for writing in between.
+void ReadColumns(const CKData& k);
 
 }  // namespace indicator_rows

@@ -1,22 +1,27 @@
 // Every built-in indicator over 1,000,000 bars: through its class (SetKData, then PrepareCache over
 // the whole series, which computes and caches every line of every bar) against a plain single-pass
 // loop that produces the same lines into arrays (MA, which keeps no lines, gives their range). Each row
-// prints the loop's time over the class's; before timing, a few bars of every loop are checked
-// against the class. The classes that read the series' bar columns (CKData::GetColumn) find them
+// prints the loop's time over the class's, medians of rounds that run every row's contenders in
+// turn (--rounds=N, 9 by default; --benchmark_filter=REGEX picks rows by "id/name"); before timing,
+// a few bars of every loop are checked against the class. The classes that read the series' bar columns (CKData::GetColumn) find them
 // read by the benchmark's earlier runs, as a chart's indicators after the first find them; their
 // rows say so and print a cold figure beside it, with the columns read inside each timed run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "indicator_rows.h"
-#include "ratio.h"
+#include "interleave.h"
 
 using namespace indicator_rows;
+using velmora_bench::Contender;
+using velmora_bench::Median;
 
 namespace {
 
@@ -63,45 +68,67 @@ bool SameLines(const CKData& k) {
     return same;
 }
 
-std::string ClassName(const Row& row) { return "class/" + std::to_string(row.id) + "/" + row.name; }
-std::string LoopName(const Row& row) { return "loop/" + std::to_string(row.id) + "/" + row.name; }
 }  // namespace
 
 int main(int argc, char** argv) {
     CKData& k = const_cast<CKData&>(Series());
     if (!SameLines(k)) return 1;
-    std::vector<velmora_bench::Pair> pairs;
+    // Rows whose "id/name" matches --benchmark_filter (all without it).
+    std::regex only(".*");
+    for (int a = 1; a < argc; ++a)
+        if (std::strncmp(argv[a], "--benchmark_filter=", 19) == 0) only = std::regex(argv[a] + 19);
+    const int rounds = velmora_bench::RoundsArgument(argc, argv, 9);
+    // Per row: the class, the plain loop, and for a class that reads the bar columns the class
+    // with the columns dropped before each run (timed with them read again).
+    enum { kClass, kLoop, kCold, kKinds };
+    struct Timed {
+        const Row* row;
+        Contender c[kKinds];
+    };
+    std::vector<Timed> timed;
     for (const Row& row : Table()) {
-        benchmark::RegisterBenchmark(ClassName(row).c_str(), [&row, &k](benchmark::State& state) {
-            std::function<void(CKData&)> run = row.byClass().run;
-            for (auto _ : state) run(k);
-        })->Unit(benchmark::kMillisecond)->MinTime(0.3);
-        benchmark::RegisterBenchmark(LoopName(row).c_str(), [&row, &k](benchmark::State& state) {
-            Out out;
-            for (auto _ : state) {
-                out.Reset();
-                row.byLoop(k.GetData(), out);
-                benchmark::DoNotOptimize(out.v[0].data());
-                benchmark::ClobberMemory();
-            }
-        })->Unit(benchmark::kMillisecond)->MinTime(0.3);
+        if (!std::regex_search(std::to_string(row.id) + "/" + row.name, only)) continue;
+        Timed t;
+        t.row = &row;
+        std::function<void(CKData&)> run = row.byClass().run;
+        t.c[kClass].run = [run, &k] { run(k); };
+        // As the label says: the columns read before, whatever the row before left them as.
+        if (ReadsColumns(row)) t.c[kClass].setup = [&k] { ReadColumns(k); };
+        t.c[kLoop].run = LoopRun(row, k.GetData());
+        if (ReadsColumns(row)) {
+            std::function<void(CKData&)> cold = row.byClass().run;
+            t.c[kCold].run = [cold, &k] {
+                DropColumns(k);
+                cold(k);
+            };
+        }
+        timed.push_back(std::move(t));
+    }
+    velmora_bench::RunRowsInTurn(timed, rounds);
+
+    std::printf("Each row: the median of %d rounds, each round running every row's class, plain loop (and cold\n"
+                "class) once in turn.\n", rounds);
+    int status = 0;
+    auto report = [&](const std::string& label, double ours, double loop, double goal) {
+        if (ours <= 0 || loop <= 0) return;
+        const double ratio = loop / ours;
+        std::printf("%s: ratio %.3f = plain-loop time / our time (1 = as fast, goal at least %.2f)%s\n", label.c_str(),
+                    ratio, goal, ratio >= goal ? "" : "  BELOW GOAL");
+        if (ratio < goal) status = 1;
+    };
+    for (const Timed& t : timed) {
+        const Row& row = *t.row;
+        const double ours = Median(t.c[kClass].times), loop = Median(t.c[kLoop].times);
+        std::printf("%d %s: class %.3f ms, plain loop %.3f ms\n", row.id, row.name, ours * 1000, loop * 1000);
         const std::string label = std::to_string(row.id) + " " + row.name + " over 1,000,000 bars (loop: " + row.loop + ")";
         if (!ReadsColumns(row)) {
-            pairs.push_back({ClassName(row), LoopName(row), label, 0.8});
+            report(label, ours, loop, 0.8);
             continue;
         }
-        pairs.push_back({ClassName(row), LoopName(row),
-                         label + "; ours finds the series' columns already read, as a chart's indicators after the first do", 0.8});
-        const std::string cold = "cold/" + std::to_string(row.id) + "/" + row.name;
-        benchmark::RegisterBenchmark(cold.c_str(), [&row, &k](benchmark::State& state) {
-            std::function<void(CKData&)> run = row.byClass().run;
-            for (auto _ : state) {
-                DropColumns(k);
-                run(k);
-            }
-        })->Unit(benchmark::kMillisecond)->MinTime(0.3);
-        pairs.push_back({cold, LoopName(row),
-                         label + "; COLD: the series' columns read from the records inside each timed run (shown, no goal)", 0.0});
+        report(label + "; ours finds the series' columns already read, as a chart's indicators after the first do", ours,
+               loop, 0.8);
+        report(label + "; COLD: the series' columns read from the records inside each timed run (shown, no goal)",
+               Median(t.c[kCold].times), loop, 0.0);
     }
-    return velmora_bench::RunAndReport(argc, argv, pairs);
+    return status;
 }

@@ -22,11 +22,14 @@
 
 #include "indicator_rows.h"
 #include "indicators.h"
+#include "interleave.h"
 #include "plain_lines.h"
 #include "ratio.h"
 #include "ta_libc.h"
 
 using namespace indicator_rows;
+using velmora_bench::Contender;
+using velmora_bench::Median;
 
 namespace {
 
@@ -546,25 +549,6 @@ std::string Differs(const PeerRow& pr, const Peer& p) {
     return "";
 }
 
-// One contender of a row: what it sets up untimed before each run, and the run that is timed.
-struct Contender {
-    std::function<void()> setup, run;
-    std::vector<double> times;
-};
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Every bar column read, as a chart's indicators after the first find them when nothing took the
-// bars for writing in between.
-void ReadColumns(const CKData& k) {
-    for (int f = 0; f < CKData::kBarFields; ++f) benchmark::DoNotOptimize(k.GetColumn(f));
-}
-
 // What the chart has done to the series before a pane's indicator runs: its default panes, VOLUME
 // and MACD, computed over the whole series (fresh objects, as a newly shown share's chart has).
 // Whatever columns they leave read or stale, the next indicator finds.
@@ -622,9 +606,7 @@ int main(int argc, char** argv) {
     }
     // Rounds of every contender in turn (ours after the chart's panes, ours with the columns read,
     // Tulip, TA-Lib, the plain loop), so that a busy machine weighs on all alike; the median of each.
-    int rounds = 15;
-    for (int a = 1; a < argc; ++a)
-        if (std::strncmp(argv[a], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[a] + 9));
+    const int rounds = velmora_bench::RoundsArgument(argc, argv, 15);
     enum { kChart, kRead, kTulip, kTalib, kLoop, kKinds };
     struct Timed {
         const Live* live;
@@ -665,25 +647,10 @@ int main(int argc, char** argv) {
                           },
                           {}};
         else
-            t.c[kLoop] = {nullptr, [out, bars, &row] {
-                              out->Reset();
-                              row.byLoop(bars, *out);
-                              benchmark::DoNotOptimize(out->v[0].data());
-                              benchmark::ClobberMemory();
-                          },
-                          {}};
+            t.c[kLoop].run = LoopRun(row, bars);
         timed.push_back(std::move(t));
     }
-    for (int round = -1; round < rounds; ++round)  // round -1 warms up, untimed
-        for (Timed& t : timed)
-            for (Contender& c : t.c) {
-                if (!c.run) continue;
-                if (c.setup) c.setup();
-                const auto t0 = std::chrono::steady_clock::now();
-                c.run();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (round >= 0) c.times.push_back(s);
-            }
+    velmora_bench::RunRowsInTurn(timed, rounds);
 
     std::printf("Their time over ours on 1,000,000 bars: the median of %d rounds, each round timing every\n"
                 "contender once in turn (below 1: they are faster).\n", rounds);
