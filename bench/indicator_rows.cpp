@@ -699,12 +699,14 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({53, "HSL", "a stock without a turnover (1 a bar) and the direct sums of its last 30 and 6 values",
-                 Cached<CHSL>(), [](const KDATA*, Out& o) {
+    r.push_back({53, "HSL", "a stock without a turnover (1 a bar, none where the volume is not finite) and the direct sums of its last 30 and 6 values",
+                 Cached<CHSL>(), [](const KDATA* b, Out& o) {
                      std::vector<double>& h = o.v[3];
                      const CStockInfo none;
                      for (int i = 0; i < kBars; ++i) {
-                         h[size_t(i)] = none.GetStockCode()[0] ? 0 : 1;
+                         // As the class: each bar's volume read, so that a bad one gives none.
+                         const double v = b[i].volume;
+                         h[size_t(i)] = none.GetStockCode()[0] ? 0 : 1 + (v - v);
                          double a = 0, c = 0;
                          if (i >= 29)
                              for (int t = i; t > i - 30; --t) a += h[size_t(t)];

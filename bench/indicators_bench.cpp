@@ -1,9 +1,9 @@
 // Every built-in indicator over 1,000,000 bars: through its class (SetKData, then PrepareCache over
 // the whole series, which computes and caches every line of every bar) against a plain single-pass
 // loop that produces the same lines into arrays (MA, which keeps no lines, gives their range). Each row
-// prints the loop's time over the class's, medians of rounds that run every row's contenders in
-// turn (--rounds=N, 9 by default; --benchmark_filter=REGEX picks rows by "id/name"); before timing,
-// a few bars of every loop are checked against the class. The classes that read the series' bar columns (CKData::GetColumn) find them
+// prints the loop's time over the class's, medians of rounds that run the row's contenders in turn
+// (--rounds=N, 9 by default; --benchmark_filter=REGEX picks rows by "id/name"); before timing, a
+// few bars of every loop are checked against the class. The classes that read the series' bar columns (CKData::GetColumn) find them
 // read by the benchmark's earlier runs, as a chart's indicators after the first find them; their
 // rows say so and print a cold figure beside it, with the columns read inside each timed run.
 #include <algorithm>
@@ -104,9 +104,11 @@ int main(int argc, char** argv) {
         }
         timed.push_back(std::move(t));
     }
-    velmora_bench::RunRowsInTurn(timed, rounds);
+    // A row's contenders in turn, row after row: each row's figures come from its own runs
+    // alternating, not from the caches another row's runs leave.
+    for (Timed& t : timed) velmora_bench::RunRounds({&t.c[kClass], &t.c[kLoop], &t.c[kCold]}, rounds);
 
-    std::printf("Each row: the median of %d rounds, each round running every row's class, plain loop (and cold\n"
+    std::printf("Each row: the median of %d rounds, each round running the row's class, plain loop (and cold\n"
                 "class) once in turn.\n", rounds);
     int status = 0;
     auto report = [&](const std::string& label, double ours, double loop, double goal) {
