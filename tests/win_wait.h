@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "wait.h"
 
@@ -87,6 +88,18 @@ inline HWND WaitForProcessWindow(const char* cls, const char* caption, int ms = 
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindProcessWindow(cls, caption, pid)) != nullptr; }, ms, 20);
     return found;
+}
+
+// Joins a thread of the test once done is set, answering the messages sent to this thread's
+// windows meanwhile: a driver reading a dialog's controls sends to them, and one sent just as the
+// dialog ended would wait for ever on a plain join.
+inline void JoinAnswering(std::thread& t, const std::atomic<bool>& done) {
+    while (!done.load()) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    t.join();
 }
 
 // A dialog object's window once it is shown (run modally on another thread).

@@ -220,8 +220,12 @@ protected:
     }
     // Runs the dialog modally over the host with a driver on another thread; the dialog's result.
     int RunDialog(RecordingDlg& dlg, const std::function<void(HWND)>& drive) {
-        std::atomic<bool> ended{false};
+        std::atomic<bool> ended{false}, driven{false};
         std::thread driver([&] {
+            struct Done {
+                std::atomic<bool>& d;
+                ~Done() { d = true; }
+            } done{driven};
             HWND h = nullptr;
             // A dialog may end before it is ever shown (a failing list): then there is nothing to drive.
             const bool shown =
@@ -243,7 +247,8 @@ protected:
         });
         int result = int(dlg.DoModal(host));
         ended = true;
-        driver.join();
+        // The drive may be reading the dialog's controls as it ends.
+        velmora_test::JoinAnswering(driver, driven);
         Pump();
         return result;
     }
