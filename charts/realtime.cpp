@@ -109,7 +109,7 @@ void CRealTime::SetDrawMode(int mode, int option, int reportKind) {
 }
 
 bool CRealTime::ListsTicks() const {
-    return m_nDrawMode == rtTickList || m_nReportKind == reportTicks || m_nReportKind == reportBook;
+    return m_nDrawMode == rtTickList || ReportListsTicks(m_nReportKind);
 }
 
 int CRealTime::SetStockCode(const char* code) {

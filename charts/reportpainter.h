@@ -25,6 +25,10 @@ enum ReportKind {
     reportIndexList = 17,
 };
 
+// Whether the column of the kind lists the share's ticks (the tick list and the book): only these
+// need the tick file read.
+inline bool ReportListsTicks(int kind) { return kind == reportTicks || kind == reportBook; }
+
 // The figures of the quote block, computed without drawing.
 struct QuoteFigures {
     double last = 0, prevClose = 0, open = 0, high = 0, low = 0, volume = 0, amount = 0;

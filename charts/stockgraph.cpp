@@ -155,7 +155,7 @@ int CStockGraph::LoadData(int reload) {
     m_stock.PrepareData(dataSignal, m_nPeriod, reload != 0);
     // The ticks feed only the column's tick list and book: with another column shown, a switch
     // reads no tick file, and none kept from before stays to be shown stale.
-    if (ColumnListsTicks(m_nReportKind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, reload != 0);
+    if (ReportListsTicks(m_nReportKind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, reload != 0);
     else m_stock.GetFenbiS().RemoveAll();
 
     const int count = m_stock.GetKData(m_nPeriod).GetSize();
@@ -168,11 +168,9 @@ int CStockGraph::LoadData(int reload) {
     return 1;
 }
 
-bool CStockGraph::ColumnListsTicks(int kind) { return kind == reportTicks || kind == reportBook; }
-
 void CStockGraph::SetReportKind(int kind) {
     m_nReportKind = kind;
-    if (m_bLoaded && ColumnListsTicks(kind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, false);
+    if (m_bLoaded && ReportListsTicks(kind)) m_stock.PrepareData(dataFenbiS, m_nPeriod, false);
 }
 
 void CStockGraph::BindIndicators() {

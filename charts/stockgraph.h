@@ -161,8 +161,6 @@ public:
     bool IsSplitterHover() const { return m_bSplitterHover; }
 
 private:
-    // Whether the column of this kind lists the share's ticks.
-    static bool ColumnListsTicks(int kind);
     struct PaneContext {
         charts::Canvas& c;
         const charts::ChartPalette& palette;
