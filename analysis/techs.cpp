@@ -796,17 +796,28 @@ bool CMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
 void CMACD::ChainBars(ema_chain::Pass& p, int i, int end, bool ranged) {
     const int from = i, known = m_nLastStored;
     const int cacheEnd = OpenLines(4) ? CacheEnd() : 0;
-    const KDATA* bars = m_pKData->GetData();
+    const CKData& k = *m_pKData;
+    // The source's column when it is to be had: the same doubles, read 8 bytes a bar instead of
+    // from 52-byte records.
+    const int mode = k.GetPriceMode();
+    const double* const column = m_nSource == sourceVolume ? ColumnFor(k, CKData::fieldVolume, i, end)
+                                 : mode != priceOpen && mode != priceAverage ? ColumnFor(k, CKData::fieldClose, i, end)
+                                                                               : nullptr;
+    const KDATA* bars = column ? nullptr : k.GetData();
     auto past = [this](int t, double es, double el, double dif, double dea) { TailStore(t, es, el, dif, dea); };
     const ema_chain::Out<decltype(past)> out{{m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]}, cacheEnd, past};
     auto cached = [&](int t) {
         return t <= known && t < cacheEnd && IsComputed(0, t) && IsComputed(1, t) && IsComputed(2, t) &&
                IsComputed(3, t);
     };
-    WithSource([&](const auto& price) {
+    auto pass = [&](const auto& price) {
         if (i > known && !ranged) i = ema_chain::Fresh<MacdMaths>(price, bars, Weights(), out, p, i, end);
         ema_chain::Walk<MacdMaths>(price, bars, Weights(), out, p, i, end, cached);
-    });
+    };
+    if (column)
+        pass([column](int t) { return column[t]; });
+    else
+        WithSource(pass);
     for (int l = 0; l < 4; ++l) MarkComputedFinite(l, from, std::min(end, cacheEnd - 1), p.broken);
 }
 

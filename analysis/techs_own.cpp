@@ -425,14 +425,16 @@ namespace {
 // four lines written two bars at a time; a source value that is not finite is passed over and
 // written into the four lines (no value there). v holds the lines of bar from - 1 and gets those
 // of the last bar that had a value. Returns whether a bar had none.
-// With Stop, line 5 (lines[4]) gets each bar's low x 0.95 in the same pass (no value, NaN, where
-// the MACD lines have none). Records: the source reads the bar records, asked for ahead here
-// (not when it reads a column).
-template <bool Stream, bool Stop, bool Records, class Source>
-bool StepMACDPass(const Source& sources, const KDATA* bars, const double* fNew, const double* fOld, int i, int last,
-                  double* const* lines, double* v) {
-    const Source source = sources;  // a local the stores cannot reach
-    const double n0 = fNew[0], o0 = fOld[0], n1 = fNew[1], o1 = fOld[1], n2 = fNew[2], o2 = fOld[2];
+// With Stop, line 5 (lines[4]) gets each bar's low (lows(t)) x 0.95 in the same pass (no value,
+// NaN, where the MACD lines have none). bars: the records the source or the lows read, asked for
+// ahead here; null when both read columns. A function of its own: inlined into the pass's many
+// instances, the averages were kept in memory between bars, at twice the time.
+template <bool Stream, bool Stop, class Source, class Lows>
+__attribute__((noinline)) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars, const MacdMaths::Weights& weights,
+                  int i, int last, double* const* lines, double* v) {
+    const Source source = sources;  // locals the stores cannot reach
+    const Lows low = lows;
+    const MacdMaths::Weights w = weights;
     double es = v[0], el = v[1], dif = v[2], dea = v[3];
     double* const l0 = lines[0];
     double* const l1 = lines[1];
@@ -448,13 +450,10 @@ bool StepMACDPass(const Source& sources, const KDATA* bars, const double* fNew, 
             bad = true;
             return;
         }
-        es = n0 * p + o0 * es;
-        el = n1 * p + o1 * el;
-        dea = o2 * dea + n2 * (es - el);
-        dif = es - el;
+        MacdMaths::Step(w, p, es, el, dif, dea);
         x[0] = es, x[1] = el, x[2] = dif, x[3] = dea;
         if (Stop) {
-            x[4] = bars[t].low * 0.95;
+            x[4] = low(t) * 0.95;
             stopBad |= !(x[4] - x[4] == 0);  // not finite
         }
     };
@@ -466,7 +465,7 @@ bool StepMACDPass(const Source& sources, const KDATA* bars, const double* fNew, 
     };
     if (Stream && !PairAligned(l0 + i) && i <= last) one(i++);
     for (; i + 1 <= last; i += 2) {
-        if (Records) __builtin_prefetch(bars + i + 16);
+        if (bars) __builtin_prefetch(bars + i + 16);
         bar(i, a);
         bar(i + 1, b);
         PutPair<Stream>(l0 + i, a[0], b[0]);
@@ -515,25 +514,30 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
     if (from <= end) {
         double* const lines[5] = {m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3], stop ? m_pCache[4] : nullptr};
         const CKData& k = *m_pKData;
-        // The prices from the series' close column when it is to be had (the stop line still
-        // reads the records).
-        const bool column = !stop && m_nSource == sourcePrice && k.GetPriceMode() != priceOpen &&
-                            k.GetPriceMode() != priceAverage && ColumnFor(k, CKData::fieldClose, from, end);
+        // The prices, and the lows of the stop line, from the series' columns when they are to be
+        // had: the same doubles as the records give.
+        const double* const closes = m_nSource == sourcePrice && k.GetPriceMode() != priceOpen &&
+                                             k.GetPriceMode() != priceAverage
+                                         ? ColumnFor(k, CKData::fieldClose, from, end)
+                                         : nullptr;
+        const double* const lowColumn = closes && stop ? ColumnFor(k, CKData::fieldLow, from, end) : nullptr;
+        const bool column = closes && (!stop || lowColumn);
         const KDATA* const bars = column ? nullptr : k.GetData();
-        auto pass = [&](const auto& source) {
-            if (column)
-                return StreamLines(lines, 4, from, end - from + 1)
-                           ? StepMACDPass<true, false, false>(source, bars, m_fNew, m_fOld, from, end, lines, v)
-                           : StepMACDPass<false, false, false>(source, bars, m_fNew, m_fOld, from, end, lines, v);
+        const MacdMaths::Weights w = Weights();
+        auto pass = [&](const auto& source, const auto& lows) {
             if (stop)
                 return StreamLines(lines, 5, from, end - from + 1)
-                           ? StepMACDPass<true, true, true>(source, bars, m_fNew, m_fOld, from, end, lines, v)
-                           : StepMACDPass<false, true, true>(source, bars, m_fNew, m_fOld, from, end, lines, v);
+                           ? StepMACDPass<true, true>(source, lows, bars, w, from, end, lines, v)
+                           : StepMACDPass<false, true>(source, lows, bars, w, from, end, lines, v);
             return StreamLines(lines, 4, from, end - from + 1)
-                       ? StepMACDPass<true, false, true>(source, bars, m_fNew, m_fOld, from, end, lines, v)
-                       : StepMACDPass<false, false, true>(source, bars, m_fNew, m_fOld, from, end, lines, v);
+                       ? StepMACDPass<true, false>(source, lows, bars, w, from, end, lines, v)
+                       : StepMACDPass<false, false>(source, lows, bars, w, from, end, lines, v);
         };
-        const bool broken = column ? WithPriceColumn(k, from, end, pass) : WithSource(pass);
+        const bool broken =
+            column ? pass([closes](int t) { return closes[t]; }, [lowColumn](int t) { return lowColumn[t]; })
+                   : WithSource([&](const auto& source) {
+                         return pass(source, [records](int t) { return double(records[t].low); });
+                     });
         for (int l = 0; l < (stop ? 5 : 4); ++l) MarkComputedFinite(l, from, end, broken);
         if (stop && stepped) *stepped = from;
     }

@@ -6,7 +6,8 @@
 //   M::TakeRange(c, d, i, ...)        the range bar i's lines add (lo, hi and their bars)
 // A source value that is not finite is passed over: the lines stay. The passes: the fresh pass
 // (nothing further cached, no range asked: two bars a step while both values are finite) and the
-// walk (cached bars read, the others stepped, with the range).
+// walk (cached bars read, the others stepped, with the range). bars are the records the source
+// reads, asked for ahead; null when it reads a column.
 #pragma once
 
 #include <algorithm>
@@ -60,7 +61,7 @@ int Pairs(const Source& source, const KDATA* bars, int i, int stored, const type
     double* const l2 = lines[2];
     double* const l3 = lines[3];
     for (; i + 1 <= stored; i += 2) {
-        CTechnique::PrefetchBar(bars, i);
+        if (bars) CTechnique::PrefetchBar(bars, i);
         const double p = source(i), q = source(i + 1);
         if (__builtin_expect(!(std::isfinite(p) && std::isfinite(q)), 0)) break;
         M::Step(w, p, a, b, c, d);
@@ -99,7 +100,7 @@ int Fresh(const Source& source, const KDATA* bars, const typename M::Weights w, 
         if (i <= stored) one(i++);  // a broken value, or the last bar
     }
     for (; i <= last; ++i) {
-        CTechnique::PrefetchBar(bars, i);
+        if (bars) CTechnique::PrefetchBar(bars, i);
         one(i);
     }
     p.broken = bad;
@@ -116,7 +117,7 @@ void Walk(const Source& source, const KDATA* bars, const typename M::Weights w, 
     double l = p.lo, h = p.hi;
     int lb = p.loBar, hb = p.hiBar;
     for (; i <= last; ++i) {
-        CTechnique::PrefetchBar(bars, i);
+        if (bars) CTechnique::PrefetchBar(bars, i);
         if (cached(i)) {
             a = o.lines[0][i], b = o.lines[1][i], c = o.lines[2][i], d = o.lines[3][i];
         } else {
