@@ -1,7 +1,8 @@
 // MA, BOLL, MACD, VOLUME and SAR over 1,000,000 bars through the indicator classes, once as a
 // whole-series computation and once as a chart pane of 1,000 visible bars filled by one range
-// request, each against the fastest plain loop that produces the same lines. BOLL and VOLUME read
-// the series' bar columns, which the earlier runs leave read: their cold rows read them in the run.
+// request, each against the fastest plain loop that produces the same lines from the bars' double
+// columns, made before timing. BOLL and VOLUME read the series' bar columns, which the earlier runs
+// leave read: their cold rows read them in the run.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -47,6 +48,12 @@ const CKData& Series() {
 
 CKData& MutableSeries() { return const_cast<CKData&>(Series()); }
 
+// What the plain loops read: the bars as double columns, as the classes hold them.
+const Columns& SeriesColumns() {
+    static const ColumnCopy columns(Series().GetData(), kBars);
+    return columns.view;
+}
+
 // Output lines of the plain loops, allocated once.
 struct Lines {
     std::vector<double> line[4];
@@ -64,7 +71,7 @@ Lines& Out() {
 // ---- benchmarks ----
 
 void BM_MA_Loop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     double lo, hi;
     for (auto _ : state) {
         PlainMA<false, true>(b, kBars, 5, 10, 20, Out(), &lo, &hi);
@@ -83,7 +90,7 @@ void BM_MA_Class(benchmark::State& state) {
 }
 
 void BM_VOLUME_Loop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     double top;
     for (auto _ : state) {
         PlainVolume<true>(b, kBars, 5, 10, Out(), &top);
@@ -111,7 +118,7 @@ void BM_VOLUME_Cold(benchmark::State& state) {
 }
 
 void BM_BOLL_Loop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     double lo, hi;
     for (auto _ : state) {
         PlainBOLL<true>(b, kBars, 20, 2.0, Out(), &lo, &hi);
@@ -129,7 +136,7 @@ void BM_BOLL_Cold(benchmark::State& state) {
 }
 
 void BM_MACD_Loop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     double lo, hi;
     for (auto _ : state) {
         PlainMACD<true>(b, kBars, 12, 26, 9, Out(), &lo, &hi);
@@ -146,7 +153,7 @@ void BM_MACD_Class(benchmark::State& state) {
 }
 
 void BM_SAR_Loop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     double lo, hi;
     for (auto _ : state) {
         PlainSAR<true>(b, kBars, 4, 0.02, 0.2, Out(), &lo, &hi);
@@ -223,7 +230,7 @@ void BM_MA_Pane(benchmark::State& state) {
     }
 }
 void BM_MA_PaneLoop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     Shifted lines = PaneLines();
     double lo, hi;
     for (auto _ : state) {
@@ -242,7 +249,7 @@ void BM_VOLUME_Pane(benchmark::State& state) {
     }
 }
 void BM_VOLUME_PaneLoop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     Shifted lines = PaneLines();
     double top;
     for (auto _ : state) {
@@ -260,7 +267,7 @@ void BM_BOLL_Pane(benchmark::State& state) {
     }
 }
 void BM_BOLL_PaneLoop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     Shifted lines = PaneLines();
     double lo, hi;
     for (auto _ : state) {
@@ -278,7 +285,7 @@ void BM_MACD_Pane(benchmark::State& state) {
     }
 }
 void BM_MACD_PaneLoop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     Shifted lines = PaneLines();
     double lo, hi;
     for (auto _ : state) {
@@ -296,7 +303,7 @@ void BM_SAR_Pane(benchmark::State& state) {
     }
 }
 void BM_SAR_PaneLoop(benchmark::State& state) {
-    const KDATA* b = Series().GetData();
+    const Columns& b = SeriesColumns();
     Shifted lines = PaneLines();
     double lo, hi;
     for (auto _ : state) {
@@ -324,6 +331,7 @@ BENCHMARK(BM_VOLUME_Cold)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // The series and the loops' output arrays are made before any timing, not in the first run.
     Series();
+    SeriesColumns();
     Out();
     const char* whole = "whole series";
     const char* pane = "pane of 1,000 visible bars filled by the range request";

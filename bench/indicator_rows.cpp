@@ -20,6 +20,11 @@ const CKData& Series() {
     return k;
 }
 
+const Columns& SeriesColumns() {
+    static const velmora_bench::ColumnCopy columns(Series().GetData(), kBars);
+    return columns.view;
+}
+
 namespace {
 
 // The simple average of the last m values of a line, bars without a value skipped: a running sum
@@ -39,7 +44,7 @@ struct Average {
     }
 };
 
-inline double P(const KDATA* b, int i) { return b[i].close; }
+inline double P(const Columns& b, int i) { return b[i].close; }
 
 // Bind, then compute and cache every bar; the object (and its cache buffers) lives as long as the
 // benchmark, as a chart's does.
@@ -56,11 +61,11 @@ ClassRun Cached() {
 }
 
 struct VolumeOf {
-    double operator()(const KDATA& k) const { return k.volume; }
+    double operator()(const ColumnBar& k) const { return k.volume; }
 };
 
 // MACD lines of the close with 5/nl/9 and the stop line 0.95 low, one pass.
-void SelfMacdLoop(const KDATA* b, int nl, bool stop, Out& o) {
+void SelfMacdLoop(const Columns& b, int nl, bool stop, Out& o) {
     const double n0 = 2.0 / 6, o0 = 4.0 / 6, n1 = 2.0 / (nl + 1), o1 = (nl - 1.0) / (nl + 1), n2 = 2.0 / 10, o2 = 8.0 / 10;
     double* l0 = o[0];
     double* l1 = o[1];
@@ -70,7 +75,6 @@ void SelfMacdLoop(const KDATA* b, int nl, bool stop, Out& o) {
     const int first = std::max(nl, 9) - 1;
     double es = b[0].close, el = es, dea = 0;
     for (int i = 0; i < kBars; ++i) {
-        __builtin_prefetch(b + i + 16);
         const double p = b[i].close;
         es = n0 * p + o0 * es;
         el = n1 * p + o1 * el;
@@ -81,7 +85,7 @@ void SelfMacdLoop(const KDATA* b, int nl, bool stop, Out& o) {
     }
 }
 
-void KdjLoop(const KDATA* b, int n, int m1, int m2, Out& o) {
+void KdjLoop(const Columns& b, int n, int m1, int m2, Out& o) {
     double k = 50, d = 50;
     for (int i = n - 1; i < kBars; ++i) {
         double h = b[i].high, l = b[i].low;
@@ -108,10 +112,10 @@ std::vector<Row> Rows() {
     std::vector<Row> r;
     // MA keeps no lines: its whole-series pass gives the range of its three lines.
     r.push_back({1, "MA", "three running sums of 5, 10 and 20 closes in one pass, the min and max of the three lines",
-                 Cached<CMA>(), [](const KDATA* b, Out& o) {
+                 Cached<CMA>(), [](const Columns& b, Out& o) {
                      velmora_bench::PlainMA<false, true>(b, kBars, 5, 10, 20, o, &o.lo, &o.hi);
                  }});
-    r.push_back({2, "BBI", "running sums of 3, 6, 12 and 24 closes", Cached<CBBI>(), [](const KDATA* b, Out& o) {
+    r.push_back({2, "BBI", "running sums of 3, 6, 12 and 24 closes", Cached<CBBI>(), [](const Columns& b, Out& o) {
                      const int d[4] = {3, 6, 12, 24};
                      double s[4] = {0, 0, 0, 0};
                      for (int i = 0; i < kBars; ++i) {
@@ -125,11 +129,11 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({3, "BOLL", "running sums of 20 closes' distance from the first close and of its square", Cached<CBOLL>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      double lo, hi;
                      velmora_bench::PlainBOLL<false>(b, kBars, 20, 2.0, o, &lo, &hi);
                  }});
-    r.push_back({4, "PV", "amount over volume scaled into the bar", Cached<CPV>(), [](const KDATA* b, Out& o) {
+    r.push_back({4, "PV", "amount over volume scaled into the bar", Cached<CPV>(), [](const Columns& b, Out& o) {
                      for (int i = 0; i < kBars; ++i) {
                          double p = double(b[i].amount) / b[i].volume;
                          int steps = 0;
@@ -139,7 +143,7 @@ std::vector<Row> Rows() {
                          o.Set(i, p);
                      }
                  }});
-    r.push_back({5, "SAR", "the SAR step rule bar after bar", Cached<CSAR>(), [](const KDATA* b, Out& o) {
+    r.push_back({5, "SAR", "the SAR step rule bar after bar", Cached<CSAR>(), [](const Columns& b, Out& o) {
                      bool have = false, rising = true, pending = false;
                      double a = 0.02, hh = 0, ll = 0, sar = 0;
                      for (int t = 3; t < kBars; ++t) {
@@ -175,7 +179,7 @@ std::vector<Row> Rows() {
                                   },
                                   nullptr};
                  },
-                 [](const KDATA* b, Out&) {
+                 [](const Columns& b, Out&) {
                      double lo = b[0].low, hi = b[0].high;
                      for (int i = 1; i < kBars; ++i) lo = std::min(lo, double(b[i].low)), hi = std::max(hi, double(b[i].high));
                      const double step = std::max(0.01, (hi - lo) / CCW::kMaxBuckets);
@@ -193,8 +197,8 @@ std::vector<Row> Rows() {
                      benchmark::DoNotOptimize(v.data());
                  }});
     r.push_back({8, "FXKP", "EMAs 5/62/9 from bar 0 and the stop line in one pass", Cached<CSelfTechnique1>(),
-                 [](const KDATA* b, Out& o) { SelfMacdLoop(b, 62, true, o); }});
-    r.push_back({9, "MACD", "EMAs 12/26/9 from bar 0 with precomputed weights", Cached<CMACD>(), [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) { SelfMacdLoop(b, 62, true, o); }});
+    r.push_back({9, "MACD", "EMAs 12/26/9 from bar 0 with precomputed weights", Cached<CMACD>(), [](const Columns& b, Out& o) {
                      double lo, hi;
                      velmora_bench::PlainMACD<false>(b, kBars, 12, 26, 9, o, &lo, &hi);
                  }});
@@ -209,10 +213,10 @@ std::vector<Row> Rows() {
                                   },
                                   nullptr};
                  },
-                 [](const KDATA* b, Out&) {
+                 [](const Columns& b, Out&) {
                      double x[6];
                      for (int i = 23; i < kBars; ++i) {
-                         float typ = (b[i].high + b[i].low + b[i].close) / 3, ln = b[i].low, hn = b[i].high, l2 = ln, h2 = hn;
+                         double typ = (b[i].high + b[i].low + b[i].close) / 3, ln = b[i].low, hn = b[i].high, l2 = ln, h2 = hn;
                          for (int t = i - 23; t <= i; ++t) {
                              if (t > i - 12) ln = std::min(ln, b[t].low), hn = std::max(hn, b[t].high);
                              l2 = std::min(l2, b[t].low), h2 = std::max(h2, b[t].high);
@@ -222,20 +226,20 @@ std::vector<Row> Rows() {
                          benchmark::DoNotOptimize(x);
                      }
                  }});
-    r.push_back({11, "PSY", "rising bars among the last 12", Cached<CPSY>(), [](const KDATA* b, Out& o) {
+    r.push_back({11, "PSY", "rising bars among the last 12", Cached<CPSY>(), [](const Columns& b, Out& o) {
                      for (int i = 12; i < kBars; ++i) {
                          int up = 0;
                          for (int t = i - 11; t <= i; ++t) up += P(b, t) > P(b, t - 1);
                          o.Set(i, up * 100.0 / 12);
                      }
                  }});
-    r.push_back({12, "VOLUME", "two running sums of 5 and 10 volumes in one pass", Cached<CVOLUME>(), [](const KDATA* b, Out& o) {
+    r.push_back({12, "VOLUME", "two running sums of 5 and 10 volumes in one pass", Cached<CVOLUME>(), [](const Columns& b, Out& o) {
                      double top;
                      velmora_bench::PlainVolume<false>(b, kBars, 5, 10, o, &top);
                  }});
     for (int neg = 1; neg >= 0; --neg)
         r.push_back({neg ? 13 : 14, neg ? "NVI" : "PVI", "the index and its EMA from bar 0",
-                     neg ? Cached<CNVI>() : Cached<CPVI>(), [neg](const KDATA* b, Out& o) {
+                     neg ? Cached<CNVI>() : Cached<CPVI>(), [neg](const Columns& b, Out& o) {
                          double a = 100, e = 100;
                          o.Set(0, a, e);
                          for (int i = 1; i < kBars; ++i) {
@@ -245,10 +249,10 @@ std::vector<Row> Rows() {
                              o.Set(i, a, e);
                          }
                      }});
-    r.push_back({15, "VR", "running sums of up, down and all volumes over 12", Cached<CVR>(), [](const KDATA* b, Out& o) {
+    r.push_back({15, "VR", "running sums of up, down and all volumes over 12", Cached<CVR>(), [](const Columns& b, Out& o) {
                      double s[3] = {0, 0, 0};
                      auto term = [b](int t, double* x) {
-                         const float p = b[t].close, q = b[t - 1].close;
+                         const double p = b[t].close, q = b[t - 1].close;
                          x[0] = p > q ? b[t].volume : 0, x[1] = p < q ? b[t].volume : 0, x[2] = b[t].volume;
                      };
                      for (int i = 1; i < kBars; ++i) {
@@ -262,14 +266,14 @@ std::vector<Row> Rows() {
                          if (i >= 12 && s[1] + s[2] / 2 >= 0.0001) o.Set(i, (s[0] + s[2] / 2) * 100 / (s[1] + s[2] / 2));
                      }
                  }});
-    r.push_back({16, "VROC", "volume change over 10 bars and a running 10-value sum", Cached<CVROC>(), [](const KDATA* b, Out& o) {
+    r.push_back({16, "VROC", "volume change over 10 bars and a running 10-value sum", Cached<CVROC>(), [](const Columns& b, Out& o) {
                      WithAverage([b](int i, double* x) {
                          if (i < 10 || !(b[i].volume > 0) || !(b[i - 10].volume > 0)) return false;
                          *x = (double(b[i].volume) - b[i - 10].volume) * 100 / b[i - 10].volume;
                          return true;
                      }, 10, o);
                  }});
-    r.push_back({17, "OBV", "the signed volume sum from bar 0", Cached<COBV>(), [](const KDATA* b, Out& o) {
+    r.push_back({17, "OBV", "the signed volume sum from bar 0", Cached<COBV>(), [](const Columns& b, Out& o) {
                      double s = b[0].volume;
                      o.Set(0, s);
                      for (int i = 1; i < kBars; ++i) {
@@ -278,7 +282,7 @@ std::vector<Row> Rows() {
                          o.Set(i, s);
                      }
                  }});
-    r.push_back({18, "MOBV", "OBV and the sums of its last 12 and 26 values", Cached<CMOBV>(), [](const KDATA* b, Out& o) {
+    r.push_back({18, "MOBV", "OBV and the sums of its last 12 and 26 values", Cached<CMOBV>(), [](const Columns& b, Out& o) {
                      std::vector<double>& obv = o.v[3];
                      double s = b[0].volume;
                      for (int i = 0; i < kBars; ++i) {
@@ -291,7 +295,7 @@ std::vector<Row> Rows() {
                          o.Set(i, s, a / 12, (a + c) / 26);
                      }
                  }});
-    r.push_back({19, "MFI", "money flows over each 10-bar window", Cached<CMFI>(), [](const KDATA* b, Out& o) {
+    r.push_back({19, "MFI", "money flows over each 10-bar window", Cached<CMFI>(), [](const Columns& b, Out& o) {
                      for (int i = 10; i < kBars; ++i) {
                          double pos = 0, neg = 0, before = (double(b[i - 10].high) + b[i - 10].low + b[i - 10].close) / 3;
                          for (int t = i - 9; t <= i; ++t) {
@@ -304,12 +308,12 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({20, "VMACD", "EMAs 12/26/9 of the volume from bar 0 with precomputed weights", Cached<CVMACD>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      double lo, hi;
                      velmora_bench::PlainMACD<false>(b, kBars, 12, 26, 9, o, &lo, &hi, VolumeOf());
                  }});
     r.push_back({21, "WVAD", "each bar's weighted volume once, each 24-bar window added", Cached<CWVAD>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      std::vector<double>& x = o.v[1];
                      for (int i = 0; i < kBars; ++i) {
                          const double range = double(b[i].high) - b[i].low;
@@ -321,7 +325,7 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({22, "EMV", "each bar's ease of movement once, each 14-bar window added, its 9-bar average", Cached<CEMV>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      double* const e = o[2];  // each bar's ease of movement
                      int dry = 0;             // the last bar without volume
                      WithAverage([b, e, &dry](int i, double* x) {
@@ -336,7 +340,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 9, o);
                  }});
-    r.push_back({23, "VRSI", "running up and down volume sums and counts over 10", Cached<CVRSI>(), [](const KDATA* b, Out& o) {
+    r.push_back({23, "VRSI", "running up and down volume sums and counts over 10", Cached<CVRSI>(), [](const Columns& b, Out& o) {
                      double s[4] = {0, 0, 0, 0};
                      auto term = [b](int t, double* x) {
                          const bool up = b[t - 1].close <= b[t].close;
@@ -355,7 +359,7 @@ std::vector<Row> Rows() {
                          o.Set(i, down < 0.0001 ? 100 : 100 - 100 / (up / down + 1));
                      }
                  }});
-    r.push_back({24, "NVRSI", "running rising and all volume sums over 10", Cached<CNVRSI>(), [](const KDATA* b, Out& o) {
+    r.push_back({24, "NVRSI", "running rising and all volume sums over 10", Cached<CNVRSI>(), [](const Columns& b, Out& o) {
                      double up = 0, all = 0;
                      for (int i = 1; i < kBars; ++i) {
                          up += b[i].volume > b[i - 1].volume ? b[i].volume : 0, all += b[i].volume;
@@ -363,11 +367,10 @@ std::vector<Row> Rows() {
                          if (i >= 10) o.Set(i, all < 0.0001 ? 50 : up * 100 / all);
                      }
                  }});
-    r.push_back({25, "AD", "a running sum of 8 bars' accumulation", Cached<CAD>(), [](const KDATA* b, Out& o) {
+    r.push_back({25, "AD", "a running sum of 8 bars' accumulation", Cached<CAD>(), [](const Columns& b, Out& o) {
                      double ring[8] = {0, 0, 0, 0, 0, 0, 0, 0}, s = 0;
                      double* line = o[0];
                      for (int i = 0; i < kBars; ++i) {
-                         __builtin_prefetch(b + i + 16);
                          const double h = b[i].high, l = b[i].low, c = b[i].close;
                          const double x = h - l > 0.0001 ? ((c - l) - (h - c)) * b[i].volume / (h - l) : 0;
                          s += x - ring[i & 7];
@@ -375,22 +378,22 @@ std::vector<Row> Rows() {
                          if (i >= 7) line[i] = s;
                      }
                  }});
-    r.push_back({26, "CI", "each bar's body over its range times its volume", Cached<CCI>(), [](const KDATA* b, Out& o) {
+    r.push_back({26, "CI", "each bar's body over its range times its volume", Cached<CCI>(), [](const Columns& b, Out& o) {
                      for (int i = 0; i < kBars; ++i) {
                          const double range = double(b[i].high) - b[i].low;
                          if (range >= 0.0001) o.Set(i, (double(b[i].close) - b[i].open) / range * b[i].volume);
                      }
                  }});
     r.push_back({27, "KDJ", "9-bar extremes and the K, D smoothing from bar 0", Cached<CKDJ>(),
-                 [](const KDATA* b, Out& o) { KdjLoop(b, 9, 3, 3, o); }});
-    r.push_back({28, "R", "20-bar extremes", Cached<CR>(), [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) { KdjLoop(b, 9, 3, 3, o); }});
+    r.push_back({28, "R", "20-bar extremes", Cached<CR>(), [](const Columns& b, Out& o) {
                      for (int i = 19; i < kBars; ++i) {
                          double h = b[i].high, l = b[i].low;
                          for (int t = i - 19; t < i; ++t) h = std::max(h, double(b[t].high)), l = std::min(l, double(b[t].low));
                          o.Set(i, h - l < 0.0001 ? 100 : (h - b[i].close) * 100 / (h - l));
                      }
                  }});
-    r.push_back({29, "RSI", "running rise and fall sums over 10 and 20", Cached<CRSI>(), [](const KDATA* b, Out& o) {
+    r.push_back({29, "RSI", "running rise and fall sums over 10 and 20", Cached<CRSI>(), [](const Columns& b, Out& o) {
                      const int d[2] = {10, 20};
                      for (int l = 0; l < 2; ++l) {
                          double u = 0, f = 0;
@@ -405,7 +408,7 @@ std::vector<Row> Rows() {
                          }
                      }
                  }});
-    r.push_back({30, "BIAS", "a running sum of 10 closes", Cached<CBIAS>(), [](const KDATA* b, Out& o) {
+    r.push_back({30, "BIAS", "a running sum of 10 closes", Cached<CBIAS>(), [](const Columns& b, Out& o) {
                      double s = 0;
                      for (int i = 0; i < kBars; ++i) {
                          s += P(b, i);
@@ -414,14 +417,14 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({31, "MTM", "close over the close 10 bars back and a running 10-value sum", Cached<CMTM>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      WithAverage([b](int i, double* x) {
                          if (i < 10 || !(P(b, i - 10) > 0)) return false;
                          *x = P(b, i) * 100 / P(b, i - 10);
                          return true;
                      }, 10, o);
                  }});
-    r.push_back({32, "DMI", "running DM and TR sums over 7 and the ADX from bar 0", Cached<CDMI>(), [](const KDATA* b, Out& o) {
+    r.push_back({32, "DMI", "running DM and TR sums over 7 and the ADX from bar 0", Cached<CDMI>(), [](const Columns& b, Out& o) {
                      const int n = 7;
                      double s[3] = {0, 0, 0}, adx = 0;
                      std::vector<double> past(size_t(n + 1), 0.0);
@@ -449,7 +452,7 @@ std::vector<Row> Rows() {
                          if (has && i >= 2 * n) o.Set(i, p, m, adx, (adx + past[size_t((i - n) % (n + 1))]) / 2);
                      }
                  }});
-    r.push_back({33, "ROC", "change over 10 bars and a running 10-value sum", Cached<CROC>(), [](const KDATA* b, Out& o) {
+    r.push_back({33, "ROC", "change over 10 bars and a running 10-value sum", Cached<CROC>(), [](const Columns& b, Out& o) {
                      WithAverage([b](int i, double* x) {
                          if (i < 10 || !(P(b, i) > 0) || !(P(b, i - 10) > 0)) return false;
                          *x = (P(b, i) - P(b, i - 10)) * 100 / P(b, i - 10);
@@ -457,7 +460,7 @@ std::vector<Row> Rows() {
                      }, 10, o);
                  }});
     r.push_back({34, "CCI", "a running typical-price sum, each window's mean deviation, a 10-bar average",
-                 Cached<CCCI>(), [](const KDATA* b, Out& o) {
+                 Cached<CCCI>(), [](const Columns& b, Out& o) {
                      double s = 0;
                      auto tp = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
                      WithAverage([&](int i, double* x) {
@@ -473,7 +476,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 10, o);
                  }});
-    r.push_back({35, "CV", "a running sum of 10 ranges", Cached<CCV>(), [](const KDATA* b, Out& o) {
+    r.push_back({35, "CV", "a running sum of 10 ranges", Cached<CCV>(), [](const Columns& b, Out& o) {
                      std::vector<double>& a = o.v[1];
                      double s = 0;
                      for (int i = 0; i < kBars; ++i) {
@@ -484,7 +487,7 @@ std::vector<Row> Rows() {
                              o.Set(i, (a[size_t(i)] - a[size_t(i - 9)]) * 100 / a[size_t(i - 9)]);
                      }
                  }});
-    r.push_back({36, "ARBR", "running sums of the four AR and BR terms over 26", Cached<CARBR>(), [](const KDATA* b, Out& o) {
+    r.push_back({36, "ARBR", "running sums of the four AR and BR terms over 26", Cached<CARBR>(), [](const Columns& b, Out& o) {
                      double s[4] = {0, 0, 0, 0};
                      auto term = [b](int t, double* x) {
                          const double h = b[t].high, l = b[t].low, op = b[t].open, c = b[t - 1].close;
@@ -502,7 +505,7 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({37, "CR", "running CR sums over 26 and the sums of its last 10/20/40/62 values", Cached<CCR>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      double s[2] = {0, 0};
                      std::vector<double>& cr = o.v[0];
                      auto term = [b](int t, double* x) {
@@ -528,7 +531,7 @@ std::vector<Row> Rows() {
                          o.Set(i, cr[size_t(i)], a[0], a[1], a[2], a[3]);
                      }
                  }});
-    r.push_back({38, "OSC", "a running sum of 10 closes and a 6-bar average", Cached<COSC>(), [](const KDATA* b, Out& o) {
+    r.push_back({38, "OSC", "a running sum of 10 closes and a 6-bar average", Cached<COSC>(), [](const Columns& b, Out& o) {
                      double s = 0;
                      WithAverage([&](int i, double* x) {
                          s += P(b, i);
@@ -538,7 +541,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({39, "UOS", "running sums of 7, 14 and 28 closes and a 6-bar average", Cached<CUOS>(), [](const KDATA* b, Out& o) {
+    r.push_back({39, "UOS", "running sums of 7, 14 and 28 closes and a 6-bar average", Cached<CUOS>(), [](const Columns& b, Out& o) {
                      double s[3] = {0, 0, 0};
                      const int d[3] = {7, 14, 28};
                      WithAverage([&](int i, double* x) {
@@ -553,7 +556,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({40, "MAOSC", "running sums of 6 and 12 closes and a 6-bar average", Cached<CMAOSC>(), [](const KDATA* b, Out& o) {
+    r.push_back({40, "MAOSC", "running sums of 6 and 12 closes and a 6-bar average", Cached<CMAOSC>(), [](const Columns& b, Out& o) {
                      double s6 = 0, s12 = 0;
                      WithAverage([&](int i, double* x) {
                          s6 += P(b, i), s12 += P(b, i);
@@ -564,14 +567,14 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({41, "36BIAS", "the last 3 and 6 closes", Cached<C36BIAS>(), [](const KDATA* b, Out& o) {
+    r.push_back({41, "36BIAS", "the last 3 and 6 closes", Cached<C36BIAS>(), [](const Columns& b, Out& o) {
                      for (int i = 5; i < kBars; ++i) {
                          const double three = P(b, i) + P(b, i - 1) + P(b, i - 2);
                          o.Set(i, three / 3 - (three + P(b, i - 3) + P(b, i - 4) + P(b, i - 5)) / 6);
                      }
                  }});
     r.push_back({42, "DPO", "a running sum of 20 closes ending 9 bars back and a 6-bar average", Cached<CDPO>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      double s = 0;
                      WithAverage([&](int i, double* x) {
                          if (i < 9) return false;
@@ -582,7 +585,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({43, "KST", "four weighted changes and a 6-bar average", Cached<CKST>(), [](const KDATA* b, Out& o) {
+    r.push_back({43, "KST", "four weighted changes and a 6-bar average", Cached<CKST>(), [](const Columns& b, Out& o) {
                      const int d[4] = {9, 12, 18, 24};
                      WithAverage([b, &d](int i, double* x) {
                          if (i < 24) return false;
@@ -592,7 +595,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({44, "REI", "running REI sums over 8", Cached<CREI>(), [](const KDATA* b, Out& o) {
+    r.push_back({44, "REI", "running REI sums over 8", Cached<CREI>(), [](const Columns& b, Out& o) {
                      double s[2] = {0, 0};
                      auto term = [b](int t, double* x) {
                          const double dh = double(b[t].high) - b[t - 2].high, dl = double(b[t].low) - b[t - 2].low;
@@ -610,7 +613,7 @@ std::vector<Row> Rows() {
                          if (i >= 15 && std::fabs(s[1]) >= 0.0001) o.Set(i, s[0] / s[1]);
                      }
                  }});
-    r.push_back({45, "DMKI", "running up and down sums over 13", Cached<CDMKI>(), [](const KDATA* b, Out& o) {
+    r.push_back({45, "DMKI", "running up and down sums over 13", Cached<CDMKI>(), [](const Columns& b, Out& o) {
                      double u = 0, d = 0;
                      for (int i = 1; i < kBars; ++i) {
                          u += AtLeastZero(double(b[i].high) - b[i - 1].high), d += AtLeastZero(double(b[i - 1].low) - b[i].low);
@@ -620,14 +623,14 @@ std::vector<Row> Rows() {
                          if (i >= 13 && std::fabs(u + d) >= 0.0001) o.Set(i, u / (u + d));
                      }
                  }});
-    r.push_back({46, "PCNT", "one-bar change and a 6-bar average", Cached<CPCNT>(), [](const KDATA* b, Out& o) {
+    r.push_back({46, "PCNT", "one-bar change and a 6-bar average", Cached<CPCNT>(), [](const Columns& b, Out& o) {
                      WithAverage([b](int i, double* x) {
                          if (i < 1) return false;
                          *x = (P(b, i) - P(b, i - 1)) * 100 / P(b, i - 1);
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({47, "HLC", "a running sum of 12 weighted prices and a 6-bar average", Cached<CHLC>(), [](const KDATA* b, Out& o) {
+    r.push_back({47, "HLC", "a running sum of 12 weighted prices and a 6-bar average", Cached<CHLC>(), [](const Columns& b, Out& o) {
                      double s = 0;
                      auto w = [b](int t) { return (double(b[t].high) + b[t].low + 2.0 * b[t].close) / 4; };
                      WithAverage([&](int i, double* x) {
@@ -638,13 +641,13 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({48, "CDP", "the previous bar's four levels", Cached<CCDP>(), [](const KDATA* b, Out& o) {
+    r.push_back({48, "CDP", "the previous bar's four levels", Cached<CCDP>(), [](const Columns& b, Out& o) {
                      for (int i = 1; i < kBars; ++i) {
                          const double h = b[i - 1].high, l = b[i - 1].low, c = b[i - 1].close, cdp = (h + l + 2 * c) / 4;
                          o.Set(i, cdp + (h - l), 2 * cdp - l, cdp - (h - l), 2 * cdp - h);
                      }
                  }});
-    r.push_back({49, "ASI", "the swing indexes of the last 6 counting bars", Cached<CASI>(), [](const KDATA* b, Out& o) {
+    r.push_back({49, "ASI", "the swing indexes of the last 6 counting bars", Cached<CASI>(), [](const Columns& b, Out& o) {
                      auto si = [b](int t, double* x) {
                          const double a = std::fabs(double(b[t].high) - b[t - 1].close), l = std::fabs(double(b[t].low) - b[t - 1].close);
                          const double c = std::fabs(double(b[t].high) - b[t - 1].low), d = std::fabs(double(b[t - 1].close) - b[t - 1].open);
@@ -662,7 +665,7 @@ std::vector<Row> Rows() {
                          if (got == 6) o.Set(i, s);
                      }
                  }});
-    r.push_back({50, "ATR", "a running sum of 14 true ranges", Cached<CATR>(), [](const KDATA* b, Out& o) {
+    r.push_back({50, "ATR", "a running sum of 14 true ranges", Cached<CATR>(), [](const Columns& b, Out& o) {
                      double s = 0;
                      auto tr = [b](int t) {
                          const double h = b[t].high, l = b[t].low, c = b[t - 1].close;
@@ -674,7 +677,7 @@ std::vector<Row> Rows() {
                          if (i >= 14) o.Set(i, s / 14);
                      }
                  }});
-    r.push_back({51, "CYO", "four weighted close ratios and a 6-bar average", Cached<CCYO>(), [](const KDATA* b, Out& o) {
+    r.push_back({51, "CYO", "four weighted close ratios and a 6-bar average", Cached<CCYO>(), [](const Columns& b, Out& o) {
                      const int d[4] = {9, 12, 18, 24};
                      WithAverage([b, &d](int i, double* x) {
                          if (i < 24) return false;
@@ -684,7 +687,7 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({52, "DCYO", "the last 6 CYO values and a 6-bar average", Cached<CDCYO>(), [](const KDATA* b, Out& o) {
+    r.push_back({52, "DCYO", "the last 6 CYO values and a 6-bar average", Cached<CDCYO>(), [](const Columns& b, Out& o) {
                      const int d[4] = {9, 12, 18, 24};
                      auto cyo = [b, &d](int i) {
                          double s = 0;
@@ -700,7 +703,7 @@ std::vector<Row> Rows() {
                      }, 6, o);
                  }});
     r.push_back({53, "HSL", "a stock without a turnover (1 a bar, none where the volume is not finite) and the direct sums of its last 30 and 6 values",
-                 Cached<CHSL>(), [](const KDATA* b, Out& o) {
+                 Cached<CHSL>(), [](const Columns& b, Out& o) {
                      std::vector<double>& h = o.v[3];
                      const CStockInfo none;
                      for (int i = 0; i < kBars; ++i) {
@@ -716,7 +719,7 @@ std::vector<Row> Rows() {
                      }
                  }});
     r.push_back({54, "DPER", "a running 24-close sum, 30 comparisons per bar and a 6-bar average", Cached<CDPER>(),
-                 [](const KDATA* b, Out& o) {
+                 [](const Columns& b, Out& o) {
                      std::vector<double>& d = o.v[2];
                      double s = 0;
                      for (int j = 1; j < kBars; ++j) {
@@ -738,10 +741,10 @@ std::vector<Row> Rows() {
         ClassRun byClass =
             s == 0 ? Cached<CSelfTechnique2>() : s == 1 ? Cached<CSelfTechnique3>() : Cached<CSelfTechnique4>();
         r.push_back({self[s][0], s == 0 ? "JPBD" : s == 1 ? "DKNL" : "JPTD", "EMAs 5/N/9 from bar 0 with precomputed weights", byClass,
-                     [nl](const KDATA* b, Out& o) { SelfMacdLoop(b, nl, false, o); }});
+                     [nl](const Columns& b, Out& o) { SelfMacdLoop(b, nl, false, o); }});
     }
     r.push_back({58, "HDLY", "9-bar extremes and the K, D smoothing from bar 0", Cached<CSelfTechnique5>(),
-                 [](const KDATA* b, Out& o) { KdjLoop(b, 9, 3, 3, o); }});
+                 [](const Columns& b, Out& o) { KdjLoop(b, 9, 3, 3, o); }});
     return r;
 }
 
@@ -754,7 +757,7 @@ std::vector<Row>& Table() {
 
 // The rows whose class reads the series' columns on a whole-series pass.
 bool ReadsColumns(const Row& row) {
-    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD"})
+    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD", "MACD", "VMACD", "FXKP"})
         if (std::strcmp(row.name, name) == 0) return true;
     return false;
 }
@@ -763,9 +766,9 @@ bool ReadsColumns(const Row& row) {
 // reads the columns from the records again.
 void DropColumns(CKData& k) { benchmark::DoNotOptimize(k.GetData()); }
 
-std::function<void()> LoopRun(const Row& row, const KDATA* bars) {
+std::function<void()> LoopRun(const Row& row, const Columns& bars) {
     std::shared_ptr<Out> out(new Out);
-    return [out, &row, bars] {
+    return [out, &row, &bars] {
         out->Reset();
         row.byLoop(bars, *out);
         benchmark::DoNotOptimize(out->v[0].data());

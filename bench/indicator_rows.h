@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "analysis/techset.h"
+#include "plain_lines.h"
 
 namespace indicator_rows {
 
 constexpr int kBars = 1000000;
 
+using velmora_bench::ColumnBar;
+using velmora_bench::Columns;
+
 // The random walk every row runs on, made once.
 const CKData& Series();
+// Its bars as double columns, made once: what the plain loops read.
+const Columns& SeriesColumns();
 
 // The lines a plain loop writes, as the class's cache holds them.
 struct Out {
@@ -50,7 +56,7 @@ struct Row {
     const char* name;
     const char* loop;  // what the plain loop does
     ClassRun byClass;
-    std::function<void(const KDATA*, Out&)> byLoop;
+    std::function<void(const Columns&, Out&)> byLoop;
 };
 
 // Every row, made once.
@@ -62,8 +68,8 @@ bool ReadsColumns(const Row& row);
 // Makes the series' columns stale: the non-const accessor counts as a change, so the next pass
 // reads the columns from the records again.
 void DropColumns(CKData& k);
-// The row's plain loop over bars into arrays of its own, as a timed run.
-std::function<void()> LoopRun(const Row& row, const KDATA* bars);
+// The row's plain loop over the double columns into arrays of its own, as a timed run.
+std::function<void()> LoopRun(const Row& row, const Columns& bars);
 
 // Every bar column read, as a chart's indicators after the first find them when nothing took the
 // bars for writing in between.

@@ -34,7 +34,7 @@ bool SameLines(const CKData& k) {
         if (!c.tech) continue;
         c.run(const_cast<CKData&>(k));
         std::unique_ptr<Out> out(new Out);
-        row.byLoop(k.GetData(), *out);
+        row.byLoop(SeriesColumns(), *out);
         int compared = 0;
         if (CMA* ma = dynamic_cast<CMA*>(c.tech.get())) {
             double lo, hi;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         t.c[kClass].run = [run, &k] { run(k); };
         // As the label says: the columns read before, whatever the row before left them as.
         if (ReadsColumns(row)) t.c[kClass].setup = [&k] { ReadColumns(k); };
-        t.c[kLoop].run = LoopRun(row, k.GetData());
+        t.c[kLoop].run = LoopRun(row, SeriesColumns());
         if (ReadsColumns(row)) {
             std::function<void(CKData&)> cold = row.byClass().run;
             t.c[kCold].run = [cold, &k] {

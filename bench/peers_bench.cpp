@@ -637,9 +637,9 @@ int main(int argc, char** argv) {
                                  {}};
         }
         std::shared_ptr<Out> out(new Out);
-        const KDATA* bars = Series().GetData();
+        const velmora_bench::Columns& bars = SeriesColumns();
         if (isMA)
-            t.c[kLoop] = {nullptr, [out, bars] {
+            t.c[kLoop] = {nullptr, [out, &bars] {
                               double lo, hi;
                               velmora_bench::PlainMA<true, false>(bars, kBars, 5, 10, 20, *out, &lo, &hi);
                               benchmark::DoNotOptimize(out->v[0].data());

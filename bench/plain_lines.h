@@ -1,11 +1,13 @@
 // The fastest plain loops over a series of bars that the benchmarks measure indicators against:
 // one pass reading 16 bars ahead, running sums for windows, lines into preallocated arrays and no
-// allocation or checks per bar. Lines is anything whose [k] gives line k's array.
+// allocation or checks per bar. Bars is the records (a KDATA pointer) or the double columns a
+// chart's indicators read (Columns); Lines is anything whose [k] gives line k's array.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +17,44 @@ namespace velmora_bench {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// One bar as a loop over double columns reads it.
+struct ColumnBar {
+    double open, high, low, close, volume, amount;
+};
+
+// A series as one double column per bar field, made before timing. b[i] reads bar i's fields;
+// inlined, the compiler keeps only the loads a loop uses.
+struct Columns {
+    const double *open, *high, *low, *close, *volume, *amount;
+    ColumnBar operator[](int i) const { return {open[i], high[i], low[i], close[i], volume[i], amount[i]}; }
+    Columns operator+(int n) const { return {open + n, high + n, low + n, close + n, volume + n, amount + n}; }
+    Columns operator-(int n) const { return *this + -n; }
+};
+
+// A series' records copied into double columns once, before timing, as the chart's indicators
+// hold them (CKData::GetColumn).
+struct ColumnCopy {
+    std::vector<double> f[6];
+    Columns view;
+    ColumnCopy(const KDATA* b, int bars) {
+        for (auto& c : f) c.resize(size_t(bars));
+        for (int i = 0; i < bars; ++i) {
+            const double v[6] = {b[i].open, b[i].high, b[i].low, b[i].close, b[i].volume, b[i].amount};
+            for (int k = 0; k < 6; ++k) f[k][size_t(i)] = v[k];
+        }
+        view = {f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(), f[5].data()};
+    }
+};
+
+// Records 52 bytes apart are asked for ahead, as the processor's own look-ahead does not keep that
+// stride busy; columns read one after another need no help.
+inline void Ahead(const KDATA* b, int i) { __builtin_prefetch(b + i); }
+inline void Ahead(const Columns&, int) {}
+
 
 // Three simple averages: running sums, one pass; kStore writes the lines, kRange takes min and max.
-template <bool kStore, bool kRange, class Lines>
-void PlainMA(const KDATA* b, int bars, int n0, int n1, int n2, Lines& out, double* lo, double* hi) {
+template <bool kStore, bool kRange, class Lines, class Bars>
+void PlainMA(Bars b, int bars, int n0, int n1, int n2, Lines& out, double* lo, double* hi) {
     double* o0 = out[0];
     double* o1 = out[1];
     double* o2 = out[2];
@@ -40,7 +76,7 @@ void PlainMA(const KDATA* b, int bars, int n0, int n1, int n2, Lines& out, doubl
         if (i + 1 >= n2) take(i, n2, s2, o2);
     }
     for (int i = top; i < bars; ++i) {
-        __builtin_prefetch(b + i + 16);
+        Ahead(b, i + 16);
         const double x = b[i].close;
         s0 += x - double(b[i - n0].close);
         s1 += x - double(b[i - n1].close);
@@ -53,8 +89,8 @@ void PlainMA(const KDATA* b, int bars, int n0, int n1, int n2, Lines& out, doubl
 }
 
 // Two volume averages: running sums, one pass, both lines written; kRange also the largest volume.
-template <bool kRange, class Lines>
-void PlainVolume(const KDATA* b, int bars, int n0, int n1, Lines& out, double* top) {
+template <bool kRange, class Lines, class Bars>
+void PlainVolume(Bars b, int bars, int n0, int n1, Lines& out, double* top) {
     double* o0 = out[0];
     double* o1 = out[1];
     double s0 = 0, s1 = 0, t = 0;
@@ -69,7 +105,7 @@ void PlainVolume(const KDATA* b, int bars, int n0, int n1, Lines& out, double* t
         if (i + 1 >= n1) o1[i] = s1 / n1;
     }
     for (int i = first; i < bars; ++i) {
-        __builtin_prefetch(b + i + 16);
+        Ahead(b, i + 16);
         const double x = b[i].volume;
         if (kRange) t = std::max(t, x);
         s0 += x - double(b[i - n0].volume);
@@ -81,8 +117,8 @@ void PlainVolume(const KDATA* b, int bars, int n0, int n1, Lines& out, double* t
 }
 
 // BOLL: running sums of the distance from the first price and of its square, one pass, three lines.
-template <bool kRange, class Lines>
-void PlainBOLL(const KDATA* b, int bars, int n, double width, Lines& out, double* lo, double* hi) {
+template <bool kRange, class Lines, class Bars>
+void PlainBOLL(Bars b, int bars, int n, double width, Lines& out, double* lo, double* hi) {
     double* mid = out[0];
     double* up = out[1];
     double* down = out[2];
@@ -105,7 +141,7 @@ void PlainBOLL(const KDATA* b, int bars, int n, double width, Lines& out, double
     }
     take(n - 1);
     for (int i = n; i < bars; ++i) {
-        __builtin_prefetch(b + i + 16);
+        Ahead(b, i + 16);
         const double in = b[i].close - origin, leave = b[i - n].close - origin;
         s1 += in - leave;
         s2 += in * in - leave * leave;
@@ -118,12 +154,13 @@ void PlainBOLL(const KDATA* b, int bars, int n, double width, Lines& out, double
 
 // MACD: the three exponential averages run from bar 0, one pass, four lines from the first full bar.
 struct CloseOf {
-    double operator()(const KDATA& k) const { return k.close; }
+    template <class Bar>
+    double operator()(const Bar& k) const { return k.close; }
 };
 
 // MACD of price (the close unless told otherwise).
-template <bool kRange, class Lines, class Price = CloseOf>
-void PlainMACD(const KDATA* b, int bars, int ns, int nl, int ng, Lines& out, double* lo, double* hi,
+template <bool kRange, class Lines, class Price = CloseOf, class Bars>
+void PlainMACD(Bars b, int bars, int ns, int nl, int ng, Lines& out, double* lo, double* hi,
                Price price = Price()) {
     const double n0 = 2.0 / (ns + 1), o0 = (ns - 1.0) / (ns + 1);
     const double n1 = 2.0 / (nl + 1), o1 = (nl - 1.0) / (nl + 1);
@@ -132,7 +169,7 @@ void PlainMACD(const KDATA* b, int bars, int ns, int nl, int ng, Lines& out, dou
     double es = price(b[0]), el = es, dea = 0, l = kInf, h = -kInf;
     int lb = -1, hb = -1;
     for (int i = 0; i < bars; ++i) {
-        __builtin_prefetch(b + i + 16);
+        Ahead(b, i + 16);
         const double p = price(b[i]);
         es = n0 * p + o0 * es;
         el = n1 * p + o1 * el;
@@ -153,13 +190,13 @@ void PlainMACD(const KDATA* b, int bars, int ns, int nl, int ng, Lines& out, dou
 }
 
 // SAR: the step rule with a restart at the n-bar extreme after each reversal, one pass, one line.
-template <bool kRange, class Lines>
-void PlainSAR(const KDATA* b, int bars, int n, double step, double maximum, Lines& out, double* lo, double* hi) {
+template <bool kRange, class Lines, class Bars>
+void PlainSAR(Bars b, int bars, int n, double step, double maximum, Lines& out, double* lo, double* hi) {
     double* o = out[0];
     bool rising = true, pending = true, started = false;
     double a = step, highest = 0, lowest = 0, sar = 0, l = kInf, h = -kInf;
     for (int t = n - 1; t < bars; ++t) {
-        __builtin_prefetch(b + t + 16);
+        Ahead(b, t + 16);
         if (started && !pending) {
             const double hp = b[t - 1].high, lp = b[t - 1].low;
             if (rising) {
