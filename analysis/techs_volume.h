@@ -345,6 +345,7 @@ public:
 // NVRSI's maths: the volume of the bars whose volume rose, in percent of all the window's volume.
 struct NvrsiMaths {
     enum { kDays = 0, kBack = 1, kTerms = 2, kPrice = 0, kFreshAtWhole = 0 };
+    static constexpr int kFields[] = {CKData::fieldVolume};
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price&, int t, double* x) {
         const double volume = b.Volume(t), before = b.Volume(t - 1);

@@ -381,9 +381,10 @@ protected:
     // bar after bar, each bar's terms computed once (term(t, x) sets x[0..K-1]) and kept in a ring
     // until they leave the window. value(i, s, &v) gives the line from the sums; a bar without
     // one gets NaN. Returns whether any bar got NaN; w is left where Sums would leave it.
+    // records: the terms read the bar records, which are asked for ahead (not when they read columns).
     template <int K, class Term, class Value>
     bool SumsKernel(WindowSums<K>& w, int n, int back, int first, int last, double* line, const Term& term,
-                    const Value& value) {
+                    const Value& value, bool records = true) {
         const double none = std::numeric_limits<double>::quiet_NaN();
         const int whole = std::max(first, n + back - 1);  // the first bar with a whole window
         for (int i = first; i <= std::min(last, whole - 1); ++i) line[i] = none;
@@ -428,9 +429,9 @@ protected:
             at = i;
             len = n;
         };
-        const KDATA* const bars = m_pKData->GetData();
+        const KDATA* const bars = records ? m_pKData->GetData() : nullptr;
         for (int i = first; i <= last; ++i) {
-            PrefetchBar(bars, i);
+            if (bars) PrefetchBar(bars, i);
             if (++in == m) in = 0;
             const int out = in + 1 == m ? 0 : in + 1;  // bar i - n
             double* const x = ring + size_t(in) * K;

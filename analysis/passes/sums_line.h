@@ -8,6 +8,8 @@
 //                             (passes/bars.h), price(t) the price of bar t by the price mode
 //   M::Value(s, v)            the line from the window's sums s; false for no value
 //   M::kPrice                 1 when Term reads price (else it is given none)
+//   M::kFields                (optional) the bar fields Term reads, the price not among them:
+//                             the fresh pass then reads their columns when they are to be had
 //   M::kFreshAtWhole          1: the fresh pass starts at the first bar with a whole window
 //                             (the bars before it are left to the range pass), 0: at the start
 // The passes: the one-bar Line (running window sums), the range pass behind GetRange (Line bar
@@ -18,10 +20,17 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/column_sums.h"
 #include "analysis/passes/lines.h"
+
+// Whether maths M name the bar fields their terms read (M::kFields, the price not among them).
+template <class M, class = void>
+struct HasTermFields : std::false_type {};
+template <class M>
+struct HasTermFields<M, std::void_t<decltype(M::kFields)>> : std::true_type {};
 
 template <class M, class Base = CLine1>
 class CSumsLine : public Base {
@@ -35,12 +44,20 @@ public:
                             maxBar, &fresh, [&](int first, int last, double* const* lines) {
                                 bool broken = false;
                                 if (ColumnPass(first, last, lines[0], &broken)) return broken;
-                                auto kernel = [&](const auto& price) {
-                                    const RecordBars b{this->m_pKData->GetData()};
+                                auto with = [&](const auto& b, const auto& price, bool records) {
                                     return this->SumsKernel(
                                         m_sums, n, M::kBack, first, last, lines[0],
                                         [b, price](int t, double* x) { M::Term(b, price, t, x); },
-                                        [](int, const double* s, double* v) { return M::Value(s, v); });
+                                        [](int, const double* s, double* v) { return M::Value(s, v); }, records);
+                                };
+                                if constexpr (HasTermFields<M>::value) {
+                                    const double* closes = nullptr;
+                                    ColumnBars c;
+                                    if (TermColumns(first - n - M::kBack, last, &c, &closes))
+                                        return with(c, [closes](int t) { return closes[t]; }, false);
+                                }
+                                auto kernel = [&](const auto& price) {
+                                    return with(RecordBars{this->m_pKData->GetData()}, price, true);
                                 };
                                 // One kernel only: a second, for a price its terms do not read,
                                 // would leave the first too large to inline its steps.
@@ -83,6 +100,21 @@ protected:
         }
 #endif
         return false;
+    }
+
+    // The columns of the fields M's terms read, and of the closes when they read the price (by
+    // the close price mode only), for a pass over bars first..last: the same doubles as the
+    // records give, a few of each record's 52 bytes read. False when one is not to be had.
+    bool TermColumns(int first, int last, ColumnBars* c, const double** closes) const {
+        const CKData& k = *this->m_pKData;
+        first = std::max(0, first);
+        if (M::kPrice) {
+            const int mode = k.GetPriceMode();
+            if (mode == priceOpen || mode == priceAverage ||
+                !(*closes = this->ColumnFor(k, CKData::fieldClose, first, last)))
+                return false;
+        }
+        return this->ColumnsFor(k, M::kFields, first, last, c);
     }
 
     WindowSums<M::kTerms> m_sums;
