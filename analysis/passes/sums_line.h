@@ -8,8 +8,8 @@
 //                             (passes/bars.h), price(t) the price of bar t by the price mode
 //   M::Value(s, v)            the line from the window's sums s; false for no value
 //   M::kPrice                 1 when Term reads price (else it is given none)
-//   M::kFields                (optional) the bar fields Term reads, the price not among them:
-//                             the fresh pass then reads their columns when they are to be had
+//   M::kFields                (optional, for terms that read no price) the bar fields Term
+//                             reads: the fresh pass then reads their columns when they are to be had
 //   M::kFreshAtWhole          1: the fresh pass starts at the first bar with a whole window
 //                             (the bars before it are left to the range pass), 0: at the start
 // The passes: the one-bar Line (running window sums), the range pass behind GetRange (Line bar
@@ -51,10 +51,10 @@ public:
                                         [](int, const double* s, double* v) { return M::Value(s, v); }, records);
                                 };
                                 if constexpr (HasTermFields<M>::value) {
-                                    const double* closes = nullptr;
+                                    static_assert(!M::kPrice, "the price is read from the records");
                                     ColumnBars c;
-                                    if (TermColumns(first - n - M::kBack, last, &c, &closes))
-                                        return with(c, [closes](int t) { return closes[t]; }, false);
+                                    if (TermColumns(first - n - M::kBack, last, &c))
+                                        return with(c, [](int) { return 0.0; }, false);
                                 }
                                 auto kernel = [&](const auto& price) {
                                     return with(RecordBars{this->m_pKData->GetData()}, price, true);
@@ -102,19 +102,10 @@ protected:
         return false;
     }
 
-    // The columns of the fields M's terms read, and of the closes when they read the price (by
-    // the close price mode only), for a pass over bars first..last: the same doubles as the
-    // records give, a few of each record's 52 bytes read. False when one is not to be had.
-    bool TermColumns(int first, int last, ColumnBars* c, const double** closes) const {
-        const CKData& k = *this->m_pKData;
-        first = std::max(0, first);
-        if (M::kPrice) {
-            const int mode = k.GetPriceMode();
-            if (mode == priceOpen || mode == priceAverage ||
-                !(*closes = this->ColumnFor(k, CKData::fieldClose, first, last)))
-                return false;
-        }
-        return this->ColumnsFor(k, M::kFields, first, last, c);
+    // The columns of the fields M's terms read, for a pass over bars first..last: the same doubles
+    // as the records give, a few of each record's 52 bytes read. False when one is not to be had.
+    bool TermColumns(int first, int last, ColumnBars* c) const {
+        return this->ColumnsFor(*this->m_pKData, M::kFields, std::max(0, first), last, c);
     }
 
     WindowSums<M::kTerms> m_sums;
