@@ -212,6 +212,17 @@ protected:
         return WithPrices(k, f);
     }
 
+    // As WithPriceColumn, f(price, records) also given the records to ask for ahead: null when
+    // the prices come from the close column.
+    template <typename F>
+    static auto WithPriceSource(const CKData& k, int first, int last, F&& f) {
+        const int mode = k.GetPriceMode();
+        if (mode != priceOpen && mode != priceAverage)
+            if (const double* c = ColumnFor(k, CKData::fieldClose, first, last))
+                return f([c](int t) { return c[t]; }, static_cast<const KDATA*>(nullptr));
+        return WithPrices(k, [&](const auto& price) { return f(price, k.GetData()); });
+    }
+
     // ---- cache access for the computing classes ----
     // The value and flag arrays of a line, allocated on first use; false when memory could not be had.
     bool UseLine(int k);

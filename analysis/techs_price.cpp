@@ -149,7 +149,8 @@ bool C36BIAS::Line(int i, double* v) {
 namespace {
 // As CTechnique::PrefetchBar, for the passes outside the classes.
 inline void Ahead(const KDATA* bars, int i) {
-    __builtin_prefetch(
+    if (bars)
+        __builtin_prefetch(
         reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(bars) + (uintptr_t(i) + 16) * sizeof(KDATA)));
 }
 
@@ -200,9 +201,8 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
 // written by Bias36Pass.
 bool C36BIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     if (!m_pKData) return RangePass(1, start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
-    return WithPrices(*m_pKData, [&](const auto& price) {
+    return WithPriceSource(*m_pKData, std::max(0, start - 5), end, [&](const auto& price, const KDATA* bars) {
         bool any = false;
-        const KDATA* const bars = m_pKData->GetData();
         // Bars before 5 have no value: a pass from bar 5 on leaves them uncomputed.
         if (FreshPass(1, std::max(start, 5), end, min, max, minBar, maxBar, &any, [&](int first, int last, double* const* lines) {
                 return StreamLines(lines, 1, first, last - first + 1)
