@@ -235,8 +235,12 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     if (!m_pKData) return LineMAPass(start, end, min, max, minBar, maxBar, [](int, double*) { return false; });
     EnsureParameters();
     const int n = m_ints[kDays], m = MaDays();
-    const KDATA* b = m_pKData->GetData();
+    const CKData& k = *m_pKData;
+    const KDATA* b = k.GetData();
     auto weighted = [b](int t) { return HlcMaths::Term(RecordBars{b}, t); };
+    // A block's terms from the columns when they are to be had: the same doubles.
+    ColumnBars c;
+    const bool columns = ColumnsFor(k, HlcMaths::kFields, std::max(0, start - n - m), std::min(end, k.GetSize() - 1), &c);
     // The weighted prices of the n - 1 bars before the block, then the block's.
     std::vector<double> terms(size_t(n - 1) + kLineBlock);
     int next = -1;  // the bar after the last block
@@ -245,10 +249,13 @@ bool CHLC::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
         double* const x = terms.data() + (n - 1);
         if (b0 != next)
             for (int t = b0 - n + 1; t < b0; ++t) x[t - b0] = t >= 0 ? weighted(t) : 0.0;
-        for (int j = 0; j < len; ++j) {
-            PrefetchBar(b, b0 + j);
-            x[j] = weighted(b0 + j);
-        }
+        if (columns)
+            for (int j = 0; j < len; ++j) x[j] = HlcMaths::Term(c, b0 + j);
+        else
+            for (int j = 0; j < len; ++j) {
+                PrefetchBar(b, b0 + j);
+                x[j] = weighted(b0 + j);
+            }
         next = b0 + len;
         const int k = std::max(0, n - 1 - b0);  // bars before the first whole window have none
         sound = k < len && RunningMeans(x + k, len - k, n, xs + k);

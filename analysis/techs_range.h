@@ -96,6 +96,7 @@ protected:
 // HLC's maths: the mean over its days of the weighted price (high + low + 2 x close) / 4, which
 // is also CDP's level of the bar before.
 struct HlcMaths {
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};
     template <class Bars>
     static __attribute__((always_inline)) double Term(const Bars& b, int t) {
         return WeightedPriceAt(b, t);
