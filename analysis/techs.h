@@ -135,6 +135,8 @@ public:
 // no scaling gets it there. None for a bar without trades, and for a bad bar (a high, low, volume or
 // amount that is not finite, which the scaling would pass over).
 struct PvMaths {
+    static constexpr int kFields[] = {CKData::fieldOpen, CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose,
+                                      CKData::fieldVolume, CKData::fieldAmount};
     template <class Bars>
     static bool Line(const Bars& b, int t, double* v) {
         if (b.Volume(t) <= kPriceEpsilon || b.Amount(t) <= kPriceEpsilon) return false;
@@ -151,7 +153,8 @@ struct PvMaths {
     // Bars t and t + 1, one division for both (each rounded as on its own): a pair that trades at
     // prices finite inside their finite ranges is taken as it is, which Line keeps (a finite
     // quotient of a finite volume: the amount is finite too); any other pair goes through Line.
-    static __attribute__((always_inline)) __m128d Line2(const RecordBars& b, int t) {
+    template <class Bars>
+    static __attribute__((always_inline)) __m128d Line2(const Bars& b, int t) {
         const __m128d epsilon = _mm_set1_pd(kPriceEpsilon), huge = _mm_set1_pd(HUGE_VAL);
         const __m128d volume = _mm_set_pd(b.Volume(t + 1), b.Volume(t));
         const __m128d amount = _mm_set_pd(b.Amount(t + 1), b.Amount(t));

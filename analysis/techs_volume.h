@@ -396,6 +396,8 @@ public:
 // "CI"'s maths: each bar's body over its range times its volume; none for a range below 0.0001,
 // and none for an infinite range either.
 struct CiMaths {
+    static constexpr int kFields[] = {CKData::fieldOpen, CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose,
+                                      CKData::fieldVolume};
     template <class Bars>
     static bool Line(const Bars& b, int t, double* v) {
         const double range = double(b.High(t)) - b.Low(t);
@@ -403,7 +405,8 @@ struct CiMaths {
         *v = (double(b.Close(t)) - b.Open(t)) / range * b.Volume(t) + (range - range);
         return true;
     }
-    static __attribute__((always_inline)) __m128d Line2(const RecordBars& b, int t) {
+    template <class Bars>
+    static __attribute__((always_inline)) __m128d Line2(const Bars& b, int t) {
         const __m128d range = _mm_set_pd(double(b.High(t + 1)) - b.Low(t + 1), double(b.High(t)) - b.Low(t));
         const __m128d body = _mm_set_pd(double(b.Close(t + 1)) - b.Open(t + 1), double(b.Close(t)) - b.Open(t));
         const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_div_pd(body, range), _mm_set_pd(b.Volume(t + 1), b.Volume(t))),

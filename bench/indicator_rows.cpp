@@ -757,7 +757,7 @@ std::vector<Row>& Table() {
 
 // The rows whose class reads the series' columns on a whole-series pass.
 bool ReadsColumns(const Row& row) {
-    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD", "MACD", "VMACD", "FXKP", "NVRSI", "36BIAS", "HLC"})
+    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD", "MACD", "VMACD", "FXKP", "NVRSI", "36BIAS", "HLC", "CI", "PV"})
         if (std::strcmp(row.name, name) == 0) return true;
     return false;
 }
