@@ -194,9 +194,15 @@ protected:
         return 4 * (int64_t(last) - first + 1) >= 3 * int64_t(k.GetSize()) ? k.GetColumn(field) : nullptr;
     }
     // The columns of fields, in that order, into bars->c (ColumnFor each); false as soon as one is
-    // not to be had.
+    // not to be had, and when more than mostUnread of them are still to be read: reading a column
+    // costs about a pass over the records, so for a loop that can read the records as fast,
+    // reading several would cost more than the loop. A loop whose other way is slower allows more.
     template <class Bars, size_t N>
-    static bool ColumnsFor(const CKData& k, const int (&fields)[N], int first, int last, Bars* bars) {
+    static bool ColumnsFor(const CKData& k, const int (&fields)[N], int first, int last, Bars* bars,
+                           int mostUnread = 1) {
+        int unread = 0;
+        for (int f : fields) unread += !k.HasColumn(f);
+        if (unread > mostUnread) return false;
         for (int f : fields)
             if (!(bars->c[f] = ColumnFor(k, f, first, last))) return false;
         return true;

@@ -413,7 +413,8 @@ bool CEMV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     if (m_pKData && n >= 1 && start >= 0) {
         const CKData& k = *m_pKData;
         const int from = std::max(0, start - n), to = std::min(end, k.GetSize() - 1);
-        columns = from <= to && ColumnsFor(k, EmvMaths::kFields, from, to, &c);
+        // Without them each bar adds its window afresh: worth reading all three.
+        columns = from <= to && ColumnsFor(k, EmvMaths::kFields, from, to, &c, CKData::kBarFields);
     }
     if (!columns)
         return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CEMV::Line(t, x); });
