@@ -41,6 +41,11 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"DMKI", Make<CDMKI>(), 1, CKData::fieldHigh},     {"AD", Make<CAD>(), 1, CKData::fieldVolume},
         {"DMI", Make<CDMI>(), 4, CKData::fieldHigh},       {"SAR", Make<CSAR>(), 1, CKData::fieldHigh, 1},
         {"EMV", Make<CEMV>(), 2, CKData::fieldVolume},
+        {"MACD", Make<CMACD>(), 4, CKData::fieldClose},    {"VMACD", Make<CVMACD>(), 4, CKData::fieldVolume},
+        {"FXKP", Make<CSelfTechnique1>(), 5, CKData::fieldLow},
+        {"NVRSI", Make<CNVRSI>(), 1, CKData::fieldVolume}, {"36BIAS", Make<C36BIAS>(), 1, CKData::fieldClose},
+        {"HLC", Make<CHLC>(), 2, CKData::fieldHigh},       {"CI", Make<CCI>(), 1, CKData::fieldOpen},
+        {"PV", Make<CPV>(), 1, CKData::fieldAmount},
     };
     const int bars = 3000, changed = 1500;
     // How the bar is changed, one way for each case in turn.
@@ -58,6 +63,12 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
             k.ReplaceAt(changed, b);
         },
     };
+    // Every other column read, as a chart's earlier panes leave them: a pass reads the columns of
+    // several fields only when at most one is still to be read, and this one is.
+    auto readOthers = [](const CKData& k, int field) {
+        for (int f = 0; f < CKData::kBarFields; ++f)
+            if (f != field) ASSERT_NE(k.GetColumn(f), nullptr);
+    };
     int c = 0;
     for (const ColumnCase& cs : cases) {
         CKData k;
@@ -65,6 +76,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         const int probe = changed + cs.after;
         std::unique_ptr<CTechnique> t(cs.make());
         t->SetKData(&k);
+        readOthers(k, cs.field);
         const uint64_t count = k.GetChangeCount();
         ASSERT_TRUE(t->PrepareCache(0, -1, true)) << cs.name;
         EXPECT_EQ(k.GetChangeCount(), count) << cs.name << ": a whole-series pass takes no writable access";
@@ -73,6 +85,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         ASSERT_TRUE(t->GetCached(1, probe, &before)) << cs.name;
 
         changes[c++ % 4](k);
+        readOthers(k, cs.field);
         t->Clear();
         ASSERT_TRUE(t->PrepareCache(0, -1, true)) << cs.name;
         ASSERT_TRUE(t->GetCached(1, probe, &after)) << cs.name;
@@ -115,3 +128,20 @@ TEST(SeriesColumns, WholeSeriesPassesKeepTheColumns) {
 }
 
 }  // namespace
+
+// A pass that can read the records as fast reads the columns of several fields only when at most
+// one of them is still to be read: reading each costs about a pass over the records.
+TEST(SeriesColumns, SeveralUnreadColumnsAreLeftToTheRecords) {
+    CKData k;
+    MakeWalk(k, 3000, 11);
+    CCI ci;
+    ci.SetKData(&k);
+    ASSERT_TRUE(ci.PrepareCache(0, -1, true));
+    for (int f = 0; f < CKData::kBarFields; ++f) EXPECT_FALSE(k.HasColumn(f)) << "field " << f;
+    const CKData& read = k;
+    for (int f : {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose, CKData::fieldVolume})
+        ASSERT_NE(read.GetColumn(f), nullptr);
+    ci.Clear();
+    ASSERT_TRUE(ci.PrepareCache(0, -1, true));
+    EXPECT_TRUE(k.HasColumn(CKData::fieldOpen)) << "the one column still to be read is read";
+}
