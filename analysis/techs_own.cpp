@@ -430,8 +430,9 @@ namespace {
 // ahead here; null when both read columns. A function of its own: inlined into the pass's many
 // instances, the averages were kept in memory between bars, at twice the time.
 template <bool Stream, bool Stop, class Source, class Lows>
-__attribute__((noinline)) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars, const MacdMaths::Weights& weights,
-                  int i, int last, double* const* lines, double* v) {
+__attribute__((noinline)) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars,
+                                            const MacdMaths::Weights& weights, int i, int last, double* const* lines,
+                                            double* v) {
     const Source source = sources;  // locals the stores cannot reach
     const Lows low = lows;
     const MacdMaths::Weights w = weights;
@@ -516,12 +517,14 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
         const CKData& k = *m_pKData;
         // The prices, and the lows of the stop line, from the series' columns when they are to be
         // had: the same doubles as the records give.
-        const double* const closes = m_nSource == sourcePrice && k.GetPriceMode() != priceOpen &&
-                                             k.GetPriceMode() != priceAverage
-                                         ? ColumnFor(k, CKData::fieldClose, from, end)
-                                         : nullptr;
-        const double* const lowColumn = closes && stop ? ColumnFor(k, CKData::fieldLow, from, end) : nullptr;
-        const bool column = closes && (!stop || lowColumn);
+        static constexpr int kWithStop[] = {CKData::fieldClose, CKData::fieldLow};
+        static constexpr int kAlone[] = {CKData::fieldClose};
+        ColumnBars c;
+        const bool column = m_nSource == sourcePrice && k.GetPriceMode() != priceOpen &&
+                            k.GetPriceMode() != priceAverage &&
+                            (stop ? ColumnsFor(k, kWithStop, from, end, &c) : ColumnsFor(k, kAlone, from, end, &c));
+        const double* const closes = c.c[CKData::fieldClose];
+        const double* const lowColumn = c.c[CKData::fieldLow];
         const KDATA* const bars = column ? nullptr : k.GetData();
         const MacdMaths::Weights w = Weights();
         auto pass = [&](const auto& source, const auto& lows) {

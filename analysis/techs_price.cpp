@@ -151,7 +151,7 @@ namespace {
 inline void Ahead(const KDATA* bars, int i) {
     if (bars)
         __builtin_prefetch(
-        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(bars) + (uintptr_t(i) + 16) * sizeof(KDATA)));
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(bars) + (uintptr_t(i) + 16) * sizeof(KDATA)));
 }
 
 // The line of bars first..last (from bar 5 on), none of them cached yet, as Bias36 gives it, with
