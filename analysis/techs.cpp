@@ -799,10 +799,8 @@ void CMACD::ChainBars(ema_chain::Pass& p, int i, int end, bool ranged) {
     const CKData& k = *m_pKData;
     // The source's column when it is to be had: the same doubles, read 8 bytes a bar instead of
     // from 52-byte records.
-    const int mode = k.GetPriceMode();
-    const double* const column = m_nSource == sourceVolume ? ColumnFor(k, CKData::fieldVolume, i, end)
-                                 : mode != priceOpen && mode != priceAverage ? ColumnFor(k, CKData::fieldClose, i, end)
-                                                                               : nullptr;
+    const int field = SourceField();
+    const double* const column = field >= 0 ? ColumnFor(k, field, i, end) : nullptr;
     const KDATA* bars = column ? nullptr : k.GetData();
     auto past = [this](int t, double es, double el, double dif, double dea) { TailStore(t, es, el, dif, dea); };
     const ema_chain::Out<decltype(past)> out{{m_pCache[0], m_pCache[1], m_pCache[2], m_pCache[3]}, cacheEnd, past};

@@ -418,6 +418,13 @@ protected:
         }
         return WithPrices(*m_pKData, f);
     }
+    // The bar field the source is when a column can give it (the volume, or the close by the price
+    // mode); -1 for the open or average price, which the records give.
+    int SourceField() const {
+        if (m_nSource == sourceVolume) return CKData::fieldVolume;
+        const int mode = m_pKData->GetPriceMode();
+        return mode != priceOpen && mode != priceAverage ? CKData::fieldClose : -1;
+    }
     // The first source value from bar i on (up to last) that is finite: where a warm-up starts.
     double SeedAt(int i, int last) const {
         while (i < last && !std::isfinite(SourceAt(i))) ++i;

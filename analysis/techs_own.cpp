@@ -517,13 +517,12 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
         const CKData& k = *m_pKData;
         // The prices, and the lows of the stop line, from the series' columns when they are to be
         // had: the same doubles as the records give.
-        static constexpr int kWithStop[] = {CKData::fieldClose, CKData::fieldLow};
-        static constexpr int kAlone[] = {CKData::fieldClose};
+        const int field = SourceField();
+        const int withStop[] = {field, CKData::fieldLow}, alone[] = {field};
         ColumnBars c;
-        const bool column = m_nSource == sourcePrice && k.GetPriceMode() != priceOpen &&
-                            k.GetPriceMode() != priceAverage &&
-                            (stop ? ColumnsFor(k, kWithStop, from, end, &c) : ColumnsFor(k, kAlone, from, end, &c));
-        const double* const closes = c.c[CKData::fieldClose];
+        const bool column =
+            field >= 0 && (stop ? ColumnsFor(k, withStop, from, end, &c) : ColumnsFor(k, alone, from, end, &c));
+        const double* const sources = column ? c.c[field] : nullptr;
         const double* const lowColumn = c.c[CKData::fieldLow];
         const KDATA* const bars = column ? nullptr : k.GetData();
         const MacdMaths::Weights w = Weights();
@@ -537,7 +536,7 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
                        : StepMACDPass<false, false>(source, lows, bars, w, from, end, lines, v);
         };
         const bool broken =
-            column ? pass([closes](int t) { return closes[t]; }, [lowColumn](int t) { return lowColumn[t]; })
+            column ? pass([sources](int t) { return sources[t]; }, [lowColumn](int t) { return lowColumn[t]; })
                    : WithSource([&](const auto& source) {
                          return pass(source, [records](int t) { return double(records[t].low); });
                      });
