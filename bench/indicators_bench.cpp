@@ -1,11 +1,13 @@
 // Every built-in indicator over 1,000,000 bars: through its class (SetKData, then PrepareCache over
 // the whole series, which computes and caches every line of every bar) against a plain single-pass
-// loop that produces the same lines into arrays (MA, which keeps no lines, gives their range). Each row
-// prints the loop's time over the class's, medians of rounds that run the row's contenders in turn
-// (--rounds=N, 9 by default; --benchmark_filter=REGEX picks rows by "id/name"); before timing, a
-// few bars of every loop are checked against the class. The classes that read the series' bar columns (CKData::GetColumn) find them
-// read by the benchmark's earlier runs, as a chart's indicators after the first find them; their
-// rows say so and print a cold figure beside it, with the columns read inside each timed run.
+// loop over the bars' double columns that produces the same lines into arrays (MA, which keeps no
+// lines, gives their range). Each row prints the loop's time over the class's, medians of rounds
+// that run the row's contenders in turn (--rounds=N, 9 by default; --benchmark_filter=REGEX picks
+// rows by "id/name"); before timing, a few bars of every loop are checked against the class. The
+// classes that read the series' bar columns (CKData::GetColumn) find them read, as a chart's
+// indicators after the first find them; their rows say so and print a cold figure beside it, with
+// every column dropped before each timed run (the pass then reads a column it needs, or the
+// records when several are unread).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
         }
         report(label + "; ours finds the series' columns already read, as a chart's indicators after the first do", ours,
                loop, 0.8);
-        report(label + "; COLD: the series' columns read from the records inside each timed run (shown, no goal)",
+        report(label + "; COLD: every column dropped before each timed run (shown, no goal)",
                Median(t.c[kCold].times), loop, 0.0);
     }
     return status;
