@@ -6,7 +6,7 @@
 // rows by "id/name"); before timing, a few bars of every loop are checked against the class. The
 // classes that read the series' bar columns (CKData::GetColumn) find them read, as a chart's
 // indicators after the first find them; their rows say so and print a cold figure beside it, with
-// every column dropped before each timed run (the pass then reads a column it needs, or the
+// every column dropped at the start of each timed run (the pass then reads a column it needs, or the
 // records when several are unread).
 #include <algorithm>
 #include <cmath>
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         }
         report(label + "; ours finds the series' columns already read, as a chart's indicators after the first do", ours,
                loop, 0.8);
-        report(label + "; COLD: every column dropped before each timed run (shown, no goal)",
+        report(label + "; COLD: every column dropped at the start of each timed run (shown, no goal)",
                Median(t.c[kCold].times), loop, 0.0);
     }
     return status;
