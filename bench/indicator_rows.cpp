@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -757,9 +758,23 @@ std::vector<Row>& Table() {
 
 // The rows whose class reads the series' columns on a whole-series pass.
 bool ReadsColumns(const Row& row) {
-    for (const char* name : {"BOLL", "VOLUME", "VROC", "MTM", "ROC", "BIAS", "MAOSC", "CDP", "ATR", "CV", "OSC", "DPO", "KST", "BBI", "DMKI", "AD", "DMI", "SAR", "EMV", "PCNT", "JPBD", "DKNL", "JPTD", "MACD", "VMACD", "FXKP", "NVRSI", "36BIAS", "HLC", "CI", "PV"})
-        if (std::strcmp(row.name, name) == 0) return true;
-    return false;
+    // Found once a row, on a short walk: each field's column in turn is the one still to be read
+    // (every other read first, as a chart's earlier panes leave them), and the class's pass is
+    // asked whether it reads it.
+    static std::map<int, bool> found;
+    auto at = found.find(row.id);
+    if (at != found.end()) return at->second;
+    bool reads = false;
+    for (int f = 0; f < CKData::kBarFields && !reads; ++f) {
+        CKData k;
+        FillWalk(k, 5000, 7);
+        const CKData& read = k;
+        for (int other = 0; other < CKData::kBarFields; ++other)
+            if (other != f) benchmark::DoNotOptimize(read.GetColumn(other));
+        row.byClass().run(k);
+        reads = k.HasColumn(f);
+    }
+    return found[row.id] = reads;
 }
 
 // Makes the series' columns stale: the non-const accessor counts as a change, so the next pass
