@@ -21,10 +21,12 @@ const CKData& Series() {
     return k;
 }
 
-const Columns& SeriesColumns() {
+const velmora_bench::ColumnCopy& SeriesCopy() {
     static const velmora_bench::ColumnCopy columns(Series().GetData(), kBars);
-    return columns.view;
+    return columns;
 }
+
+const Columns& SeriesColumns() { return SeriesCopy().view; }
 
 namespace {
 

@@ -20,7 +20,8 @@ using velmora_bench::Columns;
 
 // The random walk every row runs on, made once.
 const CKData& Series();
-// Its bars as double columns, made once: what the plain loops read.
+// Its bars as double columns, made once: what the plain loops and the libraries read.
+const velmora_bench::ColumnCopy& SeriesCopy();
 const Columns& SeriesColumns();
 
 // The lines a plain loop writes, as the class's cache holds them.

@@ -33,24 +33,11 @@ using velmora_bench::Median;
 
 namespace {
 
-// The bar columns the libraries take, made once before timing: their time leaves this out.
-struct Columns {
-    std::vector<double> open, high, low, close, volume;
-};
+// The bar columns the libraries take, made once before timing (their time leaves this out): the
+// same copy the plain loops read.
+using PeerColumns = velmora_bench::ColumnCopy;
 
-const Columns& Cols() {
-    static Columns c = [] {
-        Columns s;
-        const KDATA* b = Series().GetData();
-        for (std::vector<double>* v : {&s.open, &s.high, &s.low, &s.close, &s.volume}) v->resize(size_t(kBars));
-        for (int i = 0; i < kBars; ++i) {
-            s.open[size_t(i)] = b[i].open, s.high[size_t(i)] = b[i].high, s.low[size_t(i)] = b[i].low;
-            s.close[size_t(i)] = b[i].close, s.volume[size_t(i)] = b[i].volume;
-        }
-        return s;
-    }();
-    return c;
-}
+const PeerColumns& Cols() { return SeriesCopy(); }
 
 // A library's lines: line k's value for bar i is v[k][i - beg[k]].
 struct PeerOut {
@@ -70,7 +57,7 @@ struct PeerOut {
     }
 };
 
-using PeerRun = std::function<void(const Columns&, PeerOut&)>;
+using PeerRun = std::function<void(const PeerColumns&, PeerOut&)>;
 
 using TiFn = int (*)(int, TI_REAL const* const*, TI_REAL const*, TI_REAL* const*);
 using TiStart = int (*)(TI_REAL const*);
@@ -126,8 +113,8 @@ std::vector<Map> Lines(std::initializer_list<int> ours, double scale = 1, double
     return m;
 }
 
-Peer TulipMACD(const std::vector<double> Columns::*col, int s, int l, int g, const char* differs = nullptr) {
-    return {"macd (its macd and signal lines)", [=](const Columns& c, PeerOut& o) {
+Peer TulipMACD(const std::vector<double> PeerColumns::*col, int s, int l, int g, const char* differs = nullptr) {
+    return {"macd (its macd and signal lines)", [=](const PeerColumns& c, PeerOut& o) {
                 Tulip(ti_macd, ti_macd_start, 0, {(c.*col).data()}, {double(s), double(l), double(g)}, o, {0, 1, 2});
             },
             Lines({3, 4}), differs};
@@ -141,15 +128,15 @@ Peer Differing(const char* calls, PeerRun run, std::vector<Map> lines, const cha
 // The TA-Lib calls of one output line over high, low and close with one period.
 using TalibHLC = TA_RetCode (*)(int, int, const double*, const double*, const double*, int, int*, int*, double*);
 PeerRun TalibLine(TalibHLC fn, int period) {
-    return [=](const Columns& c, PeerOut& o) {
+    return [=](const PeerColumns& c, PeerOut& o) {
         int b = 0, n = 0;
         fn(0, kBars - 1, c.high.data(), c.low.data(), c.close.data(), period, &b, &n, o[0]);
         o.beg[0] = b;
     };
 }
 
-Peer TalibMACD(const std::vector<double> Columns::*col, int s, int l, int g) {
-    return {"TA_MACD (its MACD and signal lines)", [=](const Columns& c, PeerOut& o) {
+Peer TalibMACD(const std::vector<double> PeerColumns::*col, int s, int l, int g) {
+    return {"TA_MACD (its MACD and signal lines)", [=](const PeerColumns& c, PeerOut& o) {
                 int b = 0, n = 0;
                 TA_MACD(0, kBars - 1, (c.*col).data(), s, l, g, &b, &n, o[0], o[1], o[2]);
                 o.beg[0] = o.beg[1] = o.beg[2] = b;
@@ -158,16 +145,16 @@ Peer TalibMACD(const std::vector<double> Columns::*col, int s, int l, int g) {
 }
 
 // A change over `days` bars and its `avg`-bar average; Tulip gives the fraction, we the percent.
-Peer TulipROC(const std::vector<double> Columns::*col, int days, int avg) {
-    return {"roc, sma of it", [=](const Columns& c, PeerOut& o) {
+Peer TulipROC(const std::vector<double> PeerColumns::*col, int days, int avg) {
+    return {"roc, sma of it", [=](const PeerColumns& c, PeerOut& o) {
                 Tulip(ti_roc, ti_roc_start, 0, {(c.*col).data()}, {double(days)}, o, {0});
                 TulipSMA(o, 0, 1, avg);
             },
             Lines({1, 2}, 100)};
 }
 
-Peer TalibROC(const std::vector<double> Columns::*col, int days, int avg) {
-    return {"TA_ROC, TA_SMA of it", [=](const Columns& c, PeerOut& o) {
+Peer TalibROC(const std::vector<double> PeerColumns::*col, int days, int avg) {
+    return {"TA_ROC, TA_SMA of it", [=](const PeerColumns& c, PeerOut& o) {
                 int b = 0, n = 0;
                 TA_ROC(0, kBars - 1, (c.*col).data(), days, &b, &n, o[0]);
                 o.beg[0] = b;
@@ -177,7 +164,7 @@ Peer TalibROC(const std::vector<double> Columns::*col, int days, int avg) {
 }
 
 Peer TalibKD() {
-    return {"TA_STOCH 9, K and D exponential over 5 (weight 1/3; J not computed)", [](const Columns& c, PeerOut& o) {
+    return {"TA_STOCH 9, K and D exponential over 5 (weight 1/3; J not computed)", [](const PeerColumns& c, PeerOut& o) {
                 int b = 0, n = 0;
                 TA_STOCH(0, kBars - 1, c.high.data(), c.low.data(), c.close.data(), 9, 5, TA_MAType_EMA, 5,
                          TA_MAType_EMA, &b, &n, o[0], o[1]);
@@ -217,7 +204,7 @@ bool OurMALine(int line, int bar, double* x) {
 }
 
 std::vector<PeerRow> PeerRows() {
-    using C = Columns;
+    using C = PeerColumns;
     std::vector<PeerRow> r;
     r.push_back({1,
                  {"sma 5, 10, 20",

@@ -32,18 +32,21 @@ struct Columns {
 };
 
 // A series' records copied into double columns once, before timing, as the chart's indicators
-// hold them (CKData::GetColumn).
+// hold them (CKData::GetColumn), and as the libraries the benchmarks compare take them.
 struct ColumnCopy {
-    std::vector<double> f[6];
+    std::vector<double> open, high, low, close, volume, amount;
     Columns view;
     ColumnCopy(const KDATA* b, int bars) {
-        for (auto& c : f) c.resize(size_t(bars));
+        std::vector<double>* const f[6] = {&open, &high, &low, &close, &volume, &amount};
+        for (auto* c : f) c->resize(size_t(bars));
         for (int i = 0; i < bars; ++i) {
             const double v[6] = {b[i].open, b[i].high, b[i].low, b[i].close, b[i].volume, b[i].amount};
-            for (int k = 0; k < 6; ++k) f[k][size_t(i)] = v[k];
+            for (int k = 0; k < 6; ++k) (*f[k])[size_t(i)] = v[k];
         }
-        view = {f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(), f[5].data()};
+        view = {open.data(), high.data(), low.data(), close.data(), volume.data(), amount.data()};
     }
+    ColumnCopy(const ColumnCopy&) = delete;  // the view points into this copy's own columns
+    ColumnCopy& operator=(const ColumnCopy&) = delete;
 };
 
 // Records 52 bytes apart are asked for ahead, as the processor's own look-ahead does not keep that
