@@ -208,18 +208,9 @@ protected:
         return true;
     }
     // As WithPrices for a whole-range loop over first..last, the prices read from the close
-    // column (ColumnFor) when the price mode is the close and the column is to be had.
-    template <typename F>
-    static auto WithPriceColumn(const CKData& k, int first, int last, F&& f) {
-        const int mode = k.GetPriceMode();
-        if (mode != priceOpen && mode != priceAverage)
-            if (const double* c = ColumnFor(k, CKData::fieldClose, first, last))
-                return f([c](int t) { return c[t]; });
-        return WithPrices(k, f);
-    }
-
-    // As WithPriceColumn, f(price, records) also given the records to ask for ahead: null when
-    // the prices come from the close column.
+    // column (ColumnFor) when the price mode is the close and the column is to be had;
+    // f(price, records) is also given the records to ask for ahead: null when the prices come from
+    // the column.
     template <typename F>
     static auto WithPriceSource(const CKData& k, int first, int last, F&& f) {
         const int mode = k.GetPriceMode();
@@ -227,6 +218,11 @@ protected:
             if (const double* c = ColumnFor(k, CKData::fieldClose, first, last))
                 return f([c](int t) { return c[t]; }, static_cast<const KDATA*>(nullptr));
         return WithPrices(k, [&](const auto& price) { return f(price, k.GetData()); });
+    }
+    // WithPriceSource for a loop that asks for no records ahead: f(price).
+    template <typename F>
+    static auto WithPriceColumn(const CKData& k, int first, int last, F&& f) {
+        return WithPriceSource(k, first, last, [&](const auto& price, const KDATA*) { return f(price); });
     }
 
     // ---- cache access for the computing classes ----

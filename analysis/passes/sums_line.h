@@ -52,8 +52,10 @@ public:
                                 };
                                 if constexpr (HasTermFields<M>::value) {
                                     static_assert(!M::kPrice, "the price is read from the records");
+                                    // The terms' fields from their columns: the same doubles.
                                     ColumnBars c;
-                                    if (TermColumns(first - n - M::kBack, last, &c))
+                                    if (this->ColumnsFor(*this->m_pKData, M::kFields,
+                                                         std::max(0, first - n - M::kBack), last, &c))
                                         return with(c, [](int) { return 0.0; }, false);
                                 }
                                 auto kernel = [&](const auto& price) {
@@ -100,12 +102,6 @@ protected:
         }
 #endif
         return false;
-    }
-
-    // The columns of the fields M's terms read, for a pass over bars first..last: the same doubles
-    // as the records give, a few of each record's 52 bytes read. False when one is not to be had.
-    bool TermColumns(int first, int last, ColumnBars* c) const {
-        return this->ColumnsFor(*this->m_pKData, M::kFields, std::max(0, first), last, c);
     }
 
     WindowSums<M::kTerms> m_sums;
