@@ -276,38 +276,52 @@ std::vector<Row> Rows() {
                          return true;
                      }, 10, o);
                  }});
-    r.push_back({17, "OBV", "the signed volume sum from bar 0", Cached<COBV>(), [](const Columns& b, Out& o) {
-                     double s = b[0].volume;
+    r.push_back({17, "OBV", "the signed volume sum from bar 0, the sign picked without a branch", Cached<COBV>(),
+                 [](const Columns& b, Out& o) {
+                     double s = b[0].volume, before = P(b, 0);
                      o.Set(0, s);
                      for (int i = 1; i < kBars; ++i) {
-                         if (P(b, i) > P(b, i - 1)) s += b[i].volume;
-                         else if (P(b, i) < P(b, i - 1)) s -= b[i].volume;
+                         const double p = P(b, i), v = b[i].volume;
+                         // Rises and falls follow no pattern: the sign as a number, not a branch.
+                         s += v * ((p > before) - (p < before));
+                         before = p;
                          o.Set(i, s);
                      }
                  }});
-    r.push_back({18, "MOBV", "OBV and the sums of its last 12 and 26 values", Cached<CMOBV>(), [](const Columns& b, Out& o) {
-                     std::vector<double>& obv = o.v[3];
-                     double s = b[0].volume;
-                     for (int i = 0; i < kBars; ++i) {
-                         if (i > 0 && P(b, i) > P(b, i - 1)) s += b[i].volume;
-                         else if (i > 0 && P(b, i) < P(b, i - 1)) s -= b[i].volume;
-                         obv[size_t(i)] = s;
-                         if (i < 25) continue;
-                         double a = 0, c = 0;
-                         for (int j = 0; j < 26; ++j) (j < 12 ? a : c) += obv[size_t(i - j)];
-                         o.Set(i, s, a / 12, (a + c) / 26);
+    r.push_back({18, "MOBV", "OBV and running sums of its last 12 and 26 values", Cached<CMOBV>(), [](const Columns& b, Out& o) {
+                     double* const obv = o[3];  // each bar's OBV, for the values leaving the sums
+                     double s = b[0].volume, before = P(b, 0), a = 0, c = 0;
+                     auto step = [&](int i) {
+                         const double p = P(b, i), v = b[i].volume;
+                         s += v * ((p > before) - (p < before));
+                         before = p;
+                         obv[i] = s;
+                         a += s, c += s;
+                     };
+                     for (int i = 0; i < 26; ++i) {
+                         step(i);
+                         if (i >= 12) a -= obv[i - 12];
+                     }
+                     o.Set(25, s, a / 12, c / 26);
+                     for (int i = 26; i < kBars; ++i) {
+                         step(i);
+                         a -= obv[i - 12], c -= obv[i - 26];
+                         o.Set(i, s, a / 12, c / 26);
                      }
                  }});
-    r.push_back({19, "MFI", "money flows over each 10-bar window", Cached<CMFI>(), [](const Columns& b, Out& o) {
-                     for (int i = 10; i < kBars; ++i) {
-                         double pos = 0, neg = 0, before = (double(b[i - 10].high) + b[i - 10].low + b[i - 10].close) / 3;
-                         for (int t = i - 9; t <= i; ++t) {
-                             const double tp = (double(b[t].high) + b[t].low + b[t].close) / 3;
-                             if (tp > before) pos += tp * b[t].volume;
-                             else if (tp < before) neg += tp * b[t].volume;
-                             before = tp;
-                         }
-                         if (std::fabs(pos + neg) >= 0.0001) o.Set(i, pos * 100 / (pos + neg));
+    r.push_back({19, "MFI", "each bar's money flow once, running sums of the last 10 over a ring", Cached<CMFI>(),
+                 [](const Columns& b, Out& o) {
+                     double up[10] = {}, down[10] = {};  // the window's flows, the oldest at k
+                     double pos = 0, neg = 0, before = (double(b[0].high) + b[0].low + b[0].close) / 3;
+                     int k = 0;
+                     for (int i = 1; i < kBars; ++i) {
+                         const double tp = (double(b[i].high) + b[i].low + b[i].close) / 3, flow = tp * b[i].volume;
+                         const double u = tp > before ? flow : 0.0, d = tp < before ? flow : 0.0;
+                         before = tp;
+                         pos += u - up[k], neg += d - down[k];
+                         up[k] = u, down[k] = d;
+                         if (++k == 10) k = 0;
+                         if (i >= 10 && std::fabs(pos + neg) >= 0.0001) o.Set(i, pos * 100 / (pos + neg));
                      }
                  }});
     r.push_back({20, "VMACD", "EMAs 12/26/9 of the volume from bar 0 with precomputed weights", Cached<CVMACD>(),
@@ -650,7 +664,7 @@ std::vector<Row> Rows() {
                          o.Set(i, cdp + (h - l), 2 * cdp - l, cdp - (h - l), 2 * cdp - h);
                      }
                  }});
-    r.push_back({49, "ASI", "the swing indexes of the last 6 counting bars", Cached<CASI>(), [](const Columns& b, Out& o) {
+    r.push_back({49, "ASI", "each bar's swing index once, a running sum of the last 6 counting ones over a ring", Cached<CASI>(), [](const Columns& b, Out& o) {
                      auto si = [b](int t, double* x) {
                          const double a = std::fabs(double(b[t].high) - b[t - 1].close), l = std::fabs(double(b[t].low) - b[t - 1].close);
                          const double c = std::fabs(double(b[t].high) - b[t - 1].low), d = std::fabs(double(b[t - 1].close) - b[t - 1].open);
@@ -660,12 +674,19 @@ std::vector<Row> Rows() {
                          *x = 50 * ((double(b[t].close) - b[t - 1].close) + e / 2 + (double(b[t - 1].close) - b[t - 1].open)) / (3 * r);
                          return true;
                      };
-                     for (int i = 6; i < kBars; ++i) {
-                         double s = 0, x;
-                         int got = 0;
-                         for (int t = i; t >= 1 && t > i - 30 && got < 6; --t)
-                             if (si(t, &x)) s += x, ++got;
-                         if (got == 6) o.Set(i, s);
+                     // The last 6 counting bars and their swing indexes, the oldest at k, and their sum.
+                     int bar[6] = {0, 0, 0, 0, 0, 0}, k = 0, got = 0;
+                     double value[6] = {0, 0, 0, 0, 0, 0}, s = 0;
+                     for (int i = 1; i < kBars; ++i) {
+                         double x;
+                         if (si(i, &x)) {
+                             s += x - value[k];
+                             value[k] = x, bar[k] = i;
+                             if (++k == 6) k = 0;
+                             got += got < 6;
+                         }
+                         // Counting bars only within the last 30.
+                         if (got == 6 && bar[k] > i - 30) o.Set(i, s);
                      }
                  }});
     r.push_back({50, "ATR", "a running sum of 14 true ranges", Cached<CATR>(), [](const Columns& b, Out& o) {
@@ -690,17 +711,23 @@ std::vector<Row> Rows() {
                          return true;
                      }, 6, o);
                  }});
-    r.push_back({52, "DCYO", "the last 6 CYO values and a 6-bar average", Cached<CDCYO>(), [](const Columns& b, Out& o) {
+    r.push_back({52, "DCYO", "each bar's CYO once, a running sum of the last 6 over a ring, a 6-bar average", Cached<CDCYO>(),
+                 [](const Columns& b, Out& o) {
                      const int d[4] = {9, 12, 18, 24};
                      auto cyo = [b, &d](int i) {
                          double s = 0;
                          for (int j = 0; j < 4; ++j) s += (j + 1) * (P(b, i) * 100 / P(b, i - d[j]));
                          return s / 10;
                      };
+                     double last[6] = {0, 0, 0, 0, 0, 0}, s = 0;  // the last 6 CYO values, the oldest at k
+                     int k = 0;
                      WithAverage([&](int i, double* x) {
+                         if (i < 24) return false;
+                         const double c = cyo(i);
+                         s += c - last[k];
+                         last[k] = c;
+                         if (++k == 6) k = 0;
                          if (i < 29) return false;
-                         double s = 0;
-                         for (int t = i - 5; t <= i; ++t) s += cyo(t);
                          *x = s / 6;
                          return true;
                      }, 6, o);
