@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -30,19 +31,21 @@ const Columns& SeriesColumns() { return SeriesCopy().view; }
 
 namespace {
 
-// The simple average of the last m values of a line, bars without a value skipped: a running sum
-// over a ring of the last m values.
+// The simple average of the last m values of a line (m at most 16), bars without a value skipped:
+// a running sum over a ring of the last m values, on the stack (nothing allocated while timed).
 struct Average {
-    std::vector<double> ring;
-    double sum = 0;
+    double ring[16] = {};
+    double sum = 0, perValue;
     int count = 0, pos = 0, m;
-    explicit Average(int days) : ring(size_t(days), 0.0), m(days) {}
+    explicit Average(int days) : perValue(1.0 / days), m(days) {
+        if (days < 1 || days > 16) std::abort();
+    }
     bool Push(double x, double* ma) {
-        sum += x - ring[size_t(pos)];
-        ring[size_t(pos)] = x;
+        sum += x - ring[pos];
+        ring[pos] = x;
         if (++pos == m) pos = 0;
         if (count < m && ++count < m) return false;
-        *ma = sum / m;
+        *ma = sum * perValue;
         return true;
     }
 };
@@ -229,11 +232,12 @@ std::vector<Row> Rows() {
                          benchmark::DoNotOptimize(x);
                      }
                  }});
-    r.push_back({11, "PSY", "rising bars among the last 12", Cached<CPSY>(), [](const Columns& b, Out& o) {
-                     for (int i = 12; i < kBars; ++i) {
-                         int up = 0;
-                         for (int t = i - 11; t <= i; ++t) up += P(b, t) > P(b, t - 1);
-                         o.Set(i, up * 100.0 / 12);
+    r.push_back({11, "PSY", "a running count of the rising bars among the last 12", Cached<CPSY>(), [](const Columns& b, Out& o) {
+                     int up = 0;
+                     for (int i = 1; i < kBars; ++i) {
+                         up += P(b, i) > P(b, i - 1);
+                         if (i > 12) up -= P(b, i - 12) > P(b, i - 13);
+                         if (i >= 12) o.Set(i, up * (100.0 / 12));
                      }
                  }});
     r.push_back({12, "VOLUME", "two running sums of 5 and 10 volumes in one pass", Cached<CVOLUME>(), [](const Columns& b, Out& o) {
@@ -246,9 +250,13 @@ std::vector<Row> Rows() {
                          double a = 100, e = 100;
                          o.Set(0, a, e);
                          for (int i = 1; i < kBars; ++i) {
-                             const bool move = neg ? b[i - 1].volume > b[i].volume : b[i - 1].volume < b[i].volume;
-                             if (move && P(b, i) > 0.0001 && P(b, i - 1) > 0.0001) a = a * P(b, i) / P(b, i - 1);
-                             e = (24 * e + 2 * a) / 26;
+                             const double p = P(b, i), q = P(b, i - 1);
+                             const bool fell = b[i - 1].volume > b[i].volume, rose = b[i - 1].volume < b[i].volume;
+                             // Moves follow no pattern: the factor picked by index, not branched to.
+                             const bool move = (neg ? fell : rose) & (p > 0.0001) & (q > 0.0001);
+                             const double factor[2] = {1.0, p / q};
+                             a *= factor[move];
+                             e = e * (24.0 / 26) + a * (2.0 / 26);
                              o.Set(i, a, e);
                          }
                      }});
@@ -410,19 +418,19 @@ std::vector<Row> Rows() {
                          o.Set(i, h - l < 0.0001 ? 100 : (h - b[i].close) * 100 / (h - l));
                      }
                  }});
-    r.push_back({29, "RSI", "running rise and fall sums over 10 and 20", Cached<CRSI>(), [](const Columns& b, Out& o) {
-                     const int d[2] = {10, 20};
-                     for (int l = 0; l < 2; ++l) {
-                         double u = 0, f = 0;
-                         for (int i = 1; i < kBars; ++i) {
-                             const double c = P(b, i) - P(b, i - 1);
-                             u += c > 0 ? c : 0, f += c < 0 ? -c : 0;
-                             if (i > d[l]) {
-                                 const double e = P(b, i - d[l]) - P(b, i - d[l] - 1);
-                                 u -= e > 0 ? e : 0, f -= e < 0 ? -e : 0;
-                             }
-                             if (i >= d[l]) o.v[l][size_t(i)] = u + f < 0.0001 ? 100 : u * 100 / (u + f);
-                         }
+    r.push_back({29, "RSI", "running rise and fall sums over 10 and 20 in one pass", Cached<CRSI>(), [](const Columns& b, Out& o) {
+                     // Both windows in one pass over a ring of the last 32 changes' rises and falls
+                     // (bar t at t & 31, none before bar 1).
+                     double rise[32] = {}, fall[32] = {}, u10 = 0, f10 = 0, u20 = 0, f20 = 0;
+                     double* const l10 = o[0];
+                     double* const l20 = o[1];
+                     for (int i = 1; i < kBars; ++i) {
+                         const double c = P(b, i) - P(b, i - 1), x = AtLeastZero(c), y = AtLeastZero(-c);
+                         rise[i & 31] = x, fall[i & 31] = y;
+                         u10 += x - rise[(i - 10) & 31], f10 += y - fall[(i - 10) & 31];
+                         u20 += x - rise[(i - 20) & 31], f20 += y - fall[(i - 20) & 31];
+                         if (i >= 10) l10[i] = u10 + f10 < 0.0001 ? 100 : u10 * 100 / (u10 + f10);
+                         if (i >= 20) l20[i] = u20 + f20 < 0.0001 ? 100 : u20 * 100 / (u20 + f20);
                      }
                  }});
     r.push_back({30, "BIAS", "a running sum of 10 closes", Cached<CBIAS>(), [](const Columns& b, Out& o) {
@@ -521,7 +529,7 @@ std::vector<Row> Rows() {
                          if (i >= 26 && s[1] >= 0.0001 && s[3] >= 0.0001) o.Set(i, s[0] * 100 / s[1], s[2] * 100 / s[3]);
                      }
                  }});
-    r.push_back({37, "CR", "running CR sums over 26 and the sums of its last 10/20/40/62 values", Cached<CCR>(),
+    r.push_back({37, "CR", "running CR sums over 26 and running sums of its last 10/20/40/62 values", Cached<CCR>(),
                  [](const Columns& b, Out& o) {
                      double s[2] = {0, 0};
                      std::vector<double>& cr = o.v[0];
@@ -529,23 +537,20 @@ std::vector<Row> Rows() {
                          const double mid = (double(b[t - 1].high) + b[t - 1].low + b[t - 1].open + b[t - 1].close) / 4;
                          x[0] = AtLeastZero(b[t].high - mid), x[1] = AtLeastZero(mid - b[t].low);
                      };
+                     // Running sums of the last 10, 20, 40 and 62 CR values (every bar of the walk from
+                     // 26 on has one), the values leaving read back from the line.
+                     const int m[4] = {10, 20, 40, 62};
+                     double a[4] = {0, 0, 0, 0};
                      for (int i = 1; i < kBars; ++i) {
                          double x[2];
                          term(i, x);
                          s[0] += x[0], s[1] += x[1];
                          if (i > 26) term(i - 26, x), s[0] -= x[0], s[1] -= x[1];
                          if (i < 26 || s[1] < 0.0001) continue;
-                         cr[size_t(i)] = s[0] * 100 / s[1];
-                         if (i < 87) continue;
-                         double sum = 0, a[4];
-                         for (int j = 0; j < 62; ++j) {
-                             sum += cr[size_t(i - j)];
-                             if (j == 9) a[0] = sum / 10;
-                             if (j == 19) a[1] = sum / 20;
-                             if (j == 39) a[2] = sum / 40;
-                         }
-                         a[3] = sum / 62;
-                         o.Set(i, cr[size_t(i)], a[0], a[1], a[2], a[3]);
+                         const double v = s[0] * 100 / s[1];
+                         cr[size_t(i)] = v;
+                         for (int j = 0; j < 4; ++j) a[j] += v - (i - m[j] >= 26 ? cr[size_t(i - m[j])] : 0.0);
+                         if (i >= 87) o.Set(i, v, a[0] / 10, a[1] / 20, a[2] / 40, a[3] / 62);
                      }
                  }});
     r.push_back({38, "OSC", "a running sum of 10 closes and a 6-bar average", Cached<COSC>(), [](const Columns& b, Out& o) {
@@ -576,11 +581,11 @@ std::vector<Row> Rows() {
     r.push_back({40, "MAOSC", "running sums of 6 and 12 closes and a 6-bar average", Cached<CMAOSC>(), [](const Columns& b, Out& o) {
                      double s6 = 0, s12 = 0;
                      WithAverage([&](int i, double* x) {
-                         s6 += P(b, i), s12 += P(b, i);
-                         if (i >= 6) s6 -= P(b, i - 6);
-                         if (i >= 12) s12 -= P(b, i - 12);
+                         const double p = P(b, i);
+                         s6 += p - (i >= 6 ? P(b, i - 6) : 0.0);
+                         s12 += p - (i >= 12 ? P(b, i - 12) : 0.0);
                          if (i < 11) return false;
-                         *x = s6 / 6 - s12 / 12;
+                         *x = s6 * (1.0 / 6) - s12 * (1.0 / 12);
                          return true;
                      }, 6, o);
                  }});

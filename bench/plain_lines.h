@@ -125,13 +125,12 @@ void PlainBOLL(Bars b, int bars, int n, double width, Lines& out, double* lo, do
     double* mid = out[0];
     double* up = out[1];
     double* down = out[2];
-    const double origin = b[0].close;
+    const double origin = b[0].close, perBar = 1.0 / n, perLess = 1.0 / (n - 1);
     double s1 = 0, s2 = 0, l = kInf, h = -kInf;
     int lb = -1, hb = -1;
     auto take = [&](int i) {
-        const double m = (origin * n + s1) / n;
-        const double centred = s2 - s1 * (s1 / n);
-        const double s = centred > 0 ? std::sqrt(centred / (n - 1)) : 0;
+        const double mean = s1 * perBar, m = origin + mean;
+        const double s = std::sqrt(std::max(s2 - s1 * mean, 0.0) * perLess);
         mid[i] = m, up[i] = m + s * width, down[i] = m - s * width;
         if (kRange) {
             if (down[i] < l) l = down[i], lb = i;
