@@ -335,6 +335,8 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
     if (!msg || !m_hWnd) return FALSE;
     switch (msg->message) {
     case WM_KEYDOWN:
+        // A key right after a choice: the box's close still in the queue comes first.
+        m_searchBox.FinishClose();
         if (IsSearchBoxVisible()) return HandKeyToSearchBox(msg) ? TRUE : FALSE;
         // A code key opens the box (placed, shown, the key its first); with no box it goes on.
         if (KeyOpensSearchBox(UINT(msg->wParam)) && HandKeyToSearchBox(msg)) return TRUE;
