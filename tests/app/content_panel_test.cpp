@@ -550,6 +550,44 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
     }
 }
 
+TEST_F(ContentPanel, AReloadTheUserAskedForDrawsTheChartBeforeItQueuesTheFiles) {
+    // A chosen code or Page Down: the view turns to the stock and is drawn at once; the stock's
+    // files (here missing) are queued after, when the queue runs, and then fetched.
+    m_host.ShowWindow(SW_SHOW);
+    struct Case {
+        const char* what;
+        std::function<std::string()> target;  // the stock the key lands on
+        std::function<void(const std::string&)> act;
+    } cases[] = {
+        {"a chosen code", [] { return g_data->Codes()[4]; }, [&](const std::string& code) { Open(code, false); }},
+        {"Page Down",
+         [] {
+             std::vector<CStockInfo> next;
+             GetProfile().GetNextStocks(next, 1);
+             return next.empty() ? std::string() : std::string(next[0].GetStockCode());
+         },
+         [&](const std::string&) { m_panel->OnKeyDown(VK_NEXT, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Drain());
+        const std::string code = c.target();
+        ASSERT_FALSE(code.empty());
+        for (DataFileKind kind : {dataFileDay, dataFileMinute, dataFileShortTicks})
+            ::DeleteFileA(LocalPath(code, kind).c_str());
+        HWND view = m_panel->GetCurrentView()->GetViewWindow();
+        ::ValidateRect(view, nullptr);
+        ClearLog();
+        c.act(code);
+        EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), code);
+        EXPECT_EQ(m_panel->GetCurrentView()->GetViewWindow(), view);
+        EXPECT_FALSE(::GetUpdateRect(view, nullptr, FALSE)) << "drawn before the key's handling ends";
+        EXPECT_EQ(GetTaskQueue().GetCount(), 0) << "nothing queued yet";
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(Logged("/hqdatagzip/min/" + Lower(code) + "/" + Plain(code) + ".min"), 1);
+    }
+}
+
 TEST_F(ContentPanel, TimerLooksAtMinutesAndTicksOnly) {
     const std::string code = g_data->Codes()[1];
     Open(code, false);
