@@ -335,6 +335,8 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
     if (!msg || !m_hWnd) return FALSE;
     switch (msg->message) {
     case WM_KEYDOWN:
+        // A key right after a choice: the box's close still in the queue comes first.
+        m_searchBox.FinishClose();
         if (IsSearchBoxVisible()) return HandKeyToSearchBox(msg) ? TRUE : FALSE;
         // A code key opens the box (placed, shown, the key its first); with no box it goes on.
         if (KeyOpensSearchBox(UINT(msg->wParam)) && HandKeyToSearchBox(msg)) return TRUE;
@@ -364,20 +366,33 @@ int CContentPanelView::ReloadCurrentStock(bool timer) {
     if (!view || !HandCurrentStock(view, &stock)) return 0;
     const std::string code = stock.GetStockCode();
     m_router.SetCurrentCode(code);
-    const int mask = FetchStockData(code, stock.IsShangHai() ? 1 : 0, timer, true, true);
-    // A reload the user asked for may name another stock than the view shows: the view turns to
-    // it at once with what is stored (empty panes and its name when nothing is), so a silent
-    // service never leaves the old stock on screen; the downloads reload it again as they land.
-    if ((mask != 0 || !timer) && view->GetViewId() != kViewF10) SendMessage(kAppMsgReload, 1, 0);
     if (!timer) {
-        std::vector<CStockInfo> prev, next;
-        GetProfile().GetPrevStocks(prev, 1);
-        GetProfile().GetNextStocks(next, 1);
-        for (const std::vector<CStockInfo>* list : {&prev, &next})
-            for (const CStockInfo& info : *list)
-                FetchStockData(info.GetStockCode(), info.IsShangHai() ? 1 : 0, false, true, true);
+        // A reload the user asked for may name another stock than the view shows: the view turns
+        // to it at once with what is stored (empty panes and its name when nothing is), so a
+        // silent service never leaves the old stock on screen; the downloads reload it again as
+        // they land. The view is drawn before they are asked for: queueing a stock's files and
+        // its neighbours' takes about a millisecond under Wine, and wakes the download threads.
+        // An open search box draws it around itself and closes after.
+        if (view->GetViewId() != kViewF10) SendMessage(kAppMsgReload, 1, 0);
+        if (!IsSearchBoxVisible()) ::UpdateWindow(view->GetViewWindow());
+        if (!PostMessage(kFetchCurrentMessage)) FetchCurrentStock();
+        return 0;
     }
+    const int mask = FetchStockData(code, stock.IsShangHai() ? 1 : 0, timer, true, true);
+    if (mask != 0 && view->GetViewId() != kViewF10) SendMessage(kAppMsgReload, 1, 0);
     return mask;
+}
+
+void CContentPanelView::FetchCurrentStock() {
+    CStockInfo stock;
+    if (!GetProfile().GetCurrentStock(&stock)) return;
+    FetchStockData(stock.GetStockCode(), stock.IsShangHai() ? 1 : 0, false, true, true);
+    std::vector<CStockInfo> prev, next;
+    GetProfile().GetPrevStocks(prev, 1);
+    GetProfile().GetNextStocks(next, 1);
+    for (const std::vector<CStockInfo>* list : {&prev, &next})
+        for (const CStockInfo& info : *list)
+            FetchStockData(info.GetStockCode(), info.IsShangHai() ? 1 : 0, false, true, true);
 }
 
 StockFetchEnv CContentPanelView::MakeFetchEnv(bool withCallback) {

@@ -49,6 +49,9 @@ public:
     enum : UINT { kReloadInterval = 10000 };
     // Posted by a worker whose download asks for a reload; the reloads waiting are in m_landed.
     enum : UINT { kLandedReloadMessage = WM_APP + 62 };
+    // Posted by a reload the user asked for: the files of the current stock and its neighbours
+    // are asked for once the view is drawn.
+    enum : UINT { kFetchCurrentMessage = WM_APP + 64 };
     // The stocks of F3 and F4.
     static const char kShanghaiIndex[];
     static const char kShenzhenIndex[];
@@ -88,8 +91,11 @@ public:
     // Hands the current view the profile's current stock, makes it the panel's current code and
     // fetches its files (timer: minute and ticks only, no neighbours). The view reloads from the disk on
     // every reload the user asked for, and on a timer's when some file is present. The mask of
-    // the files present.
+    // the files present (0 for a reload the user asked for: it draws the view first and fetches
+    // after, FetchCurrentStock posted).
     int ReloadCurrentStock(bool timer);
+    // Fetches the files of the current stock and of the stocks before and after it.
+    void FetchCurrentStock();
     // The user asked: the timer stays out of the way meanwhile.
     void ManualReload();
     // The set of the files present (DataKindBit of each); the missing, damaged and stale ones are queued.
@@ -140,6 +146,7 @@ public:
         MSG_WM_ERASEBKGND(OnEraseBkgnd)
         MSG_WM_TIMER(OnTimer)
         MSG_RAW(kLandedReloadMessage, OnLandedReload)
+        MSG_RAW(kFetchCurrentMessage, OnFetchCurrent)
     END_MSG_MAP()
 
 private:
@@ -150,6 +157,10 @@ private:
     void OnTimer(UINT_PTR id);
     // The reloads marked by workers since the last one, as one message 4029.
     LRESULT OnLandedReload(UINT, WPARAM, LPARAM);
+    LRESULT OnFetchCurrent(UINT, WPARAM, LPARAM) {
+        FetchCurrentStock();
+        return 0;
+    }
 
     void DestroyViews();
     // Shows view id unless it is current already.

@@ -52,6 +52,18 @@ void InvalidateCovered(HWND parent, HWND hidden, const RECT& covered) {
     if (bare) ::DeleteObject(bare);
 }
 
+// Draws now every shown sibling of the box that is due to draw (around the box, which stays on
+// top of them); whether there was any.
+bool DrawDueSiblings(HWND parent, HWND box) {
+    bool any = false;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == box || !::IsWindowVisible(child) || !::GetUpdateRect(child, nullptr, FALSE)) continue;
+        ::UpdateWindow(child);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 LRESULT CDevListBoxImpl::OnLButtonUp(UINT, WPARAM, LPARAM) {
@@ -239,6 +251,13 @@ void CSearchBox::ChooseLine(int selection) {
         const std::string code = m_index.GetStockCode(value);
         if (m_processor && !code.empty()) m_processor->SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 0);
     }
+    // The chart the choice opened reaches the screen before the box goes: hiding the box and
+    // giving the focus back take milliseconds under Wine, and the user waits for the chart, not
+    // for the box. Nothing due to draw: nothing to wait for.
+    if (m_hideOnClose && DrawDueSiblings(GetParent(), m_hWnd) && PostMessage(kSearchCloseLater)) {
+        m_closePending = true;
+        return;
+    }
     Close();
 }
 
@@ -248,6 +267,7 @@ void CSearchBox::Close() {
     // list would repaint for nothing. Nothing is drawn here: a hide's redraw erases every window
     // below at once (under Wine tens of milliseconds of a key under load); they draw what the box
     // covered in their next paint instead.
+    m_closePending = false;
     HWND previous = m_prevFocus;
     m_prevFocus = nullptr;
     const bool alive = previous && ::IsWindow(previous);

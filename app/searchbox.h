@@ -19,6 +19,7 @@ enum : UINT {
     kSearchListId = 4027,
     kSearchCloseId = 5004,
     kSearchListClicked = 0x400,  // WM_COMMAND code the list posts on a click
+    kSearchCloseLater = WM_APP + 63,  // the box posts it to itself: a choice's close after its chart is drawn
 };
 
 // A list box that tells its parent about every click (button up) with kSearchListClicked.
@@ -54,6 +55,12 @@ public:
     BOOL OnKeyDown(const MSG* msg);
     void FillList(const char* typed);
     void Close();
+    // A choice drew the chart it opened with the box still up and posted the box's close; a key
+    // that comes before that message closes the box first (FinishClose) so it reaches the chart.
+    bool IsClosePending() const { return m_closePending; }
+    void FinishClose() {
+        if (m_closePending) Close();
+    }
 
     const CodeIndex& GetIndex() const { return m_index; }
     HWND GetEdit() const { return m_edit; }
@@ -74,6 +81,7 @@ public:
         MSG_COMMAND_ID_CODE(kSearchCloseId, BN_CLICKED, OnCloseClicked)
         MSG_COMMAND_ID_CODE(kSearchListId, kSearchListClicked, OnListClicked)
         MSG_COMMAND_ID_CODE(kSearchEditId, EN_CHANGE, OnEditChange)
+        MSG_RAW(kSearchCloseLater, OnCloseLater)
     END_MSG_MAP()
 
 private:
@@ -86,6 +94,10 @@ private:
     void OnCloseClicked(UINT, int, HWND) { Close(); }
     void OnListClicked(UINT, int, HWND) { Choose(); }
     void OnEditChange(UINT, int, HWND) {}
+    LRESULT OnCloseLater(UINT, WPARAM, LPARAM) {
+        FinishClose();
+        return 0;
+    }
     // Sends the selected line's stock or indicator, then closes.
     void Choose();
     // The same for the line at selection (none when negative).
@@ -95,6 +107,7 @@ private:
     void Layout();
 
     HWND m_prevFocus = nullptr;
+    bool m_closePending = false;
     HBRUSH m_background = nullptr;
     int m_hideOnClose = 0;
     CWindow m_edit;

@@ -48,6 +48,15 @@ void Pump() {
     }
 }
 
+// The panel's own work posted by an open (the look at the stock's files and its neighbours'),
+// done as the client's loop does it, right after.
+void FetchPosted(HWND panel) {
+    MSG m;
+    while (::PeekMessageA(&m, panel, CContentPanelView::kFetchCurrentMessage, CContentPanelView::kFetchCurrentMessage,
+                          PM_REMOVE))
+        ::DispatchMessageA(&m);
+}
+
 bool Drain() {
     for (int i = 0; i < 6000; ++i) {
         Pump();
@@ -340,6 +349,7 @@ int main() {
     auto ours = [&] {
         for (const std::string& code : codes) {
             panel.SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 1);
+            FetchPosted(panel.m_hWnd);
             ::SendMessageA(panel.GetCurrentView()->GetViewWindow(), WM_PRINTCLIENT, (WPARAM)mem.dc, PRF_CLIENT);
         }
     };
@@ -418,6 +428,7 @@ int main() {
     for (const std::string& code : codes) {
         const double t0 = Now();
         panel.SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 1);
+        FetchPosted(panel.m_hWnd);
         const double t1 = Now();
         ::SendMessageA(panel.GetCurrentView()->GetViewWindow(), WM_PRINTCLIENT, (WPARAM)mem.dc, PRF_CLIENT);
         tOpen += t1 - t0, tPaint += Now() - t1;

@@ -475,6 +475,8 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(CRect(r), CRect(850 - 200, 600 - 300, 850, 600));
 
     EXPECT_TRUE(press(VK_RETURN));
+    // The chart is drawn first; the box goes right after, once the queue runs.
+    EXPECT_TRUE(PumpUntil([&] { return !m_panel->IsSearchBoxVisible(); }, velmora_test::kEventMs));
     EXPECT_FALSE(m_panel->IsSearchBoxVisible());
     EXPECT_EQ(m_panel->GetCurrentCode(), "600000_1");
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
@@ -497,6 +499,93 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(shown[shown.GetSize() - 1], 9u);
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewGraph);
     profile.SetShownIndicators(saved);
+}
+
+TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
+    // Enter draws the chart with the box still up and closes the box afterwards; keys that come
+    // before that close (pressed at once) find the box gone and the focus on the chart.
+    m_host.ShowWindow(SW_SHOW);
+    auto press = [this](UINT vk) {
+        MSG m = {m_panel->m_hWnd, WM_KEYDOWN, vk, 1, 0, {0, 0}};
+        return m_panel->PreTranslateMessage(&m) != FALSE;
+    };
+    struct Case {
+        const char* what;
+        UINT next;
+        int view;       // the view shown after the next key
+        bool boxShown;  // the next key opened the box again
+        bool moved;     // the next key stepped to another stock
+    } cases[] = {
+        {"Page Down steps to the next stock", VK_NEXT, kViewRealTime, false, true},
+        {"F5 switches to the K-line", VK_F5, kViewGraph, false, false},
+        {"a digit opens the box again", '6', kViewRealTime, true, false},
+    };
+    CSearchBox& box = m_panel->GetSearchBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_panel->ShowView(kViewRealTime);
+        HWND view = m_panel->GetCurrentView()->GetViewWindow();
+        ::SetFocus(view);
+        Pump();
+        for (char ch : std::string("600000")) EXPECT_TRUE(press(UINT(ch)));
+        ASSERT_TRUE(m_panel->IsSearchBoxVisible());
+        EXPECT_TRUE(press(VK_RETURN));
+        EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), "600000_1");
+        EXPECT_TRUE(press(c.next));
+        EXPECT_EQ(m_panel->GetCurrentViewId(), c.view);
+        EXPECT_EQ(m_panel->IsSearchBoxVisible(), c.boxShown);
+        EXPECT_EQ(box.GetText(), c.boxShown ? "6" : "");
+        EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode() != "600000_1", c.moved);
+        // The focus: in the box opened again, else back on the chart (the panel's, when the
+        // key hid the chart for the other view).
+        if (c.boxShown) EXPECT_EQ(::GetFocus(), box.GetEdit());
+        else if (c.view == kViewRealTime) EXPECT_EQ(::GetFocus(), view);
+        else EXPECT_FALSE(::GetFocus() == box.GetEdit() || ::IsChild(box.m_hWnd, ::GetFocus()));
+        // The close still queued changes nothing once it comes.
+        Pump();
+        EXPECT_EQ(m_panel->IsSearchBoxVisible(), c.boxShown);
+        EXPECT_EQ(box.GetText(), c.boxShown ? "6" : "");
+        if (c.boxShown) EXPECT_TRUE(press(VK_ESCAPE));
+        EXPECT_TRUE(PumpUntil([&] { return !m_panel->IsSearchBoxVisible(); }, velmora_test::kEventMs));
+    }
+}
+
+TEST_F(ContentPanel, AReloadTheUserAskedForDrawsTheChartBeforeItQueuesTheFiles) {
+    // A chosen code or Page Down: the view turns to the stock and is drawn at once; the stock's
+    // files (here missing) are queued after, when the queue runs, and then fetched.
+    m_host.ShowWindow(SW_SHOW);
+    struct Case {
+        const char* what;
+        std::function<std::string()> target;  // the stock the key lands on
+        std::function<void(const std::string&)> act;
+    } cases[] = {
+        {"a chosen code", [] { return g_data->Codes()[4]; }, [&](const std::string& code) { Open(code, false); }},
+        {"Page Down",
+         [] {
+             std::vector<CStockInfo> next;
+             GetProfile().GetNextStocks(next, 1);
+             return next.empty() ? std::string() : std::string(next[0].GetStockCode());
+         },
+         [&](const std::string&) { m_panel->OnKeyDown(VK_NEXT, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Drain());
+        const std::string code = c.target();
+        ASSERT_FALSE(code.empty());
+        for (DataFileKind kind : {dataFileDay, dataFileMinute, dataFileShortTicks})
+            ::DeleteFileA(LocalPath(code, kind).c_str());
+        HWND view = m_panel->GetCurrentView()->GetViewWindow();
+        ::ValidateRect(view, nullptr);
+        ClearLog();
+        c.act(code);
+        EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), code);
+        EXPECT_EQ(m_panel->GetCurrentView()->GetViewWindow(), view);
+        EXPECT_FALSE(::GetUpdateRect(view, nullptr, FALSE)) << "drawn before the key's handling ends";
+        EXPECT_EQ(GetTaskQueue().GetCount(), 0) << "nothing queued yet";
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(Logged("/hqdatagzip/min/" + Lower(code) + "/" + Plain(code) + ".min"), 1);
+    }
 }
 
 TEST_F(ContentPanel, TimerLooksAtMinutesAndTicksOnly) {

@@ -31,6 +31,7 @@ public:
 
 struct Recorder : CMessageAcceptor {
     int OnMessage(int id, intptr_t wParam, intptr_t lParam) override {
+        if (onChoice) onChoice();
         ids.push_back(id);
         if (id == kAppMsgOpenCode) codes.push_back(wParam ? reinterpret_cast<const char*>(wParam) : "");
         else values.push_back(wParam);
@@ -41,6 +42,7 @@ struct Recorder : CMessageAcceptor {
     std::vector<int> ids;
     std::vector<std::string> codes;
     std::vector<intptr_t> values;
+    std::function<void()> onChoice;  // what the choice does to the windows, as a chart's reload
 };
 
 void Pump() {
@@ -48,6 +50,17 @@ void Pump() {
     while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&m);
         ::DispatchMessageA(&m);
+    }
+}
+
+// Dispatches messages until done() or the deadline; done() at the end.
+template <class Done>
+bool PumpUntil(Done done, DWORD ms) {
+    const DWORD deadline = ::GetTickCount() + ms;
+    for (;;) {
+        Pump();
+        if (done() || ::GetTickCount() > deadline) return done();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
@@ -496,6 +509,73 @@ TEST_F(SearchBoxWindow, ClosePaintsNothingAndKeepsTheBoxForTheNextKey) {
         EXPECT_TRUE(box.IsWindowVisible());
         EXPECT_FALSE(box.GetLines().empty());
         EXPECT_TRUE(Key(VK_ESCAPE));
+        Pump();
+    }
+}
+
+TEST_F(SearchBoxWindow, AChoiceDrawsTheChartItOpenedBeforeTheBoxGoes) {
+    // A choice that leaves a window below the box to draw (the chart it opened) has that window
+    // drawn at once, around the box still on top, and the box closes after, when the queue runs:
+    // hidden, emptied, the focus back, what it covered due to draw. A choice that leaves nothing
+    // to draw closes the box at once.
+    HWND view = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 400, 400, host,
+                                  nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* what;
+        bool redraws;  // the choice marks the view for drawing
+        std::function<void()> choose;
+    } cases[] = {
+        {"Enter, the chart to draw", true, [&] { EXPECT_TRUE(Key(VK_RETURN)); }},
+        {"a click on a line, the chart to draw", true,
+         [&] { box.SendMessage(WM_COMMAND, MAKEWPARAM(kSearchListId, kSearchListClicked), 0); }},
+        {"Enter, nothing to draw", false, [&] { EXPECT_TRUE(Key(VK_RETURN)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(before, nullptr);
+        ::SetFocus(before);
+        Type("600");
+        box.SetWindowPos(HWND_TOP, 10, 30, 200, 300, 0);
+        Pump();
+        ::ValidateRect(view, nullptr);
+        ::ValidateRect(before, nullptr);
+        MessageCounter viewPaints(view);
+        sent.onChoice = [&] {
+            if (c.redraws) ::InvalidateRect(view, nullptr, FALSE);
+        };
+        c.choose();
+        const HWND focusAtChoice = ::GetFocus();
+        const bool boxUpWhileDrawn = box.IsWindowVisible() != FALSE;
+        sent.onChoice = nullptr;
+        ASSERT_EQ(sent.codes.size(), 1u);
+        if (c.redraws) {
+            // Drawn with the box still up and the focus still in it; the close is queued.
+            EXPECT_EQ(viewPaints.Count(WM_PAINT), 1);
+            EXPECT_TRUE(boxUpWhileDrawn);
+            EXPECT_TRUE(box.IsClosePending());
+            EXPECT_EQ(focusAtChoice, box.GetEdit());
+            EXPECT_TRUE(PumpUntil([&] { return !box.IsWindowVisible(); }, 5000));
+        } else {
+            EXPECT_EQ(viewPaints.Count(WM_PAINT), 0);
+            EXPECT_FALSE(box.IsWindowVisible());
+        }
+        EXPECT_FALSE(box.IsClosePending());
+        EXPECT_FALSE(box.IsWindowVisible());
+        EXPECT_EQ(box.GetText(), "");
+        EXPECT_TRUE(box.GetLines().empty());
+        EXPECT_EQ(::GetFocus(), before);
+        // What the box covered is drawn again (or is due to be).
+        const DWORD deadline = ::GetTickCount() + 5000;
+        while (::GetUpdateRect(view, nullptr, FALSE) && ::GetTickCount() < deadline) {
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        EXPECT_GE(viewPaints.Count(WM_PAINT), c.redraws ? 2 : 1);
+        sent.Clear();
+        ::DestroyWindow(before);
         Pump();
     }
 }
