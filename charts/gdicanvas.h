@@ -25,7 +25,11 @@ public:
     GdiCanvas(const GdiCanvas&) = delete;
     GdiCanvas& operator=(const GdiCanvas&) = delete;
 
-    HDC GetDC() const { return m_dc; }
+    // The DC with every clip pushed so far in force.
+    HDC GetDC() {
+        ApplyClips();
+        return m_dc;
+    }
 
     void FillRect(const Rect& r, Color c) override;
     void FrameRect(const Rect& r, Color c) override;
@@ -52,6 +56,8 @@ private:
     void UseTextAlign(UINT align);
     // After RestoreDC the DC holds other objects than the ones noted.
     void ForgetSelection();
+    // Puts the clips pushed but not yet given to the DC into it: before anything GDI draws.
+    void ApplyClips();
     // A shape batch is drawn as one-pixel segments of one pen in one PolyPolyline call: a row or
     // column of a rectangle is the segment up to (not onto) the pixel past its end, as GDI draws
     // lines. Upright and level runs that meet in a column or row become one segment.
@@ -92,7 +98,11 @@ private:
     uint32_t* m_bits = nullptr;  // row 0 of the DIB section, or null: no direct drawing
     int m_bitsStride = 0;        // pixels from a row to the next (negative bottom-up)
     int m_bitsWidth = 0, m_bitsHeight = 0;
+    // SaveDC's mark a pushed clip, or kClipPending for a clip kept in m_pendingClips: with a
+    // DIB section under the canvas a clip reaches the DC only when GDI is to draw under it.
+    static constexpr int kClipPending = -1;
     std::vector<int> m_clipSaves;
+    std::vector<Rect> m_pendingClips;
     // The clip box as DirectClip last asked it of GDI; the clip changes only through PushClip and
     // PopClip while the canvas lives, and a zoomed-out paint asks for it a hundred times.
     bool m_clipKnown = false, m_clipSimple = false;

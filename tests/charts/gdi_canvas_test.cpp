@@ -430,6 +430,82 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
     }
 }
 
+// Clips nested, with texts stamped and texts and fills GDI must draw (a text over a band of
+// another colour is not stamped) in between: every pixel as GDI draws under the same clips.
+TEST(GdiCanvas, NestedClipsHoldForStampsAndGdiAlike) {
+    const int w = 200, h = 100;
+    const Rect outer(10, 10, 150, 90), inner(40, 20, 120, 70);
+    struct Step {
+        enum { kPush, kPop, kFill, kText } what;
+        Rect r;
+        Color c;
+        int x, y;
+        const char* text;
+    };
+    const Step steps[] = {
+        {Step::kPush, outer, 0, 0, 0, nullptr},
+        {Step::kText, Rect(), kGreen, 30, 4, "-12.34"},        // stamped, cut at the outer top
+        {Step::kPush, inner, 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 30, w, 36), kRed, 0, 0, nullptr},  // GDI, under both clips
+        {Step::kText, Rect(), kGreen, 36, 26, "4.80万"},       // over the band: GDI, under both
+        {Step::kText, Rect(), kRed, 110, 50, "879"},           // stamped, cut at the inner right
+        {Step::kPop, Rect(), 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 80, w, 84), kGreen, 0, 0, nullptr},  // GDI, the outer clip only
+        {Step::kText, Rect(), kRed, 120, 74, "7.05"},
+        {Step::kPop, Rect(), 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 95, w, 97), kRed, 0, 0, nullptr},  // no clip left
+    };
+    Dib ours(w, h), theirs(w, h);
+    {
+        GdiCanvas c(ours.dc());
+        c.FillRect(Rect(0, 0, w, h), kBack);
+        for (const Step& s : steps) {
+            if (s.what == Step::kPush) c.PushClip(s.r);
+            if (s.what == Step::kPop) c.PopClip();
+            if (s.what == Step::kFill) c.FillRect(s.r, s.c);
+            if (s.what == Step::kText) c.Text(s.x, s.y, s.text, s.c, Font(12), kAlignLeft);
+        }
+    }
+    HDC dc = theirs.dc();
+    const RECT all = {0, 0, w, h};
+    HBRUSH back = ::CreateSolidBrush(kBack);
+    ::FillRect(dc, &all, back);
+    ::DeleteObject(back);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+    CGdiCache* cache = GetGdiCache();
+    ASSERT_TRUE(cache);
+    ::SelectObject(dc, cache->GetFont(12, Font().face, false));
+    std::vector<int> saved;
+    for (const Step& s : steps) {
+        if (s.what == Step::kPush) {
+            saved.push_back(::SaveDC(dc));
+            ::IntersectClipRect(dc, s.r.left, s.r.top, s.r.right, s.r.bottom);
+        }
+        if (s.what == Step::kPop) {
+            ::RestoreDC(dc, saved.back());
+            saved.pop_back();
+        }
+        if (s.what == Step::kFill) {
+            HBRUSH b = ::CreateSolidBrush(s.c);
+            const RECT r = {s.r.left, s.r.top, s.r.right, s.r.bottom};
+            ::FillRect(dc, &r, b);
+            ::DeleteObject(b);
+        }
+        if (s.what == Step::kText) {
+            ::SetTextColor(dc, s.c);
+            ::TextOutA(dc, s.x, s.y, s.text, int(std::strlen(s.text)));
+        }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(ours.At(x, y), theirs.At(x, y)) << x << "," << y;
+    EXPECT_EQ(ours.At(5, 33), kBack) << "the band stops at the inner clip";
+    EXPECT_EQ(ours.At(100, 33), kRed);
+    EXPECT_EQ(ours.At(5, 82), kBack);
+    EXPECT_EQ(ours.At(15, 82), kGreen);
+    EXPECT_EQ(ours.At(5, 96), kRed);
+}
+
 // A cached drawing shown for one stock, then another, then the other again over a cleared
 // background: the picture put back is the last one drawn (its bitmap taken over, not made anew).
 TEST(GdiCanvas, CachedDrawingPutsBackTheLastPictureDrawn) {
