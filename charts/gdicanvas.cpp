@@ -580,7 +580,7 @@ void GdiCanvas::Ellipse(const Rect& r, Color frame, Color fill, bool filled) {
     if (filled) ::DeleteObject(brush);
 }
 
-bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font) {
+bool GdiCanvas::StampText(int x, int top, int align, const std::string& text, Color c, const Font& font) {
     // Ink may reach a little past the advance width (not past the cell's height); the margin is
     // part of the copy and must be background too.
     constexpr int kMargin = 2;
@@ -593,7 +593,9 @@ bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, C
     const int advance = at != caches.stamps.end() ? at->second.advance : TextWidth(text, font);
     const int w = advance + 2 * kMargin;
     const int h = at != caches.stamps.end() ? at->second.height : TextHeight(font);
-    const int left = (right ? x - advance : x) - kMargin;
+    // As TextOut places it: a centred text starts half its advance (rounded down) left of x.
+    const int start = (align & kAlignRight) ? x - advance : (align & kAlignCenter) ? x - advance / 2 : x;
+    const int left = start - kMargin;
     // The part of the box inside the clip is what GDI would change: it must be plain now.
     const Rect box(left, top, left + w, top + h), shown = box.Intersect(clip);
     if (shown.IsEmpty()) return false;
@@ -636,7 +638,7 @@ void GdiCanvas::Text(int x, int y, const std::string& text, Color c, const Font&
         const int h = TextHeight(font);
         top = (align & kAlignBottom) ? y - h : y - h / 2;
     }
-    if ((align & kAlignCenter) == 0 && StampText(x, top, (align & kAlignRight) != 0, text, c, font)) return;
+    if (StampText(x, top, align, text, c, font)) return;
     ApplyClips();
     UseFont(font);
     UINT ta = (align & kAlignRight) ? TA_RIGHT : (align & kAlignCenter) ? TA_CENTER : TA_LEFT;

@@ -87,9 +87,9 @@ private:
     }
     // A text drawn again on a plain background of the colour it was first drawn on is the same
     // pixels: those are copied (a paint draws dozens of labels, the same ones paint after paint,
-    // and a text costs GDI tens of microseconds under Wine). Left or right of x, from top. False:
-    // draw it with GDI.
-    bool StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font);
+    // and a text costs GDI tens of microseconds under Wine). Placed at x as align says (left,
+    // right or centre), from top. False: draw it with GDI.
+    bool StampText(int x, int top, int align, const std::string& text, Color c, const Font& font);
     void DirectFrame(const Rect& clip, uint32_t pixel, const Rect& r);
 
     HDC m_dc;

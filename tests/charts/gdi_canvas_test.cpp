@@ -389,6 +389,13 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
         {240, 60, "上证指数", kRed, kAlignRight, Rect(0, 0, 230, 70), true},
         {-4, 90, "879", kGreen, kAlignLeft, all, false},  // past the picture's edge
         {100, 90, "879", kGreen, kAlignLeft, all, false},
+        // Centred, of odd and even advances, whole and cut.
+        {170, 90, "879", kGreen, kAlignCenter, all, false},
+        {200, 90, "7.05", kRed, kAlignCenter, all, false},
+        {230, 90, "-0.03", kGreen, kAlignCenter | kAlignBottom, Rect(215, 70, 250, 82), false},
+        {40, 104, "上证指数", kRed, kAlignCenter, all, true},
+        {110, 104, "板", kGreen, kAlignCenter, all, false},
+        {150, 104, "笔", kGreen, kAlignCenter, Rect(140, 104, 150, 120), false},
     };
     for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every text drawn before
         Dib ours(w, h), theirs(w, h);
@@ -416,7 +423,7 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
             ::GetTextMetricsA(dc, &tm);
             const int top = (i.align & kAlignBottom) ? i.y - tm.tmHeight : (i.align & kAlignVCenter) ? i.y - tm.tmHeight / 2 : i.y;
             ::SetTextColor(dc, i.c);
-            ::SetTextAlign(dc, ((i.align & kAlignRight) ? TA_RIGHT : TA_LEFT) | TA_TOP);
+            ::SetTextAlign(dc, ((i.align & kAlignRight) ? TA_RIGHT : (i.align & kAlignCenter) ? TA_CENTER : TA_LEFT) | TA_TOP);
             ::TextOutA(dc, i.x, top, i.text, int(std::strlen(i.text)));
             ::RestoreDC(dc, saved);
         }
