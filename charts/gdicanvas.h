@@ -103,8 +103,9 @@ private:
     static constexpr int kClipPending = -1;
     std::vector<int> m_clipSaves;
     std::vector<Rect> m_pendingClips;
-    // The clip box as DirectClip last asked it of GDI; the clip changes only through PushClip and
-    // PopClip while the canvas lives, and a zoomed-out paint asks for it a hundred times.
+    // The clip box as DirectClip last asked it of GDI, within the pending clips; the clip changes
+    // only through PushClip and PopClip while the canvas lives, and a zoomed-out paint asks for it
+    // a hundred times.
     bool m_clipKnown = false, m_clipSimple = false;
     Rect m_clipBox;
     // Runs of pixels [from, to) in column or row at, as (at << 32 | from, to) for sorting.
