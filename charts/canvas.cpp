@@ -281,8 +281,11 @@ void DrawingRecorder::PushClip(const Rect& r) { Add(kPush).rect = r; }
 
 void DrawingRecorder::PopClip() { Add(kPop); }
 
-void DrawingRecorder::Replay(Canvas& c) const {
+void DrawingRecorder::Replay(Canvas& c, const Rect& filledArea, Color filledColour) const {
     for (const Call& k : m_calls) {
+        if (&k == &m_calls.front() && k.kind == kFill && k.color == filledColour && !k.rect.IsEmpty() &&
+            filledArea.Intersect(k.rect) == k.rect)
+            continue;
         Font font;
         if (k.kind == kText || k.kind == kTextInRect) {
             font.height = k.fontHeight;

@@ -214,8 +214,9 @@ public:
     void PushClip(const Rect& r) override;
     void PopClip() override;
 
-    // Makes the recorded calls on c, in order.
-    void Replay(Canvas& c) const;
+    // Makes the recorded calls on c, in order. A first call filling a rectangle inside filledArea
+    // with filledColour, which that area holds already, is left out.
+    void Replay(Canvas& c, const Rect& filledArea = Rect(), Color filledColour = 0xFFFFFFFFu) const;
     bool Empty() const { return m_calls.empty(); }
 
     enum Kind { kFill, kFrame, kLine, kPolyline, kShapes, kXorLine, kEllipse, kText, kTextInRect, kPush, kPop };
@@ -249,12 +250,14 @@ private:
 class CachedDrawing {
 public:
     // Draws what draw(canvas) draws, within area; true when it was drawn, false when put back.
+    // filledArea and filledColour: a part of area that holds one colour already (see Replay).
     template <class Draw>
-    bool Paint(Canvas& c, const Rect& area, Draw draw) {
+    bool Paint(Canvas& c, const Rect& area, Draw draw, const Rect& filledArea = Rect(),
+               Color filledColour = 0xFFFFFFFFu) {
         DrawingRecorder now(c);
         draw(static_cast<Canvas&>(now));
         if (m_picture && area == m_area && now.GetCalls() == m_last && c.DrawPicture(*m_picture, area)) return false;
-        now.Replay(c);
+        now.Replay(c, filledArea, filledColour);
         m_area = area;
         // The last paint's picture takes the new pixels when it can: a new one costs a bitmap
         // and a DC under Wine, and a column shown for another stock each time never comes back.

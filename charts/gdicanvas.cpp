@@ -222,6 +222,7 @@ void GdiCanvas::UseTextAlign(UINT align) {
 
 void GdiCanvas::FillRect(const Rect& r, Color c) {
     if (r.IsEmpty()) return;
+    ApplyClips();
     RECT rc = ToRECT(r);
     // ExtTextOut with an opaque rectangle fills without making a brush.
     COLORREF old = ::SetBkColor(m_dc, c);
@@ -236,6 +237,7 @@ void GdiCanvas::FrameRect(const Rect& r, Color c) {
         DirectFrame(clip, (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c), r);
         return;
     }
+    ApplyClips();
     HBRUSH& brush = m_brushes[c];
     if (!brush) brush = ::CreateSolidBrush(c);
     RECT rc = ToRECT(r);
@@ -259,6 +261,7 @@ void GdiCanvas::Line(int x1, int y1, int x2, int y2, Color c, int width, PenStyl
             return;
         }
     }
+    ApplyClips();
     UsePen(c, width, style);
     ::MoveToEx(m_dc, x1, y1, nullptr);
     ::LineTo(m_dc, x2, y2);
@@ -286,6 +289,7 @@ void GdiCanvas::Polyline(const std::vector<Point>& points, Color c, int width, P
             }
             return;
         }
+        ApplyClips();
         // A one-pixel solid line leaves out the end of each segment, so a repeated point, or one
         // inside a straight level, upright or 45-degree run, changes no pixel (no other slope has
         // its pixels fixed whatever the rounding); a line of a thousand bars has many.
@@ -313,6 +317,7 @@ void GdiCanvas::Polyline(const std::vector<Point>& points, Color c, int width, P
         m_segments.clear();
         return;
     }
+    ApplyClips();
     UsePen(c, width, style);
     static_assert(sizeof(Point) == sizeof(POINT), "points pass to GDI as they are");
     ::Polyline(m_dc, reinterpret_cast<const POINT*>(points.data()), static_cast<int>(points.size()));
@@ -341,6 +346,7 @@ bool GdiCanvas::DirectClip(Color c, Rect* clip) {
         RECT box;
         m_clipSimple = ::GetClipBox(m_dc, &box) == SIMPLEREGION;
         m_clipBox = Rect(box.left, box.top, box.right, box.bottom).Intersect(Rect(0, 0, m_bitsWidth, m_bitsHeight));
+        for (const Rect& r : m_pendingClips) m_clipBox = m_clipBox.Intersect(r);
         m_clipKnown = true;
     }
     if (!m_clipSimple || m_clipBox.IsEmpty()) return false;
@@ -547,6 +553,7 @@ void GdiCanvas::DrawShapes(const ShapeBatch& shapes) {
         runs.clear();
     }
     if (!m_segmentCounts.empty()) {
+        ApplyClips();
         UsePen(shapes.color, 1, kPenSolid);
         ::PolyPolyline(m_dc, m_segments.data(), m_segmentCounts.data(), static_cast<DWORD>(m_segmentCounts.size()));
     }
@@ -555,6 +562,7 @@ void GdiCanvas::DrawShapes(const ShapeBatch& shapes) {
 }
 
 void GdiCanvas::XorLine(int x1, int y1, int x2, int y2, Color c) {
+    ApplyClips();
     int oldRop = ::SetROP2(m_dc, R2_XORPEN);
     UsePen(c, 1, kPenSolid);
     ::MoveToEx(m_dc, x1, y1, nullptr);
@@ -563,6 +571,7 @@ void GdiCanvas::XorLine(int x1, int y1, int x2, int y2, Color c) {
 }
 
 void GdiCanvas::Ellipse(const Rect& r, Color frame, Color fill, bool filled) {
+    ApplyClips();
     UsePen(frame, 1, kPenSolid);
     HBRUSH brush = filled ? ::CreateSolidBrush(fill) : (HBRUSH)::GetStockObject(NULL_BRUSH);
     HGDIOBJ oldBrush = ::SelectObject(m_dc, brush);
@@ -571,7 +580,7 @@ void GdiCanvas::Ellipse(const Rect& r, Color frame, Color fill, bool filled) {
     if (filled) ::DeleteObject(brush);
 }
 
-bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font) {
+bool GdiCanvas::StampText(int x, int top, int align, const std::string& text, Color c, const Font& font) {
     // Ink may reach a little past the advance width (not past the cell's height); the margin is
     // part of the copy and must be background too.
     constexpr int kMargin = 2;
@@ -584,7 +593,9 @@ bool GdiCanvas::StampText(int x, int top, bool right, const std::string& text, C
     const int advance = at != caches.stamps.end() ? at->second.advance : TextWidth(text, font);
     const int w = advance + 2 * kMargin;
     const int h = at != caches.stamps.end() ? at->second.height : TextHeight(font);
-    const int left = (right ? x - advance : x) - kMargin;
+    // As TextOut places it: a centred text starts half its advance (rounded down) left of x.
+    const int start = (align & kAlignRight) ? x - advance : (align & kAlignCenter) ? x - advance / 2 : x;
+    const int left = start - kMargin;
     // The part of the box inside the clip is what GDI would change: it must be plain now.
     const Rect box(left, top, left + w, top + h), shown = box.Intersect(clip);
     if (shown.IsEmpty()) return false;
@@ -627,7 +638,8 @@ void GdiCanvas::Text(int x, int y, const std::string& text, Color c, const Font&
         const int h = TextHeight(font);
         top = (align & kAlignBottom) ? y - h : y - h / 2;
     }
-    if ((align & kAlignCenter) == 0 && StampText(x, top, (align & kAlignRight) != 0, text, c, font)) return;
+    if (StampText(x, top, align, text, c, font)) return;
+    ApplyClips();
     UseFont(font);
     UINT ta = (align & kAlignRight) ? TA_RIGHT : (align & kAlignCenter) ? TA_CENTER : TA_LEFT;
     UseTextAlign(ta | TA_TOP);
@@ -636,6 +648,7 @@ void GdiCanvas::Text(int x, int y, const std::string& text, Color c, const Font&
 }
 
 void GdiCanvas::TextInRect(const Rect& r, const std::string& text, Color c, const Font& font, int align) {
+    ApplyClips();
     UseFont(font);
     UINT fmt = DT_SINGLELINE | DT_NOPREFIX;
     fmt |= (align & kAlignRight) ? DT_RIGHT : (align & kAlignCenter) ? DT_CENTER : DT_LEFT;
@@ -674,6 +687,14 @@ int GdiCanvas::TextHeight(const Font& font) {
 }
 
 void GdiCanvas::PushClip(const Rect& r) {
+    if (m_bits) {
+        // Noted only: pixels written straight into the bits clip themselves, and a text stamped
+        // in a cell (most are) then costs the DC no save, clip and restore.
+        m_clipSaves.push_back(kClipPending);
+        m_pendingClips.push_back(r);
+        if (m_clipKnown) m_clipBox = m_clipBox.Intersect(r);
+        return;
+    }
     m_clipKnown = false;
     m_clipSaves.push_back(::SaveDC(m_dc));
     ::IntersectClipRect(m_dc, r.left, r.top, r.right, r.bottom);
@@ -681,10 +702,26 @@ void GdiCanvas::PushClip(const Rect& r) {
 
 void GdiCanvas::PopClip() {
     if (m_clipSaves.empty()) return;
-    ::RestoreDC(m_dc, m_clipSaves.back());
+    const int saved = m_clipSaves.back();
     m_clipSaves.pop_back();
     m_clipKnown = false;
+    if (saved == kClipPending) {
+        m_pendingClips.pop_back();
+        return;
+    }
+    ::RestoreDC(m_dc, saved);
     ForgetSelection();
+}
+
+void GdiCanvas::ApplyClips() {
+    if (m_pendingClips.empty()) return;
+    // The pending clips are the top of the stack, in the order they were pushed.
+    size_t k = m_clipSaves.size() - m_pendingClips.size();
+    for (const Rect& r : m_pendingClips) {
+        m_clipSaves[k++] = ::SaveDC(m_dc);
+        ::IntersectClipRect(m_dc, r.left, r.top, r.right, r.bottom);
+    }
+    m_pendingClips.clear();
 }
 
 // ---- pictures ----
@@ -738,6 +775,7 @@ bool GdiCanvas::SavePictureOver(Picture& picture, const Rect& r) {
 bool GdiCanvas::DrawPicture(const Picture& picture, const Rect& r) {
     const GdiPicture* p = dynamic_cast<const GdiPicture*>(&picture);
     if (!p || p->m_w != r.Width() || p->m_h != r.Height()) return false;
+    ApplyClips();
     if (!::BitBlt(m_dc, r.left, r.top, r.Width(), r.Height(), p->m_dc, 0, 0, SRCCOPY)) return false;
     ::GdiFlush();  // before any pixel is written straight into the bits again
     return true;

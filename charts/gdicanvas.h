@@ -25,7 +25,11 @@ public:
     GdiCanvas(const GdiCanvas&) = delete;
     GdiCanvas& operator=(const GdiCanvas&) = delete;
 
-    HDC GetDC() const { return m_dc; }
+    // The DC with every clip pushed so far in force.
+    HDC GetDC() {
+        ApplyClips();
+        return m_dc;
+    }
 
     void FillRect(const Rect& r, Color c) override;
     void FrameRect(const Rect& r, Color c) override;
@@ -52,6 +56,8 @@ private:
     void UseTextAlign(UINT align);
     // After RestoreDC the DC holds other objects than the ones noted.
     void ForgetSelection();
+    // Puts the clips pushed but not yet given to the DC into it: before anything GDI draws.
+    void ApplyClips();
     // A shape batch is drawn as one-pixel segments of one pen in one PolyPolyline call: a row or
     // column of a rectangle is the segment up to (not onto) the pixel past its end, as GDI draws
     // lines. Upright and level runs that meet in a column or row become one segment.
@@ -81,9 +87,9 @@ private:
     }
     // A text drawn again on a plain background of the colour it was first drawn on is the same
     // pixels: those are copied (a paint draws dozens of labels, the same ones paint after paint,
-    // and a text costs GDI tens of microseconds under Wine). Left or right of x, from top. False:
-    // draw it with GDI.
-    bool StampText(int x, int top, bool right, const std::string& text, Color c, const Font& font);
+    // and a text costs GDI tens of microseconds under Wine). Placed at x as align says (left,
+    // right or centre), from top. False: draw it with GDI.
+    bool StampText(int x, int top, int align, const std::string& text, Color c, const Font& font);
     void DirectFrame(const Rect& clip, uint32_t pixel, const Rect& r);
 
     HDC m_dc;
@@ -92,9 +98,14 @@ private:
     uint32_t* m_bits = nullptr;  // row 0 of the DIB section, or null: no direct drawing
     int m_bitsStride = 0;        // pixels from a row to the next (negative bottom-up)
     int m_bitsWidth = 0, m_bitsHeight = 0;
+    // SaveDC's mark a pushed clip, or kClipPending for a clip kept in m_pendingClips: with a
+    // DIB section under the canvas a clip reaches the DC only when GDI is to draw under it.
+    static constexpr int kClipPending = -1;
     std::vector<int> m_clipSaves;
-    // The clip box as DirectClip last asked it of GDI; the clip changes only through PushClip and
-    // PopClip while the canvas lives, and a zoomed-out paint asks for it a hundred times.
+    std::vector<Rect> m_pendingClips;
+    // The clip box as DirectClip last asked it of GDI, within the pending clips; the clip changes
+    // only through PushClip and PopClip while the canvas lives, and a zoomed-out paint asks for it
+    // a hundred times.
     bool m_clipKnown = false, m_clipSimple = false;
     Rect m_clipBox;
     // Runs of pixels [from, to) in column or row at, as (at << 32 | from, to) for sorting.

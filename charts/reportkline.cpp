@@ -19,7 +19,8 @@ void CKLineReportPainter::DrawReport(Canvas& c, const ReportRequest& q) {
     // The caption sits above the column, from the chart's top.
     Rect area = q.rect;
     if (!q.chartRect.IsEmpty() && q.chartRect.top < area.top) area.top = q.chartRect.top;
-    m_bDrew = m_cache.Paint(c, area, [&](Canvas& into) { DrawKind(into, q); });
+    // Only the column itself, not its caption band, is the host's fill for certain.
+    m_bDrew = m_cache.Paint(c, area, [&](Canvas& into) { DrawKind(into, q); }, q.rect, q.filled);
 }
 
 void CKLineReportPainter::DrawKind(Canvas& c, const ReportRequest& q) {

@@ -540,6 +540,7 @@ void CStockGraph::DrawReport(Canvas& c) {
     r.candleRect = CandleRect(m_layout.pricePane);
     r.priceMax = m_dPriceMax;
     r.priceMin = m_dPriceMin;
+    r.filled = m_filled;
     // The column's caption sits above the column, in the band beside the price pane's title.
     ClipScope clip(c, Rect(m_layout.report.left, m_rect.top, m_layout.report.right, m_layout.report.bottom));
     m_pReport->DrawReport(c, r);

@@ -53,6 +53,9 @@ struct ReportRequest {
     charts::Rect chartRect;
     charts::Rect candleRect;  // the price axis the candles are drawn on
     double priceMax = 0, priceMin = 0;
+    // The one colour the column's rectangle holds from the host's fill this paint (nothing else
+    // drew there yet), or 0xFFFFFFFF: a column filling it with that colour need not fill again.
+    charts::Color filled = 0xFFFFFFFFu;
 };
 class IReportPainter {
 public:

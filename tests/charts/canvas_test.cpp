@@ -131,3 +131,37 @@ TEST(BarBatch, OneCallPerColourAndTheOrderKeptWhereBarsMeet) {
         EXPECT_EQ(items, drawn) << k.name;  // every item once, empty rectangles left out
     }
 }
+
+// A replay leaves out only a first fill the target already holds: of that colour, inside the
+// area said to hold it.
+TEST(DrawingRecorder, ReplayLeavesOutOnlyAFirstFillAlreadyThere) {
+    const Color back = 0x080808, other = 0x0000FF;
+    const Rect area(100, 20, 300, 400);
+    struct Case {
+        const char* name;
+        bool fillFirst;
+        Rect fill;
+        Color colour;
+        Rect filledArea;
+        bool left;  // the fill left out
+    } cases[] = {
+        {"the area's colour, inside it", true, area, back, area, true},
+        {"another colour", true, area, other, area, false},
+        {"past the area", true, Rect(100, 0, 300, 400), back, area, false},
+        {"not the first call", false, area, back, area, false},
+        {"no area said filled", true, area, back, Rect(), false},
+    };
+    for (const Case& k : cases) {
+        RecordingCanvas target(Rect(0, 0, 400, 500));
+        DrawingRecorder rec(target);
+        if (!k.fillFirst) rec.Line(100, 30, 200, 30, other);
+        rec.FillRect(k.fill, k.colour);
+        rec.FrameRect(k.fill, other);
+        rec.FillRect(Rect(110, 40, 120, 50), back);  // a later fill of the colour stays
+        rec.Replay(target, k.filledArea, back);
+        int fills = 0;
+        for (const RecordingCanvas::Op& op : target.Ops()) fills += op.kind == RecordingCanvas::kFill;
+        EXPECT_EQ(fills, k.left ? 1 : 2) << k.name;
+        EXPECT_EQ(target.Ops().size(), size_t(k.left ? 2 : 3) + (k.fillFirst ? 0 : 1)) << k.name;
+    }
+}

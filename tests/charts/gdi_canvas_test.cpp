@@ -389,6 +389,13 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
         {240, 60, "上证指数", kRed, kAlignRight, Rect(0, 0, 230, 70), true},
         {-4, 90, "879", kGreen, kAlignLeft, all, false},  // past the picture's edge
         {100, 90, "879", kGreen, kAlignLeft, all, false},
+        // Centred, of odd and even advances, whole and cut.
+        {170, 90, "879", kGreen, kAlignCenter, all, false},
+        {200, 90, "7.05", kRed, kAlignCenter, all, false},
+        {230, 90, "-0.03", kGreen, kAlignCenter | kAlignBottom, Rect(215, 70, 250, 82), false},
+        {40, 104, "上证指数", kRed, kAlignCenter, all, true},
+        {110, 104, "板", kGreen, kAlignCenter, all, false},
+        {150, 104, "笔", kGreen, kAlignCenter, Rect(140, 104, 150, 120), false},
     };
     for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every text drawn before
         Dib ours(w, h), theirs(w, h);
@@ -416,7 +423,7 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
             ::GetTextMetricsA(dc, &tm);
             const int top = (i.align & kAlignBottom) ? i.y - tm.tmHeight : (i.align & kAlignVCenter) ? i.y - tm.tmHeight / 2 : i.y;
             ::SetTextColor(dc, i.c);
-            ::SetTextAlign(dc, ((i.align & kAlignRight) ? TA_RIGHT : TA_LEFT) | TA_TOP);
+            ::SetTextAlign(dc, ((i.align & kAlignRight) ? TA_RIGHT : (i.align & kAlignCenter) ? TA_CENTER : TA_LEFT) | TA_TOP);
             ::TextOutA(dc, i.x, top, i.text, int(std::strlen(i.text)));
             ::RestoreDC(dc, saved);
         }
@@ -428,6 +435,82 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
             }
         EXPECT_GT(lit, 400);
     }
+}
+
+// Clips nested, with texts stamped and texts and fills GDI must draw (a text over a band of
+// another colour is not stamped) in between: every pixel as GDI draws under the same clips.
+TEST(GdiCanvas, NestedClipsHoldForStampsAndGdiAlike) {
+    const int w = 200, h = 100;
+    const Rect outer(10, 10, 150, 90), inner(40, 20, 120, 70);
+    struct Step {
+        enum { kPush, kPop, kFill, kText } what;
+        Rect r;
+        Color c;
+        int x, y;
+        const char* text;
+    };
+    const Step steps[] = {
+        {Step::kPush, outer, 0, 0, 0, nullptr},
+        {Step::kText, Rect(), kGreen, 30, 4, "-12.34"},        // stamped, cut at the outer top
+        {Step::kPush, inner, 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 30, w, 36), kRed, 0, 0, nullptr},  // GDI, under both clips
+        {Step::kText, Rect(), kGreen, 36, 26, "4.80万"},       // over the band: GDI, under both
+        {Step::kText, Rect(), kRed, 110, 50, "879"},           // stamped, cut at the inner right
+        {Step::kPop, Rect(), 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 80, w, 84), kGreen, 0, 0, nullptr},  // GDI, the outer clip only
+        {Step::kText, Rect(), kRed, 120, 74, "7.05"},
+        {Step::kPop, Rect(), 0, 0, 0, nullptr},
+        {Step::kFill, Rect(0, 95, w, 97), kRed, 0, 0, nullptr},  // no clip left
+    };
+    Dib ours(w, h), theirs(w, h);
+    {
+        GdiCanvas c(ours.dc());
+        c.FillRect(Rect(0, 0, w, h), kBack);
+        for (const Step& s : steps) {
+            if (s.what == Step::kPush) c.PushClip(s.r);
+            if (s.what == Step::kPop) c.PopClip();
+            if (s.what == Step::kFill) c.FillRect(s.r, s.c);
+            if (s.what == Step::kText) c.Text(s.x, s.y, s.text, s.c, Font(12), kAlignLeft);
+        }
+    }
+    HDC dc = theirs.dc();
+    const RECT all = {0, 0, w, h};
+    HBRUSH back = ::CreateSolidBrush(kBack);
+    ::FillRect(dc, &all, back);
+    ::DeleteObject(back);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+    CGdiCache* cache = GetGdiCache();
+    ASSERT_TRUE(cache);
+    ::SelectObject(dc, cache->GetFont(12, Font().face, false));
+    std::vector<int> saved;
+    for (const Step& s : steps) {
+        if (s.what == Step::kPush) {
+            saved.push_back(::SaveDC(dc));
+            ::IntersectClipRect(dc, s.r.left, s.r.top, s.r.right, s.r.bottom);
+        }
+        if (s.what == Step::kPop) {
+            ::RestoreDC(dc, saved.back());
+            saved.pop_back();
+        }
+        if (s.what == Step::kFill) {
+            HBRUSH b = ::CreateSolidBrush(s.c);
+            const RECT r = {s.r.left, s.r.top, s.r.right, s.r.bottom};
+            ::FillRect(dc, &r, b);
+            ::DeleteObject(b);
+        }
+        if (s.what == Step::kText) {
+            ::SetTextColor(dc, s.c);
+            ::TextOutA(dc, s.x, s.y, s.text, int(std::strlen(s.text)));
+        }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(ours.At(x, y), theirs.At(x, y)) << x << "," << y;
+    EXPECT_EQ(ours.At(5, 33), kBack) << "the band stops at the inner clip";
+    EXPECT_EQ(ours.At(100, 33), kRed);
+    EXPECT_EQ(ours.At(5, 82), kBack);
+    EXPECT_EQ(ours.At(15, 82), kGreen);
+    EXPECT_EQ(ours.At(5, 96), kRed);
 }
 
 // A cached drawing shown for one stock, then another, then the other again over a cleared
