@@ -36,50 +36,44 @@ inline void WindowHighLow(const KDATA* b, int i, int n, double* high, double* lo
 template <class Emit>
 void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
     constexpr float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> buffer(8 * size_t(n) + 2);
-    float* highs[2] = {buffer.data(), buffer.data() + n};  // the previous segment's, the current's
-    float* lows[2] = {buffer.data() + 2 * n, buffer.data() + 3 * n};
+    std::vector<float> buffer(4 * size_t(n) + 2);
     // Extremes from bar k of the previous segment to its end; past its end, none.
-    float* const tailHigh = buffer.data() + 4 * n;
+    float* const tailHigh = buffer.data();
     float* const tailLow = tailHigh + n + 1;
     tailHigh[n] = -inf, tailLow[n] = inf;
     float* const headHigh = tailLow + n + 1;  // extremes from the current segment's start to bar k
     float* const headLow = headHigh + n;
-    bool broken[2] = {false, false};
-    // A segment's fields, and the extremes from its start (the current segment's head once it is
-    // loaded). x - x is 0 for a finite x, NaN otherwise: the sum tells a bad bar.
-    auto load = [&](int segment, int slot) {
+    bool broken[2] = {false, false};  // the previous segment's, the current's
+    // A segment's head and whether it holds a bad bar. The running extremes stay in registers (a
+    // store and reload would lengthen each step); x - x is 0 for a finite x, NaN otherwise.
+    auto load = [&](int segment) {
         const int from = segment * n, count = std::min(from + n - 1, last) - from + 1;
-        float* const h = highs[slot];
-        float* const l = lows[slot];
         const KDATA* const s = b + from;
-        // The running extremes in registers: a store and reload would lengthen each step.
-        float bad = 0, high = s[0].high, low = s[0].low;
-        for (int k = 0; k < count; ++k) {
+        CTechnique::PrefetchBar(b, from);
+        float high = s[0].high, low = s[0].low, bad = (high - high) + (low - low);
+        headHigh[0] = high, headLow[0] = low;
+        for (int k = 1; k < count; ++k) {
             CTechnique::PrefetchBar(b, from + k);
             const float x = s[k].high, y = s[k].low;
-            h[k] = x, l[k] = y;
             bad += (x - x) + (y - y);
-            if (k > 0) high = std::max(high, x), low = std::min(low, y);
+            high = std::max(high, x), low = std::min(low, y);
             headHigh[k] = high, headLow[k] = low;
         }
-        broken[slot] = !(bad == 0);
+        broken[1] = !(bad == 0);
     };
     const int firstSegment = first / n;
-    if (firstSegment > 0) load(firstSegment - 1, 1);
+    if (firstSegment > 0) load(firstSegment - 1);
     for (int segment = firstSegment; segment <= last / n; ++segment) {
-        std::swap(highs[0], highs[1]);
-        std::swap(lows[0], lows[1]);
-        std::swap(broken[0], broken[1]);
-        load(segment, 1);
+        broken[0] = broken[1];
+        load(segment);
         const int base = segment * n, to = std::min(base + n - 1, last);
         if (segment > 0) {
-            const float* h = highs[0];
-            const float* l = lows[0];
-            float high = h[n - 1], low = l[n - 1];
+            // The previous segment's records are at hand still.
+            const KDATA* const s = b + (base - n);
+            float high = s[n - 1].high, low = s[n - 1].low;
             tailHigh[n - 1] = high, tailLow[n - 1] = low;
             for (int k = n - 2; k >= 0; --k) {
-                high = std::max(h[k], high), low = std::min(l[k], low);
+                high = std::max(s[k].high, high), low = std::min(s[k].low, low);
                 tailHigh[k] = high, tailLow[k] = low;
             }
         }
