@@ -35,7 +35,7 @@ struct HighLow {
 };
 
 // Float lines and the bad sums of their window: finite exactly when each line is and the sums are
-// (no sum of six floats overflows a double).
+// (no sum of a few floats overflows a double).
 template <int L>
 __attribute__((always_inline)) inline bool Finite(const float* lines, float bad) {
     double sum = lines[0];
