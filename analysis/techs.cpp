@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 
 #include "analysis/passes/bar_extremes.h"
-#include "analysis/passes/halves_extremes.h"
 #include "analysis/passes/window_column.h"
 #include "analysis/passes/window_lines.h"
 #include "base/text.h"
@@ -848,20 +847,48 @@ int CMACD::GetSignal(int index, int* reason) {
 
 CMIKE::CMIKE() : CParamTech("D", {12}, {}, {}, "%d") {}
 
+void CMIKE::Clear() {
+    CTechnique::Clear();
+    m_levels.Drop();
+}
+
 bool CMIKE::Calculate(double* wr, double* mr, double* sr, double* ws, double* ms, double* ss, int index) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
     const int n = m_ints[MikeMaths::kDays];
     if (index + 1 < 2 * n) return false;
-    const KDATA* const bars = m_pKData->GetData();
-    // Bars are mostly asked in order (a pane, a whole-series walk): the record ahead is asked for.
-    PrefetchBar(bars, index);
     double levels[MikeMaths::kLines];
-    if (!HalvesExtremesLines<MikeMaths>(bars, index, n, levels)) return false;
+    bool has;
+    if (!m_levels.Load(index, n, levels, &has)) {
+        const KDATA* const bars = m_pKData->GetData();
+        // Bars are mostly asked in order (a pane, a walk): the record ahead is asked for.
+        PrefetchBar(bars, index);
+        has = HalvesExtremesLines<MikeMaths>(bars, index, n, levels);
+    }
+    if (!has) return false;
     double* const out[MikeMaths::kLines] = {wr, mr, sr, ws, ms, ss};
     for (int j = 0; j < MikeMaths::kLines; ++j)
         if (out[j]) *out[j] = levels[j];
     return true;
+}
+
+bool CMIKE::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
+    EnsureParameters();
+    const int n = m_ints[MikeMaths::kDays];
+    double lo = 0, hi = 0;
+    int loBar = -1, hiBar = -1;
+    bool any = false;
+    if (m_pKData && start >= 0) {
+        end = std::min(end, m_pKData->GetSize() - 1);
+        start = std::max(start, 2 * n - 1);
+        if (start <= end) {
+            m_levels.Fill(m_pKData->GetData(), n, start, end);
+            // Filling the lines alone (PrepareCache) takes no range.
+            any = m_levels.Range(start, end, min || max || minBar || maxBar, &lo, &hi, &loBar, &hiBar);
+        }
+    }
+    PutRange(lo, hi, loBar, hiBar, min, max, minBar, maxBar);
+    return any;
 }
 
 // ---- PSY ----

@@ -14,6 +14,7 @@
 #include "analysis/passes/band_lines.h"
 #include "analysis/passes/bar_line.h"
 #include "analysis/passes/ema_chain.h"
+#include "analysis/passes/halves_extremes.h"
 #include "analysis/passes/run_column.h"
 #include "analysis/runmark.h"
 #include "analysis/techparams.h"
@@ -494,7 +495,7 @@ protected:
 // SS, each in float as the prices are.
 struct MikeMaths {
     enum { kDays = 0, kLines = 6 };
-    static void Lines(const KDATA& b, float low, float high, float low2, float high2, double* v) {
+    static void Lines(const KDATA& b, float low, float high, float low2, float high2, float* v) {
         const float typ = (b.high + b.low + b.close) / 3;
         v[0] = typ + (typ - low), v[1] = typ + (high - low), v[2] = typ + (high2 - low);
         v[3] = typ - (high - typ), v[4] = typ - (high - low), v[5] = typ - (high - low2);
@@ -505,8 +506,17 @@ class CMIKE : public CParamTech {
 public:
     enum { kDays };
     CMIKE();
+    void Clear() override;
+    // A bar the whole-series pass stored is read from it; any other is reckoned alone.
     bool Calculate(double* wr, double* mr, double* sr, double* ws, double* ms, double* ss, int index);
     using CTechnique::Calculate;
+    // The range of the six lines over start..end; the bars not stored yet go through one
+    // whole-series pass, which keeps their lines.
+    bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
+                       int* maxBar = nullptr) override;
+
+private:
+    CHalvesLevels<MikeMaths> m_levels;
 };
 
 // PSY's maths: a bar rises when its price is above the one before; the line is the share of

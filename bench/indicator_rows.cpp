@@ -210,12 +210,11 @@ std::vector<Row> Rows() {
                  }});
     r.push_back({10, "MIKE", "typical price and the 12/24-bar extremes",
                  [] {
+                     // Its six lines are kept by the class itself, not in the cache the check reads.
                      std::shared_ptr<CMIKE> t(new CMIKE);
                      return Bound{[t](CKData& k) {
                                       t->SetKData(&k);
-                                      double x[6];
-                                      for (int i = 23; i < kBars; ++i) t->Calculate(&x[0], &x[1], &x[2], &x[3], &x[4], &x[5], i);
-                                      benchmark::DoNotOptimize(x[5]);
+                                      benchmark::DoNotOptimize(t->PrepareCache(0, -1, false));
                                   },
                                   nullptr};
                  },

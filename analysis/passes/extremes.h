@@ -35,53 +35,63 @@ inline void WindowHighLow(const KDATA* b, int i, int n, double* high, double* lo
 // WindowHighLow itself, which gives NaN when the window holds a bad bar.
 template <class Emit>
 void WindowExtremes(const KDATA* b, int n, int first, int last, Emit&& emit) {
-    std::vector<float> buffer(8 * size_t(n));
-    float* highs[2] = {buffer.data(), buffer.data() + n};  // the previous segment's, the current's
-    float* lows[2] = {buffer.data() + 2 * n, buffer.data() + 3 * n};
-    float* const tailHigh = buffer.data() + 4 * n;  // extremes from bar k of the previous segment to its end
-    float* const tailLow = tailHigh + n;
-    float* const headHigh = tailLow + n;  // extremes from the current segment's start to bar k
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> buffer(4 * size_t(n) + 2);
+    // Extremes from bar k of the previous segment to its end; past its end, none.
+    float* const tailHigh = buffer.data();
+    float* const tailLow = tailHigh + n + 1;
+    tailHigh[n] = -inf, tailLow[n] = inf;
+    float* const headHigh = tailLow + n + 1;  // extremes from the current segment's start to bar k
     float* const headLow = headHigh + n;
-    bool broken[2] = {false, false};
-    auto load = [&](int segment, int slot) {
-        const int from = segment * n, to = std::min(from + n - 1, last);
-        float* h = highs[slot];
-        float* l = lows[slot];
-        bool nan = false;
-        for (int t = from; t <= to; ++t) {
-            CTechnique::PrefetchBar(b, t);
-            h[t - from] = b[t].high, l[t - from] = b[t].low;
-            nan |= !(h[t - from] - h[t - from] == 0) | !(l[t - from] - l[t - from] == 0);
+    bool broken[2] = {false, false};  // the previous segment's, the current's
+    // A segment's head and whether it holds a bad bar. The running extremes stay in registers (a
+    // store and reload would lengthen each step); x - x is 0 for a finite x, NaN otherwise.
+    auto load = [&](int segment) {
+        const int from = segment * n, count = std::min(from + n - 1, last) - from + 1;
+        const KDATA* const s = b + from;
+        CTechnique::PrefetchBar(b, from);
+        float high = s[0].high, low = s[0].low, bad = (high - high) + (low - low);
+        headHigh[0] = high, headLow[0] = low;
+        for (int k = 1; k < count; ++k) {
+            CTechnique::PrefetchBar(b, from + k);
+            const float x = s[k].high, y = s[k].low;
+            bad += (x - x) + (y - y);
+            high = std::max(high, x), low = std::min(low, y);
+            headHigh[k] = high, headLow[k] = low;
         }
-        broken[slot] = nan;
+        broken[1] = !(bad == 0);
     };
     const int firstSegment = first / n;
-    if (firstSegment > 0) load(firstSegment - 1, 1);
+    if (firstSegment > 0) load(firstSegment - 1);
     for (int segment = firstSegment; segment <= last / n; ++segment) {
-        std::swap(highs[0], highs[1]);
-        std::swap(lows[0], lows[1]);
-        std::swap(broken[0], broken[1]);
-        load(segment, 1);
+        broken[0] = broken[1];
+        load(segment);
         const int base = segment * n, to = std::min(base + n - 1, last);
         if (segment > 0) {
-            const float* h = highs[0];
-            const float* l = lows[0];
-            tailHigh[n - 1] = h[n - 1], tailLow[n - 1] = l[n - 1];
-            for (int k = n - 2; k >= 0; --k)
-                tailHigh[k] = std::max(h[k], tailHigh[k + 1]), tailLow[k] = std::min(l[k], tailLow[k + 1]);
+            // The previous segment's records are at hand still.
+            const KDATA* const s = b + (base - n);
+            float high = s[n - 1].high, low = s[n - 1].low;
+            tailHigh[n - 1] = high, tailLow[n - 1] = low;
+            for (int k = n - 2; k >= 0; --k) {
+                high = std::max(s[k].high, high), low = std::min(s[k].low, low);
+                tailHigh[k] = high, tailLow[k] = low;
+            }
         }
-        const float* h = highs[1];
-        const float* l = lows[1];
-        headHigh[0] = h[0], headLow[0] = l[0];
-        for (int k = 1; k <= to - base; ++k)
-            headHigh[k] = std::max(headHigh[k - 1], h[k]), headLow[k] = std::min(headLow[k - 1], l[k]);
-        for (int i = std::max(first, base); i <= to; ++i) {
+        const int from = std::max(first, base);
+        if (!broken[0] && !broken[1]) {
+            // No bad bar in either segment: each window the tail and the head, a full segment's
+            // the head alone (the tail past the segment has none).
+            for (int i = from; i <= to; ++i) {
+                const int k = i - base;
+                emit(i, double(std::max(tailHigh[k + 1], headHigh[k])), double(std::min(tailLow[k + 1], headLow[k])));
+            }
+            continue;
+        }
+        for (int i = from; i <= to; ++i) {
             const int k = i - base;
             double high, low;
             if (broken[1] || (broken[0] && k < n - 1)) {
                 WindowHighLow(b, i, n, &high, &low);
-            } else if (k == n - 1) {
-                high = headHigh[k], low = headLow[k];
             } else {
                 high = std::max(tailHigh[k + 1], headHigh[k]), low = std::min(tailLow[k + 1], headLow[k]);
             }

@@ -772,8 +772,9 @@ TEST(Running, WholeSeriesKernelsMatchTheGeneralWalk) {
 }
 
 // MIKE folds each half of its window in blocks: the lines are those of one fold over the window,
-// bit for bit, on windows with lows of -0 and 0; a window with a NaN field or an infinite high
-// has none.
+// bit for bit, on windows with lows of -0 and 0 and bars all at 0 or -0; a window with a NaN
+// field or an infinite high has none. Alike whether a bar is reckoned alone, stored by a whole-series pass, or by passes
+// over pieces of the series (joined where they meet, replaced where they do not).
 TEST(Running, MIKEBlocksFoldAsOneLoop) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     CKData k;
@@ -789,28 +790,45 @@ TEST(Running, MIKEBlocksFoldAsOneLoop) {
         case 4: b.high = inf; break;
         }
     }
-    for (int days : {12, 7, 1, 5}) {
-        CMIKE t;
-        t.m_ints[CMIKE::kDays] = days;
-        t.SetKData(&k);
-        for (int i = 2 * days - 1; i < k.GetSize(); ++i) {
-            const KDATA& b = k[i];
-            float typ = (b.high + b.low + b.close) / 3;
-            float ln = b.low, hn = b.high, l2n = b.low, h2n = b.high;
-            for (int s = i - 2 * days + 1; s <= i; ++s) {
-                if (s > i - days) ln = std::min(ln, k[s].low), hn = std::max(hn, k[s].high);
-                l2n = std::min(l2n, k[s].low), h2n = std::max(h2n, k[s].high);
+    // A stretch of bars at 0 and -0: which zero an extreme is shows in the lines.
+    for (int i = 340; i < 372; ++i) {
+        KDATA& b = k[i];
+        b.open = b.high = b.low = b.close = i % 3 ? -0.0f : 0.0f;
+    }
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> passes;  // ranges asked before the bars
+    } paths[] = {{"alone", {}}, {"whole series", {{0, 399}}}, {"pieces", {{150, 260}, {100, 200}, {300, 399}}}};
+    for (const auto& path : paths) {
+        for (int days : {12, 7, 1, 5}) {
+            SCOPED_TRACE(path.name);
+            CMIKE t;
+            t.m_ints[CMIKE::kDays] = days;
+            t.SetKData(&k);
+            for (const auto& p : path.passes) {
+                double lo = 0, hi = 0;
+                t.GetMinMaxInfo(p.first, p.second, &lo, &hi);
+                ASSERT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << days << ": " << lo << " " << hi;
             }
-            const double want[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
-                                    typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
-            bool finite = true;
-            for (double w : want) finite &= std::isfinite(w);
-            // A window holding a bad high or low has no lines, even where the fold passes over it.
-            for (int s = i - 2 * days + 1; s <= i; ++s) finite &= std::isfinite(k[s].high) && std::isfinite(k[s].low);
-            double v[6];
-            ASSERT_EQ(t.Calculate(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], i), finite) << days << " bar " << i;
-            if (finite) {
-                ASSERT_EQ(std::memcmp(v, want, sizeof v), 0) << days << " bar " << i;
+            for (int i = 2 * days - 1; i < k.GetSize(); ++i) {
+                const KDATA& b = k[i];
+                float typ = (b.high + b.low + b.close) / 3;
+                float ln = b.low, hn = b.high, l2n = b.low, h2n = b.high;
+                for (int s = i - 2 * days + 1; s <= i; ++s) {
+                    if (s > i - days) ln = std::min(ln, k[s].low), hn = std::max(hn, k[s].high);
+                    l2n = std::min(l2n, k[s].low), h2n = std::max(h2n, k[s].high);
+                }
+                const double want[6] = {typ + (typ - ln), typ + (hn - ln), typ + (h2n - ln),
+                                        typ - (hn - typ), typ - (hn - ln), typ - (hn - l2n)};
+                bool finite = true;
+                for (double w : want) finite &= std::isfinite(w);
+                // A window holding a bad high or low has no lines, even where the fold passes over it.
+                for (int s = i - 2 * days + 1; s <= i; ++s) finite &= std::isfinite(k[s].high) && std::isfinite(k[s].low);
+                double v[6];
+                ASSERT_EQ(t.Calculate(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], i), finite) << days << " bar " << i;
+                if (finite) {
+                    ASSERT_EQ(std::memcmp(v, want, sizeof v), 0) << days << " bar " << i;
+                }
             }
         }
     }
