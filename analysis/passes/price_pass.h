@@ -167,6 +167,13 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
     r.broken = broken;
 }
 
+// Asks for the cache lines 256 bars past read (to read) and written (to write), once a line of
+// them: the column and the lines are seldom in the nearest caches when a pass starts.
+__attribute__((always_inline)) inline void Ahead(const double* read, double* written) {
+    __builtin_prefetch(read + 256, 0);
+    __builtin_prefetch(written + 256, 1);
+}
+
 // The line of bars first..last (first >= len - 1 + back) from the close column p, each bar's from
 // the sum of the len closes ending `back` bars before it: value(sum, close), or vvalue on two bars
 // at once, each rounded as on its own. Sums of len single-precision prices within a factor
@@ -203,6 +210,7 @@ bool ColumnWindowLine(const double* p, int len, int back, int first, int last, d
         int j = 1;
         for (; j + 1 < count; j += 2) {
             const int e = e0 + j;
+            if ((j & 7) == 1) Ahead(p + b0 + j, x + b0 + j);
             const __m128d in = _mm_loadu_pd(p + e);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
             const __m128d q = StepPair(sum, d);
@@ -246,6 +254,7 @@ inline bool SixBlock(const double* l0, double* l1, int first, int from, int to) 
     __m128d fine = _mm_cmpeq_pd(ms, ms);
     for (; t + 1 <= to; t += 2) {
         const double* const x = l0 + t;
+        if (((t - from) & 7) == 0) Ahead(l1 + t, l1 + t);
         const __m128d now = _mm_loadu_pd(x);
         fine = _mm_and_pd(fine, _mm_cmple_pd(_mm_andnot_pd(sign, now), most));  // false for a NaN
         __m128d s = _mm_add_pd(_mm_loadu_pd(x - 5), _mm_loadu_pd(x - 4));
