@@ -184,7 +184,7 @@ public:
 
 // UOS's maths: the mean of OSC's ratios over its three day counts.
 struct UosMaths {
-    enum { kWindows = 3, kMA = 3, kColumns = 0, kPair = 0, kScaled = 0 };
+    enum { kWindows = 3, kMA = 3, kColumns = 1, kPair = 0, kScaled = 0 };
     static void Windows(const int* ints, int* d) { d[0] = ints[0], d[1] = ints[1], d[2] = ints[2]; }
     static int Back(const int*) { return 0; }
     template <class Sum>

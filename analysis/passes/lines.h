@@ -857,6 +857,11 @@ private:
         // A window holding a bad value has a sum that is not finite.
         if (!ring.Full() || !std::isfinite(ring.sum) || b0 < w.first || b1 >= w.cacheEnd) return 0;
         const int len = b1 - b0 + 1;
+        // The block's cache lines asked for now, so that they arrive while the ring's loop runs.
+        for (int k = 0; k < len; k += 8) {
+            __builtin_prefetch(w.line0 + (b0 - w.first) + k, 1);
+            __builtin_prefetch(w.line1 + (b0 - w.first) + k, 1);
+        }
         int plain = 0;
         RingSums r = ring;
         double* const slots = ring.values.data();

@@ -28,7 +28,13 @@ void Terms(const M& maths, const ColumnBars& columns, int from, int count, doubl
     const M m = maths;
     const ColumnBars c = columns;
     int j = 0;
-    for (; j + 1 < count; j += 2) _mm_storeu_pd(x + j, m.Term2(c, from + j));
+    for (; j + 1 < count; j += 2) {
+        // The fields' cache lines asked for 256 bars ahead (once a line): the columns are
+        // seldom in the nearest caches when a pass starts.
+        if ((j & 7) == 0)
+            for (int f : M::kFields) __builtin_prefetch(c.c[f] + from + j + 256);
+        _mm_storeu_pd(x + j, m.Term2(c, from + j));
+    }
     for (; j < count; ++j) x[j] = M::Has(c, from + j) ? m.Term(c, from + j) : std::numeric_limits<double>::quiet_NaN();
 }
 

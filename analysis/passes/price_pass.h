@@ -167,17 +167,26 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
     r.broken = broken;
 }
 
+// Asks for the cache lines 256 bars past read (to read) and written (to write), once a line of
+// them: the column and the lines are seldom in the nearest caches when a pass starts.
+__attribute__((always_inline)) inline void Ahead(const double* read, double* written) {
+    __builtin_prefetch(read + 256, 0);
+    __builtin_prefetch(written + 256, 1);
+}
+
 // The line of bars first..last (first >= len - 1 + back) from the close column p, each bar's from
 // the sum of the len closes ending `back` bars before it: value(sum, close), or vvalue on two bars
 // at once, each rounded as on its own. Sums of len single-precision prices within a factor
 // `spread` of each other are exact in any order, so they are the sums Sums steps, whatever its
 // refreshes; each block of bars checks that, starts its sum afresh and moves it two bars a vector
 // step. In a block that meets a price that is not finite each window is added afresh: a window
-// holding one has no finite sum however it was stepped, and its bar no value. False when some
-// window's prices lie too far apart (the line is then left to the stepped sums).
-template <class Value, class VectorValue>
+// holding one has no finite sum however it was stepped, and its bar no value. done(b0, count)
+// follows each block of bars b0 .. b0 + count - 1 while its line is still in the caches. False
+// when some window's prices lie too far apart (the line is then left to the stepped sums), or
+// when done returns false.
+template <class Value, class VectorValue, class Done>
 bool ColumnWindowLine(const double* p, int len, int back, int first, int last, double* x, const Value& value,
-                      const VectorValue& vvalue) {
+                      const VectorValue& vvalue, const Done& done) {
     const double spread = std::ldexp(1.0, 28 - std::ilogb(double(len + 2)));
     auto fresh = [p, len](int e) {  // the sum of the len prices ending at e
         double a = 0, c = 0;
@@ -201,6 +210,7 @@ bool ColumnWindowLine(const double* p, int len, int back, int first, int last, d
         int j = 1;
         for (; j + 1 < count; j += 2) {
             const int e = e0 + j;
+            if ((j & 7) == 1) Ahead(p + b0 + j, x + b0 + j);
             const __m128d in = _mm_loadu_pd(p + e);
             const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
             const __m128d q = StepPair(sum, d);
@@ -225,70 +235,41 @@ bool ColumnWindowLine(const double* p, int len, int back, int first, int last, d
                 if (std::isfinite(p[u])) scan(p[u]);
             for (j = 0; j < count; ++j) x[b0 + j] = value(fresh(e0 + j), p[b0 + j]);
         }
-        if (!(hi <= lo * spread)) return false;
+        if (!(hi <= lo * spread) || !done(b0, count)) return false;
     }
     return true;
 }
 
-// The 6-bar average of the line in l0 over bars first..last (a value that is not finite is no
-// value), into l1 with r, as Fill<., 6> leaves them from the same line: within a run of bars with
-// values, each bar from the sixth on averages the six bars ending at it (the Window's sum in its
-// order), two bars a vector step; the first five of a run take the Window, which still holds
-// values from before the run.
-inline void SixAverage(double* l0, double* l1, int first, int last, Start& r) {
-    const int m = 6;
-    Window<6> w;
-    int i = first;
-    const double large = Window<6>::kLarge;  // as Fill takes it
-    for (; i <= last; ++i) {
-        const double x = l0[i];
-        if (!(std::fabs(x) <= large)) {
-            r.broken = true;
-            continue;
-        }
-        w.Push(x);
-        if (w.Full()) {
-            l1[i] = w.Sum() / m;
-            r.full = i++;
-            break;
-        }
-        if (r.single < 0) r.single = i, r.value = x;
+// The 6-bar averages of bars from..to of a line in l0 that starts at bar first and must have a
+// value at every bar: l1[t] for t >= first + 5 is the sum of l0[t - 5 .. t], oldest first, over 6
+// (the Window's sum in its order, as Fill<., 6> gives it), two bars a vector step. False when a
+// bar has no value (not finite, or too large for the Window: Fill leaves such a line to the
+// general pass).
+inline bool SixBlock(const double* l0, double* l1, int first, int from, int to) {
+    const double large = Window<6>::kLarge;
+    int t = from;
+    for (; t <= to && t < first + 5; ++t)
+        if (!(std::fabs(l0[t]) <= large)) return false;
+    const __m128d ms = _mm_set1_pd(6), sign = _mm_set1_pd(-0.0), most = _mm_set1_pd(large);
+    __m128d fine = _mm_cmpeq_pd(ms, ms);
+    for (; t + 1 <= to; t += 2) {
+        const double* const x = l0 + t;
+        if (((t - from) & 7) == 0) Ahead(l1 + t, l1 + t);
+        const __m128d now = _mm_loadu_pd(x);
+        fine = _mm_and_pd(fine, _mm_cmple_pd(_mm_andnot_pd(sign, now), most));  // false for a NaN
+        __m128d s = _mm_add_pd(_mm_loadu_pd(x - 5), _mm_loadu_pd(x - 4));
+        s = _mm_add_pd(s, _mm_loadu_pd(x - 3));
+        s = _mm_add_pd(s, _mm_loadu_pd(x - 2));
+        s = _mm_add_pd(s, _mm_loadu_pd(x - 1));
+        s = _mm_add_pd(s, now);
+        _mm_storeu_pd(l1 + t, _mm_div_pd(s, ms));
     }
-    if (r.full < 0) return;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const __m128d ms = _mm_set1_pd(m);
-    while (i <= last) {
-        int stop = i;  // the next bar without a value
-        while (stop <= last && std::fabs(l0[stop]) <= large) ++stop;
-        int t = i;
-        for (; t < std::min(stop, i + 5); ++t) {
-            w.Push(l0[t]);
-            l1[t] = w.Sum() / m;
-        }
-        if (t < stop) {
-            for (; t + 1 < stop; t += 2) {
-                const double* const x = l0 + t;
-                __m128d s = _mm_add_pd(_mm_loadu_pd(x - 5), _mm_loadu_pd(x - 4));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 3));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 2));
-                s = _mm_add_pd(s, _mm_loadu_pd(x - 1));
-                s = _mm_add_pd(s, _mm_loadu_pd(x));
-                _mm_storeu_pd(l1 + t, _mm_div_pd(s, ms));
-            }
-            for (; t < stop; ++t) {
-                const double* const x = l0 + t;
-                l1[t] = (x[-5] + x[-4] + x[-3] + x[-2] + x[-1] + x[0]) / m;
-            }
-            // The Window as the pushes would have left it.
-            w.a = l0[stop - 6], w.b = l0[stop - 5], w.c = l0[stop - 4], w.d = l0[stop - 3], w.e = l0[stop - 2],
-            w.f = l0[stop - 1];
-        }
-        if (stop <= last) {
-            l0[stop] = l1[stop] = none;
-            r.broken = true;
-        }
-        i = stop + 1;
+    if (t <= to) {
+        const double* const x = l0 + t;
+        if (!(std::fabs(x[0]) <= large)) return false;
+        l1[t] = (x[-5] + x[-4] + x[-3] + x[-2] + x[-1] + x[0]) / 6;
     }
+    return _mm_movemask_pd(fine) == 3;
 }
 
 }  // namespace price_pass
@@ -349,8 +330,9 @@ protected:
     // As FreshLineMA for a line made from the sum of the len closes ending `back` bars before each
     // bar, from the close column, with the usual 6-bar average: value(sum, close) and its vector
     // twin vvalue give the line. The window sums move two bars a vector step (ColumnWindowLine),
-    // the averages follow from the written line (price_pass::SixAverage): the values FreshLineMA
-    // gives. False (nothing marked) for any other request, or when the sums may not be exact.
+    // the averages follow each block of the written line (price_pass::SixBlock): the values
+    // FreshLineMA gives. False (nothing marked) for any other request, when the sums may not be
+    // exact, or when a bar has no value (FreshLineMA leaves such a line to the general pass too).
     template <class Value, class VectorValue>
     bool ColumnLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, int len,
                       int back, bool* any, const Value& value, const VectorValue& vvalue) {
@@ -363,14 +345,16 @@ protected:
         const double* const p = ColumnFor(k, CKData::fieldClose, whole, end);
         if (!p || !OpenLines(2) || m_nCacheStart != 0 || end >= CacheEnd()) return false;
         double* const lines[2] = {m_pCache[0], m_pCache[1]};
-        if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue)) return false;
-        price_pass::Start r;
-        price_pass::SixAverage(lines[0], lines[1], whole, end, r);
-        if (r.broken) return false;  // as FreshLineMA
-        if (r.single >= 0) StoreComputed(r.single, &r.value, 1);
-        if (r.full >= 0)
-            for (int k = 0; k < 2; ++k) MarkComputedFinite(k, r.full, end, r.broken);
-        *any = r.full >= 0;
+        auto averages = [&lines, whole](int b0, int count) {
+            return price_pass::SixBlock(lines[0], lines[1], whole, b0, b0 + count - 1);
+        };
+        if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue, averages)) return false;
+        // As FreshLineMA keeps them: the first value stored on its own, both lines from the sixth.
+        const double single = lines[0][whole];
+        StoreComputed(whole, &single, 1);
+        if (whole + 5 <= end)
+            for (int k = 0; k < 2; ++k) MarkComputedFinite(k, whole + 5, end, false);
+        *any = whole + 5 <= end;
         return true;
     }
 };
