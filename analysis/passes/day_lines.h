@@ -43,13 +43,14 @@ public:
         if (m_pKData && start >= 0) {
             end = std::min(end, m_pKData->GetSize() - 1);
             const bool fresh = start > m_nLastStored;  // no line has any bar of the range cached
+            const bool range = min || max;  // the fresh passes keep the values' range only when asked
             const int count = m_days.GetSize();
             bool done = false;
             if (fresh)
-                WithSumCount(count, [&](auto c) { done = FreshAll<decltype(c)::value>(start, end, &lo, &hi, &any); });
+                WithSumCount(count, [&](auto c) { done = FreshAll<decltype(c)::value>(start, end, &lo, &hi, &any, range); });
             for (int d = 0; d < count && !done; ++d) {
                 const int days[1] = {int(m_days[d])}, line[1] = {DayCacheLine(m_days, days[0])};
-                if (fresh && line[0] >= 0 && FreshLines<1>(days, line, start, end, &lo, &hi, &any)) continue;
+                if (fresh && line[0] >= 0 && FreshLines<1>(days, line, start, end, &lo, &hi, &any, range)) continue;
                 RangeOf(days[0], line[0], start, end, &lo, &hi, &any);
             }
         }
@@ -90,10 +91,10 @@ private:
 
     // FreshLines over every day count of the list; false (nothing done) as FreshLines.
     template <int C>
-    bool FreshAll(int start, int end, double* lo, double* hi, bool* any) {
+    bool FreshAll(int start, int end, double* lo, double* hi, bool* any, bool range) {
         int days[C], line[C];
         for (int j = 0; j < C; ++j) days[j] = int(m_days[j]), line[j] = DayCacheLine(m_days, days[j]);
-        return FreshLines<C>(days, line, start, end, lo, hi, any);
+        return FreshLines<C>(days, line, start, end, lo, hi, any, range);
     }
 
     // Where day count j first has its line, and whether its sums can step on there.
@@ -109,7 +110,8 @@ private:
     // window sums), so that each bar gets what Value gives it. False (nothing done) unless each day
     // count has a cache line of its own that can take the bars.
     template <int C>
-    bool FreshLines(const int* days, const int* line, int start, int end, double* lo, double* hi, bool* any) {
+    bool FreshLines(const int* days, const int* line, int start, int end, double* lo, double* hi, bool* any,
+                    bool range) {
         constexpr int K = M::kTerms;
         int from[C];
         int most = 1, first = end + 1;
@@ -127,96 +129,178 @@ private:
         while (size < most + 1) size <<= 1;
         m_ring.resize(size_t(size) * K);
         bool broken[C];
-        WithPrices(*m_pKData, [&](const auto& price) {
-            FreshRun<C>(price, days, line, from, first, end, size - 1, lo, hi, any, broken);
+        WithPriceSource(*m_pKData, first, end, [&](const auto& price, const KDATA* records) {
+            if (range)
+                FreshRun<C, true>(price, records, days, line, from, first, end, size - 1, lo, hi, any, broken);
+            else
+                FreshRun<C, false>(price, records, days, line, from, first, end, size - 1, lo, hi, any, broken);
         });
         for (int j = 0; j < C; ++j)
             if (from[j] <= end) MarkComputedFinite(line[j], from[j] - m_nCacheStart, end - m_nCacheStart, broken[j]);
         return true;
     }
 
-    // FreshLines' run over the bars first..end, bar t's terms in the ring at K * (t & mask).
-    template <int C, class Price>
-    void FreshRun(const Price& price, const int* days, const int* line, const int* from, int first, int end, int mask,
-                  double* lo, double* hi, bool* any, bool* broken) {
-        constexpr int K = M::kTerms;
-        double* const ring = m_ring.data();
-        int most = 1;
-        double s[C][K], peak[C];
+    // A run's state (FreshRun): each line's window sums and their checks, where it writes, whether
+    // it wrote a bar without a value, and the range of the values.
+    template <int C>
+    struct RunState {
+        double s[C][M::kTerms], peak[C];
         int moves[C];
         bool steps[C];  // stands at the bar before: stepped on
+        bool broken[C];
         double* out[C];
+        double lo, hi;
+        bool got;
+    };
+
+    // FreshLines' run over the bars first..end, bar t's terms in the ring at K * (t & mask); the
+    // records asked for ahead unless bars is null (the prices from a column). Once every line has
+    // its first bar behind it, stretches of bars none of whose sums is due to be added afresh
+    // (moves below 1024) go to Steady, which keeps the values' range only when Range.
+    template <int C, bool Range, class Price>
+    void FreshRun(const Price& price, const KDATA* bars, const int* days, const int* line, const int* from, int first,
+                  int end, int mask, double* lo, double* hi, bool* any, bool* broken) {
+        RunState<C> r;
+        int most = 1, started = first;  // every line steps after bar started
         for (int j = 0; j < C; ++j) {
-            Load(line[j], s[j], &peak[j], &moves[j]);
-            out[j] = m_pCache[line[j]] - m_nCacheStart;
-            broken[j] = false;
+            Load(line[j], r.s[j], &r.peak[j], &r.moves[j]);
+            r.out[j] = m_pCache[line[j]] - m_nCacheStart;
+            r.broken[j] = false;
             most = std::max(most, days[j]);
+            started = std::max(started, from[j]);
         }
-        double l = *lo, h = *hi;
-        bool got = *any;
-        for (int t = std::max(int(M::kBack), first - most); t < first; ++t) M::Term(price, t, ring + K * (t & mask));
-        const KDATA* const bars = m_pKData->GetData();
-        for (int i = first; i <= end; ++i) {
-            PrefetchBar(bars, i);
-            // The bar's terms in locals as well: the line stores could alias the ring.
+        r.lo = *lo, r.hi = *hi, r.got = *any;
+        double* const ring = m_ring.data();
+        for (int t = std::max(int(M::kBack), first - most); t < first; ++t) M::Term(price, t, ring + M::kTerms * (t & mask));
+        for (int i = first; i <= end;) {
+            int span = i > started ? end - i + 1 : 0;
+            for (int j = 0; j < C; ++j) span = std::min(span, 1024 - r.moves[j]);
+            if (span > 0) {
+                Steady<C, Range>(price, bars, days, mask, i, i + span - 1, &r);
+                i += span;
+                continue;
+            }
+            AnyBar<C>(price, bars, days, line, from, mask, i, &r);
+            ++i;
+        }
+        for (int j = 0; j < C; ++j) {
+            broken[j] = r.broken[j];
+            if (from[j] <= end) Keep(line[j], days[j], end, r.s[j], r.peak[j], r.moves[j]);
+        }
+        *lo = r.lo, *hi = r.hi, *any = r.got;
+    }
+
+    // Bar i of a run, whatever the lines stand at: a line starts at its first bar (as StartOf
+    // finds its sums), steps its sums on, or adds them afresh.
+    template <int C, class Price>
+    void AnyBar(const Price& price, const KDATA* bars, const int* days, const int* line, const int* from, int mask,
+                int i, RunState<C>* r) {
+        constexpr int K = M::kTerms;
+        double* const ring = m_ring.data();
+        if (bars) PrefetchBar(bars, i);
+        // The bar's terms in locals as well: the line stores could alias the ring.
+        double x[K];
+        M::Term(price, i, x);
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) ring[K * (i & mask) + k] = x[k];
+        for (int j = 0; j < C; ++j) {
+            const int n = days[j];
+            bool afresh = true;
+            if (i == from[j]) {
+                const Start at = StartOf(line[j], n, i, r->moves[j]);
+                r->steps[j] = at.steps;
+                afresh = at.afresh;
+            } else if (i < from[j]) {
+                continue;
+            }
+            if (r->steps[j] && r->moves[j] < 1024)
+                StepSums(ring, mask, i, n, x, r->s[j], &r->peak[j], &r->moves[j]);
+            else if (afresh)
+                Afresh(ring, mask, i, n, r->s[j], &r->peak[j], &r->moves[j]);
+            r->steps[j] = true;
+            Put<true>(r->s[j], r->out[j] + i, &r->broken[j], &r->lo, &r->hi, &r->got);
+        }
+    }
+
+    // Bars first..last of a run whose lines all step on (AnyBar's steps, none at its first bar and
+    // none due to be added afresh for its moves), the state in locals so that the sums stay in
+    // registers.
+    template <int C, bool Range, class Price>
+    void Steady(const Price& price, const KDATA* bars, const int* days, int mask, int first, int last,
+                RunState<C>* state) {
+        constexpr int K = M::kTerms;
+        RunState<C> r = *state;
+        double* const ring = m_ring.data();
+        for (int i = first; i <= last; ++i) {
+            if (bars) PrefetchBar(bars, i);
             double x[K];
             M::Term(price, i, x);
 #pragma GCC unroll 4
             for (int k = 0; k < K; ++k) ring[K * (i & mask) + k] = x[k];
+#pragma GCC unroll 8
             for (int j = 0; j < C; ++j) {
-                const int n = days[j];
-                bool afresh = true;
-                if (i == from[j]) {
-                    const Start at = StartOf(line[j], n, i, moves[j]);
-                    steps[j] = at.steps;
-                    afresh = at.afresh;
-                } else if (i < from[j]) {
-                    continue;
-                }
-                if (steps[j] && moves[j] < 1024) {
-                    const double* gone = ring + K * ((i - n) & mask);
-                    double t[K];
-#pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) t[k] = s[j][k];
-#pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) t[k] += -1.0 * gone[k];
-#pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) t[k] += x[k];
-                    double a = 0;
-#pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) s[j][k] = t[k], a += std::fabs(t[k]);
-                    ++moves[j];
-                    peak[j] = std::max(peak[j], a);
-                    afresh = !(a * 16 >= peak[j]);
-                }
-                steps[j] = true;
-                if (__builtin_expect(afresh, 0)) {
-                    double a[K] = {};
-                    for (int u = i - n + 1; u <= i; ++u)
-#pragma GCC unroll 4
-                        for (int k = 0; k < K; ++k) a[k] += ring[K * (u & mask) + k];
-                    double magnitude = 0;
-#pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) s[j][k] = a[k], magnitude += std::fabs(a[k]);
-                    peak[j] = magnitude;
-                    moves[j] = 0;
-                }
-                double v;
-                if (__builtin_expect(!M::Value(s[j], &v), 0)) {
-                    out[j][i] = std::numeric_limits<double>::quiet_NaN();
-                    broken[j] = true;
-                    continue;
-                }
-                out[j][i] = v;
-                broken[j] |= !std::isfinite(v);
-                l = !got || v < l ? v : l;
-                h = !got || v > h ? v : h;
-                got = true;
+                StepSums(ring, mask, i, days[j], x, r.s[j], &r.peak[j], &r.moves[j]);
+                Put<Range>(r.s[j], r.out[j] + i, &r.broken[j], &r.lo, &r.hi, &r.got);
             }
         }
-        for (int j = 0; j < C; ++j)
-            if (from[j] <= end) Keep(line[j], days[j], end, s[j], peak[j], moves[j]);
-        *lo = l, *hi = h, *any = got;
+        *state = r;
+    }
+
+    // A line's sums s of the window of n bars ending at bar i - 1 stepped on to bar i, whose terms
+    // are x: the terms of bar i - n taken off, x added; added afresh instead when the step leaves
+    // them far below the largest they have been since they last were (a step's rounding then
+    // weighs too much).
+    static __attribute__((always_inline)) void StepSums(const double* ring, int mask, int i, int n, const double* x,
+                                                        double* s, double* peak, int* moves) {
+        constexpr int K = M::kTerms;
+        const double* gone = ring + K * ((i - n) & mask);
+        double t[K];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) t[k] = s[k];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) t[k] += -1.0 * gone[k];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) t[k] += x[k];
+        double a = 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) s[k] = t[k], a += std::fabs(t[k]);
+        ++*moves;
+        *peak = std::max(*peak, a);
+        if (__builtin_expect(!(a * 16 >= *peak), 0)) Afresh(ring, mask, i, n, s, peak, moves);
+    }
+
+    // A line's sums of the window of n bars ending at bar i added afresh, oldest first.
+    static __attribute__((always_inline)) void Afresh(const double* ring, int mask, int i, int n, double* s,
+                                                      double* peak, int* moves) {
+        constexpr int K = M::kTerms;
+        double a[K] = {};
+        for (int u = i - n + 1; u <= i; ++u)
+#pragma GCC unroll 4
+            for (int k = 0; k < K; ++k) a[k] += ring[K * (u & mask) + k];
+        double magnitude = 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) s[k] = a[k], magnitude += std::fabs(a[k]);
+        *peak = magnitude;
+        *moves = 0;
+    }
+
+    // A line's value from its sums s into *at (NaN for none: *broken then set), and the range.
+    template <bool Range>
+    static __attribute__((always_inline)) void Put(const double* s, double* at, bool* broken, double* lo, double* hi,
+                                                   bool* got) {
+        double v;
+        if (__builtin_expect(!M::Value(s, &v), 0)) {
+            *at = std::numeric_limits<double>::quiet_NaN();
+            *broken = true;
+            return;
+        }
+        *at = v;
+        *broken |= !std::isfinite(v);
+        if (Range) {
+            *lo = !*got || v < *lo ? v : *lo;
+            *hi = !*got || v > *hi ? v : *hi;
+        }
+        *got = true;
     }
 
     // A line's window sums, into a run's locals. Inlined, as Keep: the locals' address must not
