@@ -5,6 +5,9 @@
 //   M::Term(price, t, x)     the terms of bar t into x[0..K-1], price(t) the price of bar t by the
 //                            price mode (always_inline: every pass calls it at every bar)
 //   M::Value(s, v)           the line from the window's sums s; false for no value
+//   M::Value2(s0, s1, v)     for two terms a bar: Value of two lines at once, lane by lane (their
+//                            first sums in s0, second in s1): the mask of the lanes that have a
+//                            value, NaN in *v's others
 // Each of the first day counts keeps its own cache line and running sums (DayCacheLine). The
 // passes: the one-bar Value (running window sums), the range pass behind GetMinMaxInfo (Value bar
 // after bar) and the fresh pass over every day count at once (FreshLines).
@@ -13,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "analysis/passes/lines.h"
 #include "analysis/windowsum.h"
@@ -126,7 +133,8 @@ private:
         }
         if (first > end) return true;
         int size = 1;
-        while (size < most + 1) size <<= 1;
+        // Room for a long stretch of bars between two passes of the ring's end (FreshRun).
+        while (size < 2 * most + 1 || size < 2048) size <<= 1;
         m_ring.resize(size_t(size) * K);
         bool broken[C];
         WithPriceSource(*m_pKData, first, end, [&](const auto& price, const KDATA* records) {
@@ -173,7 +181,9 @@ private:
         double* const ring = m_ring.data();
         for (int t = std::max(int(M::kBack), first - most); t < first; ++t) M::Term(price, t, ring + M::kTerms * (t & mask));
         for (int i = first; i <= end;) {
-            int span = i > started ? end - i + 1 : 0;
+            // Not across the ring's end, the leaving bars' terms included: the steps find them
+            // at fixed distances.
+            int span = i > started && (i & mask) >= most ? std::min(end - i + 1, mask + 1 - (i & mask)) : 0;
             for (int j = 0; j < C; ++j) span = std::min(span, 1024 - r.moves[j]);
             if (span > 0) {
                 Steady<C, Range>(price, bars, days, mask, i, i + span - 1, &r);
@@ -229,6 +239,15 @@ private:
     void Steady(const Price& price, const KDATA* bars, const int* days, int mask, int first, int last,
                 RunState<C>* state) {
         constexpr int K = M::kTerms;
+#if defined(__SSE2__)
+        if constexpr (!Range && K == 2 && C >= 2) {
+            if (bars)
+                SteadyPairs<C, true>(price, bars, days, mask, first, last, state);
+            else
+                SteadyPairs<C, false>(price, bars, days, mask, first, last, state);
+            return;
+        }
+#endif
         RunState<C> r = *state;
         double* const ring = m_ring.data();
         for (int i = first; i <= last; ++i) {
@@ -245,6 +264,108 @@ private:
         }
         *state = r;
     }
+
+#if defined(__SSE2__)
+    // Two lines of a run side by side, each lane as its line alone: their first sums, their
+    // second, their peaks, x - x of their values (0, or NaN once one had none), and where their
+    // moves count from (the moves after bar i are from + i).
+    struct Pair {
+        __m128d first, second, peak, check;
+        int from[2];
+    };
+    static double Lane(__m128d v, int l) { return _mm_cvtsd_f64(l ? _mm_unpackhi_pd(v, v) : v); }
+    static __m128d WithLane(__m128d v, int l, double x) {
+        return l ? _mm_unpacklo_pd(v, _mm_set_sd(x)) : _mm_move_sd(v, _mm_set_sd(x));
+    }
+
+    // Steady without the range, for two terms a bar: lines 2p and 2p + 1 a vector step (their
+    // sums stepped as StepSums steps each, their values as M::Value2 gives both), a last odd line
+    // alone; the records asked for ahead when Records. The bars' ring slots run straight on from
+    // bar first's.
+    template <int C, bool Records, class Price>
+    void SteadyPairs(const Price& price, const KDATA* bars, const int* days, int mask, int first, int last,
+                     RunState<C>* state) {
+        constexpr int P = C / 2;
+        RunState<C> r = *state;
+        Pair pair[P];
+        for (int p = 0; p < P; ++p) {
+            Pair& q = pair[p];
+            const int j = 2 * p;
+            q.first = _mm_set_pd(r.s[j + 1][0], r.s[j][0]), q.second = _mm_set_pd(r.s[j + 1][1], r.s[j][1]);
+            q.peak = _mm_set_pd(r.peak[j + 1], r.peak[j]), q.check = _mm_setzero_pd();
+            for (int l = 0; l < 2; ++l) q.from[l] = r.moves[j + l] - (first - 1);
+        }
+        double* const ring = m_ring.data();
+        const Price at = price;  // a copy in locals: the line stores cannot move it
+        for (int i = first; i <= last; ++i) {
+            if (Records) PrefetchBar(bars, i);
+            double x[2];
+            M::Term(at, i, x);
+            double* const now = ring + 2 * ((first & mask) + (i - first));
+            now[0] = x[0], now[1] = x[1];
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p) PairStep(ring, mask, i, now, days + 2 * p, x, r.out + 2 * p, &pair[p]);
+            if (C % 2) {
+                StepSums(ring, mask, i, days[C - 1], x, r.s[C - 1], &r.peak[C - 1], &r.moves[C - 1]);
+                Put<false>(r.s[C - 1], r.out[C - 1] + i, &r.broken[C - 1], &r.lo, &r.hi, &r.got);
+            }
+        }
+        for (int p = 0; p < P; ++p)
+            for (int l = 0; l < 2; ++l) {
+                const Pair& q = pair[p];
+                const int j = 2 * p + l;
+                r.s[j][0] = Lane(q.first, l), r.s[j][1] = Lane(q.second, l), r.peak[j] = Lane(q.peak, l);
+                r.moves[j] = q.from[l] + last;
+                const bool all = Lane(q.check, l) == 0;  // every bar a finite value
+                r.broken[j] |= !all;
+                r.got = r.got || all || HasValue(r.out[j], first, last);
+            }
+        *state = r;
+    }
+
+    // Whether a line has a value (not NaN) at a bar of first..last.
+    static bool HasValue(const double* line, int first, int last) {
+        for (int i = first; i <= last; ++i)
+            if (line[i] == line[i]) return true;
+        return false;
+    }
+
+    // Bar i of two lines (day counts n[0], n[1], lines out[0], out[1]) whose bar terms are x, in
+    // the ring's slot now, the leaving bars' slots straight before it.
+    static __attribute__((always_inline)) void PairStep(const double* ring, int mask, int i, const double* now,
+                                                       const int* n, const double* x, double* const* out, Pair* q) {
+        const __m128d g0 = _mm_loadu_pd(now - 2 * n[0]);
+        const __m128d g1 = _mm_loadu_pd(now - 2 * n[1]);
+        q->first = _mm_add_pd(_mm_sub_pd(q->first, _mm_unpacklo_pd(g0, g1)), _mm_set1_pd(x[0]));
+        q->second = _mm_add_pd(_mm_sub_pd(q->second, _mm_unpackhi_pd(g0, g1)), _mm_set1_pd(x[1]));
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        const __m128d a = _mm_add_pd(_mm_and_pd(q->first, magnitude), _mm_and_pd(q->second, magnitude));
+        q->peak = _mm_max_pd(a, q->peak);
+        const int held = _mm_movemask_pd(_mm_cmpge_pd(_mm_mul_pd(a, _mm_set1_pd(16)), q->peak));
+        if (__builtin_expect(held != 3, 0)) *q = PairAfresh(ring, mask, i, n, held, *q);
+        __m128d v;
+        M::Value2(q->first, q->second, &v);
+        _mm_storel_pd(out[0] + i, v);
+        _mm_storeh_pd(out[1] + i, v);
+        q->check = _mm_add_pd(q->check, _mm_sub_pd(v, v));
+    }
+
+    // The pair q with its lanes not in held added afresh at bar i (Afresh). Out of line and by
+    // value: the pair's address does not escape, so that the steps keep it in registers.
+    static __attribute__((noinline)) Pair PairAfresh(const double* ring, int mask, int i, const int* n, int held,
+                                                     Pair q) {
+        for (int l = 0; l < 2; ++l) {
+            if (held & (1 << l)) continue;
+            double s[2], peak;
+            int moves;
+            Afresh(ring, mask, i, n[l], s, &peak, &moves);
+            q.first = WithLane(q.first, l, s[0]), q.second = WithLane(q.second, l, s[1]);
+            q.peak = WithLane(q.peak, l, peak);
+            q.from[l] = moves - i;
+        }
+        return q;
+    }
+#endif
 
     // A line's sums s of the window of n bars ending at bar i - 1 stepped on to bar i, whose terms
     // are x: the terms of bar i - n taken off, x added; added afresh instead when the step leaves
