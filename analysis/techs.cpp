@@ -902,6 +902,33 @@ constexpr int kPsyBad = 1 << 16;
 inline int PsyTerm(double now, double before) {
     return PsyMaths::Rose(now, before) + (now - now == 0 && before - before == 0 ? 0 : kPsyBad);
 }
+
+// PSY's line over first..last (first >= n) into line, and the count of rises in the window ending
+// at last into *count; returns the last bar whose price is not finite (-1 none): a bar has no value
+// while that bar is before its window's prices (bars i - n..i). The rises and falls follow no
+// pattern: each count's value is looked up (PsyMaths::Value of every count, worked out once, and
+// no value past them), not branched to.
+template <class Price>
+int PsyLine(const Price& price, int n, int first, int last, double* line, int* count) {
+    std::vector<double> value(size_t(n) + 2, std::numeric_limits<double>::quiet_NaN());
+    for (int c = 0; c <= n; ++c) value[size_t(c)] = PsyMaths::Value(c, n);
+    auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };
+    int rises = 0, bad = -1;
+    for (int t = first - n; t <= first; ++t) {
+        const double p = price(t);
+        if (t > first - n) rises += rose(t);
+        if (!(p - p == 0)) bad = t;
+    }
+    line[first] = value[size_t(bad < first - n ? rises : n + 1)];
+    for (int i = first + 1; i <= last; ++i) {
+        const double p = price(i);
+        rises += rose(i) - rose(i - n);
+        bad = p - p == 0 ? bad : i;
+        line[i] = value[size_t(bad < i - n ? rises : n + 1)];
+    }
+    *count = rises;
+    return bad;
+}
 }  // namespace
 
 void CPSY::Clear() {
@@ -958,30 +985,10 @@ bool CPSY::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
         if (first <= end && OpenLines(1) && m_nCacheStart == 0 && end < CacheEnd()) {
             double* const line = m_pCache[0];
             bool broken = false;
-            WithPrices(*m_pKData, [&](const auto& price) {
-                // The rises alone, and beside them the last bar whose price is not finite: a bar
-                // has PsyTerm's count while that bar is before its window's prices (bars i - n..i).
-                auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };
-                const KDATA* bars = m_pKData->GetData();
-                const double none = std::numeric_limits<double>::quiet_NaN();
-                int count = 0, bad = -1;
-                for (int t = first - n; t <= first; ++t) {
-                    const double p = price(t);
-                    if (t > first - n) count += rose(t);
-                    if (!(p - p == 0)) bad = t;
-                }
+            WithPriceColumn(*m_pKData, first, end, [&](const auto& price) {
+                const int bad = PsyLine(price, n, first, end, line, &m_nRunCount);
                 broken = bad >= 0;
-                line[first] = bad < first - n ? PsyMaths::Value(count, n) : none;
-                for (int i = first + 1; i <= end; ++i) {
-                    PrefetchBar(bars, i);
-                    const double p = price(i);
-                    count += rose(i) - rose(i - n);
-                    bad = p - p == 0 ? bad : i;
-                    line[i] = bad < i - n ? PsyMaths::Value(count, n) : none;
-                }
-                broken |= bad >= 0;
                 // As PsyTerm counts it, for the bars that go on from it.
-                m_nRunCount = count;
                 if (bad >= end - n) {
                     m_nRunCount = 0;
                     for (int t = end - n + 1; t <= end; ++t) m_nRunCount += PsyTerm(price(t), price(t - 1));

@@ -41,7 +41,24 @@ struct Source {
             v[j] = bars[b0 + j].volume;
         }
     }
+    // The prices *p[0..count] (*p[0] the price before bar b0) and volumes *v[0..count - 1] of
+    // bars b0 .. b0 + count - 1: the columns', or read into buffer (2 x kBlock + 1 values, the
+    // price before at buffer[kBlock], where the caller puts the block's last price for the next).
+    __attribute__((always_inline)) void Block(int b0, int count, double* buffer, const double** p,
+                                              const double** v) const;
 };
+
+template <class Price>
+__attribute__((always_inline)) inline void Source<Price>::Block(int b0, int count, double* buffer, const double** p,
+                                                                const double** v) const {
+    if (Columns()) {
+        *p = prices + (b0 - 1), *v = volumes + b0;
+        return;
+    }
+    double* const q = buffer + kBlock;
+    Fill(b0, count, q + 1, buffer);
+    *p = q, *v = buffer;
+}
 
 // The terms of count bars into d from their prices p[1..count] (p[0] the price before) and their
 // volumes v, two bars a vector step (M::Term2) where M has one; returns x - x of every price and
@@ -77,13 +94,8 @@ double Run(const Source<Price>& src, int from, int last, double s, Block&& block
     buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(int(kBlock), last - b0 + 1);
-        const double* p = src.prices + (b0 - 1);
-        const double* v = src.volumes + b0;
-        if (!src.Columns()) {
-            double* const q = buffer + kBlock;
-            src.Fill(b0, count, q + 1, buffer);
-            p = q, v = buffer;
-        }
+        const double *p, *v;
+        src.Block(b0, count, buffer, &p, &v);
         const double finite = Terms<M>(p, v, count, d);
         for (int j = 0; j < count; ++j) d[j] = s += d[j];
         block(b0, count, d, p, v, finite);
@@ -111,15 +123,54 @@ void Write(double* out, const double* x, int count) {
     if (j < count) out[j] = x[j];
 }
 
+// As Terms, each total stepped from *s and written to out[j] as it comes (past the caches when
+// Stream, from a 16-byte boundary): the terms' work overlaps the chain of totals instead of
+// waiting for it. Returns x - x of every price and volume, as Terms.
+template <class M, bool Stream>
+__attribute__((always_inline)) inline double Totals(const double* p, const double* v, int count, double* s,
+                                                    double* out) {
+    int j = 0;
+    double all = 0, t = *s;
+    if (Stream && !PairAligned(out) && count > 0) {
+        out[0] = t += M::Term(p[1], p[0], v[0]);
+        all += (p[1] - p[1]) + (v[0] - v[0]);
+        j = 1;
+    }
+#if defined(__SSE2__)
+    __m128d a = _mm_setzero_pd();
+    for (; j + 1 < count; j += 2) {
+        const __m128d now = _mm_loadu_pd(p + j + 1), volume = _mm_loadu_pd(v + j);
+        const __m128d d = M::Term2(now, _mm_loadu_pd(p + j), volume);
+        const double x = t += _mm_cvtsd_f64(d);
+        const double y = t += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+        PutPair<Stream>(out + j, x, y);
+        a = _mm_add_pd(a, _mm_add_pd(_mm_sub_pd(now, now), _mm_sub_pd(volume, volume)));
+    }
+    all += _mm_cvtsd_f64(a) + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+#endif
+    for (; j < count; ++j) {
+        out[j] = t += M::Term(p[j + 1], p[j], v[j]);
+        all += (p[j + 1] - p[j + 1]) + (v[j] - v[j]);
+    }
+    *s = t;
+    return all;
+}
+
 // The line of a running total over bars from .. last into line (bar t at line[t]), from s the
 // total of bar from, NaN at its bad bars (*bad then set); returns the total of bar last.
 template <class M, bool Stream, class Price>
 double Line(const Source<Price>& src, int from, int last, double s, double* line, bool* bad) {
     bool masked = false;
-    s = Run<M>(src, from, last, s, [&](int b0, int count, double* totals, const double* p, const double* v, double finite) {
-        masked |= MaskBad<M>(count, totals, p, v, finite);
-        Write<Stream>(line + b0, totals, count);
-    });
+    double buffer[2 * kBlock + 1];
+    buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
+    for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
+        const int count = std::min(int(kBlock), last - b0 + 1);
+        const double *p, *v;
+        src.Block(b0, count, buffer, &p, &v);
+        const double finite = Totals<M, Stream>(p, v, count, &s, line + b0);
+        masked |= MaskBad<M>(count, line + b0, p, v, finite);
+        if (!src.Columns()) buffer[kBlock] = p[count];
+    }
     if (Stream) StreamDone();
     *bad = masked;
     return s;

@@ -1,5 +1,8 @@
 // The momentum oscillators and id 58 against plain loops written from their formulas, and their
 // edge cases.
+#include <cstring>
+#include <limits>
+
 #include "reference.h"
 
 namespace {
@@ -374,3 +377,39 @@ TEST(MomentumIndicators, RSIDayCountsKeepTheirOwnLines) {
 }
 
 }  // namespace
+
+// The whole-series pass as a chart's cache asks for it (no range) against RSI bar by bar: every
+// day count's value the same to the bit, with or without one, on a series long enough for the
+// sums' refreshes and the ring's ends, through a bad bar, an infinite high, an absurd close and a
+// stretch of unchanged prices; with two day counts side by side and with a third beside them.
+TEST(MomentumIndicators, RSIWholeSeriesPassAgreesBarByBar) {
+    const int kBars = 7000;
+    CKData k;
+    MakeWalk(k, kBars, 23);
+    for (int i = 2000; i < 2040; ++i) k[i] = k[1999];
+    k[3000].close = std::nanf("");
+    k[4100].high = std::numeric_limits<float>::infinity();
+    k[5200].close = 1e15f;
+    const std::vector<std::vector<int>> lists = {{10, 20}, {10, 20, 6}, {7}};
+    for (const std::vector<int>& days : lists) {
+        SCOPED_TRACE(days.size());
+        CRSI fresh, general;
+        for (CRSI* t : {&fresh, &general}) {
+            t->m_days.RemoveAll();
+            for (int d : days) t->m_days.Add(d);
+            t->SetKData(&k);
+        }
+        ASSERT_TRUE(fresh.PrepareCache(0, -1, false));
+        int compared = 0;
+        for (int i = 0; i < kBars; ++i)
+            for (size_t j = 0; j < days.size(); ++j) {
+                double a = 0, b = 0;
+                const bool ga = fresh.GetCached(int(j) + 1, i, &a), gb = general.Calculate(&b, i, days[j], false);
+                ASSERT_EQ(ga, gb) << "bar " << i << ", days " << days[j];
+                ASSERT_TRUE(!ga || std::memcmp(&a, &b, sizeof a) == 0) << "bar " << i << ", days " << days[j] << ": " << a
+                                                                       << " != " << b;
+                compared += ga;
+            }
+        EXPECT_GT(compared, (kBars - 200) * int(days.size()));
+    }
+}
