@@ -59,9 +59,7 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (b && n >= 1 &&
         FreshPass(2, std::max(start, n), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
-                      return StreamLines(lines, 2, first, last - first + 1)
-                                 ? quotient_sums::FreshPass<ArbrMaths, true>(b, n, first, last, lines[0], lines[1])
-                                 : quotient_sums::FreshPass<ArbrMaths, false>(b, n, first, last, lines[0], lines[1]);
+                      return quotient_sums::FreshPass<ArbrMaths>(b, n, first, last, lines[0], lines[1]);
                   }))
         return any;
     quotient_sums::RangeStep<ArbrMaths> step{b, n};
