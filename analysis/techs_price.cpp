@@ -59,7 +59,10 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (b && n >= 1 &&
         FreshPass(2, std::max(start, n), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
-                      return quotient_sums::FreshPass<ArbrMaths>(b, n, first, last, lines[0], lines[1]);
+                      ColumnBars c;
+                      if (ColumnsFor(*m_pKData, ArbrMaths::kFields, first - n, last, &c))
+                          return quotient_sums::FreshPass<ArbrMaths>(c, n, first, last, lines[0], lines[1]);
+                      return quotient_sums::FreshPass<ArbrMaths>(RecordBars{b}, n, first, last, lines[0], lines[1]);
                   }))
         return any;
     quotient_sums::RangeStep<ArbrMaths> step{b, n};

@@ -2,8 +2,10 @@
 // and s2 / s3), instantiated from the maths M states once:
 //   M::Term(bars, t, x)             the four terms of bar t, bars a RecordBars
 //   M::Value(s0, s1, s2, s3, a, b)  the two lines from the sums; false for none
-//   M::TermPair(bar, prev, lc, a, z) Term's two-lane twin from one bar's record: a = [x0, x1],
-//                                   z = [x2, x3] (prev the bar before's lc, which it sets)
+//   M::TermPair(bars, t, prev, lc, a, z) Term's two-lane twin of bar t, bars a RecordBars or a
+//                                   ColumnBars: a = [x0, x1], z = [x2, x3] (prev the bar before's
+//                                   lc, which it sets)
+//   M::kFields                      the fields it reads, for the fresh pass over the columns
 //   M::ValuePair(n0, d0, n1, d1, a, b) Value's twin over two bars' sums (numerators and
 //                                   denominators of each line, a lane a bar); the mask of those
 //                                   that have none
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/passes/bars.h"
@@ -76,13 +79,13 @@ struct PairSums {
 };
 
 // The sums of the n bars ending at bar i, added afresh; the ring refilled.
-template <class M>
-__attribute__((noinline)) PairSums Afresh(const KDATA* b, int n, int i, double* ring) {
-    __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
+template <class M, class Bars>
+__attribute__((noinline)) PairSums Afresh(const Bars& b, int n, int i, double* ring) {
+    __m128d prev = _mm_set_pd(b.Close(i - n), b.Low(i - n));
     __m128d sa = _mm_setzero_pd(), sz = sa;
     for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
         __m128d a, z;
-        M::TermPair(b[j], prev, &prev, &a, &z);
+        M::TermPair(b, j, prev, &prev, &a, &z);
         _mm_storeu_pd(ring + k, a);
         _mm_storeu_pd(ring + k + 2, z);
         sa = _mm_add_pd(sa, a);
@@ -93,12 +96,12 @@ __attribute__((noinline)) PairSums Afresh(const KDATA* b, int n, int i, double* 
 
 // The sums moved on to bar i: taken afresh at the first bar (moves 1024 or more), every 1024
 // moves, and when their magnitudes shrank below 1/16 of their peak or are not finite.
-template <class M>
-__attribute__((always_inline)) inline void Step(PairSums& p, const KDATA* b, int n, int i, double* ring) {
+template <class M, class Bars>
+__attribute__((always_inline)) inline void Step(PairSums& p, const Bars& b, int n, int i, double* ring) {
     bool fresh = p.moves >= 1024;
     if (!fresh) {
         __m128d a, z;
-        M::TermPair(b[i], p.lc, &p.lc, &a, &z);
+        M::TermPair(b, i, p.lc, &p.lc, &a, &z);
         double* out = ring + size_t(p.slot) * 4;
         p.sa = _mm_add_pd(_mm_sub_pd(p.sa, _mm_loadu_pd(out)), a);
         p.sz = _mm_add_pd(_mm_sub_pd(p.sz, _mm_loadu_pd(out + 2)), z);
@@ -117,8 +120,8 @@ __attribute__((always_inline)) inline void Step(PairSums& p, const KDATA* b, int
 // PairSums, written two bars at a time (the two bars' quotients in one division) through the
 // caches: streamed past them, the two lines' stores held up the records' loads (7.4 against 6.4 ms
 // over 1,000,000 bars). Returns whether a bar got no value.
-template <class M>
-bool FreshPass(const KDATA* b, int n, int first, int last, double* l0, double* l1) {
+template <class M, class Bars>
+bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1) {
     std::vector<double> kept(size_t(n) * 4);
     double* const ring = kept.data();
     PairSums sums{};
@@ -142,7 +145,8 @@ bool FreshPass(const KDATA* b, int n, int first, int last, double* l0, double* l
     __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
     for (; i + 1 <= last; i += 2) {
         // Both bars' records: 52 bytes long, the second is on another line as often as not.
-        CTechnique::PrefetchBar(b, i), CTechnique::PrefetchBar(b, i + 1);
+        if constexpr (std::is_same<Bars, RecordBars>::value)
+            CTechnique::PrefetchBar(b.b, i), CTechnique::PrefetchBar(b.b, i + 1);
         Step<M>(sums, b, n, i, ring);
         const __m128d a0 = sums.sa, z0 = sums.sz;
         Step<M>(sums, b, n, i + 1, ring);
