@@ -59,9 +59,13 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     if (b && n >= 1 &&
         FreshPass(2, std::max(start, n), end, min, max, minBar, maxBar, &any,
                   [&](int first, int last, double* const* lines) {
+                      ColumnBars c;
+                      if (!ColumnsFor(*m_pKData, ArbrMaths::kFields, first - n, last, &c))
+                          return quotient_sums::FreshPass<ArbrMaths, false>(RecordBars{b}, n, first, last, lines[0],
+                                                                            lines[1]);
                       return StreamLines(lines, 2, first, last - first + 1)
-                                 ? quotient_sums::FreshPass<ArbrMaths, true>(b, n, first, last, lines[0], lines[1])
-                                 : quotient_sums::FreshPass<ArbrMaths, false>(b, n, first, last, lines[0], lines[1]);
+                                 ? quotient_sums::FreshPass<ArbrMaths, true>(c, n, first, last, lines[0], lines[1])
+                                 : quotient_sums::FreshPass<ArbrMaths, false>(c, n, first, last, lines[0], lines[1]);
                   }))
         return any;
     quotient_sums::RangeStep<ArbrMaths> step{b, n};

@@ -75,18 +75,28 @@ struct ArbrMaths {
         return true;
     }
 #if defined(__SSE2__)
-    // The terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at least 0
-    // (pc the close before, in lane 1 of that bar's lc), from the bar's four prices in one load;
-    // lc is set to [low, close].
-    static __attribute__((always_inline)) void TermPair(const KDATA& bar, __m128d prev, __m128d* lc, __m128d* a,
-                                                        __m128d* z) {
-        const __m128 q = _mm_loadu_ps(&bar.open);  // open, high, low, close are adjacent
-        const __m128d oh = _mm_cvtps_pd(q);
-        *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+    // The fields the fresh pass reads from the columns, when they are to be had.
+    static constexpr int kFields[] = {CKData::fieldOpen, CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};
+    // The terms of one bar, a = [high - open, open - low] and z = [high - pc, pc - low] at least 0,
+    // from its [open, high] and [low, close] and the [low, close] before it (pc its lane 1).
+    static __attribute__((always_inline)) void TermsOf(__m128d oh, __m128d lc, __m128d prev, __m128d* a, __m128d* z) {
         // As Term adds them: [(o + l) - (o + l), (h + pc) - (h + pc)].
-        const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(*lc, prev, 2));
-        *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, *lc)), _mm_sub_pd(sum, sum));
-        *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, *lc, 1)));
+        const __m128d sum = _mm_add_pd(oh, _mm_shuffle_pd(lc, prev, 2));
+        *a = _mm_add_pd(_mm_sub_pd(_mm_shuffle_pd(oh, oh, 1), _mm_unpacklo_pd(oh, lc)), _mm_sub_pd(sum, sum));
+        *z = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(_mm_unpackhi_pd(oh, prev), _mm_shuffle_pd(prev, lc, 1)));
+    }
+    // TermsOf bar t, prev the bar before's lc, which it sets: from the record's four prices in one
+    // load (open, high, low, close are adjacent), or from the columns.
+    static __attribute__((always_inline)) void TermPair(const RecordBars& b, int t, __m128d prev, __m128d* lc,
+                                                        __m128d* a, __m128d* z) {
+        const __m128 q = _mm_loadu_ps(&b.b[t].open);
+        *lc = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+        TermsOf(_mm_cvtps_pd(q), *lc, prev, a, z);
+    }
+    static __attribute__((always_inline)) void TermPair(const ColumnBars& c, int t, __m128d prev, __m128d* lc,
+                                                        __m128d* a, __m128d* z) {
+        *lc = _mm_set_pd(c.Close(t), c.Low(t));
+        TermsOf(_mm_set_pd(c.High(t), c.Open(t)), *lc, prev, a, z);
     }
     static __attribute__((always_inline)) __m128d ValuePair(__m128d s0, __m128d s1, __m128d s2, __m128d s3, __m128d* ar,
                                                             __m128d* br) {

@@ -104,13 +104,13 @@ public:
 // bars' split between them. A bad price (its comparisons pass over it) makes the total volume
 // NaN: no value while it is in the window.
 struct VrMaths {
-    enum { kDays = 0, kBack = 1, kTerms = 3, kPrice = 1, kFreshAtWhole = 0 };
+    enum { kDays = 0, kBack = 1, kTerms = 3, kPrice = 1, kFreshAtWhole = 1 };
     template <class Bars, class Price>
     static __attribute__((always_inline)) void Term(const Bars& b, const Price& price, int t, double* x) {
         const float p = float(price(t)), q = float(price(t - 1));
         const double volume = b.Volume(t);
-        x[0] = p > q ? volume : 0;
-        x[1] = p < q ? volume : 0;
+        x[0] = KeptAbove(p, q, volume);
+        x[1] = KeptAbove(q, p, volume);
         x[2] = volume + (double(p) - p) + (double(q) - q);
     }
     static bool Value(const double* s, double* v) {

@@ -67,7 +67,11 @@ double ValueOf(const double* s) {
 // then the last bar alone; s is left at the block's last bar. Returns whether every bar has a
 // finite value.
 template <class M>
-bool Block(const ColumnBars& c, int n, int b0, int count, double* s, double* x, Spread& spread) {
+bool Block(const ColumnBars& columns, int n, int b0, int count, double* s, double* x, Spread& seen) {
+    // Locals, whose address nothing knows: the vector stores into x may alias anything else, and
+    // would have the columns' addresses and the spread read back from memory at every step.
+    const ColumnBars c = columns;
+    Spread spread = seen;
     const double* const f0 = c.c[M::kColumnFields[0]];
     const double* const f1 = c.c[M::kColumnFields[1]];
     const __m128d zero = _mm_setzero_pd(), nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
@@ -100,6 +104,7 @@ bool Block(const ColumnBars& c, int n, int b0, int count, double* s, double* x, 
         all &= std::isfinite(x[t]);
         spread.Scan(_mm_set_pd(f0[t], f1[t]));
     }
+    seen = spread;
     return all;
 }
 

@@ -55,6 +55,15 @@ inline double AtLeastZero(double x) {
     return 0.0 > x ? 0.0 : x;
 #endif
 }
+// x where a > b, else 0 (false for a NaN), as a mask: the compiler makes a branch of the
+// ternary, and a comparison of prices goes either way bar by bar.
+inline double KeptAbove(double a, double b, double x) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_sd(x)));
+#else
+    return a > b ? x : 0.0;
+#endif
+}
 // The move from before to now at least 0 (DMKI's, DMI's terms), NaN when either is not finite: a
 // max would pass over a move of -inf.
 inline double RiseOf(double now, double before) {

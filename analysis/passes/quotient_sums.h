@@ -2,8 +2,10 @@
 // and s2 / s3), instantiated from the maths M states once:
 //   M::Term(bars, t, x)             the four terms of bar t, bars a RecordBars
 //   M::Value(s0, s1, s2, s3, a, b)  the two lines from the sums; false for none
-//   M::TermPair(bar, prev, lc, a, z) Term's two-lane twin from one bar's record: a = [x0, x1],
-//                                   z = [x2, x3] (prev the bar before's lc, which it sets)
+//   M::TermPair(bars, t, prev, lc, a, z) Term's two-lane twin of bar t, bars a RecordBars or a
+//                                   ColumnBars: a = [x0, x1], z = [x2, x3] (prev the bar before's
+//                                   lc, which it sets)
+//   M::kFields                      the fields it reads, for the fresh pass over the columns
 //   M::ValuePair(n0, d0, n1, d1, a, b) Value's twin over two bars' sums (numerators and
 //                                   denominators of each line, a lane a bar); the mask of those
 //                                   that have none
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/passes/bars.h"
@@ -66,67 +69,69 @@ inline double Magnitude(__m128d a, __m128d z) {
     return _mm_cvtsd_f64(_mm_add_sd(m, _mm_unpackhi_pd(m, m)));
 }
 
-// The fresh pass's four sums, two to a register, each bar's terms kept in a ring so that the bar
-// leaving the window is not read again.
-template <class M>
+// The fresh pass's four sums, two to a register, each bar's terms kept in a ring (n bars of a, z
+// as plain doubles, oldest at slot) so that the bar leaving the window is not read again. A value
+// the pass keeps in locals: nothing takes its address, so its fields stay in registers through
+// the ring's stores (vector stores may alias anything whose address is known).
 struct PairSums {
-    const KDATA* b;
-    int n;
-    // Per window bar, oldest at slot: a, z. Plain doubles read and written unaligned: a vector
-    // of __m128d is not 16-byte aligned everywhere (32-bit Windows heaps give 8).
-    std::vector<double> ring;
-    __m128d sa = _mm_setzero_pd(), sz = sa, lc = sa;  // [s0, s1], [s2, s3], the last bar's [low, close]
-    double peak = 0;
-    int moves = 1024, slot = 0;  // the first bar takes its sums afresh
-
-    PairSums(const KDATA* bars, int days) : b(bars), n(days), ring(size_t(days) * 4) {}
-
-    __attribute__((noinline)) void Afresh(int i) {
-        __m128d prev = _mm_set_pd(b[i - n].close, b[i - n].low);
-        sa = sz = _mm_setzero_pd();
-        for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
-            __m128d a, z;
-            M::TermPair(b[j], prev, &prev, &a, &z);
-            _mm_storeu_pd(&ring[size_t(k)], a);
-            _mm_storeu_pd(&ring[size_t(k) + 2], z);
-            sa = _mm_add_pd(sa, a);
-            sz = _mm_add_pd(sz, z);
-        }
-        lc = prev;
-        peak = Magnitude(sa, sz);
-        moves = 0;
-        slot = 0;
-    }
-    __attribute__((always_inline)) void Step(int i) {
-        bool fresh = moves >= 1024;
-        if (!fresh) {
-            __m128d a, z;
-            M::TermPair(b[i], lc, &lc, &a, &z);
-            double* out = &ring[size_t(slot) * 4];
-            sa = _mm_add_pd(_mm_sub_pd(sa, _mm_loadu_pd(out)), a);
-            sz = _mm_add_pd(_mm_sub_pd(sz, _mm_loadu_pd(out + 2)), z);
-            _mm_storeu_pd(out, a);
-            _mm_storeu_pd(out + 2, z);
-            slot = slot + 1 == n ? 0 : slot + 1;
-            ++moves;
-            const double m = Magnitude(sa, sz);
-            peak = std::max(peak, m);
-            fresh = !(m * 16 >= peak);  // true also for a NaN
-        }
-        if (__builtin_expect(fresh, 0)) Afresh(i);
-    }
+    __m128d sa, sz, lc;  // [s0, s1], [s2, s3], the last bar's [low, close]
+    double peak;
+    int moves, slot;
 };
 
+// The sums of the n bars ending at bar i, added afresh; the ring refilled.
+template <class M, class Bars>
+__attribute__((noinline)) PairSums Afresh(const Bars& b, int n, int i, double* ring) {
+    __m128d prev = _mm_set_pd(b.Close(i - n), b.Low(i - n));
+    __m128d sa = _mm_setzero_pd(), sz = sa;
+    for (int j = i - n + 1, k = 0; j <= i; ++j, k += 4) {
+        __m128d a, z;
+        M::TermPair(b, j, prev, &prev, &a, &z);
+        _mm_storeu_pd(ring + k, a);
+        _mm_storeu_pd(ring + k + 2, z);
+        sa = _mm_add_pd(sa, a);
+        sz = _mm_add_pd(sz, z);
+    }
+    return PairSums{sa, sz, prev, Magnitude(sa, sz), 0, 0};
+}
+
+// The sums moved on to bar i: taken afresh at the first bar (moves 1024 or more), every 1024
+// moves, and when their magnitudes shrank below 1/16 of their peak or are not finite.
+template <class M, class Bars>
+__attribute__((always_inline)) inline void Step(PairSums& p, const Bars& b, int n, int i, double* ring) {
+    bool fresh = p.moves >= 1024;
+    if (!fresh) {
+        __m128d a, z;
+        M::TermPair(b, i, p.lc, &p.lc, &a, &z);
+        double* out = ring + size_t(p.slot) * 4;
+        p.sa = _mm_add_pd(_mm_sub_pd(p.sa, _mm_loadu_pd(out)), a);
+        p.sz = _mm_add_pd(_mm_sub_pd(p.sz, _mm_loadu_pd(out + 2)), z);
+        _mm_storeu_pd(out, a);
+        _mm_storeu_pd(out + 2, z);
+        p.slot = p.slot + 1 == n ? 0 : p.slot + 1;
+        ++p.moves;
+        const double m = Magnitude(p.sa, p.sz);
+        p.peak = std::max(p.peak, m);
+        fresh = !(m * 16 >= p.peak);  // true also for a NaN
+    }
+    if (__builtin_expect(fresh, 0)) p = Afresh<M>(b, n, i, ring);
+}
+
 // Both lines of bars first..last (first >= n, none of them cached yet) with the sums stepped in
-// PairSums, written two bars at a time (the two bars' quotients in one division). Returns whether
-// a bar got no value.
-template <class M, bool Stream>
-bool FreshPass(const KDATA* b, int n, int first, int last, double* l0, double* l1) {
-    PairSums<M> sums(b, n);
+// PairSums, written two bars at a time (the two bars' quotients in one division), past the caches
+// when Stream (StreamLines). A pass over the records writes through the caches: streamed, the
+// two lines' stores held up the records' loads (7.4 against 6.4 ms over 1,000,000 bars). Returns
+// whether a bar got no value.
+template <class M, bool Stream, class Bars>
+bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1) {
+    std::vector<double> kept(size_t(n) * 4);
+    double* const ring = kept.data();
+    PairSums sums{};
+    sums.moves = 1024;  // the first bar takes its sums afresh
     const double none = std::numeric_limits<double>::quiet_NaN();
     bool broken = false;
     auto single = [&](int i) {
-        sums.Step(i);
+        Step<M>(sums, b, n, i, ring);
         const __m128d sa = sums.sa, sz = sums.sz;
         const double s0 = _mm_cvtsd_f64(sa), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
         const double s2 = _mm_cvtsd_f64(sz), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(sz, sz));
@@ -142,10 +147,12 @@ bool FreshPass(const KDATA* b, int n, int first, int last, double* l0, double* l
     const __m128d nan = _mm_set1_pd(none);
     __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
     for (; i + 1 <= last; i += 2) {
-        __builtin_prefetch(b + i + 16);
-        sums.Step(i);
+        // Both bars' records: 52 bytes long, the second is on another line as often as not.
+        if constexpr (std::is_same<Bars, RecordBars>::value)
+            CTechnique::PrefetchBar(b.b, i), CTechnique::PrefetchBar(b.b, i + 1);
+        Step<M>(sums, b, n, i, ring);
         const __m128d a0 = sums.sa, z0 = sums.sz;
-        sums.Step(i + 1);
+        Step<M>(sums, b, n, i + 1, ring);
         __m128d a, r;
         const __m128d none2 = M::ValuePair(_mm_unpacklo_pd(a0, sums.sa), _mm_unpackhi_pd(a0, sums.sa),
                                            _mm_unpacklo_pd(z0, sums.sz), _mm_unpackhi_pd(z0, sums.sz), &a, &r);

@@ -49,14 +49,14 @@ public:
             if (b0 > m_start) std::memmove(m_acc, m_acc + kBlock, sizeof(double) * size_t(m_n));
             double* const a = m_acc + m_n;  // bar b0 + c at a[c]
             int c = 0;
-            Terms(a, b0, count);
             if (b0 == refresh) {
+                Terms(a, b0, 1);
                 Taken(a, 0);
                 got[0] = m_sum;
                 c = 1;
                 refresh += CSignedWindowSum::kRefresh;
             }
-            const bool held = Step(a, c, count, got);
+            const bool held = Step(a, b0, c, count, got);
             Write<Stream>(line + b0, got, count);
             if (ranged)
                 Range(b0, count, got);
@@ -96,21 +96,35 @@ private:
         m_mass = m_peak = m;
         m_floor = m * (1.0 / 16);
     }
-    // The sums of a[c..count-1] into got: stepped without the per-bar check when the magnitudes
-    // never fell below 1/16 of their peak in the block (as CWindowSum::Walk holds a block), else
-    // bar by bar with it. Returns whether the block held.
-    bool Step(const double* a, int c, int count, double* got) {
+    // The sums of bars b0 + c .. b0 + count - 1 into got, their terms into a[c..count-1] on the
+    // way (from the columns in the same loop, so that their loads overlap the sums' steps):
+    // stepped without the per-bar check when the magnitudes never fell below 1/16 of their peak in
+    // the block (as CWindowSum::Walk holds a block), else bar by bar with it. Returns whether the
+    // block held.
+    bool Step(double* a, int b0, int c, int count, double* got) {
         const int n = m_n;
         const double s0 = m_sum, m0 = m_mass, p0 = m_peak, f0 = m_floor;
         double s = m_sum, m = m_mass, low = std::numeric_limits<double>::infinity(), high = m_peak;
-        for (int k = c; k < count; ++k) {
-            const double in = a[k], out = a[k - n];
+        auto step = [&](int k, double in) __attribute__((always_inline)) {
+            const double out = a[k - n];
             s += in - out;
             m += std::fabs(in) - std::fabs(out);
             low = m < low ? m : low;
             high = m > high ? m : high;
             got[k] = s;
+        };
+        int k = c;
+        if (m_useColumns) {
+            const ColumnBars columns = m_columns;  // a local: the stores to a may alias the member
+            for (; k + 1 < count; k += 2) {
+                const __m128d x = M::Term2(columns, b0 + k);
+                _mm_storeu_pd(a + k, x);
+                step(k, _mm_cvtsd_f64(x));
+                step(k + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            }
         }
+        Terms(a + k, b0 + k, count - k);
+        for (; k < count; ++k) step(k, a[k]);
         const bool held = !std::isnan(m) && low >= high * (1.0 / 16);
         if (__builtin_expect(held, 1)) {
             m_sum = s, m_mass = m, m_peak = high, m_floor = high * (1.0 / 16);

@@ -45,7 +45,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"FXKP", Make<CSelfTechnique1>(), 5, CKData::fieldLow},
         {"NVRSI", Make<CNVRSI>(), 1, CKData::fieldVolume}, {"36BIAS", Make<C36BIAS>(), 1, CKData::fieldClose},
         {"HLC", Make<CHLC>(), 2, CKData::fieldHigh},       {"CI", Make<CCI>(), 1, CKData::fieldOpen},
-        {"PV", Make<CPV>(), 1, CKData::fieldAmount},
+        {"PV", Make<CPV>(), 1, CKData::fieldAmount},       {"ARBR", Make<CARBR>(), 2, CKData::fieldHigh},
     };
     const int bars = 3000, changed = 1500;
     // How the bar is changed, one way for each case in turn.
