@@ -3,7 +3,8 @@
 // range. Its passes are instantiated from the maths M states once:
 //   M::kDays                          the index of the window's days among the parameters' ints
 //   M::kLow, M::kHigh                 the fixed range drawn
-//   M::Input(bars, t)                 the input of bar t, bars a RecordBars (passes/bars.h)
+//   M::kFields                        the bar fields Input and the volume read
+//   M::Input(bars, t)                 the input of bar t, bars a RecordBars or ColumnBars (passes/bars.h)
 //   M::Flows(now, before, volume, x)  the flows of a bar into x[0], x[1]
 //   M::Value(s, v)                    the line from the window's sums s; false for no value
 // The passes: the one-bar Line (its window added afresh), the range pass (running sums, which
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/passes/bars.h"
@@ -22,23 +24,27 @@ namespace flow_line {
 
 enum { kBlock = 128 };
 
-// A block at a time: the inputs and the flows of its bars (and of the n - 1 before) into
-// columns, the first bar's window added as Line adds it, running sums for the others. A running
-// sum rounds by at most one unit in the last place of the largest sum it held, per step; a bar
-// whose sum is too small against the block's largest flow for that to stay far below the
-// tolerance of its value (an absurd or broken flow in or near the window) is added afresh by
-// line(i, &v).
-template <class M, class Line>
+// Bars' source for a pass: the records are asked for ahead, the columns stream by themselves.
+inline void Ahead(const RecordBars& b, int t) { CTechnique::PrefetchBar(b.b, t); }
+inline void Ahead(const ColumnBars&, int) {}
+
+// A block at a time: the flows of its bars (and of the n - 1 before, kept from the block before)
+// into columns, each bar's input read once, the first bar's window added as Line adds it, running
+// sums for the others. A running sum rounds by at most one unit in the last place of the largest
+// sum it held, per step; a bar whose sum is too small against the block's largest flow for that
+// to stay far below the tolerance of its value (an absurd or broken flow in or near the window)
+// is added afresh by line(i, &v).
+template <class M, class Bars, class Line>
 class Fresh {
 public:
     // columns: room the pass keeps.
-    Fresh(const KDATA* bars, int n, std::vector<double>& columns, const Line& line) : m_bars(bars), m_n(n), m_line(line) {
-        const int span = n + kBlock;  // bars b0 - n .. b1
-        columns.resize(size_t(4 * span));
-        m_in = columns.data();
-        m_volume = m_in + span;
-        m_up = m_volume + span;  // flows of bars b0 - n + 1 .. b1
+    Fresh(const Bars& bars, int n, std::vector<double>& columns, const Line& line) : m_b(bars), m_n(n), m_line(line) {
+        const int span = n + kBlock;  // flows of bars b0 - n + 1 .. b1
+        columns.resize(size_t(4 * span + 1));
+        m_up = columns.data();
         m_down = m_up + span;
+        m_volume = m_down + span;
+        m_in = m_volume + span;  // the inputs of bars b0 - n .. b1
     }
 
     // Bars first..last into line (NaN where a bar has no value); returns whether it wrote a NaN.
@@ -48,31 +54,35 @@ public:
         for (int i = first; i <= std::min(last, whole - 1); ++i) line[i] = none;
         bool broken = whole > first;
         if (whole > last) return broken;
-        int held = 0;  // bars b0 - n .. b0 - 1 the columns hold from the block before
+        int held = 0;  // flows of bars b0 - n + 1 .. b0 - 1 the columns hold from the block before
         for (int b0 = whole; b0 <= last; b0 += kBlock) {
             const int count = std::min(last, b0 + kBlock - 1) - b0 + 1;
             FlowsOf(b0, held, count);
             broken |= Values(b0, count, line + b0);
-            // The last n bars stay for the next block's windows.
-            std::copy(m_in + count, m_in + count + m_n, m_in);
-            std::copy(m_volume + count, m_volume + count + m_n, m_volume);
-            held = m_n;
+            // The last n - 1 flows stay for the next block's windows.
+            std::copy(m_up + count, m_up + count + m_n - 1, m_up);
+            std::copy(m_down + count, m_down + count + m_n - 1, m_down);
+            m_in[m_n - 1] = m_in[m_n - 1 + count];
+            held = m_n - 1;
         }
         return broken;
     }
 
 private:
+    // Flows of bars b0 - n + 1 + held .. b0 + count - 1: their inputs and volumes first, then
+    // the flows in a loop of their own, where the comparisons become selects.
     void FlowsOf(int b0, int held, int count) {
-        const int bars0 = b0 - m_n;
-        const RecordBars b{m_bars};
-        for (int j = held; j < m_n + count; ++j) {
-            CTechnique::PrefetchBar(m_bars, bars0 + j);
-            m_in[j] = M::Input(b, bars0 + j);
-            m_volume[j] = b.Volume(bars0 + j);
+        const int bar0 = b0 - m_n + 1;  // the bar of flow 0; m_in[j] is the input of bar bar0 - 1 + j
+        if (held == 0) m_in[0] = M::Input(m_b, bar0 - 1);
+        const int end = m_n - 1 + count;
+        for (int j = held; j < end; ++j) {
+            Ahead(m_b, bar0 + j);
+            m_in[j + 1] = M::Input(m_b, bar0 + j);
+            m_volume[j] = m_b.Volume(bar0 + j);
         }
-        for (int j = 0; j < m_n - 1 + count; ++j) {
+        for (int j = held; j < end; ++j) {
             double x[2];
-            M::Flows(m_in[j + 1], m_in[j], m_volume[j + 1], x);
+            M::Flows(m_in[j + 1], m_in[j], m_volume[j], x);
             m_up[j] = x[0], m_down[j] = x[1];
         }
     }
@@ -104,32 +114,33 @@ private:
             lowest = std::min(lowest, sum);
             sane &= sum == sum;
         }
+        int gaps = 0;  // bars without a value: only NaN comes out for one
         for (int c = 0; c < count; ++c) {
             const double s[2] = {ps[c], ns[c]};
             double v;
             out[c] = M::Value(s, &v) ? v : none;
+            gaps += out[c] != out[c];
         }
         // A flow that is not finite leaves the sums NaN or infinite: refused here, or NaN as Line.
         const double floor = largest * factor;
         if (!(sane && lowest >= floor))
             for (int c = 1; c < count; ++c) {
                 if (ps[c] + ns[c] >= floor) continue;
+                gaps -= out[c] != out[c];
                 double v;
                 out[c] = m_line(b0 + c, &v) && std::isfinite(v) ? v : none;
+                gaps += out[c] != out[c];
             }
-        // Only NaN comes out for a bar without a value.
-        int gaps = 0;
-        for (int c = 0; c < count; ++c) gaps += out[c] != out[c];
         return gaps > 0;
     }
 
-    const KDATA* m_bars;
+    const Bars m_b;
     const int m_n;
     const Line& m_line;
-    double* m_in;
-    double* m_volume;
     double* m_up;
     double* m_down;
+    double* m_volume;
+    double* m_in;
 };
 
 }  // namespace flow_line
@@ -147,8 +158,13 @@ public:
         if (FreshPass(1, std::max(start, n), end, nullptr, nullptr, nullptr, nullptr, &fresh,
                       [this, n](int first, int last, double* const* lines) {
                           auto line = [this](int i, double* v) { return CFlowLine::Line(i, v); };
-                          flow_line::Fresh<M, decltype(line)> pass(m_pKData->GetData(), n, m_column, line);
-                          return pass.Run(first, last, lines[0]);
+                          auto run = [&](const auto& bars) {
+                              flow_line::Fresh<M, std::decay_t<decltype(bars)>, decltype(line)> pass(bars, n, m_column, line);
+                              return pass.Run(first, last, lines[0]);
+                          };
+                          ColumnBars c;
+                          if (ColumnsFor(*m_pKData, M::kFields, std::max(0, first - n), last, &c)) return run(c);
+                          return run(RecordBars{m_pKData->GetData()});
                       })) {
             if (min) *min = M::kLow;
             if (max) *max = M::kHigh;
