@@ -218,12 +218,12 @@ struct MfiMaths {
         x[0] = (now > before ? flow : 0.0) + (all - all);
         x[1] = now < before ? flow : 0.0;
     }
-    // *v is worked out whether or not there is a value, so that a pass over many bars can pick
-    // instead of branch.
+    // *v is worked out whether or not there is a value, and the test is two comparisons rather
+    // than one of the magnitude, so that a pass over many bars picks instead of branching.
     static bool Value(const double* s, double* v) {
         const double sum = s[0] + s[1];
         *v = s[0] * 100 / sum;
-        return !(std::fabs(sum) < 0.0001);
+        return !(sum < 0.0001 && sum > -0.0001);
     }
 };
 

@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
 
@@ -27,6 +29,32 @@ enum { kBlock = 128 };
 // Bars' source for a pass: the records are asked for ahead, the columns stream by themselves.
 inline void Ahead(const RecordBars& b, int t) { CTechnique::PrefetchBar(b.b, t); }
 inline void Ahead(const ColumnBars&, int) {}
+// The next block's stretch of the columns fields, asked for while this block is worked out.
+template <size_t N>
+inline void AheadBlock(const RecordBars&, const int (&)[N], int) {}
+template <size_t N>
+inline void AheadBlock(const ColumnBars& b, const int (&fields)[N], int t) {
+    for (int f : fields)
+        for (int k = 0; k < kBlock; k += 8) __builtin_prefetch(b.c[f] + t + k);
+}
+
+// The largest magnitude among x[0..count) and y[0..count), from 0, a NaN passed over as
+// std::max(largest, v) passes over it (so that the order does not matter): two at a time.
+inline double LargestMagnitude(const double* x, const double* y, int count) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        // maxpd keeps its second operand when the first is NaN.
+        a = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + j), magnitude), a);
+        b = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(y + j), magnitude), b);
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_max_pd(a, b));
+    double largest = std::max(lanes[0], lanes[1]);
+    for (; j < count; ++j) largest = std::max(largest, std::max(std::fabs(x[j]), std::fabs(y[j])));
+    return largest;
+}
 
 // A block at a time: the flows of its bars (and of the n - 1 before, kept from the block before)
 // into columns, each bar's input read once, the first bar's window added as Line adds it, running
@@ -58,6 +86,7 @@ public:
         for (int b0 = whole; b0 <= last; b0 += kBlock) {
             const int count = std::min(last, b0 + kBlock - 1) - b0 + 1;
             FlowsOf(b0, held, count);
+            for (int k = 0; k < kBlock; k += 8) __builtin_prefetch(line + b0 + kBlock + k, 1);
             broken |= Values(b0, count, line + b0);
             // The last n - 1 flows stay for the next block's windows.
             std::copy(m_up + count, m_up + count + m_n - 1, m_up);
@@ -75,6 +104,7 @@ private:
         const int bar0 = b0 - m_n + 1;  // the bar of flow 0; m_in[j] is the input of bar bar0 - 1 + j
         if (held == 0) m_in[0] = M::Input(m_b, bar0 - 1);
         const int end = m_n - 1 + count;
+        AheadBlock(m_b, M::kFields, bar0 + end + kBlock);
         for (int j = held; j < end; ++j) {
             Ahead(m_b, bar0 + j);
             m_in[j + 1] = M::Input(m_b, bar0 + j);
@@ -94,44 +124,43 @@ private:
         const int n = m_n;
         const double* const up = m_up;
         const double* const down = m_down;
-        // The largest flow of the block's windows, for the bound on the running sums' rounding.
-        double p = 0, q = 0, largest = 0;
-        for (int j = 0; j < n; ++j) {
-            p += up[j], q += down[j];
-            largest = std::max(largest, std::max(std::fabs(up[j]), std::fabs(down[j])));
-        }
         double ps[kBlock], ns[kBlock];
-        ps[0] = p, ns[0] = q;
-        double lowest = p + q;
-        bool sane = lowest == lowest;
-        for (int c = 1; c < count; ++c) {
-            const double a = up[n - 1 + c], d = down[n - 1 + c];
-            p += a - up[c - 1];
-            q += d - down[c - 1];
-            ps[c] = p, ns[c] = q;
-            largest = std::max(largest, std::max(std::fabs(a), std::fabs(d)));
-            const double sum = p + q;
-            lowest = std::min(lowest, sum);
-            sane &= sum == sum;
-        }
-        int gaps = 0;  // bars without a value: only NaN comes out for one
+        RunningSums(count, ps, ns);
+        // The largest flow of the block's windows, for the bound on the running sums' rounding.
+        const double floor = LargestMagnitude(up, down, n - 1 + count) * factor;
+        double low = 0;  // sums below the floor, or NaN
         for (int c = 0; c < count; ++c) {
             const double s[2] = {ps[c], ns[c]};
             double v;
             out[c] = M::Value(s, &v) ? v : none;
-            gaps += out[c] != out[c];
+            low += ps[c] + ns[c] >= floor ? 0.0 : 1.0;
         }
         // A flow that is not finite leaves the sums NaN or infinite: refused here, or NaN as Line.
-        const double floor = largest * factor;
-        if (!(sane && lowest >= floor))
+        if (low > 0)
             for (int c = 1; c < count; ++c) {
                 if (ps[c] + ns[c] >= floor) continue;
-                gaps -= out[c] != out[c];
                 double v;
                 out[c] = m_line(b0 + c, &v) && std::isfinite(v) ? v : none;
-                gaps += out[c] != out[c];
             }
+        // Only NaN comes out for a bar without a value (counted as a double, which vectorises).
+        double gaps = 0;
+        for (int c = 0; c < count; ++c) gaps += out[c] != out[c] ? 1.0 : 0.0;
         return gaps > 0;
+    }
+    // The window sums of the block's bars: the first window's added as Line adds it, then each
+    // bar's flows in and the oldest out.
+    void RunningSums(int count, double* ps, double* ns) const {
+        const int n = m_n;
+        const double* const up = m_up;
+        const double* const down = m_down;
+        double p = 0, q = 0;
+        for (int j = 0; j < n; ++j) p += up[j], q += down[j];
+        ps[0] = p, ns[0] = q;
+        for (int c = 1; c < count; ++c) {
+            p += up[n - 1 + c] - up[c - 1];
+            q += down[n - 1 + c] - down[c - 1];
+            ps[c] = p, ns[c] = q;
+        }
     }
 
     const Bars m_b;
