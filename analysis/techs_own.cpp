@@ -688,6 +688,23 @@ bool CDCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     std::vector<int> days;
     for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
     const int n = m_ints[DcyoMaths::kDays], most = GetMaxDays(m_days);
+    const int* const d = days.data();
+    const int count = int(days.size());
+    // A block's CYO values, from the n - 1 bars before it: each bar's line the mean of the last n.
+    auto line = [d, count, n](const double* p, int b0, int b1, double* x) {
+        double cyo[column_term::kBlock + kMaxTechDays];
+        column_term::Fill(CyoTerm(p, d, count), CyoPair(p, d, count), b0 - n + 1, b1, cyo);
+        auto sum = [&cyo, n](int j) __attribute__((always_inline)) {  // of the window ending at cyo[j + n - 1]
+            __m128d s = _mm_setzero_pd();
+            for (int u = 0; u < n; ++u) s = _mm_add_pd(s, _mm_loadu_pd(cyo + j + u));
+            return s;
+        };
+        column_term::Fill([&](int t) { return RecentValue<DcyoMaths>([&](int u) { return cyo[u]; }, t - b0 + n - 1, n); },
+                          [&](int t) { return DcyoMaths::ValuePair(sum(t - b0), n); }, b0, b1, x + b0);
+    };
+    if (!days.empty() && n >= 1 && n <= kMaxTechDays &&
+        ColumnTermLineMA(start, end, min, max, minBar, maxBar, most + n - 1, &any, line))
+        return any;
     std::vector<double> cyo(size_t(std::max(n, 1)));
     if (!days.empty() && n >= 1 && n <= kMaxTechDays &&
         FreshLineMA(start, end, min, max, minBar, maxBar, most + n - 1, &any, [&](const auto& price, int) {
