@@ -56,6 +56,32 @@ inline double LargestMagnitude(const double* x, const double* y, int count) {
     return largest;
 }
 
+// Whether a[c] + b[c] is below floor, or NaN, for some c in 0..count - 1: two at a time, the
+// comparisons' masks gathered (no chain of adds from one to the next).
+inline bool AnyBelow(const double* a, const double* b, double floor, int count) {
+    const __m128d f = _mm_set1_pd(floor);
+    __m128d below = _mm_setzero_pd();
+    int c = 0;
+    for (; c + 1 < count; c += 2)
+        below = _mm_or_pd(below, _mm_cmpnge_pd(_mm_add_pd(_mm_loadu_pd(a + c), _mm_loadu_pd(b + c)), f));
+    bool any = _mm_movemask_pd(below) != 0;
+    for (; c < count; ++c) any |= !(a[c] + b[c] >= floor);
+    return any;
+}
+
+// Whether some x[0..count) is NaN, as AnyBelow gathers it.
+inline bool AnyNaN(const double* x, int count) {
+    __m128d nan = _mm_setzero_pd();
+    int c = 0;
+    for (; c + 1 < count; c += 2) {
+        const __m128d v = _mm_loadu_pd(x + c);
+        nan = _mm_or_pd(nan, _mm_cmpunord_pd(v, v));
+    }
+    bool any = _mm_movemask_pd(nan) != 0;
+    for (; c < count; ++c) any |= x[c] != x[c];
+    return any;
+}
+
 // A block at a time: the flows of its bars (and of the n - 1 before, kept from the block before)
 // into columns, each bar's input read once, the first bar's window added as Line adds it, running
 // sums for the others. A running sum rounds by at most one unit in the last place of the largest
@@ -128,24 +154,20 @@ private:
         RunningSums(count, ps, ns);
         // The largest flow of the block's windows, for the bound on the running sums' rounding.
         const double floor = LargestMagnitude(up, down, n - 1 + count) * factor;
-        double low = 0;  // sums below the floor, or NaN
         for (int c = 0; c < count; ++c) {
             const double s[2] = {ps[c], ns[c]};
             double v;
             out[c] = M::Value(s, &v) ? v : none;
-            low += ps[c] + ns[c] >= floor ? 0.0 : 1.0;
         }
         // A flow that is not finite leaves the sums NaN or infinite: refused here, or NaN as Line.
-        if (low > 0)
+        if (AnyBelow(ps, ns, floor, count))
             for (int c = 1; c < count; ++c) {
                 if (ps[c] + ns[c] >= floor) continue;
                 double v;
                 out[c] = m_line(b0 + c, &v) && std::isfinite(v) ? v : none;
             }
-        // Only NaN comes out for a bar without a value (counted as a double, which vectorises).
-        double gaps = 0;
-        for (int c = 0; c < count; ++c) gaps += out[c] != out[c] ? 1.0 : 0.0;
-        return gaps > 0;
+        // Only NaN comes out for a bar without a value.
+        return AnyNaN(out, count);
     }
     // The window sums of the block's bars: the first window's added as Line adds it, then each
     // bar's flows in and the oldest out.
