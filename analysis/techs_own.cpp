@@ -13,7 +13,7 @@
 
 // ---- CYO, DCYO ----
 
-CCYO::CCYO() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
+CCYO::CCYO() : CColumnTermLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 double CCYO::Cyo(int i) const {
     const CKData& k = *m_pKData;
@@ -646,6 +646,15 @@ template <class Price>
 inline __attribute__((always_inline)) double CyoOf(const Price& p, const int* d, int count, int t) {
     return CyoMaths::Value(p, [d](int m) { return d[m]; }, count, t);
 }
+// Cyo of bar t and the pair of bars t and t + 1 from the close column p.
+inline auto CyoTerm(const double* p, const int* d, int count) {
+    return [p, d, count](int t) __attribute__((always_inline)) { return CyoOf([p](int u) { return p[u]; }, d, count, t); };
+}
+inline auto CyoPair(const double* p, const int* d, int count) {
+    return [p, d, count](int t) __attribute__((always_inline)) {
+        return CyoMaths::ValuePair([p](int u) { return _mm_loadu_pd(p + u); }, [d](int m) { return d[m]; }, count, t);
+    };
+}
 }  // namespace
 
 bool CCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
@@ -653,6 +662,14 @@ bool CCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     bool any = false;
     std::vector<int> days;
     for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
+    const int* const d = days.data();
+    const int count = int(days.size());
+    if (!days.empty() && ColumnTermLineMA(start, end, min, max, minBar, maxBar, GetMaxDays(m_days), &any,
+                                          [d, count](const double* p, int b0, int b1, double* x) {
+                                              column_term::Fill(CyoTerm(p, d, count), CyoPair(p, d, count), b0, b1,
+                                                                x + b0);
+                                          }))
+        return any;
     if (!days.empty() &&
         FreshLineMA(start, end, min, max, minBar, maxBar, GetMaxDays(m_days), &any, [&](const auto& price, int) {
             const int* const d = days.data();
@@ -671,6 +688,23 @@ bool CDCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
     std::vector<int> days;
     for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
     const int n = m_ints[DcyoMaths::kDays], most = GetMaxDays(m_days);
+    const int* const d = days.data();
+    const int count = int(days.size());
+    // A block's CYO values, from the n - 1 bars before it: each bar's line the mean of the last n.
+    auto line = [d, count, n](const double* p, int b0, int b1, double* x) {
+        double cyo[column_term::kBlock + kMaxTechDays];
+        column_term::Fill(CyoTerm(p, d, count), CyoPair(p, d, count), b0 - n + 1, b1, cyo);
+        auto sum = [&cyo, n](int j) __attribute__((always_inline)) {  // of the window ending at cyo[j + n - 1]
+            __m128d s = _mm_setzero_pd();
+            for (int u = 0; u < n; ++u) s = _mm_add_pd(s, _mm_loadu_pd(cyo + j + u));
+            return s;
+        };
+        column_term::Fill([&](int t) { return RecentValue<DcyoMaths>([&](int u) { return cyo[u]; }, t - b0 + n - 1, n); },
+                          [&](int t) { return DcyoMaths::ValuePair(sum(t - b0), n); }, b0, b1, x + b0);
+    };
+    if (!days.empty() && n >= 1 && n <= kMaxTechDays &&
+        ColumnTermLineMA(start, end, min, max, minBar, maxBar, most + n - 1, &any, line))
+        return any;
     std::vector<double> cyo(size_t(std::max(n, 1)));
     if (!days.empty() && n >= 1 && n <= kMaxTechDays &&
         FreshLineMA(start, end, min, max, minBar, maxBar, most + n - 1, &any, [&](const auto& price, int) {

@@ -5,6 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include <emmintrin.h>
+
+#include "analysis/passes/column_term_line.h"
 #include "analysis/passes/lines.h"
 #include "analysis/passes/price_pass.h"
 #include "analysis/passes/rank_line.h"
@@ -28,9 +31,26 @@ struct CyoMaths {
         }
         return sum / weights;
     }
+    // Value of bars t and t + 1 at once, each lane rounded as Value rounds it: p(t) gives the
+    // prices of bars t and t + 1.
+    template <class Pair, class Days>
+    static __attribute__((always_inline)) __m128d ValuePair(const Pair& p, const Days& days, int count, int t) {
+        const __m128d now = p(t), hundred = _mm_set1_pd(100), zero = _mm_setzero_pd();
+        __m128d sum = zero;
+        double weights = 0;
+        for (int m = 0; m < count; ++m) {
+            const __m128d then = p(t - days(m));
+            const __m128d low = _mm_cmple_pd(then, zero);
+            const __m128d ratio = _mm_or_pd(_mm_and_pd(low, hundred),
+                                            _mm_andnot_pd(low, _mm_div_pd(_mm_mul_pd(now, hundred), then)));
+            sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(m + 1), _mm_add_pd(ratio, _mm_sub_pd(then, then))));
+            weights += m + 1;
+        }
+        return _mm_div_pd(sum, _mm_set1_pd(weights));
+    }
 };
 
-class CCYO : public CPassLineMA {
+class CCYO : public CColumnTermLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
                        int* maxBar = nullptr) override;
@@ -50,6 +70,7 @@ protected:
 struct DcyoMaths {
     enum { kDays = 0 };  // the index of MA among the parameters' ints
     static double Value(double sum, int n) { return sum / n; }
+    static __attribute__((always_inline)) __m128d ValuePair(__m128d sum, int n) { return _mm_div_pd(sum, _mm_set1_pd(n)); }
 };
 
 class CDCYO : public CCYO {

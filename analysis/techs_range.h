@@ -163,6 +163,7 @@ private:
 // gaps picks), summed over the last N bars whose swing counts, those within 5 x N bars back.
 struct AsiMaths {
     enum { kDays = 0, kBack = 1, kReach = 5 };
+    static constexpr int kFields[] = {CKData::fieldOpen, CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose};
     template <class Bars>
     static bool Term(const Bars& b, int t, double* si) {
         const double a = std::fabs(double(b.High(t)) - b.Close(t - 1));

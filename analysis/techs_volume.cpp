@@ -62,9 +62,21 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             const bool badFirst = Bad(first);
             lines[0][first] = badFirst ? none : v[0], lines[1][first] = badFirst ? none : v[1];
             const VolumeIndexMaths step(m_negative, m_ints[kDays]);
-            const bool bad = WithPrices(k, [&](const auto& price) {
-                return index_pass::Run(step, k.GetData(), price, first, last, v, lines[0], lines[1]);
-            });
+            bool bad;
+            ColumnBars c;
+            const int fields[] = {CKData::fieldVolume, CKData::fieldClose};
+            if (k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage &&
+                ColumnsFor(k, fields, first, last, &c)) {
+                // The close as the price, from its column as the volumes: the same doubles.
+                bad = index_pass::Run(step, nullptr, [c](int t) { return c.Volume(t); }, [c](int t) { return c.Close(t); },
+                                      first, last, v, lines[0], lines[1]);
+            } else {
+                const KDATA* const bars = k.GetData();
+                bad = WithPrices(k, [&](const auto& price) {
+                    return index_pass::Run(step, bars, [bars](int t) { return double(bars[t].volume); }, price, first,
+                                           last, v, lines[0], lines[1]);
+                });
+            }
             if (AllFinite(v, 2)) KeepRun(m_run, last, 2, v);
             return !AllFinite(v, 2) || badFirst || bad;
         }))

@@ -208,6 +208,7 @@ private:
 // window's flows; a bar's flow rises or falls with its typical price against the bar before's.
 struct MfiMaths {
     enum { kDays = 0, kLow = 0, kHigh = 100 };
+    static constexpr int kFields[] = {CKData::fieldHigh, CKData::fieldLow, CKData::fieldClose, CKData::fieldVolume};
     template <class Bars>
     static double Input(const Bars& b, int t) { return (double(b.High(t)) + b.Low(t) + b.Close(t)) / 3; }
     static __attribute__((always_inline)) void Flows(double now, double before, double volume, double* x) {
@@ -217,11 +218,12 @@ struct MfiMaths {
         x[0] = (now > before ? flow : 0.0) + (all - all);
         x[1] = now < before ? flow : 0.0;
     }
+    // *v is worked out whether or not there is a value, and the test is two comparisons rather
+    // than one of the magnitude, so that a pass over many bars picks instead of branching.
     static bool Value(const double* s, double* v) {
         const double sum = s[0] + s[1];
-        if (std::fabs(sum) < 0.0001) return false;
         *v = s[0] * 100 / sum;
-        return true;
+        return !(sum < 0.0001 && sum > -0.0001);
     }
 };
 

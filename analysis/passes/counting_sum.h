@@ -5,8 +5,9 @@
 //   M::kDays            the index of n among the parameters' ints
 //   M::kBack            how many bars before its own the term of a bar reads
 //   M::kReach           the counting bars lie within kReach x n bars back
+//   M::kFields          the bar fields the term reads
 //   M::Term(bars, t, x) the term of bar t into *x, false when the bar does not count; bars a
-//                       RecordBars (passes/bars.h)
+//                       RecordBars or ColumnBars (passes/bars.h)
 //   M::Value(sum)       the line from the sum of the n terms, added newest first
 // The passes: the one-bar Line (a walk back), the range pass behind GetRange (Line bar after bar)
 // and the fresh whole-series pass (each bar's term once, the last n counting ones kept in a ring
@@ -58,34 +59,53 @@ protected:
     }
 
 private:
-    // Bars first..last into line (NaN for none); true when one has none.
+    // Bars first..last into line (NaN for none); true when one has none. From the bar columns
+    // where they are read.
     bool Fresh(int n, int first, int last, double* line) {
-        const RecordBars b{m_pKData->GetData()};
+        auto over = [&](const auto& b) {
+            // The usual 6 bars' sums unrolled.
+            return n == 6 ? FreshOver<6>(b, n, first, last, line) : FreshOver<0>(b, n, first, last, line);
+        };
+        ColumnBars c;
+        if (ColumnsFor(*m_pKData, M::kFields, std::max(0, first - M::kReach * n - M::kBack), last, &c)) return over(c);
+        return over(RecordBars{m_pKData->GetData()});
+    }
+
+    static void Ahead(const RecordBars& b, int t) { PrefetchBar(b.b, t); }
+    static void Ahead(const ColumnBars&, int) {}
+
+    // Each bar's term once, the counting ones' values and bars kept in order (the newest at top -
+    // 1; the last n moved to the front when the room is used up), each bar's sum added afresh.
+    // N: n when known here (else 0).
+    template <int N, class Bars>
+    bool FreshOver(const Bars& b, int days, int first, int last, double* line) {
+        const int n = N > 0 ? N : days;
+        enum { kRoom = 512 + kMaxTechDays };
         const double none = std::numeric_limits<double>::quiet_NaN();
         const int reach = M::kReach * n;
-        int bar[kMaxTechDays];
-        double value[kMaxTechDays];
-        int head = 0, count = 0;  // the newest at head - 1, count of them held
+        int bar[kRoom];
+        double value[kRoom];
+        int top = 0;
         auto push = [&](int t) __attribute__((always_inline)) {
             double x;
             if (!M::Term(b, t, &x)) return;
-            bar[head] = t, value[head] = x;
-            if (++head == n) head = 0;
-            if (count < n) ++count;
+            if (top == kRoom) {
+                std::copy(bar + kRoom - n, bar + kRoom, bar);
+                std::copy(value + kRoom - n, value + kRoom, value);
+                top = n;
+            }
+            bar[top] = t, value[top] = x;
+            ++top;
         };
         for (int t = std::max(int(M::kBack), first - reach + 1); t < first; ++t) push(t);
         bool broken = false;
         for (int i = first; i <= last; ++i) {
-            PrefetchBar(b.b, i);
+            Ahead(b, i);
             push(i);
             double v = none;
-            // Once n are held, the oldest is the one the next push replaces.
-            if (count == n && bar[head] >= std::max(int(M::kBack), i - reach + 1)) {
+            if (top >= n && bar[top - n] >= std::max(int(M::kBack), i - reach + 1)) {
                 double sum = 0;
-                for (int k = 1, at = head; k <= n; ++k) {
-                    at = at == 0 ? n - 1 : at - 1;
-                    sum += value[at];
-                }
+                for (int k = top - 1; k >= top - n; --k) sum += value[k];
                 v = M::Value(sum);
             }
             const bool got = std::isfinite(v);

@@ -17,17 +17,20 @@ namespace index_pass {
 // Bars first + 1 .. last into l0, l1 from v (the lines of bar first), left holding those of bar
 // last; returns whether a bar was bad. The index leaves the finite only by an overflow: then the
 // range is walked again with the check at every bar.
-template <class M, class Price>
-bool Run(const M& maths, const KDATA* bars, const Price& price, int first, int last, double* v, double* l0, double* l1) {
+// volume(t) and price(t) give bar t's; bars: the records to ask for ahead (null when the volumes
+// and prices come from the columns).
+template <class M, class Volume, class Price>
+bool Run(const M& maths, const KDATA* bars, const Volume& volume, const Price& price, int first, int last, double* v,
+         double* l0, double* l1) {
     const M step = maths;  // a local: the stores to the lines could otherwise alias its weights
     double index = v[0], average = v[1];
     double bad = 0;  // the sum of every bar's mask, beside the index's own chain
     for (bool checked : {false, true}) {
         index = v[0], average = v[1];
-        double q = price(first), before = bars[first].volume;
+        double q = price(first), before = volume(first);
         for (int t = first + 1; t <= last; ++t) {
-            CTechnique::PrefetchBar(bars, t);
-            const double now = bars[t].volume, p = price(t);
+            if (bars) CTechnique::PrefetchBar(bars, t);
+            const double now = volume(t), p = price(t);
             if (checked) {
                 step(before, now, p, q, index, average);
             } else {

@@ -110,6 +110,30 @@ TEST(OwnIndicators, AgainstPlainLoops) {
     }
 }
 
+// The whole-series pass over the close column works CYO out two bars at a time (and DCYO's
+// mean from those values): its line is the one a bar asked on its own gets, bit for bit, odd
+// and even bars, block ends and the last bar included.
+TEST(OwnIndicators, WholeSeriesLineIsTheOneBarLine) {
+    CKData k;
+    MakeWalk(k, 1601, 5);
+    std::unique_ptr<CTechnique> (*const makers[])() = {[] { return std::unique_ptr<CTechnique>(new CCYO); },
+                                                      [] { return std::unique_ptr<CTechnique>(new CDCYO); }};
+    for (auto make : makers) {
+        std::unique_ptr<CTechnique> whole = make();
+        whole->SetKData(&k);
+        ASSERT_TRUE(whole->PrepareCache(0, -1, true));
+        for (int i : {34, 35, 36, 279, 280, 281, 284, 285, 286, 535, 536, 541, 1000, 1599, 1600}) {
+            std::unique_ptr<CTechnique> one = make();
+            one->SetKData(&k);
+            one->PrepareCache(i, i, true);
+            double got = 0, want = 0;
+            ASSERT_TRUE(whole->GetCached(1, i, &got)) << whole->GetNameParams() << " bar " << i;
+            ASSERT_TRUE(one->GetCached(1, i, &want)) << whole->GetNameParams() << " bar " << i;
+            EXPECT_EQ(got, want) << whole->GetNameParams() << " bar " << i;
+        }
+    }
+}
+
 TEST(OwnIndicators, EdgeCases) {
     // CYO of a constant price is 100; DPER over a geometric series is 100, and nothing is read
     // before bar 0 (no value until count + 2 x detrend).
