@@ -4,6 +4,9 @@
 // the bar columns unread, then read). A change meant to keep every answer is checked by running
 // it before and after and comparing the outputs byte for byte:
 //   indicator_dump > before.txt   ...   indicator_dump | cmp - before.txt
+// --clean leaves the broken bars out (a series with no bad bar takes the passes' fast ways, which
+// a bad bar sends to their careful ones); --more adds the whole series asked with every column
+// read first, and MIKE's levels after its whole-series pass.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -28,8 +31,8 @@ void Bar(KDATA& b, double open, double high, double low, double close, double vo
 
 // A random walk around 20 with a long suspension and single suspended days (the close carried,
 // nothing traded), a NaN bar, a bar with an infinite high, one with a NaN volume and one with a
-// close of 1e15.
-void MakeSeries(CKData& k) {
+// close of 1e15 (left out when clean).
+void MakeSeries(CKData& k, bool clean) {
     k.SetSize(kBars);
     uint32_t s = 17;
     auto next = [&s]() {
@@ -53,6 +56,7 @@ void MakeSeries(CKData& k) {
         }
         b.date = 20000101 + i;
     }
+    if (clean) return;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     KDATA& a = k[5000];
     a.open = a.high = a.low = a.close = a.volume = a.amount = nan;
@@ -212,9 +216,12 @@ void DumpDays(Out& out, CTechnique& t, int days, bool walk) {
     }
 }
 
-// (a) The whole series at once, then every bar asked.
-void Whole(Out& out, int position, int n, const std::vector<int>& days, CKData& k) {
-    out.Text("whole\n");
+// (a) The whole series at once, then every bar asked; with the columns read first, on a copy.
+void Whole(Out& out, int position, int n, const std::vector<int>& days, const CKData& all, bool columns) {
+    out.Text(columns ? "whole, columns read\n" : "whole\n");
+    CKData k(all);
+    if (columns)
+        for (int f = 0; f < CKData::kBarFields; ++f) k.GetColumn(f);
     Member m(position, &k);
     m.t.PrepareCache(0, -1, true);
     DumpCache(out, m.t);
@@ -305,11 +312,13 @@ void Ranges(Out& out, int position, int n, const std::vector<int>& days, const C
 
 // MIKE answers its six levels through a Calculate of its own, outside the member walk above: each
 // bar's levels, bars asked in order and then from the end back.
-void Mike(Out& out, CKData& k) {
-    out.Text("== MIKE, six levels\n");
+// With a whole-series pass first, the levels it kept.
+void Mike(Out& out, CKData& k, bool whole) {
+    out.Text(whole ? "== MIKE, six levels after the whole series\n" : "== MIKE, six levels\n");
     for (int order = 0; order < 2; ++order) {
         CMIKE mike;
         mike.SetKData(&k);
+        if (whole) mike.PrepareCache(0, -1, true);
         for (int j = 0; j < kBars; ++j) {
             const int i = order ? kBars - 1 - j : j;
             double v[6];
@@ -344,9 +353,18 @@ void PriceBars(Out& out, CKData& k) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bool clean = false, more = false;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--clean") == 0) clean = true;
+        else if (std::strcmp(argv[a], "--more") == 0) more = true;
+        else {
+            std::fprintf(stderr, "usage: indicator_dump [--clean] [--more]\n");
+            return 2;
+        }
+    }
     CKData k;
-    MakeSeries(k);
+    MakeSeries(k, clean);
     Out out;
     for (int p = 0; p < CTechSet::kMembers; ++p) {
         const int id = CTechSet::GetMemberId(p);
@@ -359,13 +377,15 @@ int main() {
         out.Text(", lines ");
         out.Int(n);
         out.Text("\n");
-        Whole(out, p, n, days, k);
+        Whole(out, p, n, days, k, false);
+        if (more) Whole(out, p, n, days, k, true);
         Walk(out, p, n, days, k);
         Ranges(out, p, n, days, k, false);
         Ranges(out, p, n, days, k, true);
         out.Flush();
     }
-    Mike(out, k);
+    Mike(out, k, false);
+    if (more) Mike(out, k, true);
     PriceBars(out, k);
     return 0;
 }
