@@ -310,11 +310,13 @@ struct CSumsMeansLines<M>::Fresh {
         for (int q = 0; q < kPairs; ++q) acc[q] = _mm_setzero_pd();
         int j = 0;
         for (int g = 0; g < nb; ++g) {
-            // Not unrolled: the compiler would keep loads for the step two on, and run out of
-            // registers for them.
-#pragma GCC unroll 1
-            for (; j < bound[g]; ++j)
-                for (int q = 0; q < kPairs; ++q) acc[q] = _mm_add_pd(acc[q], _mm_loadu_pd(p + 2 * q - j));
+            for (; j < bound[g]; ++j) {
+                // Hidden from the compiler: it would keep each load for the step two on, and run
+                // out of registers for them.
+                const double* at = p - j;
+                asm("" : "+r"(at));
+                for (int q = 0; q < kPairs; ++q) acc[q] = _mm_add_pd(acc[q], _mm_loadu_pd(at + 2 * q));
+            }
             for (int q = 0; q < kPairs; ++q) part[g][q] = acc[q];
         }
         for (int q = 0; q < kPairs; ++q) {
