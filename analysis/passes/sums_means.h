@@ -205,19 +205,29 @@ struct CSumsMeansLines<M>::Fresh {
     __attribute__((always_inline)) void Term(int t, double* x) const { M::Term(RecordBars{b}, t, x); }
     // Keeps bar i's value of the sums s in the buffer.
     __attribute__((always_inline)) bool Keep(int i, const double* s, double* v) {
-        const bool got = M::Has(s);
-        const double x = M::Value(s);
-        raw[size_t(i - origin)] = x;
-        has[size_t(i - origin)] = got;
-        *v = x;
-        return got;
+        return Kept(raw.data(), has.data(), origin, i, s, v);
     }
-    // Bars from..to by the window sums, into the buffer (and line 1 as scratch).
+    static __attribute__((always_inline)) bool Kept(double* value, unsigned char* got, int at, int i, const double* s,
+                                                    double* v) {
+        const bool ok = M::Has(s);
+        const double x = M::Value(s);
+        value[size_t(i - at)] = x;
+        got[size_t(i - at)] = ok;
+        *v = x;
+        return ok;
+    }
+    // Bars from..to by the window sums, into the buffer (and line 1 as scratch). The lambdas hold
+    // copies of the pointers: through this they would be read again after every byte stored.
     void Sums(int from, int to) {
+        const KDATA* const bars = b;
+        double* const value = raw.data();
+        unsigned char* const got = has.data();
+        const int at = origin;
         self->SumsKernel(
             self->m_sums, n, M::kBack, from, to, lines[1],
-            [this](int t, double* x) __attribute__((always_inline)) { Term(t, x); },
-            [this](int i, const double* s, double* v) __attribute__((always_inline)) { return Keep(i, s, v); });
+            [bars](int t, double* x) __attribute__((always_inline)) { M::Term(RecordBars{bars}, t, x); },
+            [value, got, at](int i, const double* s, double* v)
+                __attribute__((always_inline)) { return Kept(value, got, at, i, s, v); });
     }
     bool Clean(int t) const { return has[size_t(t - origin)] && std::isfinite(raw[size_t(t - origin)]); }
     bool AllClean(int t, int count) const {
@@ -319,18 +329,22 @@ struct CSumsMeansLines<M>::Fresh {
             }
             for (int q = 0; q < kPairs; ++q) part[g][q] = acc[q];
         }
+        // Copies: through this they would be read again after every store.
+        double* const out[5] = {lines[0], lines[1], lines[2], lines[3], lines[4]};
+        __m128d per[4];
+        for (int k = 0; k < 4; ++k) per[k] = _mm_set1_pd(counts[k]);
         for (int q = 0; q < kPairs; ++q) {
             __m128d v[5] = {_mm_loadu_pd(p + 2 * q)};
-            for (int k = 0; k < 4; ++k) v[1 + k] = _mm_div_pd(part[segOf[k]][q], _mm_set1_pd(counts[k]));
-            PutPair(i + 2 * q, v);
+            for (int k = 0; k < 4; ++k) v[1 + k] = _mm_div_pd(part[segOf[k]][q], per[k]);
+            PutPair(out, i + 2 * q, v);
         }
     }
     // Bars i and i + 1 from their lines' vectors; a bar with a value not finite has none.
-    __attribute__((always_inline)) void PutPair(int i, const __m128d* v) {
+    __attribute__((always_inline)) void PutPair(double* const* out, int i, const __m128d* v) {
         __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(v[0], v[0]), _mm_setzero_pd());
         for (int k = 1; k < 5; ++k) finite = _mm_and_pd(finite, _mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), _mm_setzero_pd()));
         if (__builtin_expect(_mm_movemask_pd(finite) == 3, 1)) {
-            for (int k = 0; k < 5; ++k) _mm_storeu_pd(lines[k] + i, v[k]);
+            for (int k = 0; k < 5; ++k) _mm_storeu_pd(out[k] + i, v[k]);
             return;
         }
         double lane[5][2];
