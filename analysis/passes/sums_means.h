@@ -10,7 +10,7 @@
 //   M::Value(s), M::Has(s)     the value of the window sums s, and whether the bar has it
 // The passes: the one-bar Lines (running window sums, the newest values in a ring), the range
 // pass (Lines bar after bar) and the fresh whole-series pass (the sums' steps in SumsKernel, the
-// values kept in a sliding buffer, four bars' means at once where they allow it).
+// values kept in a sliding buffer, several bars' means side by side where they allow it).
 #pragma once
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
@@ -146,11 +148,18 @@ private:
 // Lines' steps over bars first..last, first the first bar that can have lines, none of them
 // cached: the value by the window sums as Value steps them (its values before first each taken
 // afresh, as Lines' walk back takes them), kept with whether the bar has one in a buffer that
-// slides along a block at a time; the means sum the newest values first as Lines does, four bars
+// slides along a block at a time; the means sum the newest values first as Lines does, several bars
 // at once where the last `most` bars all have finite values. Lines' state is left at last.
 template <class M>
 struct CSumsMeansLines<M>::Fresh {
     enum { kBlock = 2048 };
+    // Bars whose means are summed side by side: as many vector chains as the registers hold.
+#if defined(__x86_64__)
+    enum { kPairs = 8 };
+#else
+    enum { kPairs = 4 };
+#endif
+    enum { kSide = 2 * kPairs };
     CSumsMeansLines* self;
     const KDATA* b;
     int first, last, n, most, walk;
@@ -196,21 +205,36 @@ struct CSumsMeansLines<M>::Fresh {
     __attribute__((always_inline)) void Term(int t, double* x) const { M::Term(RecordBars{b}, t, x); }
     // Keeps bar i's value of the sums s in the buffer.
     __attribute__((always_inline)) bool Keep(int i, const double* s, double* v) {
-        const bool got = M::Has(s);
-        const double x = M::Value(s);
-        raw[size_t(i - origin)] = x;
-        has[size_t(i - origin)] = got;
-        *v = x;
-        return got;
+        return Kept(raw.data(), has.data(), origin, i, s, v);
     }
-    // Bars from..to by the window sums, into the buffer (and line 1 as scratch).
+    static __attribute__((always_inline)) bool Kept(double* value, unsigned char* got, int at, int i, const double* s,
+                                                    double* v) {
+        const bool ok = M::Has(s);
+        const double x = M::Value(s);
+        value[size_t(i - at)] = x;
+        got[size_t(i - at)] = ok;
+        *v = x;
+        return ok;
+    }
+    // Bars from..to by the window sums, into the buffer (and line 1 as scratch). The lambdas hold
+    // copies of the pointers: through this they would be read again after every byte stored.
     void Sums(int from, int to) {
+        const KDATA* const bars = b;
+        double* const value = raw.data();
+        unsigned char* const got = has.data();
+        const int at = origin;
         self->SumsKernel(
             self->m_sums, n, M::kBack, from, to, lines[1],
-            [this](int t, double* x) __attribute__((always_inline)) { Term(t, x); },
-            [this](int i, const double* s, double* v) __attribute__((always_inline)) { return Keep(i, s, v); });
+            [bars](int t, double* x) __attribute__((always_inline)) { M::Term(RecordBars{bars}, t, x); },
+            [value, got, at](int i, const double* s, double* v)
+                __attribute__((always_inline)) { return Kept(value, got, at, i, s, v); });
     }
     bool Clean(int t) const { return has[size_t(t - origin)] && std::isfinite(raw[size_t(t - origin)]); }
+    bool AllClean(int t, int count) const {
+        bool all = true;
+        for (int q = 0; q < count; ++q) all &= Clean(t + q);
+        return all;
+    }
 
     // Bar first by the window sums as they stand, then the walk back, each bar afresh; the last
     // bar before first without a finite value (one the walk did not reach counts) into dirty.
@@ -236,7 +260,7 @@ struct CSumsMeansLines<M>::Fresh {
             }
     }
 
-    // Bars b0..b1: the buffer slid on and filled, then the lines, four bars at once where they can.
+    // Bars b0..b1: the buffer slid on and filled, then the lines, several bars at once where they can.
     void Block(int b0, int b1) {
         if (b0 > first) {
             // Slide: the last `walk` bars before b0 to the front.
@@ -250,9 +274,9 @@ struct CSumsMeansLines<M>::Fresh {
         int i = b0;
         while (i <= b1) {
             PrefetchBar(b, i);
-            if (i + 3 <= b1 && Clean(i) && Clean(i + 1) && Clean(i + 2) && Clean(i + 3) && dirty < i - most + 1) {
-                Four(i);
-                i += 4;
+            if (i + kSide - 1 <= b1 && dirty < i - most + 1 && AllClean(i, kSide)) {
+                Side(i);
+                i += kSide;
                 continue;
             }
             if (!Clean(i)) dirty = i;
@@ -288,25 +312,50 @@ struct CSumsMeansLines<M>::Fresh {
         if (!AllFinite(v, 5)) return NoValue(i);
         Put(i, v);
     }
-    // Bars i..i + 3, whose last `most` bars all have finite values: their sums side by side,
-    // each newest first.
-    __attribute__((always_inline)) void Four(int i) {
+    // Bars i..i + kSide - 1, whose last `most` bars all have finite values: their sums side by
+    // side, two bars to a vector (each lane one bar's chain of adds, newest first, as Single adds).
+    __attribute__((always_inline)) void Side(int i) {
         const double* p = raw.data() + (i - origin);
-        double acc[4] = {0, 0, 0, 0}, part[4][4];
+        __m128d acc[kPairs], part[4][kPairs];
+        for (int q = 0; q < kPairs; ++q) acc[q] = _mm_setzero_pd();
         int j = 0;
         for (int g = 0; g < nb; ++g) {
-            for (; j < bound[g]; ++j)
-                for (int q = 0; q < 4; ++q) acc[q] += p[q - j];
-            for (int q = 0; q < 4; ++q) part[g][q] = acc[q];
-        }
-        for (int q = 0; q < 4; ++q) {
-            double v[5] = {p[q]};
-            for (int k = 0; k < 4; ++k) v[1 + k] = part[segOf[k]][q] / counts[k];
-            if (__builtin_expect(!AllFinite(v, 5), 0)) {
-                NoValue(i + q);
-                continue;
+            for (; j < bound[g]; ++j) {
+                // Hidden from the compiler: it would keep each load for the step two on, and run
+                // out of registers for them.
+                const double* at = p - j;
+                asm("" : "+r"(at));
+                for (int q = 0; q < kPairs; ++q) acc[q] = _mm_add_pd(acc[q], _mm_loadu_pd(at + 2 * q));
             }
-            Put(i + q, v);
+            for (int q = 0; q < kPairs; ++q) part[g][q] = acc[q];
+        }
+        // Copies: through this they would be read again after every store.
+        double* const out[5] = {lines[0], lines[1], lines[2], lines[3], lines[4]};
+        __m128d per[4];
+        for (int k = 0; k < 4; ++k) per[k] = _mm_set1_pd(counts[k]);
+        for (int q = 0; q < kPairs; ++q) {
+            __m128d v[5] = {_mm_loadu_pd(p + 2 * q)};
+            for (int k = 0; k < 4; ++k) v[1 + k] = _mm_div_pd(part[segOf[k]][q], per[k]);
+            PutPair(out, i + 2 * q, v);
+        }
+    }
+    // Bars i and i + 1 from their lines' vectors; a bar with a value not finite has none.
+    __attribute__((always_inline)) void PutPair(double* const* out, int i, const __m128d* v) {
+        __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(v[0], v[0]), _mm_setzero_pd());
+        for (int k = 1; k < 5; ++k) finite = _mm_and_pd(finite, _mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), _mm_setzero_pd()));
+        if (__builtin_expect(_mm_movemask_pd(finite) == 3, 1)) {
+            for (int k = 0; k < 5; ++k) _mm_storeu_pd(out[k] + i, v[k]);
+            return;
+        }
+        double lane[5][2];
+        for (int k = 0; k < 5; ++k) _mm_storeu_pd(lane[k], v[k]);
+        for (int q = 0; q < 2; ++q) {
+            double x[5];
+            for (int k = 0; k < 5; ++k) x[k] = lane[k][q];
+            if (AllFinite(x, 5))
+                Put(i + q, x);
+            else
+                NoValue(i + q);
         }
     }
 };
