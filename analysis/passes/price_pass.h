@@ -186,12 +186,13 @@ __attribute__((always_inline)) inline void Ahead(const double* read, double* wri
 // window's prices lie too far apart (the line is then left to the stepped sums), or when done
 // returns false.
 template <int C, class Value, class VectorValue, class Done>
-bool ColumnWindowLine(const double* p, const int* lens, int back, int first, int last, double* x, const Value& value,
+bool ColumnWindowLine(const double* p, const int* lengths, int back, int first, int last, double* x, const Value& value,
                       const VectorValue& vvalue, const Done& done) {
-    int most = 1;
-    for (int c = 0; c < C; ++c) most = std::max(most, lens[c]);
+    // A local copy: the vector stores may alias what lengths points at.
+    int lens[C], most = 1;
+    for (int c = 0; c < C; ++c) lens[c] = lengths[c], most = std::max(most, lens[c]);
     const double spread = std::ldexp(1.0, 28 - std::ilogb(double(most + 2)));
-    auto fresh = [p, lens](int e, double* s) {  // the sums of the lens[c] prices ending at e
+    auto fresh = [p, &lens](int e, double* s) {  // the sums of the lens[c] prices ending at e
         for (int c = 0; c < C; ++c) {
             double a = 0, r = 0;
             for (int u = e - lens[c] + 1; u <= e; ++u) CompensatedAdd(a, r, p[u]);
