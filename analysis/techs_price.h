@@ -194,7 +194,7 @@ public:
 
 // UOS's maths: the mean of OSC's ratios over its three day counts.
 struct UosMaths {
-    enum { kWindows = 3, kMA = 3, kColumns = 1, kPair = 0, kScaled = 0 };
+    enum { kWindows = 3, kMA = 3, kColumns = 1, kPair = 1, kScaled = 0 };
     static void Windows(const int* ints, int* d) { d[0] = ints[0], d[1] = ints[1], d[2] = ints[2]; }
     static int Back(const int*) { return 0; }
     template <class Sum>
@@ -209,6 +209,14 @@ struct UosMaths {
         *v = total / 3;
         return true;
     }
+#if defined(__SSE2__)
+    // Line's twin over two bars (NaN for no value): OSC's twin over each window in turn.
+    static __attribute__((always_inline)) __m128d ValuePair(const __m128d* sums, __m128d close, const int* ints) {
+        __m128d total = _mm_setzero_pd();
+        for (int m = 0; m < 3; ++m) total = _mm_add_pd(total, OscMaths::ValuePair(sums[m], close, ints + m));
+        return _mm_div_pd(total, _mm_set1_pd(3));
+    }
+#endif
 };
 
 class CUOS : public CPriceSumsLineMA<UosMaths> {

@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 
 #include "analysis/passes/bars.h"
+#include "analysis/passes/side_sums.h"
 
 namespace mean_block {
 
@@ -39,23 +40,23 @@ void Terms(const M& maths, const ColumnBars& columns, int from, int count, doubl
 }
 
 // The means of the windows ending at bars i .. b1 into xs (bar i at xs[i - b0]), got 1 where
-// finite; x holds bar t's term at x[t - from].
-inline void Means(const double* x, int from, int n, int i, int b0, int b1, double* xs, unsigned char* got) {
+// finite; x holds bar t's term at x[t - from]. Returns whether every one is finite.
+inline bool Means(const double* x, int from, int n, int i, int b0, int b1, double* xs, unsigned char* got) {
     const __m128d zero = _mm_setzero_pd(), days = _mm_set1_pd(n);
+    int all = 3;  // the lanes finite so far
     // Eight windows at a time, each its own chain of adds, so that the adds overlap.
     for (; i + 7 <= b1; i += 8) {
-        const double* const w = x + (i - n + 1 - from);
-        __m128d s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        for (int t = 0; t < n; ++t) {
-            s0 = _mm_add_pd(s0, _mm_loadu_pd(w + t));
-            s1 = _mm_add_pd(s1, _mm_loadu_pd(w + t + 2));
-            s2 = _mm_add_pd(s2, _mm_loadu_pd(w + t + 4));
-            s3 = _mm_add_pd(s3, _mm_loadu_pd(w + t + 6));
-        }
-        const __m128d v[4] = {_mm_div_pd(s0, days), _mm_div_pd(s1, days), _mm_div_pd(s2, days), _mm_div_pd(s3, days)};
+        __m128d s[4];
+        if (n == 14)  // the usual days: the adds unrolled
+            side_sums::Eight<14>(x + (i - from), n, s);
+        else
+            side_sums::Eight<0>(x + (i - from), n, s);
+        const __m128d v[4] = {_mm_div_pd(s[0], days), _mm_div_pd(s[1], days), _mm_div_pd(s[2], days),
+                              _mm_div_pd(s[3], days)};
         for (int k = 0; k < 4; ++k) {
             _mm_storeu_pd(xs + (i + 2 * k - b0), v[k]);
             const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v[k], v[k]), zero));
+            all &= finite;
             got[i + 2 * k - b0] = finite & 1;
             got[i + 2 * k + 1 - b0] = finite >> 1;
         }
@@ -67,6 +68,7 @@ inline void Means(const double* x, int from, int n, int i, int b0, int b1, doubl
         const __m128d v = _mm_div_pd(sum, days);
         _mm_storeu_pd(xs + (i - b0), v);
         const int finite = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
+        all &= finite;
         got[i - b0] = finite & 1;
         got[i + 1 - b0] = finite >> 1;
     }
@@ -76,7 +78,9 @@ inline void Means(const double* x, int from, int n, int i, int b0, int b1, doubl
         for (int t = 0; t < n; ++t) sum += w[t];
         xs[i - b0] = sum / n;
         got[i - b0] = std::isfinite(xs[i - b0]);
+        all &= got[i - b0] ? 3 : 0;
     }
+    return all == 3;
 }
 
 // The block b0..b1 as LineMABlocks asks (n >= 1); x: room for n + the block's bars. A window
@@ -87,7 +91,7 @@ void Block(const M& m, const ColumnBars& c, int n, int b0, int b1, double* xs, u
     Terms(m, c, from, b1 - from + 1, x);
     int i = b0;
     for (; i <= b1 && i < n; ++i) got[i - b0] = 0;
-    Means(x, from, n, i, b0, b1, xs, got);
+    if (Means(x, from, n, i, b0, b1, xs, got)) return;
     for (i = std::max(b0, n); i <= b1; ++i) {
         if (got[i - b0]) continue;
         bool has = true;

@@ -174,24 +174,30 @@ __attribute__((always_inline)) inline void Ahead(const double* read, double* wri
     __builtin_prefetch(written + 256, 1);
 }
 
-// The line of bars first..last (first >= len - 1 + back) from the close column p, each bar's from
-// the sum of the len closes ending `back` bars before it: value(sum, close), or vvalue on two bars
-// at once, each rounded as on its own. Sums of len single-precision prices within a factor
-// `spread` of each other are exact in any order, so they are the sums Sums steps, whatever its
-// refreshes; each block of bars checks that, starts its sum afresh and moves it two bars a vector
-// step. In a block that meets a price that is not finite each window is added afresh: a window
-// holding one has no finite sum however it was stepped, and its bar no value. done(b0, count)
-// follows each block of bars b0 .. b0 + count - 1 while its line is still in the caches. False
-// when some window's prices lie too far apart (the line is then left to the stepped sums), or
-// when done returns false.
-template <class Value, class VectorValue, class Done>
-bool ColumnWindowLine(const double* p, int len, int back, int first, int last, double* x, const Value& value,
+// The line of bars first..last (first >= lens[j] - 1 + back) from the close column p, each bar's
+// from the sums of the lens[j] closes ending `back` bars before it (C windows): value(s, close)
+// with s the C sums, or vvalue(q, close) on two bars at once (q the C sums' pairs), each rounded as
+// on its own. Sums of len single-precision prices within a factor `spread` of each other are exact
+// in any order, so they are the sums Sums steps, whatever its refreshes; each block of bars checks
+// that over the longest window, starts its sums afresh and moves them two bars a vector step. In a
+// block that meets a price that is not finite each window is added afresh: a window holding one
+// has no finite sum however it was stepped, and its bar no value. done(b0, count) follows each
+// block of bars b0 .. b0 + count - 1 while its line is still in the caches. False when some
+// window's prices lie too far apart (the line is then left to the stepped sums), or when done
+// returns false.
+template <int C, class Value, class VectorValue, class Done>
+bool ColumnWindowLine(const double* p, const int* lengths, int back, int first, int last, double* x, const Value& value,
                       const VectorValue& vvalue, const Done& done) {
-    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(len + 2)));
-    auto fresh = [p, len](int e) {  // the sum of the len prices ending at e
-        double a = 0, c = 0;
-        for (int u = e - len + 1; u <= e; ++u) CompensatedAdd(a, c, p[u]);
-        return a + c;
+    // A local copy: the vector stores may alias what lengths points at.
+    int lens[C], most = 1;
+    for (int c = 0; c < C; ++c) lens[c] = lengths[c], most = std::max(most, lens[c]);
+    const double spread = std::ldexp(1.0, 28 - std::ilogb(double(most + 2)));
+    auto fresh = [p, &lens](int e, double* s) {  // the sums of the lens[c] prices ending at e
+        for (int c = 0; c < C; ++c) {
+            double a = 0, r = 0;
+            for (int u = e - lens[c] + 1; u <= e; ++u) CompensatedAdd(a, r, p[u]);
+            s[c] = a + r;
+        }
     };
     const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(HUGE_VAL);
     enum { kBlock = 256 };
@@ -203,37 +209,44 @@ bool ColumnWindowLine(const double* p, int len, int back, int first, int last, d
             const double a = std::fabs(f);
             hi = std::max(hi, a), lo = a > 0 ? std::min(lo, a) : lo;
         };
-        for (int u = e0 - len + 1; u <= e0; ++u) scan(p[u]);
-        double s = fresh(e0);
+        for (int u = e0 - most + 1; u <= e0; ++u) scan(p[u]);
+        double s[C];
+        fresh(e0, s);
         x[b0] = value(s, p[b0]);
-        __m128d sum = _mm_set1_pd(s), small = huge, large = zero;
+        __m128d sum[C], small = huge, large = zero;
+        for (int c = 0; c < C; ++c) sum[c] = _mm_set1_pd(s[c]);
         int j = 1;
         for (; j + 1 < count; j += 2) {
             const int e = e0 + j;
             if ((j & 7) == 1) Ahead(p + b0 + j, x + b0 + j);
             const __m128d in = _mm_loadu_pd(p + e);
-            const __m128d d = _mm_sub_pd(in, _mm_loadu_pd(p + e - len));
-            const __m128d q = StepPair(sum, d);
+            __m128d q[C];
+            for (int c = 0; c < C; ++c) q[c] = StepPair(sum[c], _mm_sub_pd(in, _mm_loadu_pd(p + e - lens[c])));
             _mm_storeu_pd(x + b0 + j, vvalue(q, _mm_loadu_pd(p + b0 + j)));
             const __m128d m = _mm_andnot_pd(sign, in);
             large = _mm_max_pd(large, m);
             small = _mm_min_pd(small, _mm_or_pd(_mm_and_pd(_mm_cmpeq_pd(m, zero), huge), m));
         }
-        s = _mm_cvtsd_f64(sum);
+        bool finite = true;
+        for (int c = 0; c < C; ++c) s[c] = _mm_cvtsd_f64(sum[c]);
         for (; j < count; ++j) {
             const int e = e0 + j;
-            s += p[e] - p[e - len];
+            for (int c = 0; c < C; ++c) s[c] += p[e] - p[e - lens[c]];
             x[b0 + j] = value(s, p[b0 + j]);
             scan(p[e]);
         }
         lo = std::min({lo, _mm_cvtsd_f64(small), _mm_cvtsd_f64(_mm_unpackhi_pd(small, small))});
         hi = std::max({hi, _mm_cvtsd_f64(large), _mm_cvtsd_f64(_mm_unpackhi_pd(large, large))});
-        // A price that is not finite leaves the last sum without a finite value.
-        if (!std::isfinite(s)) {
+        // A price that is not finite leaves the last sums without a finite value.
+        for (int c = 0; c < C; ++c) finite = finite && std::isfinite(s[c]);
+        if (!finite) {
             lo = HUGE_VAL, hi = 0;
-            for (int u = e0 - len + 1; u < e0 + count; ++u)
+            for (int u = e0 - most + 1; u < e0 + count; ++u)
                 if (std::isfinite(p[u])) scan(p[u]);
-            for (j = 0; j < count; ++j) x[b0 + j] = value(fresh(e0 + j), p[b0 + j]);
+            for (j = 0; j < count; ++j) {
+                fresh(e0 + j, s);
+                x[b0 + j] = value(s, p[b0 + j]);
+            }
         }
         if (!(hi <= lo * spread) || !done(b0, count)) return false;
     }
@@ -327,18 +340,20 @@ protected:
         return true;
     }
 
-    // As FreshLineMA for a line made from the sum of the len closes ending `back` bars before each
-    // bar, from the close column, with the usual 6-bar average: value(sum, close) and its vector
-    // twin vvalue give the line. The window sums move two bars a vector step (ColumnWindowLine),
+    // As FreshLineMA for a line made from the sums of the lens[c] closes ending `back` bars before
+    // each bar (C windows), from the close column, with the usual 6-bar average: value(sums, close)
+    // and its vector twin vvalue give the line. The window sums move two bars a vector step (ColumnWindowLine),
     // the averages follow each block of the written line (price_pass::SixBlock): the values
     // FreshLineMA gives. False (nothing marked) for any other request, when the sums may not be
     // exact, or when a bar has no value (FreshLineMA leaves such a line to the general pass too).
-    template <class Value, class VectorValue>
-    bool ColumnLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, int len,
-                      int back, bool* any, const Value& value, const VectorValue& vvalue) {
+    template <int C, class Value, class VectorValue>
+    bool ColumnLineMA(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole,
+                      const int* lens, int back, bool* any, const Value& value, const VectorValue& vvalue) {
         if (min || max || minBar || maxBar || !m_pKData || MaDays() != 6 || start < 0 || start <= m_nLastStored ||
-            start > whole || whole < 5 || len < 1 || whole < len - 1 + back)
+            start > whole || whole < 5)
             return false;
+        for (int c = 0; c < C; ++c)
+            if (lens[c] < 1 || whole < lens[c] - 1 + back) return false;
         const CKData& k = *m_pKData;
         end = std::min(end, k.GetSize() - 1);
         if (whole > end || k.GetPriceMode() == priceOpen || k.GetPriceMode() == priceAverage) return false;
@@ -348,7 +363,7 @@ protected:
         auto averages = [&lines, whole](int b0, int count) {
             return price_pass::SixBlock(lines[0], lines[1], whole, b0, b0 + count - 1);
         };
-        if (!price_pass::ColumnWindowLine(p, len, back, whole, end, lines[0], value, vvalue, averages)) return false;
+        if (!price_pass::ColumnWindowLine<C>(p, lens, back, whole, end, lines[0], value, vvalue, averages)) return false;
         // As FreshLineMA keeps them: the first value stored on its own, both lines from the sixth.
         const double single = lines[0][whole];
         StoreComputed(whole, &single, 1);

@@ -12,9 +12,10 @@
 //   M::Scaled(s0, s1, r0, r1)       Line's value from the two sums times the reciprocals of their
 //                                   days (within an ulp of Line's divisions), and ScaledPair its
 //                                   two-lane twin, for the column pass of the line and its average
-//   M::kPair                        1: M has ValuePair (C = 1)
-//   M::ValuePair(sum, close, ints)  Line's two-lane twin from the sum of the window and the
-//                                   close, NaN for no value, for the column pass (ColumnLineMA)
+//   M::kPair                        1: M has ValuePair
+//   M::ValuePair(sum, close, ints)  Line's two-lane twin from the sum of the window (C = 1; else
+//                                   sum points to the C sums) and the close, NaN for no value,
+//                                   for the column pass (ColumnLineMA)
 // The passes: the one-bar Line (running sums), the range pass (LineMABlocks over window sums
 // stepped a block at a time), the fresh whole-series pass (FreshLineMA) and, with a twin, a
 // column pass (ColumnLineMA, or ScaledColumn). ints are the parameters' ints.
@@ -41,7 +42,7 @@ public:
         for (int j = 0; j < C; ++j) whole = std::max(whole, d[j] - 1 + back);
         bool any = false;
         if (!min && !max && !minBar && !maxBar && ScaledColumn(start, end, whole, d, &any)) return any;
-        if (ColumnLine(start, end, min, max, minBar, maxBar, whole, d[0], back, &any)) return any;
+        if (ColumnLine(start, end, min, max, minBar, maxBar, whole, d, back, &any)) return any;
         if (FreshLineMA(start, end, min, max, minBar, maxBar, whole, &any, [&](const auto& price, int from) {
                 price_pass::Sums<C, std::decay_t<decltype(price)>> sums(price, d, whole, from, back);
                 return [sums, ints, back](int t) mutable __attribute__((always_inline)) {
@@ -75,20 +76,25 @@ protected:
     int MaDays() const override { return m_ints[M::kMA]; }
 
 private:
-    // With M's twin, ColumnLineMA over the one window; false (nothing done) otherwise.
-    bool ColumnLine(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, int len,
+    // With M's twin, ColumnLineMA over the C windows; false (nothing done) otherwise.
+    bool ColumnLine(int start, int end, double* min, double* max, int* minBar, int* maxBar, int whole, const int* d,
                     int back, bool* any) {
 #if defined(__SSE2__)
         if constexpr (M::kPair) {
             const int* const ints = m_ints.data();
-            return ColumnLineMA(
-                start, end, min, max, minBar, maxBar, whole, len, back, any,
-                [ints, whole](double sum, double close) {
+            return ColumnLineMA<C>(
+                start, end, min, max, minBar, maxBar, whole, d, back, any,
+                [ints, whole](const double* sums, double close) {
                     double v;
-                    auto at = [sum](int, int, int) { return sum; };
+                    auto at = [sums](int j, int, int) { return sums[j]; };
                     return M::Line(whole, close, ints, at, &v) ? v : std::numeric_limits<double>::quiet_NaN();
                 },
-                [ints](__m128d sum, __m128d close) { return M::ValuePair(sum, close, ints); });
+                [ints](const __m128d* sums, __m128d close) {
+                    if constexpr (C == 1)
+                        return M::ValuePair(sums[0], close, ints);
+                    else
+                        return M::ValuePair(sums, close, ints);
+                });
         }
 #endif
         return false;

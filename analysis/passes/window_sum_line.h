@@ -4,7 +4,7 @@
 //   M::Term(bars, t)    the term of bar t, bars a RecordBars (passes/bars.h)
 // The passes: the one-bar Line (its window added oldest first), the range pass behind GetRange
 // (Line bar after bar) and the fresh whole-series pass (each bar's term worked out once, and each
-// window added in Line's order two bars a vector step).
+// window added in Line's order two bars a vector step, eight side by side).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
+#include "analysis/passes/side_sums.h"
 
 namespace window_sum {
 
@@ -36,6 +37,18 @@ bool Fresh(const KDATA* bars, const Term& term, int n, int first, int last, doub
             terms[n - 1 + j] = term(b0 + j);
         }
         int j = 0;
+        // Eight windows at a time side by side, each in Line's order (the usual 24 days unrolled).
+        for (; j + 7 < count; j += 8) {
+            __m128d s[4];
+            if (n == 24)
+                side_sums::Eight<24>(terms + n - 1 + j, n, s);
+            else
+                side_sums::Eight<0>(terms + n - 1 + j, n, s);
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_pd(line + b0 + j + 2 * k, s[k]);
+                fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(s[k], s[k]), _mm_setzero_pd()));
+            }
+        }
         // Four windows at a time in two independent chains of adds, each window in Line's order.
         for (; j + 3 < count; j += 4) {
             const double* const w = terms + j;  // bar b0 + j's window

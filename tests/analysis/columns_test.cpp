@@ -36,6 +36,7 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
         {"JPTD", Make<CSelfTechnique4>(), 4, CKData::fieldClose},
         {"BIAS", Make<CBIAS>(), 1, CKData::fieldClose},     {"OSC", Make<COSC>(), 2, CKData::fieldClose},
         {"DPO", Make<CDPO>(), 2, CKData::fieldClose},       {"KST", Make<CKST>(), 2, CKData::fieldClose},
+        {"UOS", Make<CUOS>(), 2, CKData::fieldClose},
         {"CV", Make<CCV>(), 1, CKData::fieldHigh},          {"ATR", Make<CATR>(), 1, CKData::fieldHigh},
         {"CDP", Make<CCDP>(), 4, CKData::fieldHigh, 1},    {"BBI", Make<CBBI>(), 1, CKData::fieldClose},
         {"DMKI", Make<CDMKI>(), 1, CKData::fieldHigh},     {"AD", Make<CAD>(), 1, CKData::fieldVolume},
