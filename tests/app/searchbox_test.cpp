@@ -119,6 +119,13 @@ protected:
         }
         Pump();
     }
+    // A window of the host's that has the focus before the box opens (null when none could be made).
+    HWND FocusedEdit() {
+        HWND w = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+        if (w) ::SetFocus(w);
+        return w;
+    }
     // Every stock of the code list whose plain code begins with the text, as the box shows it.
     static std::vector<std::string> CodeLines(const char* prefix) {
         std::vector<std::string> lines;
@@ -442,10 +449,8 @@ TEST_F(SearchBoxWindow, ClosedTheBoxGivesTheFocusBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
-                                        ::GetModuleHandleA(nullptr), nullptr);
+        HWND before = FocusedEdit();
         ASSERT_NE(before, nullptr);
-        ::SetFocus(before);
         Type("600");
         ASSERT_TRUE(box.IsWindowVisible());
         ASSERT_EQ(::GetFocus(), box.GetEdit());
@@ -481,10 +486,8 @@ TEST_F(SearchBoxWindow, ClosePaintsNothingAndKeepsTheBoxForTheNextKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
-                                        ::GetModuleHandleA(nullptr), nullptr);
+        HWND before = FocusedEdit();
         ASSERT_NE(before, nullptr);
-        ::SetFocus(before);
         Type("6");
         ASSERT_TRUE(box.IsWindowVisible());
         ASSERT_EQ(::GetFocus(), box.GetEdit());
@@ -533,10 +536,8 @@ TEST_F(SearchBoxWindow, AChoiceDrawsTheChartItOpenedBeforeTheBoxGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HWND before = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 300, 0, 100, 20, host, nullptr,
-                                        ::GetModuleHandleA(nullptr), nullptr);
+        HWND before = FocusedEdit();
         ASSERT_NE(before, nullptr);
-        ::SetFocus(before);
         Type("600");
         box.SetWindowPos(HWND_TOP, 10, 30, 200, 300, 0);
         Pump();
