@@ -25,7 +25,7 @@
 
 namespace change_mean {
 
-enum { kBlock = 256 };
+enum { kBlock = 256, kAhead = 256 };
 
 template <class M>
 class Pass {
@@ -124,6 +124,13 @@ private:
         __m128d all = _mm_cmpeq_pd(times, times), most = _mm_setzero_pd(), both = _mm_setzero_pd();
         int c = 0;
         for (; c + 1 < count; c += 2) {
+            if ((c & 7) == 0) {
+                // The field and both lines kAhead bars on, once a cache line: after a chart's
+                // other panes they are far from the processor.
+                __builtin_prefetch(nowAt + c + kAhead, 0);
+                __builtin_prefetch(x + c + kAhead, 1);
+                __builtin_prefetch(avg + c + kAhead, 1);
+            }
             const __m128d a = _mm_loadu_pd(nowAt + c), b = _mm_loadu_pd(thenAt + c);
             const __m128d v = Change::Value2(a, b);
             const __m128d ok = Change::Has2(a, b, v);
