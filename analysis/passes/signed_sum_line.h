@@ -24,7 +24,7 @@
 
 namespace signed_sums {
 
-enum { kBlock = 256 };
+enum { kBlock = 256, kAhead = 256 };
 
 // SumLineRange's steps over a range none of whose bars is cached yet, in one pass over the bars:
 // each bar's term is worked out once and kept in a ring of the last n, and the signed window sum
@@ -56,6 +56,9 @@ public:
                 c = 1;
                 refresh += CSignedWindowSum::kRefresh;
             }
+            // The next block's line, asked for while this one steps (its stores wait otherwise).
+            if (!Stream)
+                for (int k = 0; k < count; k += 8) __builtin_prefetch(line + b0 + kBlock + k, 1);
             const bool held = Step(a, b0, c, count, got);
             Write<Stream>(line + b0, got, count);
             if (ranged)
@@ -117,6 +120,10 @@ private:
         if (m_useColumns) {
             const ColumnBars columns = m_columns;  // a local: the stores to a may alias the member
             for (; k + 1 < count; k += 2) {
+                if (((b0 + k) & 7) < 2)
+                    // The term's columns kAhead bars on, once a cache line: after a chart's other
+                    // panes they are far from the processor.
+                    for (int f : M::kFields) __builtin_prefetch(columns.c[f] + b0 + k + kAhead, 0);
                 const __m128d x = M::Term2(columns, b0 + k);
                 _mm_storeu_pd(a + k, x);
                 step(k, _mm_cvtsd_f64(x));
