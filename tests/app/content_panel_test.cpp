@@ -501,6 +501,14 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     profile.SetShownIndicators(saved);
 }
 
+// A window's class and its parent's, to say where the focus went.
+std::string WindowName(HWND w) {
+    char a[64] = "", b[64] = "";
+    if (w) ::GetClassNameA(w, a, sizeof a);
+    if (w && ::GetParent(w)) ::GetClassNameA(::GetParent(w), b, sizeof b);
+    return std::string(a) + " in " + b;
+}
+
 TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
     // Enter draws the chart with the box still up and closes the box afterwards; keys that come
     // before that close (pressed at once) find the box gone and the focus on the chart.
@@ -525,8 +533,11 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
         SCOPED_TRACE(c.what);
         m_panel->ShowView(kViewRealTime);
         HWND view = m_panel->GetCurrentView()->GetViewWindow();
+        // The suite's other programs share the display: the host is made the foreground window
+        // again, and the chart has the focus, before the keys.
+        ::SetForegroundWindow(m_host);
         ::SetFocus(view);
-        Pump();
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == view; }, velmora_test::kEventMs)) << WindowName(::GetFocus());
         for (char ch : std::string("600000")) EXPECT_TRUE(press(UINT(ch)));
         ASSERT_TRUE(m_panel->IsSearchBoxVisible());
         EXPECT_TRUE(press(VK_RETURN));
@@ -539,7 +550,7 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
         // The focus: in the box opened again, else back on the chart (the panel's, when the
         // key hid the chart for the other view).
         if (c.boxShown) EXPECT_EQ(::GetFocus(), box.GetEdit());
-        else if (c.view == kViewRealTime) EXPECT_EQ(::GetFocus(), view);
+        else if (c.view == kViewRealTime) EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
         else EXPECT_FALSE(::GetFocus() == box.GetEdit() || ::IsChild(box.m_hWnd, ::GetFocus()));
         // The close still queued changes nothing once it comes.
         Pump();
