@@ -49,19 +49,7 @@ bool Fresh(const KDATA* bars, const Term& term, int n, int first, int last, doub
                 fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(s[k], s[k]), _mm_setzero_pd()));
             }
         }
-        // Four windows at a time in two independent chains of adds, each window in Line's order.
-        for (; j + 3 < count; j += 4) {
-            const double* const w = terms + j;  // bar b0 + j's window
-            __m128d sum = _mm_setzero_pd(), next = sum;
-            for (int t = 0; t < n; ++t) {
-                sum = _mm_add_pd(sum, _mm_loadu_pd(w + t));
-                next = _mm_add_pd(next, _mm_loadu_pd(w + t + 2));
-            }
-            _mm_storeu_pd(line + b0 + j, sum);
-            _mm_storeu_pd(line + b0 + j + 2, next);
-            fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd()));
-            fine = _mm_and_pd(fine, _mm_cmpeq_pd(_mm_sub_pd(next, next), _mm_setzero_pd()));
-        }
+        // The block's last few windows: two at a time, then one.
         for (; j + 1 < count; j += 2) {
             const double* const w = terms + j;
             __m128d sum = _mm_setzero_pd();
