@@ -411,6 +411,9 @@ int main() {
         return 2;
     }
     Lines lines;
+    // A window's DC has no pixels to write into: a loop that puts its frame on a window draws into
+    // a bitmap of its own and copies it over, as the view does with its back buffer.
+    MemoryDC back(kWidth, kHeight);
     auto plain = [&] {
         for (size_t i = 0; i < stocks.size(); ++i) {
             if (!ReadDayFile(dayPaths[i], bars) || !ReadMinuteFile(minutePaths[i], minuteFile.data())) continue;
@@ -418,8 +421,9 @@ int main() {
             std::memcpy(&head, minuteFile.data(), sizeof head);
             MergeToday(head, bars);
             Compute(bars, lines);
-            PlainPaint(mem, tools, bars, lines, layout);
-            PlainColumn(mem, tools, fonts, stocks[i], minuteFile.data(), bars, layout.report, tabRect);
+            PlainPaint(back, tools, bars, lines, layout);
+            PlainColumn(back, tools, fonts, stocks[i], minuteFile.data(), bars, layout.report, tabRect);
+            ::BitBlt(mem.dc, 0, 0, kWidth, kHeight, back.dc, 0, 0, SRCCOPY);
         }
     };
     // Where our time goes, in a round of its own: the panel's open (the current stock, the whole-file
@@ -435,7 +439,7 @@ int main() {
     }
     velmora_test::FixtureControl(data.Port(), "clear");
     double tOurs = 1e300, tPlain = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 9; ++round) {
         tOurs = std::min(tOurs, Best(1, ours));
         tPlain = std::min(tPlain, Best(1, plain));
     }
@@ -450,7 +454,8 @@ int main() {
                               "reads each day and minute file with one fread each (today's bar from the minute "
                               "file), computes MA, volume MA and MACD in one pass, draws the K-line benchmark loop's "
                               "panes and the quote column with its tab strip (shapes written into the pixels; the "
-                              "column's 73 texts and the stock's sectors by ExtTextOutW)",
+                              "column's 73 texts and the stock's sectors by ExtTextOutW) into a bitmap of its own, "
+                              "copied to the target DC with one BitBlt",
                               tOurs, tPlain, 0.8);
     Drain();
     host.DestroyWindow();
