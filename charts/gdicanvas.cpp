@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <set>
 
 #include "base/gdicache.h"
 #include "winfw/gdi.h"
@@ -23,7 +24,7 @@ uint64_t FontKey(const Font& font) {
 }
 
 // Enough for a few paints' labels; past it the stamps turn over rather than grow.
-constexpr size_t kMaxStamps = 256, kMaxWidths = 4096;
+constexpr size_t kMaxStamps = 256, kMaxSeen = 1024, kMaxWidths = 4096;
 
 // What a text looks like on a plain background: its box (the advance width and a margin each
 // side, the font's height) as GDI draws it there.
@@ -44,6 +45,9 @@ struct TextCaches {
     // The stamps in use, and those of before the last turnover: one used again moves back, so
     // that a paint's own labels outlive the figures of stocks shown once.
     std::map<StampKey, Stamp> stamps, older;
+    // Texts met once and not stamped: most figures belong to one stock and one paint, and drawing
+    // such a text straight costs less than measuring, drawing and copying it for a stamp.
+    std::set<StampKey> seenOnce;
     // Where a text is drawn on its own to be stamped: a top-down 32-bit DIB like the canvases'.
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -68,6 +72,13 @@ struct TextCaches {
         auto before = older.find(key);
         if (before == older.end()) return stamps.end();
         return stamps.insert(older.extract(before)).position;
+    }
+    // True the first time a text is met since it was last stamped (or the list turned over).
+    bool FirstSight(const StampKey& key) {
+        if (seenOnce.erase(key)) return false;
+        if (seenOnce.size() >= kMaxSeen) seenOnce.clear();
+        seenOnce.insert(key);
+        return true;
     }
     std::map<StampKey, Stamp>::iterator NewStamp(const StampKey& key) {
         if (stamps.size() >= kMaxStamps) {
@@ -590,6 +601,7 @@ bool GdiCanvas::StampText(int x, int top, int align, const std::string& text, Co
     TextCaches& caches = Caches();
     const TextCaches::StampKey key(TextCaches::WidthKey(std::make_pair(m_font, FontKey(font)), text), c);
     auto at = caches.FindStamp(key);
+    if (at == caches.stamps.end() && caches.FirstSight(key)) return false;
     const int advance = at != caches.stamps.end() ? at->second.advance : TextWidth(text, font);
     const int w = advance + 2 * kMargin;
     const int h = at != caches.stamps.end() ? at->second.height : TextHeight(font);

@@ -438,7 +438,8 @@ TEST(GdiCanvas, PlacedAndCutTextsGiveGdisPixels) {
 }
 
 // Clips nested, with texts stamped and texts and fills GDI must draw (a text over a band of
-// another colour is not stamped) in between: every pixel as GDI draws under the same clips.
+// another colour is not stamped) in between: every pixel as GDI draws under the same clips. A
+// text met the first time is drawn by GDI too, and stamped from the second: both paints match.
 TEST(GdiCanvas, NestedClipsHoldForStampsAndGdiAlike) {
     const int w = 200, h = 100;
     const Rect outer(10, 10, 150, 90), inner(40, 20, 120, 70);
@@ -462,9 +463,9 @@ TEST(GdiCanvas, NestedClipsHoldForStampsAndGdiAlike) {
         {Step::kPop, Rect(), 0, 0, 0, nullptr},
         {Step::kFill, Rect(0, 95, w, 97), kRed, 0, 0, nullptr},  // no clip left
     };
-    Dib ours(w, h), theirs(w, h);
-    {
-        GdiCanvas c(ours.dc());
+    Dib ours(w, h), theirs(w, h), again(w, h);
+    for (Dib* dib : {&ours, &again}) {
+        GdiCanvas c(dib->dc());
         c.FillRect(Rect(0, 0, w, h), kBack);
         for (const Step& s : steps) {
             if (s.what == Step::kPush) c.PushClip(s.r);
@@ -506,6 +507,8 @@ TEST(GdiCanvas, NestedClipsHoldForStampsAndGdiAlike) {
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) ASSERT_EQ(ours.At(x, y), theirs.At(x, y)) << x << "," << y;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(again.At(x, y), theirs.At(x, y)) << x << "," << y << ", painted again";
     EXPECT_EQ(ours.At(5, 33), kBack) << "the band stops at the inner clip";
     EXPECT_EQ(ours.At(100, 33), kRed);
     EXPECT_EQ(ours.At(5, 82), kBack);
