@@ -323,9 +323,12 @@ bool ReadFileBytes(const char* where, const char* path, std::unique_ptr<char[]>&
                    size_t* size, bool* tooLarge) {
     *size = 0;
     *tooLarge = false;
+    // The size first: a missing file (most shares have no signal file) is not opened, and a failed
+    // open costs many times a look-up under Wine.
+    const int64_t known = velmora::GetFileSize(path);
+    if (known < 0) return false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    const int64_t known = velmora::GetFileSize(path);
     size_t room = size_t(std::max<int64_t>(0, std::min(known, maxSize))) + 1;
     size_t got = 0;
     bool ok = true;
