@@ -67,6 +67,7 @@ public:
                 // A held block's sums stay within its peak magnitude: finite unless it is huge.
                 for (int k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
         }
+        if (Stream && m_kept) line[end] = m_keep;
         if (Stream) StreamDone();
     }
 
@@ -153,12 +154,22 @@ private:
         }
         return false;
     }
+    // Streamed, only pairs from a 16-byte boundary go out, a block's odd last sum kept to go with
+    // the next block's first: a plain store into a 64-byte line that streamed stores have partly
+    // filled waits until they reach memory. Once a block, that made the pass half as slow again
+    // wherever the line's placement had its blocks end that way.
     template <bool Stream>
-    static void Write(double* to, const double* got, int count) {
+    void Write(double* to, const double* got, int count) {
         int k = 0;
-        if (Stream && !PairAligned(to)) to[0] = got[0], k = 1;
+        if (Stream && m_kept)
+            PutPair<Stream>(to - 1, m_keep, got[0]), k = 1, m_kept = false;
+        else if (Stream && !PairAligned(to))
+            to[0] = got[0], k = 1;  // the pass's first bar: before the streamed stores, it costs nothing
         for (; k + 1 < count; k += 2) PutPair<Stream>(to + k, got[k], got[k + 1]);
-        if (k < count) to[k] = got[k];
+        if (Stream && k < count)
+            m_keep = got[k], m_kept = true;
+        else if (k < count)
+            to[k] = got[k];
     }
     void Range(int b0, int count, const double* got) {
         for (int k = 0; k < count; ++k) {
@@ -178,6 +189,8 @@ private:
     const int m_n, m_start;
     double* const m_acc;
     double m_sum = 0, m_mass = 0, m_peak = 0, m_floor = 0;
+    double m_keep = 0;  // Write's unpaired last sum, when m_kept
+    bool m_kept = false;
 
 public:
     void SetBars(int bar) { loBar = hiBar = bar; }

@@ -325,4 +325,32 @@ TEST(VolumeIndicators, CumulativeLinesContinueInOnePass) {
     EXPECT_EQ(got, want);
 }
 
+// AD over a series longer than kStreamBars: the cache fill writes its line past the processor's
+// caches two bars at a time, whichever of a pair its blocks start and end on (the window's first
+// bar even or odd), and every bar's value must be the one-bar path's, each block's last included.
+TEST(VolumeIndicators, LongSeriesAdFillGivesTheOneBarLine) {
+    // A walk of 2,000 bars over and over: a longer one drifts down to bars without a range.
+    CKData walk, k;
+    MakeWalk(walk, 2000, 5);
+    for (int i = 0; i < kStreamBars + 3001; ++i) {
+        k.Add(walk[i % 2000]);
+        k[i].date = 20000101 + i;
+    }
+    for (int days : {8, 9}) {
+        CAD filled, one;
+        filled.m_ints[CAD::kDays] = one.m_ints[CAD::kDays] = days;
+        filled.SetKData(&k);
+        one.SetKData(&k);
+        ASSERT_TRUE(filled.PrepareCache(0, -1, false)) << days;
+        for (int i = 0; i < k.GetSize(); ++i) {
+            double want = 0, got = 0;
+            const bool has = one.Calculate(&want, i, i > 0);
+            ASSERT_EQ(filled.GetCached(1, i, &got), has) << days << " days, bar " << i;
+            if (has) {
+                ASSERT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want))) << days << " days, bar " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
