@@ -67,8 +67,7 @@ public:
                 // A held block's sums stay within its peak magnitude: finite unless it is huge.
                 for (int k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
         }
-        if (Stream && m_kept) line[end] = m_keep;
-        if (Stream) StreamDone();
+        if (Stream) m_out.Done();
     }
 
     double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
@@ -154,22 +153,10 @@ private:
         }
         return false;
     }
-    // Streamed, only pairs from a 16-byte boundary go out, a block's odd last sum kept to go with
-    // the next block's first: a plain store into a 64-byte line that streamed stores have partly
-    // filled waits until they reach memory. Once a block, that made the pass half as slow again
-    // wherever the line's placement had its blocks end that way.
     template <bool Stream>
     void Write(double* to, const double* got, int count) {
-        int k = 0;
-        if (Stream && m_kept)
-            PutPair<Stream>(to - 1, m_keep, got[0]), k = 1, m_kept = false;
-        else if (Stream && !PairAligned(to))
-            to[0] = got[0], k = 1;  // the pass's first bar: before the streamed stores, it costs nothing
-        for (; k + 1 < count; k += 2) PutPair<Stream>(to + k, got[k], got[k + 1]);
-        if (Stream && k < count)
-            m_keep = got[k], m_kept = true;
-        else if (k < count)
-            to[k] = got[k];
+        if (Stream) return m_out.Put(to, got, count);
+        for (int k = 0; k < count; ++k) to[k] = got[k];
     }
     void Range(int b0, int count, const double* got) {
         for (int k = 0; k < count; ++k) {
@@ -189,8 +176,7 @@ private:
     const int m_n, m_start;
     double* const m_acc;
     double m_sum = 0, m_mass = 0, m_peak = 0, m_floor = 0;
-    double m_keep = 0;  // Write's unpaired last sum, when m_kept
-    bool m_kept = false;
+    BlockStream m_out;
 
 public:
     void SetBars(int bar) { loBar = hiBar = bar; }
