@@ -46,12 +46,12 @@ inline void StreamDone() {
 #endif
 }
 
-// A line streamed a block at a time, each block starting at the bar after the last one's. A plain
-// store into a 64-byte line that streamed stores have partly filled waits until they reach memory:
-// once a block, that made a pass half as slow again, or more, wherever the line's placement had its
-// blocks end mid-pair. So only whole pairs from 16-byte boundaries are streamed, a block's odd
-// last value kept to go with the next block's first; the pass's first bar (before any streamed
-// store near it) and last bar (Done) take plain stores.
+// A line streamed a block at a time, each block from the bar after the last one's. A plain store
+// into a 64-byte line that streamed stores have partly filled waits until they have reached
+// memory: once a block, that made AD's pass half as slow again and MOBV's over twice as slow, in
+// the placements of their lines where a block ended so. So only whole pairs from 16-byte
+// boundaries are streamed, a block's odd last value kept to go with the next block's first; only
+// the pass's first bar (before any streamed store near it) and last bar (Done) take plain stores.
 class BlockStream {
 public:
     // x[0..count) to to[0..count).
