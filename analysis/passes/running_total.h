@@ -104,35 +104,41 @@ double Run(const Source<Price>& src, int from, int last, double s, Block&& block
     return s;
 }
 
-// A block's totals with NaN for its bad bars (given Run's block arguments); true when it had one.
-template <class M>
-bool MaskBad(int count, double* totals, const double* p, const double* v, double finite) {
+// A block's totals with NaN for its bad bars (given Run's block arguments; streamed, the totals
+// are in line through held); true when it had one.
+template <class M, bool Stream>
+bool MaskBad(int count, double* totals, const double* p, const double* v, double finite, BlockStream& held) {
     if (finite - finite == 0) return false;
     bool bad = false;
-    for (int j = 0; j < count; ++j)
-        if (M::Bad(v[j], p[j + 1])) totals[j] = std::numeric_limits<double>::quiet_NaN(), bad = true;
+    for (int j = 0; j < count; ++j) {
+        if (!M::Bad(v[j], p[j + 1])) continue;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        if (Stream)
+            held.Set(totals + j, none);
+        else
+            totals[j] = none;
+        bad = true;
+    }
     return bad;
 }
 
-// Writes count values to out (past the caches when Stream, from a 16-byte boundary).
+// Writes count values to out (past the caches through held when Stream).
 template <bool Stream>
-void Write(double* out, const double* x, int count) {
-    int j = 0;
-    if (Stream && !PairAligned(out) && count > 0) out[0] = x[0], j = 1;
-    for (; j + 1 < count; j += 2) PutPair<Stream>(out + j, x[j], x[j + 1]);
-    if (j < count) out[j] = x[j];
+void Write(double* out, const double* x, int count, BlockStream& held) {
+    if (Stream) return held.Put(out, x, count);
+    for (int j = 0; j < count; ++j) out[j] = x[j];
 }
 
-// As Terms, each total stepped from *s and written to out[j] as it comes (past the caches when
-// Stream, from a 16-byte boundary): the terms' work overlaps the chain of totals instead of
-// waiting for it. Returns x - x of every price and volume, as Terms.
+// As Terms, each total stepped from *s and written to out[j] as it comes (past the caches through
+// held when Stream): the terms' work overlaps the chain of totals instead of waiting for it.
+// Returns x - x of every price and volume, as Terms.
 template <class M, bool Stream>
 __attribute__((always_inline)) inline double Totals(const double* p, const double* v, int count, double* s,
-                                                    double* out) {
+                                                    double* out, BlockStream& held) {
     int j = 0;
     double all = 0, t = *s;
     if (Stream && !PairAligned(out) && count > 0) {
-        out[0] = t += M::Term(p[1], p[0], v[0]);
+        held.Lead(out, t += M::Term(p[1], p[0], v[0]));
         all += (p[1] - p[1]) + (v[0] - v[0]);
         j = 1;
     }
@@ -149,7 +155,11 @@ __attribute__((always_inline)) inline double Totals(const double* p, const doubl
     all += _mm_cvtsd_f64(a) + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
 #endif
     for (; j < count; ++j) {
-        out[j] = t += M::Term(p[j + 1], p[j], v[j]);
+        t += M::Term(p[j + 1], p[j], v[j]);
+        if (Stream && j + 1 == count)
+            held.Tail(out + j, t);
+        else
+            out[j] = t;
         all += (p[j + 1] - p[j + 1]) + (v[j] - v[j]);
     }
     *s = t;
@@ -161,17 +171,18 @@ __attribute__((always_inline)) inline double Totals(const double* p, const doubl
 template <class M, bool Stream, class Price>
 double Line(const Source<Price>& src, int from, int last, double s, double* line, bool* bad) {
     bool masked = false;
+    BlockStream held;
     double buffer[2 * kBlock + 1];
     buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(int(kBlock), last - b0 + 1);
         const double *p, *v;
         src.Block(b0, count, buffer, &p, &v);
-        const double finite = Totals<M, Stream>(p, v, count, &s, line + b0);
-        masked |= MaskBad<M>(count, line + b0, p, v, finite);
+        const double finite = Totals<M, Stream>(p, v, count, &s, line + b0, held);
+        masked |= MaskBad<M, Stream>(count, line + b0, p, v, finite, held);
         if (!src.Columns()) buffer[kBlock] = p[count];
     }
-    if (Stream) StreamDone();
+    if (Stream) held.Done();
     *bad = masked;
     return s;
 }
@@ -227,7 +238,8 @@ public:
             m_noted |= !(finite == 0);
             Block<Stream>(b0, count, totals);
         });
-        if (Stream) StreamDone();
+        if (Stream)
+            for (BlockStream& o : m_out) o.Done();
         *bad = m_noted && MaskBad(whole, last);
         return s;
     }
@@ -256,8 +268,8 @@ private:
             }
         double means[C][kBlock];
         for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], means[c]);
-        Write<Stream>(m_lines[0] + b0, o, count);
-        for (int c = 0; c < C; ++c) Write<Stream>(m_lines[1 + c] + b0, means[c], count);
+        Write<Stream>(m_lines[0] + b0, o, count, m_out[0]);
+        for (int c = 0; c < C; ++c) Write<Stream>(m_lines[1 + c] + b0, means[c], count, m_out[1 + c]);
         std::copy(m_ring + count, m_ring + count + m_len, m_ring);
     }
     // out[j] = x[j] / days, two bars a vector step.
@@ -287,6 +299,7 @@ private:
     double* const* m_lines;
     double m_sums[C] = {};
     double m_raw[C * kBlock];
+    BlockStream m_out[1 + C];  // the lines' streamed writes
     bool m_noted = false;
 };
 

@@ -67,7 +67,7 @@ public:
                 // A held block's sums stay within its peak magnitude: finite unless it is huge.
                 for (int k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
         }
-        if (Stream) StreamDone();
+        if (Stream) m_out.Done();
     }
 
     double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
@@ -154,11 +154,9 @@ private:
         return false;
     }
     template <bool Stream>
-    static void Write(double* to, const double* got, int count) {
-        int k = 0;
-        if (Stream && !PairAligned(to)) to[0] = got[0], k = 1;
-        for (; k + 1 < count; k += 2) PutPair<Stream>(to + k, got[k], got[k + 1]);
-        if (k < count) to[k] = got[k];
+    void Write(double* to, const double* got, int count) {
+        if (Stream) return m_out.Put(to, got, count);
+        for (int k = 0; k < count; ++k) to[k] = got[k];
     }
     void Range(int b0, int count, const double* got) {
         for (int k = 0; k < count; ++k) {
@@ -178,6 +176,7 @@ private:
     const int m_n, m_start;
     double* const m_acc;
     double m_sum = 0, m_mass = 0, m_peak = 0, m_floor = 0;
+    BlockStream m_out;
 
 public:
     void SetBars(int bar) { loBar = hiBar = bar; }

@@ -45,3 +45,46 @@ inline void StreamDone() {
     _mm_sfence();
 #endif
 }
+
+// A line streamed a block at a time, each block from the bar after the last one's. A plain store
+// into a 64-byte line that streamed stores have partly filled waits until they have reached
+// memory: once a block, that made AD's pass half as slow again and MOBV's over twice as slow, in
+// the placements of their lines where a block ended so. So only whole pairs from 16-byte
+// boundaries are streamed, a block's odd last value kept to go with the next block's first; only
+// the pass's first bar (before any streamed store near it) and last bar (Done) take plain stores.
+class BlockStream {
+public:
+    // x[0..count) to to[0..count).
+    void Put(double* to, const double* x, int count) {
+        if (count <= 0) return;
+        int j = 0;
+        if (!PairAligned(to)) Lead(to, x[0]), j = 1;
+        for (; j + 1 < count; j += 2) PutPair<true>(to + j, x[j], x[j + 1]);
+        if (j < count) Tail(to + j, x[j]);
+    }
+    // The first bar of a block that starts mid-pair: with the value kept, or alone.
+    void Lead(double* to, double x) {
+        if (m_at)
+            PutPair<true>(m_at, m_keep, x), m_at = nullptr;
+        else
+            *to = x;
+    }
+    // A block's last bar when it starts a pair: kept for the next block's first.
+    void Tail(double* to, double x) { m_at = to, m_keep = x; }
+    // A bar's value set again after its block went out.
+    void Set(double* at, double x) {
+        if (at == m_at)
+            m_keep = x;
+        else
+            *at = x;
+    }
+    // The value kept, then every store ordered before anything later.
+    void Done() {
+        if (m_at) *m_at = m_keep, m_at = nullptr;
+        StreamDone();
+    }
+
+private:
+    double* m_at = nullptr;  // where m_keep goes
+    double m_keep = 0;
+};

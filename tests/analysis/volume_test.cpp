@@ -325,4 +325,51 @@ TEST(VolumeIndicators, CumulativeLinesContinueInOnePass) {
     EXPECT_EQ(got, want);
 }
 
+// Lines filled over a series longer than kStreamBars go past the processor's caches two bars at a
+// time, a block's odd last bar with the next block's first: every bar must get the one-bar path's
+// values, each block's last included, a bad one too, whichever of a pair the blocks start on
+// (AD's window of 8 or 9 bars, MOBV's longer one of 26 or 27; OBV's blocks start at bar 1).
+TEST(VolumeIndicators, LongSeriesFillGivesTheOneBarLines) {
+    // A walk of 2,000 bars over and over: a longer one drifts down to bars without a range.
+    CKData walk, k;
+    MakeWalk(walk, 2000, 5);
+    for (int i = 0; i < kStreamBars + 3001; ++i) {
+        k.Add(walk[i % 2000]);
+        k[i].date = 20000101 + i;
+    }
+    // Bad bars that end a block of 256 bars in AD's fill of 8 days, OBV's and MOBV's of 27.
+    for (int bar : {7 + 256 * 301 - 1, 1 + 256 * 301 - 1, 27 + 256 * 301 - 1})
+        k[bar].close = std::numeric_limits<float>::quiet_NaN();
+    struct Long {
+        const char* name;
+        std::function<std::unique_ptr<CTechnique>()> make;
+        int lines;
+    };
+    auto ad = [](int days) { return Make<CAD>([days](CAD& t) { t.m_ints[CAD::kDays] = days; }); };
+    auto mobv = [](int days) { return Make<CMOBV>([days](CMOBV& t) { t.m_ints[CMOBV::kDays2] = days; }); };
+    const Long cases[] = {{"AD 8", ad(8), 1},         {"AD 9", ad(9), 1},          {"OBV", Make<COBV>(), 1},
+                          {"MOBV 12/26", mobv(26), 3}, {"MOBV 12/27", mobv(27), 3}};
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CTechnique> filled = c.make(), one = c.make();
+        filled->SetKData(&k);
+        one->SetKData(&k);
+        ASSERT_TRUE(filled->PrepareCache(0, -1, false));
+        int compared = 0;
+        for (int i = 0; i < k.GetSize(); ++i) {
+            double want[5] = {0, 0, 0, 0, 0};
+            const bool has = Lines(c.lines)(*one, want, i, i > 0);
+            for (int l = 0; l < c.lines; ++l) {
+                double got = 0;
+                ASSERT_EQ(filled->GetCached(l + 1, i, &got), has) << "line " << l + 1 << ", bar " << i;
+                if (has) {
+                    ASSERT_NEAR(got, want[l], 1e-9 * std::max(1.0, std::fabs(want[l]))) << "line " << l + 1 << ", bar " << i;
+                }
+            }
+            compared += has;
+        }
+        EXPECT_GT(compared, kStreamBars);
+    }
+}
+
 }  // namespace
