@@ -875,6 +875,7 @@ private:
         double l = 0, h = 0;
         int lb = -1, hb = -1;
         bool any = false, afresh = false;
+        int asked = -1;  // the last bar whose lines were asked for ahead
     };
     // The window of the bar before start, from the line's values before it.
     void TakeWindowBefore(int start, int m);
@@ -910,11 +911,13 @@ private:
         // A window holding a bad value has a sum that is not finite.
         if (!ring.Full() || !std::isfinite(ring.sum) || b0 < w.first || b1 >= w.cacheEnd) return 0;
         const int len = b1 - b0 + 1;
-        // The block's cache lines asked for now, so that they arrive while the ring's loop runs.
-        for (int k = 0; k < len; k += 8) {
-            __builtin_prefetch(w.line0 + (b0 - w.first) + k, 1);
-            __builtin_prefetch(w.line1 + (b0 - w.first) + k, 1);
-        }
+        // The block's cache lines asked for now, so that they arrive while the ring's loop runs,
+        // unless the block before asked for them as it stored its own.
+        if (w.asked < b1)
+            for (int k = 0; k < len; k += 8) {
+                __builtin_prefetch(w.line0 + (b0 - w.first) + k, 1);
+                __builtin_prefetch(w.line1 + (b0 - w.first) + k, 1);
+            }
         const int plain = CleanLead(xs, state, len);
         if (plain == 0) return 0;
         {
@@ -925,7 +928,14 @@ private:
         const double days = w.m;
         double* const to0 = w.line0 + (b0 - w.first);
         double* const to1 = w.line1 + (b0 - w.first);
-        for (int k = 0; k < plain; ++k) to0[k] = xs[k], to1[k] = as[k] / days;
+        // The next block's lines asked for a few at a time between the stores: a burst of them
+        // waits on the memory's queue.
+        for (int k = 0; k < plain; k += 8) {
+            __builtin_prefetch(to0 + k + kLineBlock, 1);
+            __builtin_prefetch(to1 + k + kLineBlock, 1);
+            for (int j = k; j < std::min(k + 8, plain); ++j) to0[j] = xs[j], to1[j] = as[j] / days;
+        }
+        w.asked = b0 + plain - 1 + kLineBlock;
         w.afresh = false;
         w.any = true;
         if (w.run < 0) w.run = b0;
