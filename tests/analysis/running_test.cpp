@@ -966,3 +966,30 @@ TEST(Running, RingRunPushesAsOneAtATime) {
         for (int k = 0; k < c.m; ++k) EXPECT_TRUE(same(slots[size_t(k)], runSlots[size_t(k)])) << "slot " << k;
     }
 }
+
+// RSI's whole-series pass over closes of -inf and +inf, inside its long steady stretches: each bar
+// as the general pass gives it (a -inf close makes a window's total infinite with its rises 0,
+// which only the values' check tells from a value of 0).
+TEST(Running, RSIWholeSeriesPassOverInfiniteCloses) {
+    const int kBars = 6000;
+    CKData k;
+    MakeWalk(k, kBars, 17);
+    k[2500].close = -std::numeric_limits<float>::infinity();
+    k[4500].close = std::numeric_limits<float>::infinity();
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    CRSI fresh, general;
+    fresh.SetKData(&k);
+    general.SetKData(&k);
+    double v;
+    general.Calculate(&v, kBars - 1, 10, false);  // a cached bar: the general pass follows
+    // Filling the cache alone, as a chart does: the pass that takes no range.
+    fresh.PrepareCache(0, -1, false);
+    general.PrepareCache(0, -1, false);
+    for (int i = 0; i < kBars - 1; ++i)
+        for (int l = 1; l <= 2; ++l) {
+            double a = 0, b = 0;
+            const bool ga = fresh.GetCached(l, i, &a), gb = general.GetCached(l, i, &b);
+            ASSERT_EQ(ga, gb) << "bar " << i << ", line " << l;
+            ASSERT_TRUE(!ga || same(a, b)) << "bar " << i << ", line " << l << ": " << a << " != " << b;
+        }
+}
