@@ -88,9 +88,14 @@ struct RsiMaths {
     enum { kBack = 1, kTerms = 2 };
     template <class Price>
     static __attribute__((always_inline)) void Term(const Price& price, int t, double* x) {
+        _mm_storeu_pd(x, Term2(price, t));
+    }
+    // Both terms (rise, fall) as one vector, each AtLeastZero's lane.
+    template <class Price>
+    static __attribute__((always_inline)) __m128d Term2(const Price& price, int t) {
         const double change = price(t) - price(t - 1);
-        x[0] = AtLeastZero(change);
-        x[1] = AtLeastZero(-change);
+        const __m128d both = _mm_xor_pd(_mm_set1_pd(change), _mm_set_pd(-0.0, 0.0));  // change, -change
+        return _mm_max_pd(_mm_setzero_pd(), both);
     }
     static bool Value(const double* s, double* v) {
         const double total = s[0] + s[1];

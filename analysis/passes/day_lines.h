@@ -8,6 +8,7 @@
 //   M::Value2(s0, s1, v)     for two terms a bar: Value of two lines at once, lane by lane (their
 //                            first sums in s0, second in s1): the mask of the lanes that have a
 //                            value, NaN in *v's others
+//   M::Term2(price, t)       for two terms a bar: Term's two as one vector
 //   M::Share2(s0, s1, total) Value2's values where both totals (given back) are finite, the
 //                            check left to the pass
 // Each of the first day counts keeps its own cache line and running sums (DayCacheLine). The
@@ -305,16 +306,17 @@ private:
         }
         double* const ring = m_ring.data();
         const Price at = price;  // a copy in locals: the line stores cannot move it
+        int n[C];                // nor the day counts, which the ring's vector stores could
+        for (int j = 0; j < C; ++j) n[j] = days[j];
         for (int i = first; i <= last; ++i) {
             if (Records) PrefetchBar(bars, i);
-            double x[2];
-            M::Term(at, i, x);
+            const __m128d x = M::Term2(at, i);
             double* const now = ring + 2 * ((first & mask) + (i - first));
-            now[0] = x[0], now[1] = x[1];
+            _mm_storeu_pd(now, x);
 #pragma GCC unroll 8
-            for (int p = 0; p < P; ++p) PairStep<Lite>(ring, mask, i, now, days + 2 * p, x, r.out + 2 * p, &pair[p]);
+            for (int p = 0; p < P; ++p) PairStep<Lite>(ring, mask, i, now, n + 2 * p, x, r.out + 2 * p, &pair[p]);
             if (C % 2) {
-                StepSums(ring, mask, i, days[C - 1], x, r.s[C - 1], &r.peak[C - 1], &r.moves[C - 1]);
+                StepSums(ring, mask, i, n[C - 1], now, r.s[C - 1], &r.peak[C - 1], &r.moves[C - 1]);
                 Put<false>(r.s[C - 1], r.out[C - 1] + i, &r.broken[C - 1], &r.lo, &r.hi, &r.got);
             }
         }
@@ -346,11 +348,11 @@ private:
     // the ring's slot now, the leaving bars' slots straight before it; Lite: SteadyPairs'.
     template <bool Lite>
     static __attribute__((always_inline)) void PairStep(const double* ring, int mask, int i, const double* now,
-                                                       const int* n, const double* x, double* const* out, Pair* q) {
+                                                       const int* n, __m128d x, double* const* out, Pair* q) {
         const __m128d g0 = _mm_loadu_pd(now - 2 * n[0]);
         const __m128d g1 = _mm_loadu_pd(now - 2 * n[1]);
-        q->first = _mm_add_pd(_mm_sub_pd(q->first, _mm_unpacklo_pd(g0, g1)), _mm_set1_pd(x[0]));
-        q->second = _mm_add_pd(_mm_sub_pd(q->second, _mm_unpackhi_pd(g0, g1)), _mm_set1_pd(x[1]));
+        q->first = _mm_add_pd(_mm_sub_pd(q->first, _mm_unpacklo_pd(g0, g1)), _mm_unpacklo_pd(x, x));
+        q->second = _mm_add_pd(_mm_sub_pd(q->second, _mm_unpackhi_pd(g0, g1)), _mm_unpackhi_pd(x, x));
         const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
         const __m128d a = _mm_add_pd(_mm_and_pd(q->first, magnitude), _mm_and_pd(q->second, magnitude));
         q->peak = _mm_max_pd(a, q->peak);
