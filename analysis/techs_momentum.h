@@ -88,9 +88,14 @@ struct RsiMaths {
     enum { kBack = 1, kTerms = 2 };
     template <class Price>
     static __attribute__((always_inline)) void Term(const Price& price, int t, double* x) {
+        _mm_storeu_pd(x, Term2(price, t));
+    }
+    // Both terms (rise, fall) as one vector, each AtLeastZero's lane.
+    template <class Price>
+    static __attribute__((always_inline)) __m128d Term2(const Price& price, int t) {
         const double change = price(t) - price(t - 1);
-        x[0] = AtLeastZero(change);
-        x[1] = AtLeastZero(-change);
+        const __m128d both = _mm_xor_pd(_mm_set1_pd(change), _mm_set_pd(-0.0, 0.0));  // change, -change
+        return _mm_max_pd(_mm_setzero_pd(), both);
     }
     static bool Value(const double* s, double* v) {
         const double total = s[0] + s[1];
@@ -100,14 +105,19 @@ struct RsiMaths {
     }
     // Value of two lines, lane by lane.
     static __attribute__((always_inline)) int Value2(__m128d rises, __m128d falls, __m128d* v) {
-        const __m128d total = _mm_add_pd(rises, falls);
+        __m128d total;
+        const __m128d x = Share2(rises, falls, &total);
         const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(total, total), _mm_setzero_pd());
-        const __m128d few = _mm_cmplt_pd(total, _mm_set1_pd(0.0001));
-        const __m128d share = _mm_div_pd(_mm_mul_pd(rises, _mm_set1_pd(100)), total);
-        const __m128d x = _mm_or_pd(_mm_and_pd(few, _mm_set1_pd(100)), _mm_andnot_pd(few, share));
         const __m128d none = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
         *v = _mm_or_pd(_mm_and_pd(finite, x), _mm_andnot_pd(finite, none));
         return _mm_movemask_pd(finite);
+    }
+    // Value2's lanes where the total (given back) is finite; the others unchecked.
+    static __attribute__((always_inline)) __m128d Share2(__m128d rises, __m128d falls, __m128d* total) {
+        *total = _mm_add_pd(rises, falls);
+        const __m128d few = _mm_cmplt_pd(*total, _mm_set1_pd(0.0001));
+        const __m128d share = _mm_div_pd(_mm_mul_pd(rises, _mm_set1_pd(100)), *total);
+        return _mm_or_pd(_mm_and_pd(few, _mm_set1_pd(100)), _mm_andnot_pd(few, share));
     }
 };
 

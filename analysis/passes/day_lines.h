@@ -8,6 +8,9 @@
 //   M::Value2(s0, s1, v)     for two terms a bar: Value of two lines at once, lane by lane (their
 //                            first sums in s0, second in s1): the mask of the lanes that have a
 //                            value, NaN in *v's others
+//   M::Term2(price, t)       for two terms a bar: Term's two as one vector
+//   M::Share2(s0, s1, total) Value2's values where both totals (given back) are finite, the
+//                            check left to the pass
 // Each of the first day counts keeps its own cache line and running sums (DayCacheLine). The
 // passes: the one-bar Value (running window sums), the range pass behind GetMinMaxInfo (Value bar
 // after bar) and the fresh pass over every day count at once (FreshLines).
@@ -241,10 +244,14 @@ private:
         constexpr int K = M::kTerms;
 #if defined(__SSE2__)
         if constexpr (!Range && K == 2 && C >= 2) {
-            if (bars)
-                SteadyPairs<C, true>(price, bars, days, mask, first, last, state);
-            else
-                SteadyPairs<C, false>(price, bars, days, mask, first, last, state);
+            // Without the values' checks first: a stretch whose values are all finite (the usual
+            // one) needs none of them.
+            if (bars) {
+                if (!SteadyPairs<C, true, true>(price, bars, days, mask, first, last, state))
+                    SteadyPairs<C, true, false>(price, bars, days, mask, first, last, state);
+            } else if (!SteadyPairs<C, false, true>(price, bars, days, mask, first, last, state)) {
+                SteadyPairs<C, false, false>(price, bars, days, mask, first, last, state);
+            }
             return;
         }
 #endif
@@ -267,8 +274,9 @@ private:
 
 #if defined(__SSE2__)
     // Two lines of a run side by side, each lane as its line alone: their first sums, their
-    // second, their peaks, x - x of their values (0, or NaN once one had none), and where their
-    // moves count from (the moves after bar i are from + i).
+    // second, their peaks, x - x of their values (0, or NaN once one had none; with Lite steps, of
+    // their values less their totals), and where their moves count from (the moves after bar i
+    // are from + i).
     struct Pair {
         __m128d first, second, peak, check;
         int from[2];
@@ -281,9 +289,10 @@ private:
     // Steady without the range, for two terms a bar: lines 2p and 2p + 1 a vector step (their
     // sums stepped as StepSums steps each, their values as M::Value2 gives both), a last odd line
     // alone; the records asked for ahead when Records. The bars' ring slots run straight on from
-    // bar first's.
-    template <int C, bool Records, class Price>
-    void SteadyPairs(const Price& price, const KDATA* bars, const int* days, int mask, int first, int last,
+    // bar first's. Lite: the values taken as M::Share2 gives them, right only where their totals
+    // are finite; false, with nothing kept but the ring's terms, when one is not.
+    template <int C, bool Records, bool Lite, class Price>
+    bool SteadyPairs(const Price& price, const KDATA* bars, const int* days, int mask, int first, int last,
                      RunState<C>* state) {
         constexpr int P = C / 2;
         RunState<C> r = *state;
@@ -297,19 +306,23 @@ private:
         }
         double* const ring = m_ring.data();
         const Price at = price;  // a copy in locals: the line stores cannot move it
+        int n[C];                // nor the day counts, which the ring's vector stores could
+        for (int j = 0; j < C; ++j) n[j] = days[j];
         for (int i = first; i <= last; ++i) {
             if (Records) PrefetchBar(bars, i);
-            double x[2];
-            M::Term(at, i, x);
+            const __m128d x = M::Term2(at, i);
             double* const now = ring + 2 * ((first & mask) + (i - first));
-            now[0] = x[0], now[1] = x[1];
+            _mm_storeu_pd(now, x);
 #pragma GCC unroll 8
-            for (int p = 0; p < P; ++p) PairStep(ring, mask, i, now, days + 2 * p, x, r.out + 2 * p, &pair[p]);
+            for (int p = 0; p < P; ++p) PairStep<Lite>(ring, mask, i, now, n + 2 * p, x, r.out + 2 * p, &pair[p]);
             if (C % 2) {
-                StepSums(ring, mask, i, days[C - 1], x, r.s[C - 1], &r.peak[C - 1], &r.moves[C - 1]);
+                StepSums(ring, mask, i, n[C - 1], now, r.s[C - 1], &r.peak[C - 1], &r.moves[C - 1]);
                 Put<false>(r.s[C - 1], r.out[C - 1] + i, &r.broken[C - 1], &r.lo, &r.hi, &r.got);
             }
         }
+        if (Lite)
+            for (int p = 0; p < P; ++p)
+                if (_mm_movemask_pd(_mm_cmpeq_pd(pair[p].check, _mm_setzero_pd())) != 3) return false;
         for (int p = 0; p < P; ++p)
             for (int l = 0; l < 2; ++l) {
                 const Pair& q = pair[p];
@@ -321,6 +334,7 @@ private:
                 r.got = r.got || all || HasValue(r.out[j], first, last);
             }
         *state = r;
+        return true;
     }
 
     // Whether a line has a value (not NaN) at a bar of first..last.
@@ -331,23 +345,30 @@ private:
     }
 
     // Bar i of two lines (day counts n[0], n[1], lines out[0], out[1]) whose bar terms are x, in
-    // the ring's slot now, the leaving bars' slots straight before it.
+    // the ring's slot now, the leaving bars' slots straight before it; Lite: SteadyPairs'.
+    template <bool Lite>
     static __attribute__((always_inline)) void PairStep(const double* ring, int mask, int i, const double* now,
-                                                       const int* n, const double* x, double* const* out, Pair* q) {
+                                                       const int* n, __m128d x, double* const* out, Pair* q) {
         const __m128d g0 = _mm_loadu_pd(now - 2 * n[0]);
         const __m128d g1 = _mm_loadu_pd(now - 2 * n[1]);
-        q->first = _mm_add_pd(_mm_sub_pd(q->first, _mm_unpacklo_pd(g0, g1)), _mm_set1_pd(x[0]));
-        q->second = _mm_add_pd(_mm_sub_pd(q->second, _mm_unpackhi_pd(g0, g1)), _mm_set1_pd(x[1]));
+        q->first = _mm_add_pd(_mm_sub_pd(q->first, _mm_unpacklo_pd(g0, g1)), _mm_unpacklo_pd(x, x));
+        q->second = _mm_add_pd(_mm_sub_pd(q->second, _mm_unpackhi_pd(g0, g1)), _mm_unpackhi_pd(x, x));
         const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
         const __m128d a = _mm_add_pd(_mm_and_pd(q->first, magnitude), _mm_and_pd(q->second, magnitude));
         q->peak = _mm_max_pd(a, q->peak);
         const int held = _mm_movemask_pd(_mm_cmpge_pd(_mm_mul_pd(a, _mm_set1_pd(16)), q->peak));
         if (__builtin_expect(held != 3, 0)) *q = PairAfresh(ring, mask, i, n, held, *q);
-        __m128d v;
-        M::Value2(q->first, q->second, &v);
+        __m128d v, total;
+        if (Lite) {
+            v = M::Share2(q->first, q->second, &total);
+            total = _mm_sub_pd(v, total);  // not finite where the value or the total is not
+        } else {
+            M::Value2(q->first, q->second, &v);
+            total = v;
+        }
         _mm_storel_pd(out[0] + i, v);
         _mm_storeh_pd(out[1] + i, v);
-        q->check = _mm_add_pd(q->check, _mm_sub_pd(v, v));
+        q->check = _mm_add_pd(q->check, _mm_sub_pd(total, total));
     }
 
     // The pair q with its lanes not in held added afresh at bar i (Afresh). Out of line and by

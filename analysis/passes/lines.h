@@ -171,16 +171,45 @@ struct RingSums {
         const double out = *slot;
         *slot = x;
         if (++pos == m) pos = 0;
-        sum += x - out;
-        mass += std::fabs(x) - std::fabs(out);
+        Move(sum, mass, x, out);
         if (mass > peak) {
             peak = mass;
-            floor = mass * (1.0 / 16);
+            floor = Floor(mass);
             if (++steps < CWindowSum::kRefresh) return;
         } else if (mass >= floor && ++steps < CWindowSum::kRefresh) {
             return;
         }
         ResumOf(values);
+    }
+    // PushInto of x[0..count-1] in turn (the ring full), the sum after each into sums[k]. Past
+    // the first m, the value leaving is x[k - m] itself: the slots are written only where a
+    // refresh reads them and at the end, and the refresh count bounds a stretch instead of being
+    // checked bar by bar.
+    __attribute__((always_inline)) void PushRun(double* values, const double* x, int count, double* sums) {
+        int k = 0;
+        for (; k < count && k < m; ++k) PushInto(values, x[k]), sums[k] = sum;
+        const int start = pos;  // the slot of x[0] (m pushes took pos round once)
+        double s = sum, a = mass, top = peak, low = floor;
+        while (k < count) {
+            const int quiet = std::min(count, k + (CWindowSum::kRefresh - 1 - steps));
+            int j = k;
+            for (; j < quiet; ++j) {
+                Move(s, a, x[j], x[j - m]);
+                sums[j] = s;
+                if (a > top) top = a, low = Floor(a);
+                else if (__builtin_expect(!(a >= low), 0)) break;
+            }
+            steps += j - k;
+            k = j;
+            if (k == count) break;
+            // Push k takes the sums afresh: its floor failed, or it reaches the refresh count.
+            Slots(values, start, x, ++k);
+            ResumOf(values);
+            s = sum, a = mass, top = peak, low = floor;
+            sums[k - 1] = s;
+        }
+        sum = s, mass = a, peak = top, floor = low;
+        if (count > m) Slots(values, start, x, count);
     }
     void ResumOf(const double* values) {
         // Through a value made out of line: the fields' address never escapes, so a loop can hold
@@ -188,11 +217,26 @@ struct RingSums {
         const Sums taken = Taken(values, count);
         sum = taken.sum;
         mass = peak = taken.mass;
-        floor = taken.mass * (1.0 / 16);
+        floor = Floor(taken.mass);
         steps = 0;
     }
 
 private:
+    // A push's step of the sums: x in, out leaving.
+    __attribute__((always_inline)) static void Move(double& s, double& a, double x, double out) {
+        s += x - out;
+        a += std::fabs(x) - std::fabs(out);
+    }
+    static double Floor(double mass) { return mass * (1.0 / 16); }
+    // The slots as after pushes x[0..n-1] (n >= m) from the slot start on.
+    void Slots(double* values, int start, const double* x, int n) {
+        int at = (start + n - m) % m;
+        for (int t = n - m; t < n; ++t) {
+            values[at] = x[t];
+            if (++at == m) at = 0;
+        }
+        pos = at;
+    }
     struct Sums {
         double sum, mass;
     };
@@ -831,6 +875,7 @@ private:
         double l = 0, h = 0;
         int lb = -1, hb = -1;
         bool any = false, afresh = false;
+        int asked = -1;  // the last bar whose lines were asked for ahead
     };
     // The window of the bar before start, from the line's values before it.
     void TakeWindowBefore(int start, int m);
@@ -866,32 +911,59 @@ private:
         // A window holding a bad value has a sum that is not finite.
         if (!ring.Full() || !std::isfinite(ring.sum) || b0 < w.first || b1 >= w.cacheEnd) return 0;
         const int len = b1 - b0 + 1;
-        // The block's cache lines asked for now, so that they arrive while the ring's loop runs.
-        for (int k = 0; k < len; k += 8) {
-            __builtin_prefetch(w.line0 + (b0 - w.first) + k, 1);
-            __builtin_prefetch(w.line1 + (b0 - w.first) + k, 1);
-        }
-        int plain = 0;
-        RingSums r = ring;
-        double* const slots = ring.values.data();
-        for (; plain < len; ++plain) {
-            const double x = xs[plain];
-            if (state[plain] != kLine || !(x - x == 0)) break;
-            r.PushInto(slots, x);
-            as[plain] = r.sum;
-        }
-        static_cast<RingSums&>(ring) = r;
+        // The block's cache lines asked for now, so that they arrive while the ring's loop runs,
+        // unless the block before asked for them as it stored its own.
+        if (w.asked < b1)
+            for (int k = 0; k < len; k += 8) {
+                __builtin_prefetch(w.line0 + (b0 - w.first) + k, 1);
+                __builtin_prefetch(w.line1 + (b0 - w.first) + k, 1);
+            }
+        const int plain = CleanLead(xs, state, len);
         if (plain == 0) return 0;
+        {
+            RingSums r = ring;
+            r.PushRun(ring.values.data(), xs, plain, as);
+            static_cast<RingSums&>(ring) = r;
+        }
         const double days = w.m;
         double* const to0 = w.line0 + (b0 - w.first);
         double* const to1 = w.line1 + (b0 - w.first);
-        for (int k = 0; k < plain; ++k) to0[k] = xs[k], to1[k] = as[k] / days;
+        // The next block's lines asked for a few at a time between the stores: a burst of them
+        // waits on the memory's queue.
+        for (int k = 0; k < plain; k += 8) {
+            __builtin_prefetch(to0 + k + kLineBlock, 1);
+            __builtin_prefetch(to1 + k + kLineBlock, 1);
+            for (int j = k; j < std::min(k + 8, plain); ++j) to0[j] = xs[j], to1[j] = as[j] / days;
+        }
+        w.asked = b0 + plain - 1 + kLineBlock;
         w.afresh = false;
         w.any = true;
         if (w.run < 0) w.run = b0;
         if (w.ranged)
             for (int k = 0; k < plain; ++k) TakeRange(w, b0 + k, to0[k], to1[k]);
         return plain;
+    }
+    // How many of the first len bars have a finite value: those the ring's loop takes.
+    __attribute__((always_inline)) static int CleanLead(const double* xs, const unsigned char* state, int len) {
+        int k = 0;
+#if defined(__SSE2__)
+        // Eight bars a step, the states as bytes and the values in pairs.
+        const __m128i line = _mm_set1_epi8(char(kLine));
+        for (; k + 8 <= len; k += 8) {
+            const __m128i st = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(state + k));
+            __m128d finite = _mm_set1_pd(0);
+            for (int j = 0; j < 8; j += 2) {
+                const __m128d x = _mm_loadu_pd(xs + k + j);
+                finite = _mm_add_pd(finite, _mm_sub_pd(x, x));  // NaN once any is not finite
+            }
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(st, line)) & 0xff) != 0xff ||
+                _mm_movemask_pd(_mm_cmpeq_pd(finite, _mm_setzero_pd())) != 3)
+                break;
+        }
+#endif
+        for (; k < len && state[k] == kLine && xs[k] - xs[k] == 0; ++k) {
+        }
+        return k;
     }
     // Bars from..b1 of the block b0..b1 one at a time: cached ones read, the others pushed into the
     // window, stored and marked in runs.

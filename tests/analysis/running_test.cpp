@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/passes/lines.h"
 #include "analysis/techs.h"
 #include "analysis/techs_more.h"
 #include "analysis/techset.h"
@@ -923,4 +924,72 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
             for (int l = 0; l < c.lines && ga; ++l) EXPECT_TRUE(same(a[l], w[l])) << "appended bar " << i << ", line " << l + 1;
         }
     }
+}
+
+// A block of values pushed into a ring at once gives every sum, slot and state of pushing them one
+// at a time, bit for bit: across the refresh count, an absurd value leaving (the sums taken
+// afresh), a sum that overflows, and runs shorter than the ring.
+TEST(Running, RingRunPushesAsOneAtATime) {
+    struct Case {
+        const char* name;
+        int m, before, count;
+        double absurd;  // every 97th value of the run, 0 for none
+    } cases[] = {
+        {"refresh count inside the run", 9, 4080, 900, 0},
+        {"absurd values leaving", 9, 20, 1500, 1e12},
+        {"a sum that overflows", 5, 10, 300, 1e308},
+        {"run shorter than the ring", 14, 30, 6, 0},
+        {"ring of one", 1, 3, 200, 1e9},
+    };
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x;
+        for (int k = 0; k < c.m + c.before + c.count; ++k) x.push_back(std::sin(k * 0.37) * 5 + (k % 7) * 0.01);
+        for (int k = 0; c.absurd != 0 && k < c.count; k += 97) x[size_t(c.m + c.before + k)] = c.absurd;
+        RingSums one;
+        one.m = c.m;
+        std::vector<double> slots(size_t(c.m), 0.0);
+        for (int k = 0; k < c.m + c.before; ++k) one.PushInto(slots.data(), x[size_t(k)]);
+        RingSums run = one;
+        std::vector<double> runSlots = slots, sums(size_t(c.count));
+        const double* const block = x.data() + c.m + c.before;
+        run.PushRun(runSlots.data(), block, c.count, sums.data());
+        for (int k = 0; k < c.count; ++k) {
+            one.PushInto(slots.data(), block[k]);
+            ASSERT_TRUE(same(one.sum, sums[size_t(k)])) << "push " << k << ": " << one.sum << " != " << sums[size_t(k)];
+        }
+        EXPECT_TRUE(same(one.sum, run.sum) && same(one.mass, run.mass) && same(one.peak, run.peak) &&
+                    same(one.floor, run.floor));
+        EXPECT_EQ(one.steps, run.steps);
+        EXPECT_EQ(one.pos, run.pos);
+        for (int k = 0; k < c.m; ++k) EXPECT_TRUE(same(slots[size_t(k)], runSlots[size_t(k)])) << "slot " << k;
+    }
+}
+
+// RSI's whole-series pass over closes of -inf and +inf, inside its long steady stretches: each bar
+// as the general pass gives it (a -inf close makes a window's total infinite with its rises 0,
+// which only the values' check tells from a value of 0).
+TEST(Running, RSIWholeSeriesPassOverInfiniteCloses) {
+    const int kBars = 6000;
+    CKData k;
+    MakeWalk(k, kBars, 17);
+    k[2500].close = -std::numeric_limits<float>::infinity();
+    k[4500].close = std::numeric_limits<float>::infinity();
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    CRSI fresh, general;
+    fresh.SetKData(&k);
+    general.SetKData(&k);
+    double v;
+    general.Calculate(&v, kBars - 1, 10, false);  // a cached bar: the general pass follows
+    // Filling the cache alone, as a chart does: the pass that takes no range.
+    fresh.PrepareCache(0, -1, false);
+    general.PrepareCache(0, -1, false);
+    for (int i = 0; i < kBars - 1; ++i)
+        for (int l = 1; l <= 2; ++l) {
+            double a = 0, b = 0;
+            const bool ga = fresh.GetCached(l, i, &a), gb = general.GetCached(l, i, &b);
+            ASSERT_EQ(ga, gb) << "bar " << i << ", line " << l;
+            ASSERT_TRUE(!ga || same(a, b)) << "bar " << i << ", line " << l << ": " << a << " != " << b;
+        }
 }
