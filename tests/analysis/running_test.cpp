@@ -866,12 +866,13 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
         const char* name;
         std::function<std::unique_ptr<CTechnique>()> make;
         int lines;
+        int days = 0;  // RSI caches a bar only through its day-count form
     };
     const Case cases[] = {
         {"FXKP", Maker<CSelfTechnique1>(), 5}, {"JPBD", Maker<CSelfTechnique2>(), 4},
         {"DKNL", Maker<CSelfTechnique3>(), 4}, {"AD", Maker<CAD>(), 1},
         {"HSL", Maker<CHSL>(), 3},             {"DMI", Maker<CDMI>(), 4},
-        {"RSI", Maker<CRSI>(), 2},             {"CR", Maker<CCR>(), 5},
+        {"RSI", Maker<CRSI>(), 2, 10},         {"CR", Maker<CCR>(), 5},
         {"DPER", Maker<CDPER>(), 2},           {"SAR", Maker<CSAR>(), 1},
         {"ARBR", Maker<CARBR>(), 2},           {"BIAS", Maker<CBIAS>(), 1},
         {"CDP", Maker<CCDP>(), 4},             {"CV", Maker<CCV>(), 1},
@@ -897,7 +898,9 @@ TEST(Running, FreshWholeSeriesPassAgreesWithTheGeneralPass) {
         general->SetKData(&series);
         const int last = kBars - 1;
         double v[5];
-        general->Calculate(&v[0], last, false);  // a cached bar: the general pass follows
+        // A cached bar: the general pass follows.
+        if (c.days) general->Calculate(&v[0], last, c.days, false);
+        else general->Calculate(&v[0], last, false);
         double lo[2], hi[2];
         const bool any[2] = {fresh->GetMinMaxInfo(0, last, &lo[0], &hi[0]),
                              general->GetMinMaxInfo(0, last, &lo[1], &hi[1])};
