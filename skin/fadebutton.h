@@ -107,6 +107,11 @@ protected:
     void OnCaptureChanged(HWND);
     LRESULT OnPosChanging(UINT, WPARAM, LPARAM);
     void Init();
+    // A timer call is a trip to the server under Wine: only a running timer is stopped.
+    void StopFadeTimer() {
+        if (m_fadeTimer) KillTimer(kFadeTimer);
+        m_fadeTimer = false;
+    }
 
     std::string m_tipText;
     CToolTipCtrl m_tip;
@@ -117,6 +122,7 @@ protected:
     COLORREF m_bkColor = RGB(255, 255, 255);
     DWORD m_styleFlags = 0;
     bool m_pressed = false, m_hover = false, m_focus = false, m_autoDelete = false, m_painting = false;
+    bool m_fadeTimer = false;  // kFadeTimer runs
     CFadeState m_fade;
     int m_frameWidth = 0;
 };
@@ -308,10 +314,10 @@ inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::DoPaint(HDC dc) {
         CDCHandle(dc).FillSolidRect(&rc, m_bkColor);
     }
     if (state != m_fade.current) {
-        if (m_fade.Change(state, IsWindowVisible() != FALSE, now)) SetTimer(kFadeTimer, 20);
-        else KillTimer(kFadeTimer);
+        if (m_fade.Change(state, IsWindowVisible() != FALSE, now)) m_fadeTimer = SetTimer(kFadeTimer, 20) != 0;
+        else StopFadeTimer();
     }
-    if (!m_fade.Advance(now)) KillTimer(kFadeTimer);
+    if (!m_fade.Advance(now)) StopFadeTimer();
     if (m_image && m_frameWidth > 0) {
         CFadeState::Layer layers[2];
         int n = m_fade.Layers(layers);
