@@ -132,6 +132,8 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
 void CMainFrame::CreateBars() {
     m_commandBar.SetBitmaps(SkinPicture("Bar.png"), SkinPicture("barbutton_left.png"),
                             SkinPicture("barbutton_middle.png"), SkinPicture("barbutton_right.png"));
+    // The bar draws its buttons for the first frame; their windows come right after it.
+    m_commandBar.DeferButtonWindows();
     m_commandBar.Create(m_hWnd, CRect(0, 0, 100, 32), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
                         kCommandBarId);
     for (const ToolButtonSpec& t : ToolButtons()) {

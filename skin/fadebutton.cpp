@@ -138,7 +138,7 @@ void CSkinDarkCommandBarCtrl::OnDestroy() {
 HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
     if (!m_tip.m_hWnd && make && m_hWnd && !m_closing && m_tip.Create(m_hWnd)) {
         for (const CommandButtonRecord& b : m_buttons)
-            if (CWindowImplCore* w = CWindowImplCore::FromHandle(b.window))
+            if (CWindowImplCore* w = b.window ? CWindowImplCore::FromHandle(b.window) : nullptr)
                 static_cast<CSkinDarkCommandButtonCtrl*>(w)->ApplyToolTip();
     }
     return m_tip.m_hWnd;
@@ -157,8 +157,25 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     RECT r = {10, 2, 10 + width, 2 + CSkinDarkCommandButtonCtrl::kHeight};
     if (!m_buttons.empty()) ::OffsetRect(&r, m_buttons.back().rect.right + m_spacing - r.left, 0);
     made->ShareToolTip(this);
+    if (m_defer && !m_makePosted) {
+        rec.window = nullptr;
+        rec.rect = r;
+        rec.width = r.right - r.left + 1;
+        m_buttons.push_back(rec);
+        m_pending.emplace_back(m_buttons.size() - 1, std::move(made));
+        if (m_hWnd) Invalidate(FALSE);
+        return TRUE;
+    }
+    if (!MakeButtonWindow(made, rec, r)) return FALSE;
+    m_buttons.push_back(rec);
+    LayoutButtons();
+    return TRUE;
+}
+
+bool CSkinDarkCommandBarCtrl::MakeButtonWindow(std::unique_ptr<CSkinDarkCommandButtonCtrl>& made,
+                                               CommandButtonRecord& rec, const RECT& r) {
     if (!made->Create(m_hWnd, r, "", WS_CHILD, 0, (UINT)rec.id))
-        return FALSE;  // no window, so no final message: made frees it (and the strip)
+        return false;  // no window, so no final message: made frees it (and the strip)
     // From here the window frees itself at its final message.
     CSkinDarkCommandButtonCtrl* button = made.release();
     button->SetAutoDelete(true);
@@ -170,9 +187,19 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&wr, 2);
     rec.rect = wr;
     rec.width = wr.right - wr.left + 1;
-    m_buttons.push_back(rec);
+    return true;
+}
+
+void CSkinDarkCommandBarCtrl::MakeButtonWindows() {
+    m_makePosted = true;  // buttons added from now on get their windows at once
+    if (!m_hWnd || m_closing) return;
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (auto& p : pending) {
+        const RECT r = m_buttons[p.first].rect;
+        MakeButtonWindow(p.second, m_buttons[p.first], r);
+    }
     LayoutButtons();
-    return TRUE;
 }
 
 void CSkinDarkCommandBarCtrl::LayoutButtons() {
@@ -183,7 +210,8 @@ void CSkinDarkCommandBarCtrl::LayoutButtons() {
     for (const auto& b : m_buttons) rights.push_back(b.rect.right);
     std::vector<bool> shown = CommandBarVisibility(rights, rc.right);
     for (size_t i = 0; i < m_buttons.size(); ++i)
-        ::ShowWindow(m_buttons[i].window, shown[i] ? SW_SHOWNOACTIVATE : SW_HIDE);
+        if (m_buttons[i].window) ::ShowWindow(m_buttons[i].window, shown[i] ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (!m_pending.empty()) Invalidate(FALSE);  // the bar draws those
 }
 
 // A button's command goes on to the bar's parent unchanged; menus and accelerators are not ours.
@@ -218,4 +246,16 @@ void CSkinDarkCommandBarCtrl::DoPaint(HDC dc) {
         GRADIENT_RECT g[3] = {{0, 1}, {2, 3}, {4, 5}};
         ::GradientFill(dc, v, 6, g, 3, GRADIENT_FILL_RECT_V);
     }
+    if (m_pending.empty()) return;
+    // The deferred buttons as their windows draw them at rest: the normal frame over the bar.
+    std::vector<int> rights;
+    for (const auto& b : m_buttons) rights.push_back(b.rect.right);
+    const std::vector<bool> shown = CommandBarVisibility(rights, w);
+    for (const auto& p : m_pending) {
+        const RECT& r = m_buttons[p.first].rect;
+        const int fw = r.right - r.left;
+        const RECT src = {fw * kFadeNormal, 0, fw * (kFadeNormal + 1), r.bottom - r.top};
+        if (shown[p.first]) BlendBitmapPart(dc, r, p.second->GetImage(), src, 255);
+    }
+    if (!m_makePosted && m_hWnd) m_makePosted = PostMessage(kMakeButtonsMessage) != FALSE;
 }

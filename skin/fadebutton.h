@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -371,8 +372,17 @@ public:
     CSkinDarkCommandBarCtrl() = default;
     ~CSkinDarkCommandBarCtrl() override;
 
+    enum : UINT { kMakeButtonsMessage = WM_APP + 0x2B1 };  // posted by the first paint of deferred buttons
+
     // The bar owns the four bitmaps; one passed again stays.
     void SetBitmaps(HBITMAP background, HBITMAP left, HBITMAP middle, HBITMAP right);
+    // Buttons added from here on are drawn by the bar until the message its first paint posts
+    // makes their windows (a posted message comes before any input): a window made and painted
+    // per button cost the first frame a fifth of its time under Wine. Their records have no
+    // window until then.
+    void DeferButtonWindows() { m_defer = true; }
+    // Makes the windows of the deferred buttons now (the posted message does it otherwise).
+    void MakeButtonWindows();
     BOOL AddButton(const CommandButtonRecord& record);
     void LayoutButtons();
     const std::vector<CommandButtonRecord>& Buttons() const { return m_buttons; }
@@ -387,6 +397,7 @@ public:
         MSG_WM_DESTROY(OnDestroy)
         MSG_WM_SIZE(OnSize)
         MSG_RAW(WM_COMMAND, OnCommand)
+        MSG_RAW(kMakeButtonsMessage, OnMakeButtons)
         CHAIN_MSG_MAP(CDoubleBufferImpl<CSkinDarkCommandBarCtrl>)
     END_MSG_MAP()
 
@@ -398,6 +409,12 @@ private:
     void OnDestroy();
     void OnSize(UINT, CSize) { LayoutButtons(); }
     LRESULT OnCommand(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMakeButtons(UINT, WPARAM, LPARAM) {
+        MakeButtonWindows();
+        return 0;
+    }
+    // Makes the button's window at r (bar coordinates) and fills the record's window fields.
+    bool MakeButtonWindow(std::unique_ptr<CSkinDarkCommandButtonCtrl>& made, CommandButtonRecord& rec, const RECT& r);
 
     CFont m_font;
     CToolTipCtrl m_tip;  // a tooltip window per button cost a window each at start-up
@@ -405,4 +422,7 @@ private:
     CBitmap m_background, m_left, m_middle, m_right;
     int m_spacing = 2;
     std::vector<CommandButtonRecord> m_buttons;
+    bool m_defer = false, m_makePosted = false;
+    // Deferred buttons, by their index in m_buttons, each holding its composed strip.
+    std::vector<std::pair<size_t, std::unique_ptr<CSkinDarkCommandButtonCtrl>>> m_pending;
 };
