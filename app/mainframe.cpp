@@ -112,7 +112,9 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     const FrameBox restored = FrameRestoredRect({work.left, work.top, work.right, work.bottom});
 
     // The news, the market status and the creation's heartbeat are the thread's first work: the
-    // frame paints at once and the ticker and the status bar fill when the replies come.
+    // frame paints at once and the ticker and the status bar fill when the replies come. The
+    // thread starts once the first frame is painted (its requests and replies took the server and
+    // a processor from that paint), or after a while for a frame that is not painted.
     m_refresh.reset(new RefreshThread(this));
     m_refresh->SetTickMs(m_tickMs);
     m_refresh->SetCreationFetches(true);
@@ -124,7 +126,7 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     }
     // A silent service costs a fetch this long at most, and closing cancels it at once.
     m_refresh->Client().SetTimeouts(5000, 10000);
-    m_refresh->Start();
+    SetTimer(kStartRefreshTimer, 2000);
     MaximizeToWorkArea(CRect(restored.left, restored.top, restored.right, restored.bottom));
     return 0;
 }
@@ -197,8 +199,31 @@ void CMainFrame::OnPaint(HDC given) {
         PaintBackground(given);
         return;
     }
-    CPaintDC dc(m_hWnd);
-    PaintBackground(dc.m_hDC);
+    {
+        CPaintDC dc(m_hWnd);
+        PaintBackground(dc.m_hDC);
+    }
+    if (!m_refreshPosted) m_refreshPosted = PostMessage(kStartRefreshMessage) != FALSE;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id != kStartRefreshTimer) {
+        SetMsgHandled(FALSE);
+        return;
+    }
+    StartRefresh();
+}
+
+LRESULT CMainFrame::OnStartRefreshMessage(UINT, WPARAM, LPARAM) {
+    // A posted message comes before the children's paint messages: they paint first.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    StartRefresh();
+    return 0;
+}
+
+void CMainFrame::StartRefresh() {
+    KillTimer(kStartRefreshTimer);
+    if (m_refresh && !m_refresh->IsStarted() && !m_refresh->IsStopRequested()) m_refresh->Start();
 }
 
 void CMainFrame::PaintBackground(HDC dc) {
@@ -376,6 +401,7 @@ void CMainFrame::RequestRelogin() {
 
 void CMainFrame::OnDestroy() {
     // The refresh thread first: it uses the ticker, the status bar and the services below.
+    KillTimer(kStartRefreshTimer);
     if (m_refresh) m_refresh->Stop();
     ReleaseServices();
     if (m_registered) {
