@@ -6,7 +6,8 @@
 // ---- Dark command button ---------------------------------------------------------------------------
 
 HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow,
-                                                 int* frameWidth) const {
+                                                 int* frameWidth, int onlyFrame) const {
+    const int firstFrame = onlyFrame >= 0 ? onlyFrame : 0, endFrame = onlyFrame >= 0 ? onlyFrame + 1 : 4;
     std::string text = caption ? caption : "";
     BITMAP ib = {};
     bool hasIcon = icon && ::GetObjectA(icon, sizeof(ib), &ib);
@@ -29,7 +30,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
         if (!piece) return;
         HGDIOBJ old = ::SelectObject(src, piece);
         ::SetStretchBltMode(strip.dc(), COLORONCOLOR);
-        for (int f = 0; f < 4; ++f) {
+        for (int f = firstFrame; f < endFrame; ++f) {
             const int x = f * W + dx, sx = pieceWidth * f;
             if (pieceWidth == w) ::BitBlt(strip.dc(), x, 0, w, H, src, sx, 0, SRCCOPY);
             else ::StretchBlt(strip.dc(), x, 0, w, H, src, sx, 0, pieceWidth, H, SRCCOPY);
@@ -43,7 +44,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
         HGDIOBJ old = ::SelectObject(src, icon);
         const int fw = iconW / 4;
         const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        for (int f = 0; f < 4; ++f)
+        for (int f = firstFrame; f < endFrame; ++f)
             if (fw > 0 && iconH > 0)
                 ::AlphaBlend(strip.dc(), f * W + 10, 14 - iconH / 2, fw, iconH, src, fw * f, 0, fw, iconH, blend);
         ::SelectObject(src, old);
@@ -53,7 +54,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
     CDrawnAlphaFix fix(strip.bitmap());
     HGDIOBJ oldFont = font ? ::SelectObject(strip.dc(), font) : nullptr;
     ::SetBkMode(strip.dc(), TRANSPARENT);
-    for (int f = 0; f < 4; ++f) {
+    for (int f = firstFrame; f < endFrame; ++f) {
         COLORREF color = f == 0 ? RGB(0x77, 0x77, 0x77) : RGB(255, 255, 255);
         int x = f * W + 10 + (hasIcon ? iconW / 4 : 0);
         if (!text.empty()) {
@@ -147,22 +148,26 @@ HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
 BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     CommandButtonRecord rec = in;
     auto made = std::make_unique<CSkinDarkCommandButtonCtrl>(m_left, m_middle, m_right);
-    // The strip is composed first, so that the window is made at its size once.
+    // The strip is composed first, so that the window is made at its size once. A deferred
+    // button's shows only its normal frame until its window is made.
+    const bool defer = m_defer && !m_makePosted;
     int width = 0;
-    HBITMAP strip = made->ComposeStrip(m_font, rec.icon, rec.caption.c_str(), rec.dropArrow, &width);
-    if (rec.icon) ::DeleteObject(rec.icon);  // the composed strip holds its pixels
+    HBITMAP strip = made->ComposeStrip(m_font, rec.icon, rec.caption.c_str(), rec.dropArrow, &width,
+                                       defer ? kFadeNormal : -1);
+    HBITMAP icon = rec.icon;
     rec.icon = nullptr;
+    if (icon && (!defer || !strip)) ::DeleteObject(icon);  // the composed strip holds its pixels
     if (!strip) return FALSE;
     made->UseStrip(strip);
     RECT r = {10, 2, 10 + width, 2 + CSkinDarkCommandButtonCtrl::kHeight};
     if (!m_buttons.empty()) ::OffsetRect(&r, m_buttons.back().rect.right + m_spacing - r.left, 0);
     made->ShareToolTip(this);
-    if (m_defer && !m_makePosted) {
+    if (defer) {
         rec.window = nullptr;
         rec.rect = r;
         rec.width = r.right - r.left + 1;
         m_buttons.push_back(rec);
-        m_pending.emplace_back(m_buttons.size() - 1, std::move(made));
+        m_pending.emplace_back(m_buttons.size() - 1, std::move(made), icon);
         if (m_hWnd) Invalidate(FALSE);
         return TRUE;
     }
@@ -195,9 +200,13 @@ void CSkinDarkCommandBarCtrl::MakeButtonWindows() {
     if (!m_hWnd || m_closing) return;
     auto pending = std::move(m_pending);
     m_pending.clear();
-    for (auto& p : pending) {
-        const RECT r = m_buttons[p.first].rect;
-        MakeButtonWindow(p.second, m_buttons[p.first], r);
+    for (Pending& p : pending) {
+        CommandButtonRecord& rec = m_buttons[p.index];
+        int width = 0;
+        if (HBITMAP whole = p.made->ComposeStrip(m_font, p.icon, rec.caption.c_str(), rec.dropArrow, &width))
+            p.made->UseStrip(whole);
+        const RECT r = rec.rect;
+        MakeButtonWindow(p.made, rec, r);
     }
     LayoutButtons();
 }
@@ -251,11 +260,11 @@ void CSkinDarkCommandBarCtrl::DoPaint(HDC dc) {
     std::vector<int> rights;
     for (const auto& b : m_buttons) rights.push_back(b.rect.right);
     const std::vector<bool> shown = CommandBarVisibility(rights, w);
-    for (const auto& p : m_pending) {
-        const RECT& r = m_buttons[p.first].rect;
+    for (const Pending& p : m_pending) {
+        const RECT& r = m_buttons[p.index].rect;
         const int fw = r.right - r.left;
         const RECT src = {fw * kFadeNormal, 0, fw * (kFadeNormal + 1), r.bottom - r.top};
-        if (shown[p.first]) BlendBitmapPart(dc, r, p.second->GetImage(), src, 255);
+        if (shown[p.index]) BlendBitmapPart(dc, r, p.made->GetImage(), src, 255);
     }
     if (!m_makePosted && m_hWnd) m_makePosted = PostMessage(kMakeButtonsMessage) != FALSE;
 }

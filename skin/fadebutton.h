@@ -340,8 +340,10 @@ public:
     // and sizes the button to one frame. The icon stays the caller's. FALSE when no strip was made.
     BOOL SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow);
     // The strip SetButtonImage composes, in the caption's font, for a window not made yet; the
-    // caller owns it (null when none was made). frameWidth receives the width of one frame.
-    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth) const;
+    // caller owns it (null when none was made). frameWidth receives the width of one frame. With
+    // onlyFrame set, that frame alone is drawn (the others stay clear).
+    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth,
+                         int onlyFrame = -1) const;
     // Takes a composed strip as the button's image.
     void UseStrip(HBITMAP strip);
     bool IsImageSet() const { return m_imageSet; }
@@ -423,6 +425,23 @@ private:
     int m_spacing = 2;
     std::vector<CommandButtonRecord> m_buttons;
     bool m_defer = false, m_makePosted = false;
-    // Deferred buttons, by their index in m_buttons, each holding its composed strip.
-    std::vector<std::pair<size_t, std::unique_ptr<CSkinDarkCommandButtonCtrl>>> m_pending;
+    // A deferred button: its index in m_buttons, its object holding a strip of the normal frame
+    // alone, and the icon its whole strip is composed from when its window is made.
+    struct Pending {
+        size_t index = 0;
+        std::unique_ptr<CSkinDarkCommandButtonCtrl> made;
+        HBITMAP icon = nullptr;
+        Pending(size_t i, std::unique_ptr<CSkinDarkCommandButtonCtrl> m, HBITMAP ic) : index(i), made(std::move(m)), icon(ic) {}
+        Pending(Pending&& o) noexcept : index(o.index), made(std::move(o.made)), icon(o.icon) { o.icon = nullptr; }
+        Pending& operator=(Pending&& o) noexcept {
+            std::swap(index, o.index);
+            std::swap(made, o.made);
+            std::swap(icon, o.icon);
+            return *this;
+        }
+        ~Pending() {
+            if (icon) ::DeleteObject(icon);
+        }
+    };
+    std::vector<Pending> m_pending;
 };

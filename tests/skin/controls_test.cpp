@@ -1,6 +1,7 @@
 // The skinned controls drawn into DIBs and driven with messages under a recording parent: fade
 // buttons, the command bar, the ticker and link bar, the status bar, the tab bar and the statics.
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -285,6 +286,19 @@ TEST_F(Controls, CommandBarDeferredButtonsPaintAsWindowsAndComeAfterTheFirstPain
         ::MapWindowPoints(nullptr, deferred, (LPPOINT)&wr, 2);
         EXPECT_TRUE(::EqualRect(&wr, &buttons[i].rect)) << i;
         EXPECT_TRUE(::IsWindowVisible(buttons[i].window)) << i;
+    }
+    // Made, each holds the whole strip (every state's frame) the windowed bar's button holds.
+    for (size_t i = 0; i < 3; ++i) {
+        auto* d = static_cast<CSkinDarkCommandButtonCtrl*>(CWindowImplCore::FromHandle(buttons[i].window));
+        auto* w = static_cast<CSkinDarkCommandButtonCtrl*>(CWindowImplCore::FromHandle(windowed.Buttons()[i].window));
+        ASSERT_TRUE(d && w) << i;
+        DIBSECTION dd, wd;
+        ASSERT_EQ(::GetObjectA(d->GetImage(), sizeof(dd), &dd), (int)sizeof(dd)) << i;
+        ASSERT_EQ(::GetObjectA(w->GetImage(), sizeof(wd), &wd), (int)sizeof(wd)) << i;
+        ASSERT_EQ(dd.dsBm.bmWidth, wd.dsBm.bmWidth) << i;
+        ASSERT_EQ(dd.dsBm.bmHeight, wd.dsBm.bmHeight) << i;
+        const size_t bytes = size_t(dd.dsBm.bmWidthBytes) * size_t(std::abs(dd.dsBm.bmHeight));
+        EXPECT_EQ(std::memcmp(dd.dsBm.bmBits, wd.dsBm.bmBits, bytes), 0) << "strip of button " << i;
     }
     CSnapshot bare(deferred), windowedBare(windowed);
     EXPECT_EQ(differing(*bare.canvas, *windowedBare.canvas), 0) << "the bar stops drawing buttons once they are windows";
