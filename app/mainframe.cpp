@@ -178,15 +178,26 @@ void CMainFrame::UpdateLayout(BOOL erase) {
     FrameLayout l = ComputeFrameLayout({c.left, c.top, c.right, c.bottom}, height(m_commandBar.m_hWnd),
                                        height(m_statusBar.m_hWnd), height(m_tickerBar.m_hWnd), side);
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    // Showing the frame sends a WM_SIZE at the size it was laid out at: a child already in its
+    // place is left alone (moving it there again cost each child a trip to the server and its
+    // messages), and nothing moved repaints nothing.
+    bool moved = false;
     auto place = [&](HWND w, const FrameBox& r) {
-        if (w) ::SetWindowPos(w, nullptr, r.left, r.top, r.Width(), r.Height(), flags);
+        if (!w) return;
+        RECT now;
+        ::GetWindowRect(w, &now);
+        ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&now, 2);
+        if (now.left == r.left && now.top == r.top && now.right == r.right && now.bottom == r.bottom) return;
+        ::SetWindowPos(w, nullptr, r.left, r.top, r.Width(), r.Height(), flags);
+        moved = true;
     };
     place(m_commandBar.m_hWnd, l.commandBar);
     place(m_statusBar.m_hWnd, l.statusBar);
     place(m_tickerBar.m_hWnd, l.tickerBar);
     if (side) place(m_side.m_hWnd, l.sidePanel);
     place(m_content.m_hWnd, l.content);
-    Invalidate(erase);
+    if (moved || !::EqualRect(&c, &m_laidOut)) Invalidate(erase);
+    m_laidOut = c;
 }
 
 void CMainFrame::OnSize(UINT type, CSize) {

@@ -145,4 +145,5 @@ private:
     bool m_registered = false;
     bool m_waitForEnable = false;
     bool m_refreshPosted = false;
+    CRect m_laidOut;  // the client rectangle UpdateLayout last laid the children out in
 };
