@@ -196,7 +196,8 @@ void CMainFrame::UpdateLayout(BOOL erase) {
     place(m_tickerBar.m_hWnd, l.tickerBar);
     if (side) place(m_side.m_hWnd, l.sidePanel);
     place(m_content.m_hWnd, l.content);
-    if (moved || !::EqualRect(&c, &m_laidOut)) Invalidate(erase);
+    // A hidden frame is painted whole when shown.
+    if ((moved || !::EqualRect(&c, &m_laidOut)) && IsWindowVisible()) Invalidate(erase);
     m_laidOut = c;
 }
 

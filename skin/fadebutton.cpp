@@ -168,7 +168,8 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
         rec.width = r.right - r.left + 1;
         m_buttons.push_back(rec);
         m_pending.emplace_back(m_buttons.size() - 1, std::move(made), icon);
-        if (m_hWnd) Invalidate(FALSE);
+        // A hidden bar is painted whole when shown; invalidating it was a trip to the server.
+        if (m_hWnd && IsWindowVisible()) Invalidate(FALSE);
         return TRUE;
     }
     if (!MakeButtonWindow(made, rec, r)) return FALSE;
@@ -220,7 +221,7 @@ void CSkinDarkCommandBarCtrl::LayoutButtons() {
     std::vector<bool> shown = CommandBarVisibility(rights, rc.right);
     for (size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i].window) ::ShowWindow(m_buttons[i].window, shown[i] ? SW_SHOWNOACTIVATE : SW_HIDE);
-    if (!m_pending.empty()) Invalidate(FALSE);  // the bar draws those
+    if (!m_pending.empty() && IsWindowVisible()) Invalidate(FALSE);  // the bar draws those
 }
 
 // A button's command goes on to the bar's parent unchanged; menus and accelerators are not ours.
