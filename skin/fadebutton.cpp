@@ -197,8 +197,8 @@ bool CSkinDarkCommandBarCtrl::MakeButtonWindow(std::unique_ptr<CSkinDarkCommandB
 }
 
 void CSkinDarkCommandBarCtrl::MakeButtonWindows() {
-    m_makePosted = true;  // buttons added from now on get their windows at once
     if (!m_hWnd || m_closing) return;
+    m_makePosted = true;  // buttons added from now on get their windows at once
     auto pending = std::move(m_pending);
     m_pending.clear();
     for (Pending& p : pending) {
