@@ -112,7 +112,9 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     const FrameBox restored = FrameRestoredRect({work.left, work.top, work.right, work.bottom});
 
     // The news, the market status and the creation's heartbeat are the thread's first work: the
-    // frame paints at once and the ticker and the status bar fill when the replies come.
+    // frame paints at once and the ticker and the status bar fill when the replies come. The
+    // thread starts once the first frame is painted (its requests and replies took the server and
+    // a processor from that paint), or after a while for a frame that is not painted.
     m_refresh.reset(new RefreshThread(this));
     m_refresh->SetTickMs(m_tickMs);
     m_refresh->SetCreationFetches(true);
@@ -124,7 +126,7 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     }
     // A silent service costs a fetch this long at most, and closing cancels it at once.
     m_refresh->Client().SetTimeouts(5000, 10000);
-    m_refresh->Start();
+    SetTimer(kStartRefreshTimer, 2000);
     MaximizeToWorkArea(CRect(restored.left, restored.top, restored.right, restored.bottom));
     return 0;
 }
@@ -132,6 +134,8 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
 void CMainFrame::CreateBars() {
     m_commandBar.SetBitmaps(SkinPicture("Bar.png"), SkinPicture("barbutton_left.png"),
                             SkinPicture("barbutton_middle.png"), SkinPicture("barbutton_right.png"));
+    // The bar draws its buttons for the first frame; their windows come right after it.
+    m_commandBar.DeferButtonWindows();
     m_commandBar.Create(m_hWnd, CRect(0, 0, 100, 32), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
                         kCommandBarId);
     for (const ToolButtonSpec& t : ToolButtons()) {
@@ -174,15 +178,27 @@ void CMainFrame::UpdateLayout(BOOL erase) {
     FrameLayout l = ComputeFrameLayout({c.left, c.top, c.right, c.bottom}, height(m_commandBar.m_hWnd),
                                        height(m_statusBar.m_hWnd), height(m_tickerBar.m_hWnd), side);
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    // Showing the frame sends a WM_SIZE at the size it was laid out at: a child already in its
+    // place is left alone (moving it there again cost each child a trip to the server and its
+    // messages), and nothing moved repaints nothing.
+    bool moved = false;
     auto place = [&](HWND w, const FrameBox& r) {
-        if (w) ::SetWindowPos(w, nullptr, r.left, r.top, r.Width(), r.Height(), flags);
+        if (!w) return;
+        RECT now;
+        ::GetWindowRect(w, &now);
+        ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&now, 2);
+        if (now.left == r.left && now.top == r.top && now.right == r.right && now.bottom == r.bottom) return;
+        ::SetWindowPos(w, nullptr, r.left, r.top, r.Width(), r.Height(), flags);
+        moved = true;
     };
     place(m_commandBar.m_hWnd, l.commandBar);
     place(m_statusBar.m_hWnd, l.statusBar);
     place(m_tickerBar.m_hWnd, l.tickerBar);
     if (side) place(m_side.m_hWnd, l.sidePanel);
     place(m_content.m_hWnd, l.content);
-    Invalidate(erase);
+    // A hidden frame is painted whole when shown.
+    if ((moved || !::EqualRect(&c, &m_laidOut)) && IsWindowVisible()) Invalidate(erase);
+    m_laidOut = c;
 }
 
 void CMainFrame::OnSize(UINT type, CSize) {
@@ -195,8 +211,31 @@ void CMainFrame::OnPaint(HDC given) {
         PaintBackground(given);
         return;
     }
-    CPaintDC dc(m_hWnd);
-    PaintBackground(dc.m_hDC);
+    {
+        CPaintDC dc(m_hWnd);
+        PaintBackground(dc.m_hDC);
+    }
+    if (!m_refreshPosted) m_refreshPosted = PostMessage(kStartRefreshMessage) != FALSE;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id != kStartRefreshTimer) {
+        SetMsgHandled(FALSE);
+        return;
+    }
+    StartRefresh();
+}
+
+LRESULT CMainFrame::OnStartRefreshMessage(UINT, WPARAM, LPARAM) {
+    // A posted message comes before the children's paint messages: they paint first.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    StartRefresh();
+    return 0;
+}
+
+void CMainFrame::StartRefresh() {
+    KillTimer(kStartRefreshTimer);
+    if (m_refresh && !m_refresh->IsStarted() && !m_refresh->IsStopRequested()) m_refresh->Start();
 }
 
 void CMainFrame::PaintBackground(HDC dc) {
@@ -374,6 +413,7 @@ void CMainFrame::RequestRelogin() {
 
 void CMainFrame::OnDestroy() {
     // The refresh thread first: it uses the ticker, the status bar and the services below.
+    KillTimer(kStartRefreshTimer);
     if (m_refresh) m_refresh->Stop();
     ReleaseServices();
     if (m_registered) {

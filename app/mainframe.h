@@ -35,6 +35,8 @@ public:
         kTickerBarId = 5102,
         kContentId = 5103,
         kSideId = 5104,
+        kStartRefreshMessage = WM_APP + 0x2B2,  // posted by the frame's first paint
+        kStartRefreshTimer = 5105,              // starts the thread of a frame that is not painted
     };
 
     CMainFrame();
@@ -77,6 +79,8 @@ public:
         MSG_WM_DESTROY(OnDestroy)
         MSG_WM_SIZE(OnSize)
         MSG_WM_PAINT(OnPaint)
+        MSG_WM_TIMER(OnTimer)
+        MSG_RAW(kStartRefreshMessage, OnStartRefreshMessage)
         MSG_WM_PRINTCLIENT(OnPrintClient)
         MSG_WM_ERASEBKGND(OnEraseBackground)
         MSG_WM_NCRBUTTONUP(OnNcRButtonUp)
@@ -99,6 +103,9 @@ private:
     }
     void OnSize(UINT type, CSize);
     void OnPaint(HDC given);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnStartRefreshMessage(UINT, WPARAM, LPARAM);
+    void StartRefresh();
     void OnPrintClient(HDC dc, UINT) { PaintBackground(dc); }
     BOOL OnEraseBackground(HDC) { return TRUE; }
     void OnNcRButtonUp(UINT, CPoint) {}
@@ -137,4 +144,6 @@ private:
     ReloginGate m_gate;
     bool m_registered = false;
     bool m_waitForEnable = false;
+    bool m_refreshPosted = false;
+    CRect m_laidOut;  // the client rectangle UpdateLayout last laid the children out in
 };

@@ -6,7 +6,8 @@
 // ---- Dark command button ---------------------------------------------------------------------------
 
 HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow,
-                                                 int* frameWidth) const {
+                                                 int* frameWidth, int onlyFrame) const {
+    const int firstFrame = onlyFrame >= 0 ? onlyFrame : 0, endFrame = onlyFrame >= 0 ? onlyFrame + 1 : 4;
     std::string text = caption ? caption : "";
     BITMAP ib = {};
     bool hasIcon = icon && ::GetObjectA(icon, sizeof(ib), &ib);
@@ -29,7 +30,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
         if (!piece) return;
         HGDIOBJ old = ::SelectObject(src, piece);
         ::SetStretchBltMode(strip.dc(), COLORONCOLOR);
-        for (int f = 0; f < 4; ++f) {
+        for (int f = firstFrame; f < endFrame; ++f) {
             const int x = f * W + dx, sx = pieceWidth * f;
             if (pieceWidth == w) ::BitBlt(strip.dc(), x, 0, w, H, src, sx, 0, SRCCOPY);
             else ::StretchBlt(strip.dc(), x, 0, w, H, src, sx, 0, pieceWidth, H, SRCCOPY);
@@ -43,7 +44,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
         HGDIOBJ old = ::SelectObject(src, icon);
         const int fw = iconW / 4;
         const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        for (int f = 0; f < 4; ++f)
+        for (int f = firstFrame; f < endFrame; ++f)
             if (fw > 0 && iconH > 0)
                 ::AlphaBlend(strip.dc(), f * W + 10, 14 - iconH / 2, fw, iconH, src, fw * f, 0, fw, iconH, blend);
         ::SelectObject(src, old);
@@ -53,7 +54,7 @@ HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const
     CDrawnAlphaFix fix(strip.bitmap());
     HGDIOBJ oldFont = font ? ::SelectObject(strip.dc(), font) : nullptr;
     ::SetBkMode(strip.dc(), TRANSPARENT);
-    for (int f = 0; f < 4; ++f) {
+    for (int f = firstFrame; f < endFrame; ++f) {
         COLORREF color = f == 0 ? RGB(0x77, 0x77, 0x77) : RGB(255, 255, 255);
         int x = f * W + 10 + (hasIcon ? iconW / 4 : 0);
         if (!text.empty()) {
@@ -138,7 +139,7 @@ void CSkinDarkCommandBarCtrl::OnDestroy() {
 HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
     if (!m_tip.m_hWnd && make && m_hWnd && !m_closing && m_tip.Create(m_hWnd)) {
         for (const CommandButtonRecord& b : m_buttons)
-            if (CWindowImplCore* w = CWindowImplCore::FromHandle(b.window))
+            if (CWindowImplCore* w = b.window ? CWindowImplCore::FromHandle(b.window) : nullptr)
                 static_cast<CSkinDarkCommandButtonCtrl*>(w)->ApplyToolTip();
     }
     return m_tip.m_hWnd;
@@ -147,18 +148,40 @@ HWND CSkinDarkCommandBarCtrl::HostToolTip(bool make) {
 BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     CommandButtonRecord rec = in;
     auto made = std::make_unique<CSkinDarkCommandButtonCtrl>(m_left, m_middle, m_right);
-    // The strip is composed first, so that the window is made at its size once.
+    // The strip is composed first, so that the window is made at its size once. A deferred
+    // button's shows only its normal frame until its window is made.
+    const bool defer = m_defer && !m_makePosted;
     int width = 0;
-    HBITMAP strip = made->ComposeStrip(m_font, rec.icon, rec.caption.c_str(), rec.dropArrow, &width);
-    if (rec.icon) ::DeleteObject(rec.icon);  // the composed strip holds its pixels
+    HBITMAP strip = made->ComposeStrip(m_font, rec.icon, rec.caption.c_str(), rec.dropArrow, &width,
+                                       defer ? kFadeNormal : -1);
+    HBITMAP icon = rec.icon;
     rec.icon = nullptr;
+    if (icon && (!defer || !strip)) ::DeleteObject(icon);  // the composed strip holds its pixels
     if (!strip) return FALSE;
     made->UseStrip(strip);
     RECT r = {10, 2, 10 + width, 2 + CSkinDarkCommandButtonCtrl::kHeight};
     if (!m_buttons.empty()) ::OffsetRect(&r, m_buttons.back().rect.right + m_spacing - r.left, 0);
     made->ShareToolTip(this);
+    if (defer) {
+        rec.window = nullptr;
+        rec.rect = r;
+        rec.width = r.right - r.left + 1;
+        m_buttons.push_back(rec);
+        m_pending.emplace_back(m_buttons.size() - 1, std::move(made), icon);
+        // A hidden bar is painted whole when shown; invalidating it was a trip to the server.
+        if (m_hWnd && IsWindowVisible()) Invalidate(FALSE);
+        return TRUE;
+    }
+    if (!MakeButtonWindow(made, rec, r)) return FALSE;
+    m_buttons.push_back(rec);
+    LayoutButtons();
+    return TRUE;
+}
+
+bool CSkinDarkCommandBarCtrl::MakeButtonWindow(std::unique_ptr<CSkinDarkCommandButtonCtrl>& made,
+                                               CommandButtonRecord& rec, const RECT& r) {
     if (!made->Create(m_hWnd, r, "", WS_CHILD, 0, (UINT)rec.id))
-        return FALSE;  // no window, so no final message: made frees it (and the strip)
+        return false;  // no window, so no final message: made frees it (and the strip)
     // From here the window frees itself at its final message.
     CSkinDarkCommandButtonCtrl* button = made.release();
     button->SetAutoDelete(true);
@@ -170,9 +193,23 @@ BOOL CSkinDarkCommandBarCtrl::AddButton(const CommandButtonRecord& in) {
     ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&wr, 2);
     rec.rect = wr;
     rec.width = wr.right - wr.left + 1;
-    m_buttons.push_back(rec);
+    return true;
+}
+
+void CSkinDarkCommandBarCtrl::MakeButtonWindows() {
+    if (!m_hWnd || m_closing) return;
+    m_makePosted = true;  // buttons added from now on get their windows at once
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (Pending& p : pending) {
+        CommandButtonRecord& rec = m_buttons[p.index];
+        int width = 0;
+        if (HBITMAP whole = p.made->ComposeStrip(m_font, p.icon, rec.caption.c_str(), rec.dropArrow, &width))
+            p.made->UseStrip(whole);
+        const RECT r = rec.rect;
+        MakeButtonWindow(p.made, rec, r);
+    }
     LayoutButtons();
-    return TRUE;
 }
 
 void CSkinDarkCommandBarCtrl::LayoutButtons() {
@@ -183,7 +220,8 @@ void CSkinDarkCommandBarCtrl::LayoutButtons() {
     for (const auto& b : m_buttons) rights.push_back(b.rect.right);
     std::vector<bool> shown = CommandBarVisibility(rights, rc.right);
     for (size_t i = 0; i < m_buttons.size(); ++i)
-        ::ShowWindow(m_buttons[i].window, shown[i] ? SW_SHOWNOACTIVATE : SW_HIDE);
+        if (m_buttons[i].window) ::ShowWindow(m_buttons[i].window, shown[i] ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (!m_pending.empty() && IsWindowVisible()) Invalidate(FALSE);  // the bar draws those
 }
 
 // A button's command goes on to the bar's parent unchanged; menus and accelerators are not ours.
@@ -218,4 +256,16 @@ void CSkinDarkCommandBarCtrl::DoPaint(HDC dc) {
         GRADIENT_RECT g[3] = {{0, 1}, {2, 3}, {4, 5}};
         ::GradientFill(dc, v, 6, g, 3, GRADIENT_FILL_RECT_V);
     }
+    if (m_pending.empty()) return;
+    // The deferred buttons as their windows draw them at rest: the normal frame over the bar.
+    std::vector<int> rights;
+    for (const auto& b : m_buttons) rights.push_back(b.rect.right);
+    const std::vector<bool> shown = CommandBarVisibility(rights, w);
+    for (const Pending& p : m_pending) {
+        const RECT& r = m_buttons[p.index].rect;
+        const int fw = r.right - r.left;
+        const RECT src = {fw * kFadeNormal, 0, fw * (kFadeNormal + 1), r.bottom - r.top};
+        if (shown[p.index]) BlendBitmapPart(dc, r, p.made->GetImage(), src, 255);
+    }
+    if (!m_makePosted && m_hWnd) m_makePosted = PostMessage(kMakeButtonsMessage) != FALSE;
 }

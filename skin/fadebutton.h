@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,11 @@ protected:
     void OnCaptureChanged(HWND);
     LRESULT OnPosChanging(UINT, WPARAM, LPARAM);
     void Init();
+    // A timer call is a trip to the server under Wine: only a running timer is stopped.
+    void StopFadeTimer() {
+        if (m_fadeTimer) KillTimer(kFadeTimer);
+        m_fadeTimer = false;
+    }
 
     std::string m_tipText;
     CToolTipCtrl m_tip;
@@ -117,6 +123,7 @@ protected:
     COLORREF m_bkColor = RGB(255, 255, 255);
     DWORD m_styleFlags = 0;
     bool m_pressed = false, m_hover = false, m_focus = false, m_autoDelete = false, m_painting = false;
+    bool m_fadeTimer = false;  // kFadeTimer runs
     CFadeState m_fade;
     int m_frameWidth = 0;
 };
@@ -308,10 +315,10 @@ inline void CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::DoPaint(HDC dc) {
         CDCHandle(dc).FillSolidRect(&rc, m_bkColor);
     }
     if (state != m_fade.current) {
-        if (m_fade.Change(state, IsWindowVisible() != FALSE, now)) SetTimer(kFadeTimer, 20);
-        else KillTimer(kFadeTimer);
+        if (m_fade.Change(state, IsWindowVisible() != FALSE, now)) m_fadeTimer = SetTimer(kFadeTimer, 20) != 0;
+        else StopFadeTimer();
     }
-    if (!m_fade.Advance(now)) KillTimer(kFadeTimer);
+    if (!m_fade.Advance(now)) StopFadeTimer();
     if (m_image && m_frameWidth > 0) {
         CFadeState::Layer layers[2];
         int n = m_fade.Layers(layers);
@@ -333,8 +340,10 @@ public:
     // and sizes the button to one frame. The icon stays the caller's. FALSE when no strip was made.
     BOOL SetButtonImage(HBITMAP icon, const char* caption, bool dropArrow);
     // The strip SetButtonImage composes, in the caption's font, for a window not made yet; the
-    // caller owns it (null when none was made). frameWidth receives the width of one frame.
-    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth) const;
+    // caller owns it (null when none was made). frameWidth receives the width of one frame. With
+    // onlyFrame set, that frame alone is drawn (the others stay clear).
+    HBITMAP ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow, int* frameWidth,
+                         int onlyFrame = -1) const;
     // Takes a composed strip as the button's image.
     void UseStrip(HBITMAP strip);
     bool IsImageSet() const { return m_imageSet; }
@@ -365,8 +374,17 @@ public:
     CSkinDarkCommandBarCtrl() = default;
     ~CSkinDarkCommandBarCtrl() override;
 
+    enum : UINT { kMakeButtonsMessage = WM_APP + 0x2B1 };  // posted by the first paint of deferred buttons
+
     // The bar owns the four bitmaps; one passed again stays.
     void SetBitmaps(HBITMAP background, HBITMAP left, HBITMAP middle, HBITMAP right);
+    // Buttons added from here on are drawn by the bar until the message its first paint posts
+    // makes their windows (a posted message comes before any input): a window made and painted
+    // per button cost the first frame a fifth of its time under Wine. Their records have no
+    // window until then.
+    void DeferButtonWindows() { m_defer = true; }
+    // Makes the windows of the deferred buttons now (the posted message does it otherwise).
+    void MakeButtonWindows();
     BOOL AddButton(const CommandButtonRecord& record);
     void LayoutButtons();
     const std::vector<CommandButtonRecord>& Buttons() const { return m_buttons; }
@@ -381,6 +399,7 @@ public:
         MSG_WM_DESTROY(OnDestroy)
         MSG_WM_SIZE(OnSize)
         MSG_RAW(WM_COMMAND, OnCommand)
+        MSG_RAW(kMakeButtonsMessage, OnMakeButtons)
         CHAIN_MSG_MAP(CDoubleBufferImpl<CSkinDarkCommandBarCtrl>)
     END_MSG_MAP()
 
@@ -392,6 +411,12 @@ private:
     void OnDestroy();
     void OnSize(UINT, CSize) { LayoutButtons(); }
     LRESULT OnCommand(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMakeButtons(UINT, WPARAM, LPARAM) {
+        MakeButtonWindows();
+        return 0;
+    }
+    // Makes the button's window at r (bar coordinates) and fills the record's window fields.
+    bool MakeButtonWindow(std::unique_ptr<CSkinDarkCommandButtonCtrl>& made, CommandButtonRecord& rec, const RECT& r);
 
     CFont m_font;
     CToolTipCtrl m_tip;  // a tooltip window per button cost a window each at start-up
@@ -399,4 +424,24 @@ private:
     CBitmap m_background, m_left, m_middle, m_right;
     int m_spacing = 2;
     std::vector<CommandButtonRecord> m_buttons;
+    bool m_defer = false, m_makePosted = false;
+    // A deferred button: its index in m_buttons, its object holding a strip of the normal frame
+    // alone, and the icon its whole strip is composed from when its window is made.
+    struct Pending {
+        size_t index = 0;
+        std::unique_ptr<CSkinDarkCommandButtonCtrl> made;
+        HBITMAP icon = nullptr;
+        Pending(size_t i, std::unique_ptr<CSkinDarkCommandButtonCtrl> m, HBITMAP ic) : index(i), made(std::move(m)), icon(ic) {}
+        Pending(Pending&& o) noexcept : index(o.index), made(std::move(o.made)), icon(o.icon) { o.icon = nullptr; }
+        Pending& operator=(Pending&& o) noexcept {
+            std::swap(index, o.index);
+            std::swap(made, o.made);
+            std::swap(icon, o.icon);
+            return *this;
+        }
+        ~Pending() {
+            if (icon) ::DeleteObject(icon);
+        }
+    };
+    std::vector<Pending> m_pending;
 };

@@ -73,7 +73,9 @@ void CaptionMenuButton::Draw(HDC dc, int cw) {
 // ---- Frame -------------------------------------------------------------------------------------------
 
 CNcDraw::CNcDraw() = default;
-CNcDraw::~CNcDraw() = default;
+CNcDraw::~CNcDraw() {
+    if (m_smallIcon) ::DestroyIcon(m_smallIcon);
+}
 
 bool CNcDraw::Attach(HWND frame) {
     m_hWndFrame = frame;
@@ -283,11 +285,12 @@ void CNcDraw::Paint(HDC wdc) {
     if (!icon) icon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(128));
     if (icon) {
         int sx = ::GetSystemMetrics(SM_CXSMICON), sy = ::GetSystemMetrics(SM_CYSMICON);
-        HICON small = (HICON)::CopyImage(icon, IMAGE_ICON, sx, sy, 0);
-        if (small) {
-            ::DrawIconEx(dc, m_left, 5, small, sx, sy, 0, nullptr, DI_NORMAL);
-            ::DestroyIcon(small);
+        if (icon != m_iconSource || !m_smallIcon) {
+            if (m_smallIcon) ::DestroyIcon(m_smallIcon);
+            m_smallIcon = (HICON)::CopyImage(icon, IMAGE_ICON, sx, sy, 0);
+            m_iconSource = icon;
         }
+        if (m_smallIcon) ::DrawIconEx(dc, m_left, 5, m_smallIcon, sx, sy, 0, nullptr, DI_NORMAL);
     }
     // Title: Chinese titles need a font that can show them.
     if (m_title.empty()) {
@@ -296,13 +299,15 @@ void CNcDraw::Paint(HDC wdc) {
         m_title = buf;
     }
     const std::string title = m_title.empty() ? std::string("Velmora") : m_title;
-    CLogFont lf;
-    lf.lfHeight = 14;
-    lf.lfWeight = FW_BOLD;
-    lf.lfPitchAndFamily = FF_SWISS;
-    lf.SetFaceName("Arial");
-    CFont font(CreateGbkFont(lf));
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    if (m_titleFont.IsNull()) {
+        CLogFont lf;
+        lf.lfHeight = 14;
+        lf.lfWeight = FW_BOLD;
+        lf.lfPitchAndFamily = FF_SWISS;
+        lf.SetFaceName("Arial");
+        m_titleFont.Attach(CreateGbkFont(lf));
+    }
+    HGDIOBJ oldFont = ::SelectObject(dc, m_titleFont);
     ::SetTextColor(dc, m_active ? m_textActive : m_textInactive);
     ::SetBkMode(dc, TRANSPARENT);
     RECT tr = {m_textShift, m_textShiftVert, W - (m_imgCaption.GetWidth() - m_captionTail), C};

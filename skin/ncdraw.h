@@ -131,6 +131,10 @@ private:
     std::vector<std::unique_ptr<CaptionMenuButton>> m_menuButtons;
     bool m_tracking = false;
     int m_paints = 0;
+    // The caption's small icon and title font, made at the first paint: making them cost a
+    // paint of the frame as much as drawing it under Wine.
+    HICON m_iconSource = nullptr, m_smallIcon = nullptr;
+    CFont m_titleFont;
     bool m_ncPainted = false;  // the first WM_NCPAINT came
     bool m_regionMade = false;
     SIZE m_regionSize = {0, 0};  // the window size the region was made for

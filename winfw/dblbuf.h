@@ -114,9 +114,7 @@ public:
                 m_shared = true;
                 m_hDC = s.dc;
             } else {
-                m_hDC = ::CreateCompatibleDC(target);
-                m_own = ::CreateCompatibleBitmap(target, w, h);
-                m_old = ::SelectObject(m_hDC, m_own);
+                m_hDC = CreateDib32DC(w, h, &m_own, &m_old);
             }
             m_saved = ::SaveDC(m_hDC);
             ::SetViewportOrgEx(m_hDC, -m_rc.left, -m_rc.top, nullptr);

@@ -307,14 +307,24 @@ public:
     ~CWindowDC() { if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC); m_hDC = nullptr; }
 };
 
+// A memory DC holding a new top-down 32-bit DIB of cx x cy. Made without the screen's DC: under
+// Wine a DC or bitmap made compatible with a window's DC asks the server three times whether the
+// displays changed, and a paint of each window made two of them.
+inline HDC CreateDib32DC(int cx, int cy, HBITMAP* bitmap, HGDIOBJ* old) {
+    BITMAPINFO bi = TopDownDib32Info(cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    *bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    *old = dc && *bitmap ? ::SelectObject(dc, *bitmap) : nullptr;
+    return dc;
+}
+
 // An off-screen copy of a rectangle of a DC: drawing goes to it in the target's coordinates,
 // and the destructor copies it to the target in one blit.
 class CMemoryDC : public CDCHandle {
 public:
     CMemoryDC(HDC target, const RECT& r) : m_target(target), m_rc(r) {
-        m_hDC = ::CreateCompatibleDC(target);
-        m_bmp = ::CreateCompatibleBitmap(target, m_rc.Width() > 0 ? m_rc.Width() : 1, m_rc.Height() > 0 ? m_rc.Height() : 1);
-        m_old = ::SelectObject(m_hDC, m_bmp);
+        m_hDC = CreateDib32DC(m_rc.Width(), m_rc.Height(), &m_bmp, &m_old);
         ::SetViewportOrgEx(m_hDC, -m_rc.left, -m_rc.top, nullptr);
     }
     ~CMemoryDC() {

@@ -478,6 +478,29 @@ TEST_F(MainFrameWindow, HeartbeatReloginWaitsForTheModalDialog) {
     EXPECT_TRUE(m_frame.IsRelogin());
 }
 
+// The refresh thread's fetches wait for the first frame: the frame's first paint posts the start,
+// and a frame never painted starts it all the same, a little later.
+TEST_F(MainFrameWindow, RefreshThreadStartsAfterTheFirstPaint) {
+    ASSERT_NE(m_frame.Create(nullptr, CMainFrame::OpenRect(), nullptr), nullptr);
+    m_frame.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(m_frame.IsRefreshRunning()) << "started before the frame was painted";
+    ::RedrawWindow(m_frame, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(m_frame.IsRefreshRunning()) << "started within the first paint";
+    EXPECT_TRUE(PumpUntil(m_loop, [&] { return m_frame.IsRefreshRunning(); }, velmora_test::kEventMs));
+    m_frame.DestroyWindow();
+    EXPECT_FALSE(m_frame.IsRefreshRunning());
+    Pump(m_loop);
+
+    LoadSkin();  // the closed frame released the skin
+    CMainFrame hidden;
+    ASSERT_NE(hidden.Create(nullptr, CMainFrame::OpenRect(), nullptr), nullptr);
+    EXPECT_TRUE(PumpUntil(m_loop, [&] { return hidden.IsRefreshRunning(); }, velmora_test::kEventMs))
+        << "a frame that is never painted";
+    hidden.DestroyWindow();
+    EXPECT_FALSE(hidden.IsRefreshRunning());
+    Pump(m_loop);
+}
+
 TEST_F(MainFrameWindow, ClosingStopsTheThreadAndReleasesTheServices) {
     Open();
     ASSERT_TRUE(m_frame.IsRefreshRunning());

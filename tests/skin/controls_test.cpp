@@ -1,9 +1,11 @@
 // The skinned controls drawn into DIBs and driven with messages under a recording parent: fade
 // buttons, the command bar, the ticker and link bar, the status bar, the tab bar and the statics.
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
+#include "../win_wait.h"
 #include "base/gdicache.h"
 #include "base/seams.h"
 #include "ctl_helpers.h"
@@ -219,6 +221,99 @@ TEST_F(Controls, CommandBarComposesForwardsAndHides) {
     CSnapshot s(bare);
     EXPECT_TRUE(Near(s.At(5, 0), RGB(90, 100, 130), 8));
     EXPECT_TRUE(Near(s.At(5, s.height() / 2 + 2), RGB(0, 0, 0), 8));
+}
+
+// A bar told to defer its buttons draws them itself until the message its first paint posts
+// makes their windows: the same places and pixels as a bar whose buttons are windows from the
+// start, and once made, windows that click and hide like theirs.
+TEST_F(Controls, CommandBarDeferredButtonsPaintAsWindowsAndComeAfterTheFirstPaint) {
+    CSkinDarkCommandBarCtrl windowed, deferred;
+    deferred.DeferButtonWindows();
+    CSkinDarkCommandBarCtrl* bars[] = {&windowed, &deferred};
+    for (int i = 0; i < 2; ++i) {
+        CSkinDarkCommandBarCtrl& bar = *bars[i];
+        bar.SetBitmaps(LoadSkinPicture("Bar.png"), LoadSkinPicture("barbutton_left.png"),
+                       LoadSkinPicture("barbutton_middle.png"), LoadSkinPicture("barbutton_right.png"));
+        ASSERT_NE(bar.Create(parent, CRect(0, 50 * i, 600, 50 * i + 40), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+        struct {
+            int id;
+            const char* caption;
+            const char* icon;
+        } specs[] = {{4101, "K线图", "kline.png"}, {4102, "即时分析", nullptr}, {4103, "", "kline.png"}};
+        for (const auto& spec : specs) {
+            CommandButtonRecord rec;
+            rec.id = spec.id;
+            rec.caption = spec.caption;
+            rec.icon = spec.icon ? LoadSkinPicture(spec.icon) : nullptr;
+            rec.tooltip = spec.caption;
+            ASSERT_TRUE(bar.AddButton(rec));
+        }
+    }
+    ASSERT_EQ(deferred.Buttons().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const CommandButtonRecord &w = windowed.Buttons()[i], &d = deferred.Buttons()[i];
+        EXPECT_EQ(d.window, nullptr) << "no window before the first paint: " << i;
+        EXPECT_TRUE(::EqualRect(&w.rect, &d.rect)) << i;
+        EXPECT_EQ(w.width, d.width) << i;
+    }
+
+    // The windowed bar as the screen shows it: the bar, then each button over it.
+    RECT client;
+    windowed.GetClientRect(&client);
+    CDibCanvas seen(client.right, client.bottom);
+    ::SendMessageA(windowed, WM_PRINTCLIENT, (WPARAM)seen.dc(), PRF_CLIENT);
+    for (const CommandButtonRecord& b : windowed.Buttons()) {
+        ::SetViewportOrgEx(seen.dc(), b.rect.left, b.rect.top, nullptr);
+        ::SendMessageA(b.window, WM_PRINTCLIENT, (WPARAM)seen.dc(), PRF_CLIENT);
+    }
+    ::SetViewportOrgEx(seen.dc(), 0, 0, nullptr);
+    ::GdiFlush();
+    auto differing = [](const CDibCanvas& a, const CDibCanvas& b) {
+        if (a.width != b.width || a.height != b.height) return -1;
+        int n = 0;
+        for (int i = 0; i < a.width * a.height; ++i) n += (a.bits()[i] & 0xFFFFFF) != (b.bits()[i] & 0xFFFFFF);
+        return n;
+    };
+    CSnapshot drawn(deferred);  // a paint: it posts the message that makes the windows
+    EXPECT_EQ(differing(seen, *drawn.canvas), 0) << "pixels the bar draws unlike its button windows";
+
+    const auto& buttons = deferred.Buttons();
+    ASSERT_TRUE(velmora_test::PumpUntil([&] { return buttons[0].window && buttons[1].window && buttons[2].window; }))
+        << "the posted message made no windows";
+    for (size_t i = 0; i < 3; ++i) {
+        RECT wr;
+        ::GetWindowRect(buttons[i].window, &wr);
+        ::MapWindowPoints(nullptr, deferred, (LPPOINT)&wr, 2);
+        EXPECT_TRUE(::EqualRect(&wr, &buttons[i].rect)) << i;
+        EXPECT_TRUE(::IsWindowVisible(buttons[i].window)) << i;
+    }
+    // Made, each holds the whole strip (every state's frame) the windowed bar's button holds.
+    for (size_t i = 0; i < 3; ++i) {
+        auto* d = static_cast<CSkinDarkCommandButtonCtrl*>(CWindowImplCore::FromHandle(buttons[i].window));
+        auto* w = static_cast<CSkinDarkCommandButtonCtrl*>(CWindowImplCore::FromHandle(windowed.Buttons()[i].window));
+        ASSERT_TRUE(d && w) << i;
+        DIBSECTION dd, wd;
+        ASSERT_EQ(::GetObjectA(d->GetImage(), sizeof(dd), &dd), (int)sizeof(dd)) << i;
+        ASSERT_EQ(::GetObjectA(w->GetImage(), sizeof(wd), &wd), (int)sizeof(wd)) << i;
+        ASSERT_EQ(dd.dsBm.bmWidth, wd.dsBm.bmWidth) << i;
+        ASSERT_EQ(dd.dsBm.bmHeight, wd.dsBm.bmHeight) << i;
+        const size_t bytes = size_t(dd.dsBm.bmWidthBytes) * size_t(std::abs(dd.dsBm.bmHeight));
+        EXPECT_EQ(std::memcmp(dd.dsBm.bmBits, wd.dsBm.bmBits, bytes), 0) << "strip of button " << i;
+    }
+    CSnapshot bare(deferred), windowedBare(windowed);
+    EXPECT_EQ(differing(*bare.canvas, *windowedBare.canvas), 0) << "the bar stops drawing buttons once they are windows";
+    EXPECT_GT(differing(*bare.canvas, *drawn.canvas), 0) << "the bar alone shows no buttons";
+
+    // A click reaches the bar's parent as the button's command; a narrow bar hides the last.
+    const int before = parent.Count(WM_COMMAND);
+    ::SendMessageA(buttons[1].window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageA(buttons[1].window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ASSERT_EQ(parent.Count(WM_COMMAND), before + 1);
+    EXPECT_EQ(LOWORD(parent.sent.back().wParam), 4102);
+    EXPECT_EQ((HWND)parent.sent.back().lParam, buttons[1].window);
+    deferred.SetWindowPos(nullptr, 0, 0, buttons[1].rect.right + 6, 40, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_TRUE(::IsWindowVisible(buttons[1].window));
+    EXPECT_FALSE(::IsWindowVisible(buttons[2].window));
 }
 
 // A timer step moves the strip already on screen a pixel left and paints only the columns that
