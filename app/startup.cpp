@@ -22,9 +22,10 @@ const char kIndexCode[] = "1A0001_1";
 const char kIndexPlainCode[] = "1A0001";
 
 // True when the stored file already holds exactly these bytes: the code list comes back unchanged
-// on most starts, and a rewrite costs a flush to disk.
+// on most starts, and a rewrite costs a flush to disk. The read refuses a longer file by itself:
+// a look-up of the size first would be one more round trip to Wine's server.
 bool SameAsStored(const char* path, const void* data, size_t size) {
-    if (!path || velmora::GetFileSize(path) != int64_t(size)) return false;
+    if (!path) return false;
     std::string stored;
     return velmora::ReadWholeFile(path, stored, int64_t(size)) && stored.size() == size &&
            std::memcmp(stored.data(), data, size) == 0;
@@ -60,10 +61,11 @@ bool DownloadChecked(DownloadManager* manager, const std::string& url, const cha
 }
 
 // Fetches the file when it is missing, damaged or stale; records it once stored. A failure is not
-// reported: the chart shows what the store has.
+// reported: the chart shows what the store has. A file found whole is remembered, so that the
+// first frame's chart of the composite index, which asks again, does not read it a second time.
 void FetchWhenNeeded(DownloadManager* manager, const IndexFile& file) {
     CodeStateMap* states = GetCodeStateMap();
-    if (IsWholeStoredFile(file.local.c_str(), file.kind) && states && !states->NeedsUpdate(kIndexCode, file.kind))
+    if (IsWholeStoredFileKnown(file.local.c_str(), file.kind) && states && !states->NeedsUpdate(kIndexCode, file.kind))
         return;
     if (DownloadChecked(manager, file.url, kIndexCode, file.local, file.kind)) {
         if (states) states->SetCodeState(kIndexCode, file.kind, ServerDataTime.load());
