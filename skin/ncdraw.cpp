@@ -299,14 +299,7 @@ void CNcDraw::Paint(HDC wdc) {
         m_title = buf;
     }
     const std::string title = m_title.empty() ? std::string("Velmora") : m_title;
-    if (m_titleFont.IsNull()) {
-        CLogFont lf;
-        lf.lfHeight = 14;
-        lf.lfWeight = FW_BOLD;
-        lf.lfPitchAndFamily = FF_SWISS;
-        lf.SetFaceName("Arial");
-        m_titleFont.Attach(CreateGbkFont(lf));
-    }
+    if (m_titleFont.IsNull()) m_titleFont.Attach(CreateArialGbkFont(14, FW_BOLD));
     HGDIOBJ oldFont = ::SelectObject(dc, m_titleFont);
     ::SetTextColor(dc, m_active ? m_textActive : m_textInactive);
     ::SetBkMode(dc, TRANSPARENT);

@@ -33,12 +33,7 @@ std::vector<StatusPane> CSkinStatusBarCtrl::GetPanes() {
 }
 
 LRESULT CSkinStatusBarCtrl::OnCreate(LPCREATESTRUCTA) {
-    CLogFont lf;
-    lf.lfHeight = 14;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfPitchAndFamily = FF_SWISS;
-    lf.SetFaceName("Arial");
-    m_font.Attach(CreateGbkFont(lf));
+    m_font.Attach(CreateArialGbkFont(14, FW_NORMAL));
     int height;
     {
         SingleLock hold(&m_lock);

@@ -92,6 +92,16 @@ inline HFONT CreateGbkFont(const LOGFONTA& lf) {
     return ::CreateFontIndirectA(&copy);
 }
 
+// Arial of the height and weight given, for the frame's caption and the bars, GBK text included.
+inline HFONT CreateArialGbkFont(int height, int weight) {
+    CLogFont lf;
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfPitchAndFamily = FF_SWISS;
+    lf.SetFaceName("Arial");
+    return CreateGbkFont(lf);
+}
+
 template <bool t_managed>
 class CFontT : public CGdiObjectT<HFONT, t_managed> {
 public:
