@@ -444,6 +444,14 @@ TEST_F(ContentPanel, KeysSwitchViews) {
     EXPECT_TRUE(m_panel->IsSearchBoxVisible());
 }
 
+// A window's class and its parent's, to say where the focus went.
+std::string WindowName(HWND w) {
+    char a[64] = "", b[64] = "";
+    if (w) ::GetClassNameA(w, a, sizeof a);
+    if (w && ::GetParent(w)) ::GetClassNameA(::GetParent(w), b, sizeof b);
+    return std::string(a) + " in " + b;
+}
+
 TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     m_host.ShowWindow(SW_SHOW);
     auto press = [this](UINT vk) {
@@ -453,7 +461,11 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     CSearchBox& box = m_panel->GetSearchBox();
     EXPECT_FALSE(m_panel->IsSearchBoxVisible());
     HWND view = m_panel->GetCurrentView()->GetViewWindow();
+    // The suite's other programs share the display: the host is made the foreground window, and
+    // the chart has the focus, before the keys.
+    ::SetForegroundWindow(m_host);
     ::SetFocus(view);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == view; }, velmora_test::kEventMs)) << WindowName(::GetFocus());
     for (char c : std::string("600000")) EXPECT_TRUE(press(UINT(c)));
     ASSERT_TRUE(m_panel->IsSearchBoxVisible());
     EXPECT_EQ(box.GetText(), "600000");
@@ -482,7 +494,7 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
     // The intraday view shows the stock, has the focus back, and the box is emptied.
     EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), "600000_1");
-    EXPECT_EQ(::GetFocus(), view);
+    EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
     EXPECT_EQ(box.GetText(), "");
     EXPECT_TRUE(box.GetLines().empty());
     // Keys go to the panel again once the box is closed.
@@ -499,14 +511,6 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(shown[shown.GetSize() - 1], 9u);
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewGraph);
     profile.SetShownIndicators(saved);
-}
-
-// A window's class and its parent's, to say where the focus went.
-std::string WindowName(HWND w) {
-    char a[64] = "", b[64] = "";
-    if (w) ::GetClassNameA(w, a, sizeof a);
-    if (w && ::GetParent(w)) ::GetClassNameA(::GetParent(w), b, sizeof b);
-    return std::string(a) + " in " + b;
 }
 
 TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
