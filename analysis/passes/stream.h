@@ -57,6 +57,8 @@ public:
     // x[0..count) to to[0..count).
     void Put(double* to, const double* x, int count) {
         if (count <= 0) return;
+        // A block that does not follow the last one: the value kept goes out alone.
+        if (m_at && m_at + 1 != to) *m_at = m_keep, m_at = nullptr;
         int j = 0;
         if (!PairAligned(to)) Lead(to, x[0]), j = 1;
         for (; j + 1 < count; j += 2) PutPair<true>(to + j, x[j], x[j + 1]);

@@ -1,5 +1,6 @@
 // The volume indicators against plain loops written from their formulas, and their edge cases.
 #include "reference.h"
+#include "analysis/passes/stream.h"
 
 namespace {
 
@@ -323,6 +324,21 @@ TEST(VolumeIndicators, CumulativeLinesContinueInOnePass) {
     ASSERT_TRUE(fresh.Calculate(&want, 40, false));
     ASSERT_TRUE(steered.Calculate(&got, 40, true));
     EXPECT_EQ(got, want);
+}
+
+// Streamed blocks: a block's odd last value waits for the next block's first; a block that does
+// not follow puts it out alone, and every value lands where it was given.
+TEST(VolumeIndicators, BlockStreamPutsEveryValueWhereItWasGiven) {
+    alignas(16) double line[12];
+    for (double& x : line) x = -1;
+    const double a[3] = {1, 2, 3}, b[2] = {4, 5}, c[2] = {7, 8};
+    BlockStream out;
+    out.Put(line, a, 3);      // bars 0-2: bar 2 kept
+    out.Put(line + 3, b, 2);  // follows: bar 2 goes with bar 3; bar 4 kept
+    out.Put(line + 9, c, 2);  // does not follow: bar 4 goes out alone
+    out.Done();
+    const double want[12] = {1, 2, 3, 4, 5, -1, -1, -1, -1, 7, 8, -1};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(line[i], want[i]) << "bar " << i;
 }
 
 // Lines filled over a series longer than kStreamBars go past the processor's caches two bars at a
