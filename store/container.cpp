@@ -255,8 +255,9 @@ int CStockContainer::LoadFromDatabase(CStDatabase* database, int from, int to) {
     if (to < from || !database) return 0;
     SingleLock lock(&m_lock);
     Clear();
+    // The loader adds each stock through Add or AddFilled, which keep the code map in step: a
+    // second fill of it would cost about as much as the load's own.
     database->LoadCodeTable(*this);
-    RebuildCodeMap();
     m_nMode = 5;
     m_nAsOfDate = -1;
     RefreshToDate();

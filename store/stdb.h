@@ -48,6 +48,7 @@ public:
     virtual const char* GetRootPath() { return m_szRoot; }
     virtual int GetDBType() = 0;
     virtual const char* GetDBTypeName() = 0;
+    // Adds every stock through the container's Add or AddFilled, which keep its code map.
     virtual int LoadCodeTable(CStockContainer& container) = 0;
     virtual int StoreCodeTable(CStockContainer& container) = 0;
     virtual int LoadBaseText(CStock* stock) = 0;
