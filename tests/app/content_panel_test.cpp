@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -72,9 +73,11 @@ struct Recorder : CMessageAcceptor {
     }
 };
 
-void Pump() {
+// Handles the queued messages, at most `most` of them: a worker that posts again as soon as its
+// message is handled keeps the queue from ever running empty.
+void Pump(int most = INT_MAX) {
     MSG m;
-    while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    for (int k = 0; k < most && ::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++k) {
         ::TranslateMessage(&m);
         ::DispatchMessageA(&m);
     }
@@ -692,7 +695,23 @@ TEST_F(ContentPanel, DownloadsFinishingWhileThePanelGoesTouchNoView) {
             ++calls;
         }
     });
-    while (m_seen.count < 5) Pump();
+    // A failed step ends the worker too.
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& worker;
+        ~Join() {
+            stop = true;
+            if (worker.joinable()) worker.join();
+        }
+    } join{stop, worker};
+    ASSERT_TRUE(velmora_test::WaitUntil(
+        [&] {
+            Pump(100);
+            return m_seen.count >= 5;
+        },
+        velmora_test::kEventMs, 1))
+        << "reloads seen " << m_seen.count << " after " << calls << " landings; view "
+        << m_panel->GetCurrentViewId();
     m_host.DestroyWindow();  // the panel's views go with it
     EXPECT_EQ(m_panel->GetCurrentView(), nullptr);
     const int after = m_seen.count;
@@ -704,8 +723,6 @@ TEST_F(ContentPanel, DownloadsFinishingWhileThePanelGoesTouchNoView) {
     const int deleted = calls;
     // A context of a panel gone is dropped.
     ASSERT_TRUE(velmora_test::WaitUntil([&] { return calls >= deleted + 20; }, velmora_test::kEventMs, 1));
-    stop = true;
-    worker.join();
     EXPECT_GE(after, 5);
 }
 
