@@ -660,12 +660,7 @@ TEST_F(Controls, ChineseCaptionsDrawInk) {
     ASSERT_NE(bar.Create(parent, CRect(0, 0, 200, 40), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
     CSkinStatusBarCtrl status;
     ASSERT_NE(status.Create(parent, CRect(0, 50, 200, 80), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
-    CLogFont title;
-    title.lfHeight = 14;
-    title.lfWeight = FW_BOLD;
-    title.SetFaceName("Arial");
-    title.lfCharSet = ANSI_CHARSET;
-    CFont titleFont(CreateGbkFont(title));
+    CFont titleFont(CreateArialGbkFont(14, FW_BOLD));  // as the frame's caption makes it
     struct {
         const char* what;
         HFONT font;
