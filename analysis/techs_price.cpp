@@ -183,10 +183,7 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
         const double ta = Bias36Maths::Three(q0, p1, p2), sa = Bias36Maths::Six(ta, p3, p4, p5);
         const double tb = Bias36Maths::Three(q1, q0, p1), sb = Bias36Maths::Six(tb, p2, p3, p4);
         const __m128d v = Bias36Maths::ValuePair(_mm_set_pd(tb, ta), _mm_set_pd(sb, sa));
-        if (Stream)
-            _mm_stream_pd(line + i, v);
-        else
-            _mm_storeu_pd(line + i, v);
+        PutPair<Stream>(line + i, v);
         checks = _mm_add_pd(checks, _mm_sub_pd(v, v));
         p5 = p3, p4 = p2, p3 = p1, p2 = q0, p1 = q1;
     }

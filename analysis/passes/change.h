@@ -10,6 +10,7 @@
 
 #include "analysis/passes/lines.h"
 #include "analysis/passes/side_sums.h"
+#include "analysis/passes/stream.h"
 
 // A line of the price against the price n bars before, with its average (MTM, ROC, PCNT): their
 // range request shares one pass. Change gives the line (Momentum, PriceChange).
@@ -55,16 +56,13 @@ struct PriceChange {
 namespace change_kernel {
 
 enum { kBlock = 512 };
-// From this many bars on, a pass writes its lines past the processor's caches: they could not
-// hold them, and reading the old contents before writing over them would double the traffic.
-enum { kStreamBars = 1 << 17 };
 
-// Copies a block of a line into the cache's line.
+// Copies a block of a line into the cache's line; with stream, past the caches (a long pass).
 inline void Store(const double* from, double* to, int len, bool stream) {
     int j = 0;
     if (stream) {
-        if ((reinterpret_cast<uintptr_t>(to) & 15) != 0 && len > 0) to[0] = from[0], j = 1;
-        for (; j + 1 < len; j += 2) _mm_stream_pd(to + j, _mm_loadu_pd(from + j));
+        if (!PairAligned(to) && len > 0) to[0] = from[0], j = 1;
+        for (; j + 1 < len; j += 2) PutPair<true>(to + j, _mm_loadu_pd(from + j));
     }
     for (; j < len; ++j) to[j] = from[j];
 }
@@ -189,7 +187,7 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
         }
         std::copy(values.begin() + added, values.begin() + added + (m - 1), values.begin());
     }
-    if (stream) _mm_sfence();
+    if (stream) StreamDone();
     return broken;
 }
 
@@ -278,7 +276,7 @@ bool Means(const Term& term, int n, int first, int last, double* line) {
         Store(means, line + b0, len, stream);
         std::copy(terms.begin() + len, terms.begin() + len + (n - 1), terms.begin());
     }
-    if (stream) _mm_sfence();
+    if (stream) StreamDone();
     return broken || _mm_movemask_pd(finite) != 3;
 }
 

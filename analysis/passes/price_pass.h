@@ -151,10 +151,7 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
 #if defined(__SSE2__)
         // Both averages in one division, each rounded as on its own.
         const __m128d a = _mm_div_pd(_mm_set_pd(a1, a0), ms);
-        if (Stream)
-            _mm_stream_pd(l1 + i, a);
-        else
-            _mm_storeu_pd(l1 + i, a);
+        PutPair<Stream>(l1 + i, a);
 #else
         PutPair<Stream>(l1 + i, a0 / m, a1 / m);
 #endif

@@ -160,13 +160,8 @@ bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1
         r = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, r));
         // x - x is NaN exactly when x is not finite.
         bad = _mm_or_pd(bad, _mm_cmpunord_pd(_mm_sub_pd(a, a), _mm_sub_pd(r, r)));
-        if (Stream) {
-            _mm_stream_pd(l0 + i, a);
-            _mm_stream_pd(l1 + i, r);
-        } else {
-            _mm_storeu_pd(l0 + i, a);
-            _mm_storeu_pd(l1 + i, r);
-        }
+        PutPair<Stream>(l0 + i, a);
+        PutPair<Stream>(l1 + i, r);
     }
     broken |= _mm_movemask_pd(bad) != 0;
     for (; i <= last; ++i) single(i);

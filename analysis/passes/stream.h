@@ -40,6 +40,16 @@ inline void PutPair(double* at, double a, double b) {
 #endif
     at[0] = a, at[1] = b;
 }
+#if defined(__SSE2__)
+// Two bars' values already in one register, the first bar's in the low lane.
+template <bool Stream>
+inline void PutPair(double* at, __m128d pair) {
+    if (Stream)
+        _mm_stream_pd(at, pair);
+    else
+        _mm_storeu_pd(at, pair);
+}
+#endif
 inline void StreamDone() {
 #if defined(__SSE2__)
     _mm_sfence();
