@@ -67,9 +67,12 @@ bool KeyOpensSearchBox(unsigned key) {
 
 SearchBoxClose PlanSearchBoxClose(bool hideOnClose, bool visible, bool holdsFocus, bool previousAlive) {
     SearchBoxClose plan{true, hideOnClose && visible, SearchBoxClose::focusStays, true};
+    // Focus the user has taken elsewhere since (another program, another window) stays there: a
+    // close queued behind a choice must not pull it back.
+    if (!holdsFocus) return plan;
     if (previousAlive) plan.focus = SearchBoxClose::focusToPrevious;
     // A hidden window keeps the focus unless it is moved: the panel takes it.
-    else if (plan.hide && holdsFocus) plan.focus = SearchBoxClose::focusToParent;
+    else if (plan.hide) plan.focus = SearchBoxClose::focusToParent;
     return plan;
 }
 

@@ -64,8 +64,9 @@ struct SearchBoxClose {
     Focus focus; // where the focus goes after the hide
     bool empty;  // the typed text and the lines cleared
 };
-// hideOnClose: the panel's setting; visible: the box is shown; holdsFocus: the focus is in the box;
-// previousAlive: the window that had the focus before the box opened is still there.
+// hideOnClose: the panel's setting; visible: the box is shown; holdsFocus: the focus is in the box
+// (the focus is given back only from there); previousAlive: the window that had the focus before
+// the box opened is still there.
 SearchBoxClose PlanSearchBoxClose(bool hideOnClose, bool visible, bool holdsFocus, bool previousAlive);
 
 // An indicator chosen from a menu: an overlay id (1 to 8) becomes the only overlay; any other id

@@ -186,6 +186,21 @@ protected:
         SetMessageBoxHook(m_oldBox);
         SetSignalDownloadMode(0);
     }
+    // The suite's other programs share the display and may take the foreground meanwhile: the host
+    // is made the foreground window and the chart is given the focus until it holds.
+    bool FocusChart(HWND view) {
+        return PumpUntil(
+            [&] {
+                if (::GetFocus() == view) return true;
+                ::SetForegroundWindow(m_host);
+                ::SetFocus(view);
+                return ::GetFocus() == view;
+            },
+            velmora_test::kEventMs);
+    }
+    // Still the foreground window: no other program took it meanwhile. The box gives the focus
+    // back only while the user is still in it, so where the focus went is known only then.
+    bool InFront() const { return ::GetForegroundWindow() == m_host.m_hWnd; }
     void Command(int id) { m_panel->SendMessage(kAppMsgCommand, id, 0); }
     void Open(const std::string& code, bool kline) {
         m_panel->SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), kline ? 1 : 0);
@@ -464,11 +479,7 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     CSearchBox& box = m_panel->GetSearchBox();
     EXPECT_FALSE(m_panel->IsSearchBoxVisible());
     HWND view = m_panel->GetCurrentView()->GetViewWindow();
-    // The suite's other programs share the display: the host is made the foreground window, and
-    // the chart has the focus, before the keys.
-    ::SetForegroundWindow(m_host);
-    ::SetFocus(view);
-    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == view; }, velmora_test::kEventMs)) << WindowName(::GetFocus());
+    ASSERT_TRUE(FocusChart(view)) << WindowName(::GetFocus());
     for (char c : std::string("600000")) EXPECT_TRUE(press(UINT(c)));
     ASSERT_TRUE(m_panel->IsSearchBoxVisible());
     EXPECT_EQ(box.GetText(), "600000");
@@ -497,7 +508,7 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
     // The intraday view shows the stock, has the focus back, and the box is emptied.
     EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), "600000_1");
-    EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
+    if (InFront()) EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
     EXPECT_EQ(box.GetText(), "");
     EXPECT_TRUE(box.GetLines().empty());
     // Keys go to the panel again once the box is closed.
@@ -540,11 +551,7 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
         SCOPED_TRACE(c.what);
         m_panel->ShowView(kViewRealTime);
         HWND view = m_panel->GetCurrentView()->GetViewWindow();
-        // The suite's other programs share the display: the host is made the foreground window
-        // again, and the chart has the focus, before the keys.
-        ::SetForegroundWindow(m_host);
-        ::SetFocus(view);
-        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == view; }, velmora_test::kEventMs)) << WindowName(::GetFocus());
+        ASSERT_TRUE(FocusChart(view)) << WindowName(::GetFocus());
         for (char ch : std::string("600000")) EXPECT_TRUE(press(UINT(ch)));
         ASSERT_TRUE(m_panel->IsSearchBoxVisible());
         EXPECT_TRUE(press(VK_RETURN));
@@ -557,7 +564,7 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
         // The focus: in the box opened again, else back on the chart (the panel's, when the
         // key hid the chart for the other view).
         if (c.boxShown) EXPECT_EQ(::GetFocus(), box.GetEdit());
-        else if (c.view == kViewRealTime) EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
+        else if (c.view == kViewRealTime && InFront()) EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
         else EXPECT_FALSE(::GetFocus() == box.GetEdit() || ::IsChild(box.m_hWnd, ::GetFocus()));
         // The close still queued changes nothing once it comes.
         Pump();

@@ -567,7 +567,9 @@ TEST_F(SearchBoxWindow, AChoiceDrawsTheChartItOpenedBeforeTheBoxGoes) {
         EXPECT_FALSE(box.IsWindowVisible());
         EXPECT_EQ(box.GetText(), "");
         EXPECT_TRUE(box.GetLines().empty());
-        EXPECT_EQ(::GetFocus(), before);
+        // Unless another program of the suite took the foreground while the close was queued:
+        // the focus is then left where it went.
+        if (::GetForegroundWindow() == host.m_hWnd) EXPECT_EQ(::GetFocus(), before);
         // What the box covered is drawn again (or is due to be).
         const DWORD deadline = ::GetTickCount() + 5000;
         while (::GetUpdateRect(view, nullptr, FALSE) && ::GetTickCount() < deadline) {
@@ -579,6 +581,52 @@ TEST_F(SearchBoxWindow, AChoiceDrawsTheChartItOpenedBeforeTheBoxGoes) {
         ::DestroyWindow(before);
         Pump();
     }
+}
+
+TEST_F(SearchBoxWindow, AQueuedCloseLeavesTheFocusWhereTheUserTookIt) {
+    // The user chooses a stock and, before the queued close runs, goes to another window (another
+    // program's, or a window of this one): the close hides and empties the box but does not take
+    // the focus back from there, nor activate the host again. What the close sends is counted:
+    // the suite's other programs share the display and may take the foreground meanwhile.
+    HWND view = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 400, 400, host,
+                                  nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(view, nullptr);
+    HWND elsewhere = ::CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 40, 200, 100, nullptr,
+                                       nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    struct Case {
+        const char* what;
+        HWND to;  // the window the user goes to
+        bool activate;
+    } cases[] = {
+        {"another top-level window", elsewhere, true},
+        {"a window of the host's", other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND before = FocusedEdit();
+        ASSERT_NE(before, nullptr);
+        Type("600");
+        sent.onChoice = [&] { ::InvalidateRect(view, nullptr, FALSE); };
+        EXPECT_TRUE(Key(VK_RETURN));
+        sent.onChoice = nullptr;
+        ASSERT_TRUE(box.IsClosePending());
+        if (c.activate) ::SetForegroundWindow(c.to);
+        ::SetFocus(c.to);
+        ASSERT_EQ(::GetFocus(), c.to);
+        MessageCounter beforeMessages(before), hostMessages(host);
+        EXPECT_TRUE(PumpUntil([&] { return !box.IsClosePending(); }, 5000));
+        EXPECT_FALSE(box.IsWindowVisible());
+        EXPECT_EQ(box.GetText(), "");
+        EXPECT_EQ(beforeMessages.Count(WM_SETFOCUS), 0);
+        EXPECT_EQ(hostMessages.Count(WM_ACTIVATE), 0);
+        sent.Clear();
+        ::DestroyWindow(before);
+        ::SetForegroundWindow(host);
+        Pump();
+    }
+    ::DestroyWindow(elsewhere);
+    Pump();
 }
 
 // Not run by the suite: the open box at the host's bottom-right corner, for a person to look at:

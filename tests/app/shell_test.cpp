@@ -1003,8 +1003,8 @@ TEST(PanelKeys, KeyTableAndSearchBoxKeys) {
 
 TEST(PanelSearchBox, CloseKeepsTheBoxForReuseAndGivesTheFocusBack) {
     // Every way in: the box is kept for the next code key and emptied; it hides only when shown
-    // with the panel's hide-on-close; the focus goes back to the window that had it, else to the
-    // panel when the hidden box held it, else it stays.
+    // with the panel's hide-on-close; from the box, the focus goes back to the window that had it,
+    // else to the panel when the box hides; focus already elsewhere stays there.
     using F = SearchBoxClose;
     struct Case {
         bool hideOnClose, visible, holdsFocus, previousAlive;
@@ -1013,9 +1013,9 @@ TEST(PanelSearchBox, CloseKeepsTheBoxForReuseAndGivesTheFocusBack) {
     } cases[] = {
         {true, true, true, true, true, F::focusToPrevious},
         {true, true, true, false, true, F::focusToParent},  // the window that had the focus is gone
-        {true, true, false, true, true, F::focusToPrevious},
+        {true, true, false, true, true, F::focusStays},  // the user went to another window meanwhile
         {true, true, false, false, true, F::focusStays},
-        {true, false, false, true, false, F::focusToPrevious},
+        {true, false, false, true, false, F::focusStays},
         {true, false, false, false, false, F::focusStays},
         {false, true, true, true, false, F::focusToPrevious},
         {false, true, true, false, false, F::focusStays},  // not hidden: the box keeps the focus
