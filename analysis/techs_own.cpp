@@ -428,9 +428,11 @@ namespace {
 // With Stop, line 5 (lines[4]) gets each bar's low (lows(t)) x 0.95 in the same pass (no value,
 // NaN, where the MACD lines have none). bars: the records the source or the lows read, asked for
 // ahead here; null when both read columns. A function of its own: inlined into the pass's many
-// instances, the averages were kept in memory between bars, at twice the time.
+// instances, the averages were kept in memory between bars, at twice the time. Without pairing
+// of scalar steps (SLP): it packed the averages into pairs for the stores and took the next bar's
+// from there, a shuffle on every step's chain (a fifth of the time).
 template <bool Stream, bool Stop, class Source, class Lows>
-__attribute__((noinline)) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars,
+__attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars,
                                             const MacdMaths::Weights& weights, int i, int last, double* const* lines,
                                             double* v) {
     const Source source = sources;  // locals the stores cannot reach
