@@ -907,9 +907,10 @@ inline int PsyTerm(double now, double before) {
 // at last into *count; returns the last bar whose price is not finite (-1 none): a bar has no value
 // while that bar is before its window's prices (bars i - n..i). The rises and falls follow no
 // pattern: each count's value is looked up (PsyMaths::Value of every count, worked out once, and
-// no value past them), not branched to.
+// no value past them), not branched to. Without pairing of scalar steps (SLP): paired, the loop
+// took half as long again.
 template <class Price>
-int PsyLine(const Price& price, int n, int first, int last, double* line, int* count) {
+__attribute__((optimize("no-tree-slp-vectorize"))) int PsyLine(const Price& price, int n, int first, int last, double* line, int* count) {
     std::vector<double> value(size_t(n) + 2, std::numeric_limits<double>::quiet_NaN());
     for (int c = 0; c <= n; ++c) value[size_t(c)] = PsyMaths::Value(c, n);
     auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };
