@@ -430,11 +430,13 @@ namespace {
 // ahead here; null when both read columns. A function of its own: inlined into the pass's many
 // instances, the averages were kept in memory between bars, at twice the time. Without pairing
 // of scalar steps (SLP): it packed the averages into pairs for the stores and took the next bar's
-// from there, a shuffle on every step's chain (a fifth of the time).
-template <bool Stream, bool Stop, class Source, class Lows>
-__attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(const Source& sources, const Lows& lows, const KDATA* bars,
-                                            const MacdMaths::Weights& weights, int i, int last, double* const* lines,
-                                            double* v) {
+// from there, a shuffle on every step's chain (a fifth of the time). The lines go through the
+// caches, as CMACD's own pass writes them: past them, the stores cost more than they saved.
+template <bool Stop, class Source, class Lows>
+__attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(const Source& sources,
+                                                                              const Lows& lows, const KDATA* bars,
+                                                                              const MacdMaths::Weights& weights, int i,
+                                                                              int last, double* const* lines, double* v) {
     const Source source = sources;  // locals the stores cannot reach
     const Lows low = lows;
     const MacdMaths::Weights w = weights;
@@ -466,26 +468,24 @@ __attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(c
         l0[t] = a[0], l1[t] = a[1], l2[t] = a[2], l3[t] = a[3];
         if (Stop) l4[t] = a[4];
     };
-    if (Stream && !PairAligned(l0 + i) && i <= last) one(i++);
     for (; i + 1 <= last; i += 2) {
         if (bars) __builtin_prefetch(bars + i + 16);
         bar(i, a);
         bar(i + 1, b);
-        PutPair<Stream>(l0 + i, a[0], b[0]);
-        PutPair<Stream>(l1 + i, a[1], b[1]);
-        PutPair<Stream>(l2 + i, a[2], b[2]);
-        PutPair<Stream>(l3 + i, a[3], b[3]);
-        if (Stop) PutPair<Stream>(l4 + i, a[4], b[4]);
+        PutPair<false>(l0 + i, a[0], b[0]);
+        PutPair<false>(l1 + i, a[1], b[1]);
+        PutPair<false>(l2 + i, a[2], b[2]);
+        PutPair<false>(l3 + i, a[3], b[3]);
+        if (Stop) PutPair<false>(l4 + i, a[4], b[4]);
     }
     if (i <= last) one(i);
-    if (Stream) StreamDone();
     v[0] = es, v[1] = el, v[2] = dif, v[3] = dea;
     return bad || stopBad;
 }
 }  // namespace
 
 // Filling the cache alone over bars none of which is cached yet: the first bar that computes as
-// CMACD's pass finds it, then StepMACDPass over the rest (past the caches for a long series).
+// CMACD's pass finds it, then StepMACDPass over the rest.
 // Every other request is CMACD's pass.
 bool CSelfMACD::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     if (min || max || minBar || maxBar || !StepPass(start, end, false, nullptr))
@@ -529,13 +529,8 @@ bool CSelfMACD::StepPass(int start, int end, bool stop, int* stepped) {
         const KDATA* const bars = column ? nullptr : k.GetData();
         const MacdMaths::Weights w = Weights();
         auto pass = [&](const auto& source, const auto& lows) {
-            if (stop)
-                return StreamLines(lines, 5, from, end - from + 1)
-                           ? StepMACDPass<true, true>(source, lows, bars, w, from, end, lines, v)
-                           : StepMACDPass<false, true>(source, lows, bars, w, from, end, lines, v);
-            return StreamLines(lines, 4, from, end - from + 1)
-                       ? StepMACDPass<true, false>(source, lows, bars, w, from, end, lines, v)
-                       : StepMACDPass<false, false>(source, lows, bars, w, from, end, lines, v);
+            return stop ? StepMACDPass<true>(source, lows, bars, w, from, end, lines, v)
+                        : StepMACDPass<false>(source, lows, bars, w, from, end, lines, v);
         };
         const bool broken =
             column ? pass([sources](int t) { return sources[t]; }, [lowColumn](int t) { return lowColumn[t]; })

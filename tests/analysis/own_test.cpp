@@ -316,13 +316,13 @@ TEST(OwnIndicators, RelativeTurnoverOverEverySeries) {
     }
 }
 
-// The step MACDs over a series longer than kStreamBars, with a broken bar: the cache fill writes
-// its four lines past the processor's caches, and they must be, bit for bit, the lines MACD's
-// general range pass gives.
+// The step MACDs over a long series with a broken bar: the cache fill's four lines must be, bit
+// for bit, the lines MACD's general range pass gives.
 TEST(OwnIndicators, LongSeriesFillGivesTheRangePassLines) {
     CKData k;
-    MakeWalk(k, kStreamBars + 3001);
-    const int broken = kStreamBars / 2 + 1;
+    const int bars = 20001;
+    MakeWalk(k, bars);
+    const int broken = bars / 2 + 1;
     k[broken].close = std::numeric_limits<float>::quiet_NaN();
     const std::function<std::unique_ptr<CTechnique>()> makes[] = {Make<CSelfTechnique2>(), Make<CSelfTechnique3>(),
                                                                   Make<CSelfTechnique4>()};
@@ -342,7 +342,7 @@ TEST(OwnIndicators, LongSeriesFillGivesTheRangePassLines) {
                 ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "bar " << i << ", line " << l << ": " << a << " != " << b;
                 compared += has;
             }
-        EXPECT_GT(compared, 4 * kStreamBars);
+        EXPECT_GT(compared, 4 * (bars - 100));
         double x;
         EXPECT_FALSE(filled->GetCached(1, broken, &x));
         // The bar after the last one continues from the kept lines, as after the general pass.
