@@ -910,7 +910,8 @@ inline int PsyTerm(double now, double before) {
 // no value past them), not branched to. Without pairing of scalar steps (SLP): paired, the loop
 // took half as long again.
 template <class Price>
-__attribute__((optimize("no-tree-slp-vectorize"))) int PsyLine(const Price& price, int n, int first, int last, double* line, int* count) {
+__attribute__((optimize("no-tree-slp-vectorize"))) int PsyLine(const Price& price, int n, int first, int last,
+                                                               double* line, int* count) {
     std::vector<double> value(size_t(n) + 2, std::numeric_limits<double>::quiet_NaN());
     for (int c = 0; c <= n; ++c) value[size_t(c)] = PsyMaths::Value(c, n);
     auto rose = [&price](int t) { return PsyMaths::Rose(price(t), price(t - 1)); };

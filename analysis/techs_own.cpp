@@ -433,10 +433,9 @@ namespace {
 // from there, a shuffle on every step's chain (a fifth of the time). The lines go through the
 // caches, as CMACD's own pass writes them: past them, the stores cost more than they saved.
 template <bool Stop, class Source, class Lows>
-__attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(const Source& sources,
-                                                                              const Lows& lows, const KDATA* bars,
-                                                                              const MacdMaths::Weights& weights, int i,
-                                                                              int last, double* const* lines, double* v) {
+__attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(
+    const Source& sources, const Lows& lows, const KDATA* bars, const MacdMaths::Weights& weights, int i, int last,
+    double* const* lines, double* v) {
     const Source source = sources;  // locals the stores cannot reach
     const Lows low = lows;
     const MacdMaths::Weights w = weights;
