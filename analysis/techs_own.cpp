@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/passes/pairs.h"
 #include "base/timestamp.h"
 #include "store/database.h"
 #include "store/stock.h"
@@ -471,11 +472,11 @@ __attribute__((noinline, optimize("no-tree-slp-vectorize"))) bool StepMACDPass(
         if (bars) __builtin_prefetch(bars + i + 16);
         bar(i, a);
         bar(i + 1, b);
-        PutPair<false>(l0 + i, a[0], b[0]);
-        PutPair<false>(l1 + i, a[1], b[1]);
-        PutPair<false>(l2 + i, a[2], b[2]);
-        PutPair<false>(l3 + i, a[3], b[3]);
-        if (Stop) PutPair<false>(l4 + i, a[4], b[4]);
+        PutPair(l0 + i, a[0], b[0]);
+        PutPair(l1 + i, a[1], b[1]);
+        PutPair(l2 + i, a[2], b[2]);
+        PutPair(l3 + i, a[3], b[3]);
+        if (Stop) PutPair(l4 + i, a[4], b[4]);
     }
     if (i <= last) one(i);
     v[0] = es, v[1] = el, v[2] = dif, v[3] = dea;

@@ -61,11 +61,9 @@ bool CARBR::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
                   [&](int first, int last, double* const* lines) {
                       ColumnBars c;
                       if (!ColumnsFor(*m_pKData, ArbrMaths::kFields, first - n, last, &c))
-                          return quotient_sums::FreshPass<ArbrMaths, false>(RecordBars{b}, n, first, last, lines[0],
-                                                                            lines[1]);
-                      return StreamLines(lines, 2, first, last - first + 1)
-                                 ? quotient_sums::FreshPass<ArbrMaths, true>(c, n, first, last, lines[0], lines[1])
-                                 : quotient_sums::FreshPass<ArbrMaths, false>(c, n, first, last, lines[0], lines[1]);
+                          return quotient_sums::FreshPass<ArbrMaths>(RecordBars{b}, n, first, last, lines[0],
+                                                                     lines[1]);
+                      return quotient_sums::FreshPass<ArbrMaths>(c, n, first, last, lines[0], lines[1]);
                   }))
         return any;
     quotient_sums::RangeStep<ArbrMaths> step{b, n};
@@ -161,7 +159,7 @@ inline void Ahead(const KDATA* bars, int i) {
 // The line of bars first..last (from bar 5 on), none of them cached yet, as Bias36 gives it, with
 // the last five prices kept in registers; two bars at a time, so that their four divisions take
 // two instructions. Returns whether a bar got no finite value.
-template <bool Stream, class Price>
+template <class Price>
 bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double* line) {
     const Price price = prices;  // a local the stores cannot reach
     double p1 = price(i - 1), p2 = price(i - 2), p3 = price(i - 3), p4 = price(i - 4), p5 = price(i - 5);
@@ -174,7 +172,6 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
         check += v - v;
         p5 = p4, p4 = p3, p3 = p2, p2 = p1, p1 = p0;
     };
-    if (Stream && !PairAligned(line + i) && i <= last) one(i++);
 #if defined(__SSE2__)
     __m128d checks = _mm_setzero_pd();
     for (; i + 1 <= last; i += 2) {
@@ -183,12 +180,11 @@ bool Bias36Pass(const Price& prices, const KDATA* bars, int i, int last, double*
         const double ta = Bias36Maths::Three(q0, p1, p2), sa = Bias36Maths::Six(ta, p3, p4, p5);
         const double tb = Bias36Maths::Three(q1, q0, p1), sb = Bias36Maths::Six(tb, p2, p3, p4);
         const __m128d v = Bias36Maths::ValuePair(_mm_set_pd(tb, ta), _mm_set_pd(sb, sa));
-        PutPair<Stream>(line + i, v);
+        PutPair(line + i, v);
         checks = _mm_add_pd(checks, _mm_sub_pd(v, v));
         p5 = p3, p4 = p2, p3 = p1, p2 = q0, p1 = q1;
     }
     check += _mm_cvtsd_f64(checks) + _mm_cvtsd_f64(_mm_unpackhi_pd(checks, checks));
-    if (Stream) StreamDone();
 #endif
     for (; i <= last; ++i) {
         Ahead(bars, i);
@@ -206,9 +202,7 @@ bool C36BIAS::GetMinMaxInfo(int start, int end, double* min, double* max, int* m
         bool any = false;
         // Bars before 5 have no value: a pass from bar 5 on leaves them uncomputed.
         if (FreshPass(1, std::max(start, 5), end, min, max, minBar, maxBar, &any, [&](int first, int last, double* const* lines) {
-                return StreamLines(lines, 1, first, last - first + 1)
-                           ? Bias36Pass<true>(price, bars, first, last, lines[0])
-                           : Bias36Pass<false>(price, bars, first, last, lines[0]);
+                return Bias36Pass(price, bars, first, last, lines[0]);
             }))
             return any;
         return RangePass(1, start, end, min, max, minBar, maxBar, [&price](int i, double* v) {

@@ -9,7 +9,6 @@
 #include "analysis/passes/change_mean.h"
 #include "analysis/passes/index_pass.h"
 #include "analysis/passes/running_total.h"
-#include "analysis/passes/stream.h"
 
 // ---- NVI, PVI ----
 
@@ -217,11 +216,9 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             bool masked = false;
             const double* const prices = ClosePrices(k, first, last);
             const double* const volumes = ColumnFor(k, CKData::fieldVolume, first, last);
-            const bool stream = StreamLines(lines, 1, first, last - first + 1);
             WithPriceColumn(k, first, last, [&](const auto& price) {
                 const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
-                s = stream ? running_total::Line<ObvMaths, true>(src, first, last, s, line, &masked)
-                           : running_total::Line<ObvMaths, false>(src, first, last, s, line, &masked);
+                s = running_total::Line<ObvMaths>(src, first, last, s, line, &masked);
             });
             if (std::isfinite(s)) KeepRun(m_run, last, 1, &s);
             return !std::isfinite(s) || badFirst || masked;
@@ -318,14 +315,12 @@ bool CMOBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* min
             const double* const volumes = ColumnFor(k, CKData::fieldVolume, 0, last);
             const int days[2] = {n1, n2};
             m_column.resize(size_t(len + running_total::kBlock));
-            const bool stream = StreamLines(lines, 3, whole, last - whole + 1);
             double x = 0;
             bool bad = false;
             WithPriceColumn(k, 0, last, [&](const auto& price) {
                 const ObvSource<decltype(price)> src{price, prices, volumes, k.GetData()};
                 running_total::WindowMeans<ObvMaths, 2, std::decay_t<decltype(price)>> pass(src, days, len, m_column.data(), lines);
-                x = stream ? pass.template Pass<true>(ObvSeed(k), whole, last, &bad)
-                           : pass.template Pass<false>(ObvSeed(k), whole, last, &bad);
+                x = pass.Pass(ObvSeed(k), whole, last, &bad);
             });
             // The window of the last bar, as Lines leaves it: newest at m_pos - 1.
             m_obv.assign(m_column.begin(), m_column.begin() + len);

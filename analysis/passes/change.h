@@ -10,7 +10,6 @@
 
 #include "analysis/passes/lines.h"
 #include "analysis/passes/side_sums.h"
-#include "analysis/passes/stream.h"
 
 // A line of the price against the price n bars before, with its average (MTM, ROC, PCNT): their
 // range request shares one pass. Change gives the line (Momentum, PriceChange).
@@ -56,16 +55,6 @@ struct PriceChange {
 namespace change_kernel {
 
 enum { kBlock = 512 };
-
-// Copies a block of a line into the cache's line; with stream, past the caches (a long pass).
-inline void Store(const double* from, double* to, int len, bool stream) {
-    int j = 0;
-    if (stream) {
-        if (!PairAligned(to) && len > 0) to[0] = from[0], j = 1;
-        for (; j + 1 < len; j += 2) PutPair<true>(to + j, _mm_loadu_pd(from + j));
-    }
-    for (; j < len; ++j) to[j] = from[j];
-}
 
 // out[j] = the mean of c[j - m + 1 .. j], oldest first; M is m when known at compile time.
 template <int M>
@@ -128,12 +117,10 @@ namespace change_kernel {
 // bars first..last: single(t, &x) gives the line of a bar before first (false: none);
 // fill(b0, len, x, has) the lines of the bars b0 .. b0 + len - 1 into x, true when every one has
 // its line, else has[j] says which do. Both lines, or NaN in both; true when any bar got NaN.
-// mayStream false: the lines are written through the caches whatever the length (the block's
-// inputs come from a column, and the writes are the pass's main traffic).
-// written: fill has written the lines into lines[0] as well (then mayStream is false).
+// written: fill has written the lines into lines[0] as well.
 template <int M, class Single, class Fill>
 bool Averaged(int m, int first, int last, double* const* lines, const Single& single, Fill& fill,
-              bool mayStream = true, bool written = false) {
+              bool written = false) {
     const double none = std::numeric_limits<double>::quiet_NaN();
     double* const l0 = lines[0];
     double* const l1 = lines[1];
@@ -146,8 +133,6 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
         if (single(t, &x)) values[size_t(m - 2 - count++)] = x;
     }
     bool broken = false;
-    const bool stream = mayStream && last - first >= kStreamBars;
-    double means[kBlock];
     unsigned char has[kBlock];
     for (int b0 = first; b0 <= last; b0 += kBlock) {
         const int len = std::min(int(kBlock), last - b0 + 1);
@@ -155,13 +140,8 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
         const bool all = fill(b0, len, x, has);
         int added = len;
         if (count == m - 1 && all) {
-            if (!written) Store(x, l0 + b0, len, stream);
-            if (stream) {
-                Means<M>(x, len, m, means);
-                Store(means, l1 + b0, len, stream);
-            } else {
-                Means<M>(x, len, m, l1 + b0);
-            }
+            if (!written) std::copy(x, x + len, l0 + b0);
+            Means<M>(x, len, m, l1 + b0);
         } else {
             // Values moved down over the bars without one; a bar has its average once m values
             // have come since bar 0.
@@ -187,7 +167,6 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
         }
         std::copy(values.begin() + added, values.begin() + added + (m - 1), values.begin());
     }
-    if (stream) StreamDone();
     return broken;
 }
 
@@ -197,7 +176,7 @@ bool Averaged(int m, int first, int last, double* const* lines, const Single& si
 namespace change_kernel {
 
 // column: the prices as contiguous doubles (price(t) is column[t]), read in place; null: copied
-// from price a block at a time. The lines are streamed only when there is no column.
+// from price a block at a time.
 template <int M, class Line, class Price>
 bool Run(const Price& price, int back, int m, int first, int last, double* const* lines, const double* column) {
     // The prices of the `back` bars before the block, then the block's.
@@ -245,7 +224,7 @@ bool Run(const Price& price, int back, int m, int first, int last, double* const
         if (!column) std::copy(prices.begin() + len, prices.begin() + len + back, prices.begin());
         return all;
     };
-    return Averaged<M>(m, first, last, lines, single, fill, !column, column != nullptr);
+    return Averaged<M>(m, first, last, lines, single, fill, column != nullptr);
 }
 
 }  // namespace change_kernel
@@ -262,21 +241,18 @@ bool Means(const Term& term, int n, int first, int last, double* line) {
     std::vector<double> terms(size_t(n - 1 + kBlock));
     double* const x = terms.data() + (n - 1);
     for (int t = first - n + 1; t < first; ++t) x[t - first] = term(t);
-    const bool stream = last - first >= kStreamBars;
-    double means[kBlock];
     __m128d finite = _mm_cmpeq_pd(_mm_setzero_pd(), _mm_setzero_pd());
     bool broken = false;
     for (int b0 = first; b0 <= last; b0 += kBlock) {
         const int len = std::min(int(kBlock), last - b0 + 1);
         for (int j = 0; j < len; ++j) x[j] = term(b0 + j);
+        double* const means = line + b0;
         Means<M>(x, len, n, means);
         int j = 0;
         for (; j + 1 < len; j += 2) finite = _mm_and_pd(finite, FiniteLanes(_mm_loadu_pd(means + j)));
         for (; j < len; ++j) broken |= !std::isfinite(means[j]);
-        Store(means, line + b0, len, stream);
         std::copy(terms.begin() + len, terms.begin() + len + (n - 1), terms.begin());
     }
-    if (stream) StreamDone();
     return broken || _mm_movemask_pd(finite) != 3;
 }
 
@@ -317,8 +293,7 @@ template <class Change>
 bool CChangeLineMA::ChangeRange(int n, int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     const int m = MaDays();
     const CKData& k = *m_pKData;
-    // Prices from the close column: the pass writes its lines through the caches (measured faster
-    // than streaming them once the records are not read).
+    // Prices from the close column when it is to be had.
     const double* const column = k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage
                                      ? ColumnFor(k, CKData::fieldClose, start, end)
                                      : nullptr;

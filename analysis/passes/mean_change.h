@@ -20,7 +20,7 @@
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
-#include "analysis/passes/stream.h"
+#include "analysis/passes/pairs.h"
 
 namespace mean_change {
 
@@ -29,7 +29,7 @@ namespace mean_change {
 // bar, every 1024 steps, and when it shrank below 1/16 of its peak or is not finite, as the window
 // sums take it), the sums of the last m bars in a ring, the line written two bars at a time.
 // Returns whether a bar got no value.
-template <class M, bool Stream>
+template <class M>
 bool RecordPass(const KDATA* b, int n, int m, int first, int last, double* line, double* ring) {
     auto term = [b](int t) __attribute__((always_inline)) { return M::Term(RecordBars{b}, t); };
     auto afresh = [&](int e) {
@@ -68,14 +68,12 @@ bool RecordPass(const KDATA* b, int n, int m, int first, int last, double* line,
         return v;
     };
     int i = first;
-    if (Stream && !PairAligned(line + i) && i <= last) line[i] = value(i), ++i;
     for (; i + 1 <= last; i += 2) {
         __builtin_prefetch(b + i + 16);
         const double v0 = value(i);
-        PutPair<Stream>(line + i, v0, value(i + 1));
+        PutPair(line + i, v0, value(i + 1));
     }
     if (i <= last) line[i] = value(i);
-    if (Stream) StreamDone();
     return broken;
 }
 
@@ -251,9 +249,7 @@ private:
         m_ring.assign(size_t(m), 0.0);
         // Through the const series: a writable bar would count as a change and drop the columns.
         const KDATA* const bars = k.GetData();
-        return StreamLines(lines, 1, first, last - first + 1)
-                   ? mean_change::RecordPass<M, true>(bars, n, m, first, last, lines[0], m_ring.data())
-                   : mean_change::RecordPass<M, false>(bars, n, m, first, last, lines[0], m_ring.data());
+        return mean_change::RecordPass<M>(bars, n, m, first, last, lines[0], m_ring.data());
     }
 
     // The range pass's step of bar i: the sum moved one bar on where it can be, else the ring's m

@@ -14,7 +14,7 @@
 #endif
 
 #include "analysis/passes/lines.h"
-#include "analysis/passes/stream.h"
+#include "analysis/passes/pairs.h"
 
 namespace price_pass {
 
@@ -88,7 +88,7 @@ struct Window {
 // average takes the last m values (M > 0: m is M, and Window sums them; else a Ring as
 // LineMABlocks keeps it). The first m - 1 values have no average; from the bar with the first one
 // on, both lines of every bar are written two bars at a time (NaN for a bar without a value).
-template <bool Stream, int M, class Line>
+template <int M, class Line>
 void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, double* l0, double* l1, Start& r) {
     Line line = lineOf;  // a local whose state the loop can hold in registers
     double slots[M > 0 ? 1 : kMaxTechDays];
@@ -135,11 +135,6 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
         *s = sum();
     };
     double x0, a0, x1, a1;
-    if (Stream && !PairAligned(l0 + i) && i <= last) {
-        both(i, &x0, &a0);
-        l0[i] = x0, l1[i] = a0 / m;
-        ++i;
-    }
 #if defined(__SSE2__)
     const __m128d ms = _mm_set1_pd(m);
 #endif
@@ -147,20 +142,19 @@ void Fill(const Line& lineOf, const KDATA* bars, int m, int first, int last, dou
         if (bars) __builtin_prefetch(bars + i + 16);
         both(i, &x0, &a0);
         both(i + 1, &x1, &a1);
-        PutPair<Stream>(l0 + i, x0, x1);
+        PutPair(l0 + i, x0, x1);
 #if defined(__SSE2__)
         // Both averages in one division, each rounded as on its own.
         const __m128d a = _mm_div_pd(_mm_set_pd(a1, a0), ms);
-        PutPair<Stream>(l1 + i, a);
+        PutPair(l1 + i, a);
 #else
-        PutPair<Stream>(l1 + i, a0 / m, a1 / m);
+        PutPair(l1 + i, a0 / m, a1 / m);
 #endif
     }
     if (i <= last) {
         both(i, &x0, &a0);
         l0[i] = x0, l1[i] = a0 / m;
     }
-    if (Stream) StreamDone();
     r.broken = broken;
 }
 
@@ -313,15 +307,10 @@ protected:
         const KDATA* const bars = column ? nullptr : k.GetData();
         auto pass = [&](const auto& price) {
             auto line = makeLine(price, from);
-            // From a column the lines go through the caches (measured faster than streaming them
-            // once the records are not read).
-            const bool stream = !column && StreamLines(lines, 2, whole, end - whole + 1);
             if (m == 6)
-                stream ? price_pass::Fill<true, 6>(line, bars, m, whole, end, lines[0], lines[1], r)
-                       : price_pass::Fill<false, 6>(line, bars, m, whole, end, lines[0], lines[1], r);
+                price_pass::Fill<6>(line, bars, m, whole, end, lines[0], lines[1], r);
             else
-                stream ? price_pass::Fill<true, 0>(line, bars, m, whole, end, lines[0], lines[1], r)
-                       : price_pass::Fill<false, 0>(line, bars, m, whole, end, lines[0], lines[1], r);
+                price_pass::Fill<0>(line, bars, m, whole, end, lines[0], lines[1], r);
         };
         if (column)
             WithPriceColumn(k, whole, end, pass);

@@ -21,7 +21,7 @@
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
-#include "analysis/passes/stream.h"
+#include "analysis/passes/pairs.h"
 
 namespace quotient_sums {
 
@@ -118,11 +118,9 @@ __attribute__((always_inline)) inline void Step(PairSums& p, const Bars& b, int 
 }
 
 // Both lines of bars first..last (first >= n, none of them cached yet) with the sums stepped in
-// PairSums, written two bars at a time (the two bars' quotients in one division), past the caches
-// when Stream (StreamLines). A pass over the records writes through the caches: streamed, the
-// two lines' stores held up the records' loads (7.4 against 6.4 ms over 1,000,000 bars). Returns
-// whether a bar got no value.
-template <class M, bool Stream, class Bars>
+// PairSums, written two bars at a time (the two bars' quotients in one division). Returns whether
+// a bar got no value.
+template <class M, class Bars>
 bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1) {
     std::vector<double> kept(size_t(n) * 4);
     double* const ring = kept.data();
@@ -143,7 +141,6 @@ bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1
         broken |= !std::isfinite(l0[i]) || !std::isfinite(l1[i]);
     };
     int i = first;
-    if (Stream && !PairAligned(l0 + i) && i <= last) single(i++);
     const __m128d nan = _mm_set1_pd(none);
     __m128d bad = _mm_setzero_pd();  // lanes that got no value or a value not finite
     for (; i + 1 <= last; i += 2) {
@@ -160,12 +157,11 @@ bool FreshPass(const Bars& b, int n, int first, int last, double* l0, double* l1
         r = _mm_or_pd(_mm_and_pd(none2, nan), _mm_andnot_pd(none2, r));
         // x - x is NaN exactly when x is not finite.
         bad = _mm_or_pd(bad, _mm_cmpunord_pd(_mm_sub_pd(a, a), _mm_sub_pd(r, r)));
-        PutPair<Stream>(l0 + i, a);
-        PutPair<Stream>(l1 + i, r);
+        PutPair(l0 + i, a);
+        PutPair(l1 + i, r);
     }
     broken |= _mm_movemask_pd(bad) != 0;
     for (; i <= last; ++i) single(i);
-    if (Stream) StreamDone();
     return broken;
 }
 #endif

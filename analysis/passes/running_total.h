@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "analysis/passes/stream.h"
+#include "analysis/passes/pairs.h"
 #include "analysis/technique.h"
 
 namespace running_total {
@@ -104,44 +104,27 @@ double Run(const Source<Price>& src, int from, int last, double s, Block&& block
     return s;
 }
 
-// A block's totals with NaN for its bad bars (given Run's block arguments; streamed, the totals
-// are in line through held); true when it had one.
-template <class M, bool Stream>
-bool MaskBad(int count, double* totals, const double* p, const double* v, double finite, BlockStream& held) {
+// A block's totals with NaN for its bad bars (given Run's block arguments); true when it had one.
+template <class M>
+bool MaskBad(int count, double* totals, const double* p, const double* v, double finite) {
     if (finite - finite == 0) return false;
     bool bad = false;
     for (int j = 0; j < count; ++j) {
         if (!M::Bad(v[j], p[j + 1])) continue;
-        const double none = std::numeric_limits<double>::quiet_NaN();
-        if (Stream)
-            held.Set(totals + j, none);
-        else
-            totals[j] = none;
+        totals[j] = std::numeric_limits<double>::quiet_NaN();
         bad = true;
     }
     return bad;
 }
 
-// Writes count values to out (past the caches through held when Stream).
-template <bool Stream>
-void Write(double* out, const double* x, int count, BlockStream& held) {
-    if (Stream) return held.Put(out, x, count);
-    for (int j = 0; j < count; ++j) out[j] = x[j];
-}
-
-// As Terms, each total stepped from *s and written to out[j] as it comes (past the caches through
-// held when Stream): the terms' work overlaps the chain of totals instead of waiting for it.
-// Returns x - x of every price and volume, as Terms.
-template <class M, bool Stream>
+// As Terms, each total stepped from *s and written to out[j] as it comes: the terms' work
+// overlaps the chain of totals instead of waiting for it. Returns x - x of every price and
+// volume, as Terms.
+template <class M>
 __attribute__((always_inline)) inline double Totals(const double* p, const double* v, int count, double* s,
-                                                    double* out, BlockStream& held) {
+                                                    double* out) {
     int j = 0;
     double all = 0, t = *s;
-    if (Stream && !PairAligned(out) && count > 0) {
-        held.Lead(out, t += M::Term(p[1], p[0], v[0]));
-        all += (p[1] - p[1]) + (v[0] - v[0]);
-        j = 1;
-    }
 #if defined(__SSE2__)
     __m128d a = _mm_setzero_pd();
     for (; j + 1 < count; j += 2) {
@@ -149,17 +132,14 @@ __attribute__((always_inline)) inline double Totals(const double* p, const doubl
         const __m128d d = M::Term2(now, _mm_loadu_pd(p + j), volume);
         const double x = t += _mm_cvtsd_f64(d);
         const double y = t += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
-        PutPair<Stream>(out + j, x, y);
+        PutPair(out + j, x, y);
         a = _mm_add_pd(a, _mm_add_pd(_mm_sub_pd(now, now), _mm_sub_pd(volume, volume)));
     }
     all += _mm_cvtsd_f64(a) + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
 #endif
     for (; j < count; ++j) {
         t += M::Term(p[j + 1], p[j], v[j]);
-        if (Stream && j + 1 == count)
-            held.Tail(out + j, t);
-        else
-            out[j] = t;
+        out[j] = t;
         all += (p[j + 1] - p[j + 1]) + (v[j] - v[j]);
     }
     *s = t;
@@ -168,21 +148,19 @@ __attribute__((always_inline)) inline double Totals(const double* p, const doubl
 
 // The line of a running total over bars from .. last into line (bar t at line[t]), from s the
 // total of bar from, NaN at its bad bars (*bad then set); returns the total of bar last.
-template <class M, bool Stream, class Price>
+template <class M, class Price>
 double Line(const Source<Price>& src, int from, int last, double s, double* line, bool* bad) {
     bool masked = false;
-    BlockStream held;
     double buffer[2 * kBlock + 1];
     buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
         const int count = std::min(int(kBlock), last - b0 + 1);
         const double *p, *v;
         src.Block(b0, count, buffer, &p, &v);
-        const double finite = Totals<M, Stream>(p, v, count, &s, line + b0, held);
-        masked |= MaskBad<M, Stream>(count, line + b0, p, v, finite, held);
+        const double finite = Totals<M>(p, v, count, &s, line + b0);
+        masked |= MaskBad<M>(count, line + b0, p, v, finite);
         if (!src.Columns()) buffer[kBlock] = p[count];
     }
-    if (Stream) held.Done();
     *bad = masked;
     return s;
 }
@@ -217,7 +195,6 @@ public:
         : m_src(src), m_days(days), m_len(len), m_ring(ring), m_lines(lines) {}
 
     // From the total of bar 0 (seed); returns the total of bar last, *bad whether a bar got NaN.
-    template <bool Stream>
     double Pass(double seed, int whole, int last, bool* bad) {
         const int from = whole - m_len + 1;
         double s = seed;
@@ -236,17 +213,14 @@ public:
         for (int c = 0; c < C; ++c) m_sums[c] = sums[c];
         s = Run<M>(m_src, whole, last, s, [&](int b0, int count, double* totals, const double*, const double*, double finite) {
             m_noted |= !(finite == 0);
-            Block<Stream>(b0, count, totals);
+            Block(b0, count, totals);
         });
-        if (Stream)
-            for (BlockStream& o : m_out) o.Done();
         *bad = m_noted && MaskBad(whole, last);
         return s;
     }
 
 private:
     // The lines of bars b0 .. b0 + count - 1 from their totals; the ring moves on past them.
-    template <bool Stream>
     void Block(int b0, int count, const double* totals) {
         double* const o = m_ring + m_len;  // bar b0 + j at o[j], the len before it below
         std::copy(totals, totals + count, o);
@@ -268,9 +242,12 @@ private:
             }
         double means[C][kBlock];
         for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], means[c]);
-        Write<Stream>(m_lines[0] + b0, o, count, m_out[0]);
-        for (int c = 0; c < C; ++c) Write<Stream>(m_lines[1 + c] + b0, means[c], count, m_out[1 + c]);
+        Write(m_lines[0] + b0, o, count);
+        for (int c = 0; c < C; ++c) Write(m_lines[1 + c] + b0, means[c], count);
         std::copy(m_ring + count, m_ring + count + m_len, m_ring);
+    }
+    static void Write(double* out, const double* x, int count) {
+        for (int j = 0; j < count; ++j) out[j] = x[j];
     }
     // out[j] = x[j] / days, two bars a vector step.
     static void Divide(const double* x, int count, double days, double* out) {
@@ -299,7 +276,6 @@ private:
     double* const* m_lines;
     double m_sums[C] = {};
     double m_raw[C * kBlock];
-    BlockStream m_out[1 + C];  // the lines' streamed writes
     bool m_noted = false;
 };
 

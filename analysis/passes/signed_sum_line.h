@@ -20,7 +20,6 @@
 
 #include "analysis/passes/bars.h"
 #include "analysis/passes/lines.h"
-#include "analysis/passes/stream.h"
 
 namespace signed_sums {
 
@@ -40,7 +39,6 @@ public:
     }
 
     // The sums of bars start..end into line; ranged: the range over them taken as well.
-    template <bool Stream>
     void Run(int end, double* line, bool ranged) {
         double got[kBlock];
         int refresh = m_start;  // the next bar where the sum is taken afresh
@@ -57,17 +55,15 @@ public:
                 refresh += CSignedWindowSum::kRefresh;
             }
             // The next block's line, asked for while this one steps (its stores wait otherwise).
-            if (!Stream)
-                for (int k = 0; k < count; k += 8) __builtin_prefetch(line + b0 + kBlock + k, 1);
+            for (int k = 0; k < count; k += 8) __builtin_prefetch(line + b0 + kBlock + k, 1);
             const bool held = Step(a, b0, c, count, got);
-            Write<Stream>(line + b0, got, count);
+            for (int k = 0; k < count; ++k) line[b0 + k] = got[k];
             if (ranged)
                 Range(b0, count, got);
             else if (!held || !(m_peak <= DBL_MAX / 4))
                 // A held block's sums stay within its peak magnitude: finite unless it is huge.
                 for (int k = 0; k < count; ++k) broken |= !(got[k] - got[k] == 0);
         }
-        if (Stream) m_out.Done();
     }
 
     double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
@@ -153,11 +149,6 @@ private:
         }
         return false;
     }
-    template <bool Stream>
-    void Write(double* to, const double* got, int count) {
-        if (Stream) return m_out.Put(to, got, count);
-        for (int k = 0; k < count; ++k) to[k] = got[k];
-    }
     void Range(int b0, int count, const double* got) {
         for (int k = 0; k < count; ++k) {
             const double x = got[k];
@@ -176,7 +167,6 @@ private:
     const int m_n, m_start;
     double* const m_acc;
     double m_sum = 0, m_mass = 0, m_peak = 0, m_floor = 0;
-    BlockStream m_out;
 
 public:
     void SetBars(int bar) { loBar = hiBar = bar; }
@@ -244,10 +234,7 @@ private:
         pass.SetBars(start);
         double* const lines[1] = {m_pCache[0]};
         const bool ranged = min || max || minBar || maxBar;
-        if (StreamLines(lines, 1, start, end - start + 1))
-            pass.template Run<true>(end, lines[0], ranged);
-        else
-            pass.template Run<false>(end, lines[0], ranged);
+        pass.Run(end, lines[0], ranged);
         MarkComputedFinite(0, start, end, pass.broken);
         if (!ranged) return true;
         double l = pass.lo, h = pass.hi;

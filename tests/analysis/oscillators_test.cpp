@@ -360,18 +360,18 @@ TEST(RangeIndicators, EdgeCases) {
     EXPECT_TRUE(asi.Calculate(&v, 160, false));
 }
 
-// A series longer than kStreamBars, with a broken bar: the cache fill writes its lines past the
-// processor's caches, and they must be the lines of a general pass (a fill of a shorter start, or
-// the one-bar path), the broken bar's neighbours included.
+// A long series with a broken bar: the cache fill's lines must be the lines of a general pass (a
+// fill of a shorter start, or the one-bar path), the broken bar's neighbours included.
 TEST(PriceOscillators, LongSeriesFillGivesTheOneBarLines) {
     // A walk of 2,000 bars over and over: a longer one drifts too far for the ratios' levels.
     CKData walk, k;
     MakeWalk(walk, 2000);
-    for (int i = 0; i < kStreamBars + 3001; ++i) {
+    const int bars = 20001;
+    for (int i = 0; i < bars; ++i) {
         k.Add(walk[i % 2000]);
         k[i].date = 20000101 + i;
     }
-    const int broken = kStreamBars / 2 + 1;
+    const int broken = bars / 2 + 1;
     k[broken].close = k[broken].high = std::numeric_limits<float>::quiet_NaN();
     struct Long {
         const char* name;
@@ -401,7 +401,7 @@ TEST(PriceOscillators, LongSeriesFillGivesTheOneBarLines) {
             }
             compared += has;
         }
-        EXPECT_GT(compared, kStreamBars) << c.name;
+        EXPECT_GT(compared, bars - 100) << c.name;
         // Bars around the broken one: none has a value that reads it, the later ones have theirs.
         double x;
         EXPECT_FALSE(filled->GetCached(1, broken, &x)) << c.name;

@@ -1,6 +1,5 @@
 // The volume indicators against plain loops written from their formulas, and their edge cases.
 #include "reference.h"
-#include "analysis/passes/stream.h"
 
 namespace {
 
@@ -326,30 +325,16 @@ TEST(VolumeIndicators, CumulativeLinesContinueInOnePass) {
     EXPECT_EQ(got, want);
 }
 
-// Streamed blocks: a block's odd last value waits for the next block's first; a block that does
-// not follow puts it out alone, and every value lands where it was given.
-TEST(VolumeIndicators, BlockStreamPutsEveryValueWhereItWasGiven) {
-    alignas(16) double line[12];
-    for (double& x : line) x = -1;
-    const double a[3] = {1, 2, 3}, b[2] = {4, 5}, c[2] = {7, 8};
-    BlockStream out;
-    out.Put(line, a, 3);      // bars 0-2: bar 2 kept
-    out.Put(line + 3, b, 2);  // follows: bar 2 goes with bar 3; bar 4 kept
-    out.Put(line + 9, c, 2);  // does not follow: bar 4 goes out alone
-    out.Done();
-    const double want[12] = {1, 2, 3, 4, 5, -1, -1, -1, -1, 7, 8, -1};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(line[i], want[i]) << "bar " << i;
-}
-
-// Lines filled over a series longer than kStreamBars go past the processor's caches two bars at a
-// time, a block's odd last bar with the next block's first: every bar must get the one-bar path's
-// values, each block's last included, a bad one too, whichever of a pair the blocks start on
-// (AD's window of 8 or 9 bars, MOBV's longer one of 26 or 27; OBV's blocks start at bar 1).
+// Lines filled over a long series a block at a time, two bars a store: every bar must get the
+// one-bar path's values, each block's last included, a bad one too, whichever of a pair the blocks
+// start on (AD's window of 8 or 9 bars, MOBV's longer one of 26 or 27; OBV's blocks start at
+// bar 1).
 TEST(VolumeIndicators, LongSeriesFillGivesTheOneBarLines) {
     // A walk of 2,000 bars over and over: a longer one drifts down to bars without a range.
     CKData walk, k;
     MakeWalk(walk, 2000, 5);
-    for (int i = 0; i < kStreamBars + 3001; ++i) {
+    const int bars = 80001;
+    for (int i = 0; i < bars; ++i) {
         k.Add(walk[i % 2000]);
         k[i].date = 20000101 + i;
     }
@@ -384,7 +369,7 @@ TEST(VolumeIndicators, LongSeriesFillGivesTheOneBarLines) {
             }
             compared += has;
         }
-        EXPECT_GT(compared, kStreamBars);
+        EXPECT_GT(compared, bars - 100);
     }
 }
 
