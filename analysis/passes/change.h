@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "analysis/passes/lines.h"
