@@ -31,33 +31,40 @@ bool SameAsStored(const char* path, const void* data, size_t size) {
            std::memcmp(stored.data(), data, size) == 0;
 }
 
+// What a checked download left: whether the body is stored, and where wanted, its bytes as the
+// file now holds them.
+struct Stored {
+    bool stored = false;
+    std::string* body = nullptr;
+};
+
 // Called with the unpacked body and the task's kind: the store's checked writer keeps a body of
 // the wrong shape (an error page, a body that was not compressed after all, garbage) from
 // replacing a good file, and logs it.
 void StoreChecked(const char*, const char* path, void* context, const void* data, int size, int kind) {
-    bool* stored = static_cast<bool*>(context);
+    Stored* result = static_cast<Stored*>(context);
     const DataKind* row = FindDataKind(kind);
     if (!row || size <= 0 || !data) {
         LogError("StoreChecked", "%s: %s, refused; the stored file is kept", path ? path : "",
                  row ? "the body is empty" : "no kind of file");
-        *stored = false;
+        result->stored = false;
         return;
     }
-    if (IsWholeStoredData(data, size_t(size), row->kind) && SameAsStored(path, data, size_t(size))) {
-        *stored = true;
-        return;
-    }
-    *stored = GetDatabase().StoreDataFile(row->kind, path, data, size) > 0;
+    result->stored = (IsWholeStoredData(data, size_t(size), row->kind) && SameAsStored(path, data, size_t(size))) ||
+                     GetDatabase().StoreDataFile(row->kind, path, data, size) > 0;
+    if (result->stored && result->body) result->body->assign(static_cast<const char*>(data), size_t(size));
 }
 
-// One synchronous download, unpacked and stored only when whole and of the kind's shape.
+// One synchronous download, unpacked and stored only when whole and of the kind's shape; body, when
+// given, receives the bytes stored.
 bool DownloadChecked(DownloadManager* manager, const std::string& url, const char* key, const std::string& local,
-                     DataFileKind kind) {
-    bool stored = false;
+                     DataFileKind kind, std::string* body = nullptr) {
+    Stored result;
+    result.body = body;
     return manager &&
-           manager->DownloadNow(url.c_str(), key, local.c_str(), &StoreChecked, &stored, false, false,
+           manager->DownloadNow(url.c_str(), key, local.c_str(), &StoreChecked, &result, false, false,
                                 DataKindOf(kind).gzip, kind) &&
-           stored;
+           result.stored;
 }
 
 // Fetches the file when it is missing, damaged or stale; records it once stored. A failure is not
@@ -99,10 +106,13 @@ bool LoadStartupData(ILoginView& view) {
     DownloadManager* manager = GetDownloadManager();
     std::string url = GetServerRootUrl() + "hqdatagzip/codelist/codelist.ldt";
     std::string local = JoinStorePath(GetProgramFolder(), DataFilePath(dataFileCodeList).c_str());
+    // Kept to load the list from: reading the file just compared or written again costs a round
+    // trip to the file system for nothing.
+    std::string codeList;
     bool listed = false;
     for (int attempt = 0; attempt < 3 && manager && !listed; ++attempt) {
         if (view.IsStopRequested()) return false;
-        listed = DownloadChecked(manager, url, "", local, dataFileCodeList);
+        listed = DownloadChecked(manager, url, "", local, dataFileCodeList, &codeList);
     }
     if (view.IsStopRequested()) return false;
     if (!listed) {
@@ -117,7 +127,8 @@ bool LoadStartupData(ILoginView& view) {
     if (view.IsStopRequested()) return false;
 
     view.SetStatusText("初始化资源文件....");
-    GetStockContainer().LoadFromDatabase(&GetDatabase(), 0, 10000);
+    GetStockContainer().LoadCodeList(codeList.data(), codeList.size());
+    std::string().swap(codeList);
     GetDomainContainer().LoadText(GetProfile().GetDomainFile().c_str());
     GetGroupContainer().LoadText(GetProfile().GetGroupFile().c_str());
     if (view.IsStopRequested()) return false;

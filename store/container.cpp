@@ -10,6 +10,7 @@
 #include "base/fsutil.h"
 #include "base/text.h"
 #include "store/database.h"
+#include "store/stdb.h"
 
 namespace {
 
@@ -258,6 +259,18 @@ int CStockContainer::LoadFromDatabase(CStDatabase* database, int from, int to) {
     // The loader adds each stock through Add or AddFilled, which keep the code map in step: a
     // second fill of it would cost about as much as the load's own.
     database->LoadCodeTable(*this);
+    return FinishLoad();
+}
+
+int CStockContainer::LoadCodeList(const char* data, size_t size) {
+    SingleLock lock(&m_lock);
+    Clear();
+    SetSize(0, 2000);
+    CSelfDB::LoadCodeList(data, size, *this);
+    return FinishLoad();
+}
+
+int CStockContainer::FinishLoad() {
     m_nMode = 5;
     m_nAsOfDate = -1;
     RefreshToDate();

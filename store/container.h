@@ -58,6 +58,9 @@ public:
     int Clear();
     int RebuildCodeMap();
     int LoadFromDatabase(CStDatabase* database, int from, int to);
+    // The same from the code list's bytes as the store holds them (a list just downloaded and
+    // stored): the file is not read again.
+    int LoadCodeList(const char* data, size_t size);
     int RefreshToDate();
     int ComputeAggregates();
     int GetLatestIndexDate(DWORD* out);
@@ -77,6 +80,8 @@ public:
     CStockInfo& GetWeightedAverage() { return m_wavr; }
 
 private:
+    // A loaded list's mode, date and figures (the caller holds the lock).
+    int FinishLoad();
     // n stocks from the cursor, wrapping around, without moving it.
     int CollectStocks(std::vector<CStockInfo>& out, int n, bool forward);
     struct CacheEntry {

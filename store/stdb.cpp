@@ -225,17 +225,27 @@ int CSelfDB::GetFileName(std::string& path, int type, const CStockInfo* info, in
     }
 }
 
+namespace {
+
+// Up to the cap of whole records (a cut last record may follow); a longer list is refused.
+constexpr int64_t kMaxCodeListSize = int64_t(kMaxCodeListRecords + 1) * int64_t(sizeof(CODELIST_RECORD)) - 1;
+
+}  // namespace
+
 int CSelfDB::LoadCodeListFile(const char* path, CStockContainer& container) {
     std::string data;
-    // Up to the cap of whole records (a cut last record may follow); a longer file is refused.
-    if (!ReadWholeFile(path, data, int64_t(kMaxCodeListRecords + 1) * int64_t(sizeof(CODELIST_RECORD)) - 1))
-        return 0;
-    const size_t count = data.size() / sizeof(CODELIST_RECORD);
+    if (!ReadWholeFile(path, data, kMaxCodeListSize)) return 0;
+    return LoadCodeList(data.data(), data.size(), container);
+}
+
+int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& container) {
+    if (!data || int64_t(size) > kMaxCodeListSize) return 0;
+    const size_t count = size / sizeof(CODELIST_RECORD);
     // Room for every record (and the composite index's second copy) before the first is added.
     container.Reserve(int(count) + 1);
     for (size_t i = 0; i < count; ++i) {
         CODELIST_RECORD rec;
-        std::memcpy(&rec, data.data() + i * sizeof rec, sizeof rec);
+        std::memcpy(&rec, data + i * sizeof rec, sizeof rec);
         std::string code = FieldText(rec.code, sizeof rec.code);
         std::string name = FieldText(rec.name, sizeof rec.name);
         std::string shortName = FieldText(rec.shortName, sizeof rec.shortName);

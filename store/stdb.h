@@ -129,6 +129,9 @@ public:
     // file: nothing of it is loaded, it is logged and the stock's download record of it is
     // dropped, so that the next look fetches it again.
     static int LoadCodeListFile(const char* path, CStockContainer& container);
+    // The code list's records as the file holds them (a list just downloaded and stored), added
+    // as LoadCodeListFile adds the file's.
+    static int LoadCodeList(const char* data, size_t size, CStockContainer& container);
     static int LoadKDataFile(const char* path, CStock* stock, int period);
     static int LoadMinuteFile(const char* path, CStock* stock);
     // The checked read of one data file into out; false (out empty) for a missing, oversized or

@@ -21,6 +21,7 @@
 #include "net/httpclient.h"
 #include "net/services.h"
 #include "store/codestate.h"
+#include "store/container.h"
 #include "store/database.h"
 #include "store/storeenv.h"
 #include "tests/app/quiet_login_view.h"
@@ -252,6 +253,15 @@ TEST_F(Startup, AStoredCodeListThatDiffersAnywhereIsReplaced) {
         std::string stored;
         ASSERT_TRUE(velmora::ReadWholeFile(path.c_str(), stored, 1 << 24));
         EXPECT_TRUE(stored == served);
+        // The stocks in memory are the reply's, not the replaced file's.
+        CStockContainer expected;
+        expected.LoadCodeList(served.data(), served.size());
+        CStockContainer& loaded = GetStockContainer();
+        ASSERT_EQ(loaded.GetSize(), expected.GetSize());
+        for (int i = 0; i < loaded.GetSize(); ++i) {
+            ASSERT_STREQ(loaded[i].GetStockCode(), expected[i].GetStockCode()) << i;
+            ASSERT_STREQ(loaded[i].GetStockName(), expected[i].GetStockName()) << i;
+        }
     }
 }
 

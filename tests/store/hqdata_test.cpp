@@ -201,10 +201,20 @@ TEST(StoreFiles, LongCodeListsLoadWholeUpToTheCap) {
         int loaded;  // 0: refused as a whole
     } cases[] = {{80000, 80001}, {kMaxCodeListRecords, kMaxCodeListRecords + 1}, {kMaxCodeListRecords + 1, 0}};
     for (const Case& c : cases) {
-        WriteBytes(root.Path("hqdata\\codelist.dat"), listOf(c.records));
+        const std::string bytes = listOf(c.records);
+        WriteBytes(root.Path("hqdata\\codelist.dat"), bytes);
         CStockContainer container;
         ASSERT_EQ(container.LoadFromDatabase(&root.Db(), 0, 10000), 1);
         ASSERT_EQ(container.GetSize(), c.loaded) << c.records;
+        // The bytes just stored, as start-up loads them, give the same list (a cut last record
+        // ignored, a list past the cap refused).
+        for (const std::string& held : {bytes, bytes + "partial"}) {
+            CStockContainer fromBytes;
+            ASSERT_EQ(fromBytes.LoadCodeList(held.data(), held.size()), 1);
+            ASSERT_EQ(fromBytes.GetSize(), c.loaded) << c.records;
+            for (int i = 0; i < c.loaded; i += 991)
+                ASSERT_STREQ(fromBytes[i].GetStockCode(), container[i].GetStockCode()) << i;
+        }
         if (!c.loaded) continue;
         // Every code is found at its own place in the list.
         for (int i = 1; i < c.records; i += 997) {
