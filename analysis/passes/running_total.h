@@ -211,25 +211,36 @@ public:
         m_lines[0][whole] = m_ring[m_len - 1];
         for (int c = 0; c < C; ++c) m_lines[1 + c][whole] = sums[c] / double(m_days[c]);
         for (int c = 0; c < C; ++c) m_sums[c] = sums[c];
-        s = Run<M>(m_src, whole, last, s, [&](int b0, int count, double* totals, const double*, const double*, double finite) {
-            m_noted |= !(finite == 0);
-            Block(b0, count, totals);
-        });
+        double buffer[2 * kBlock + 1], d[kBlock];
+        buffer[kBlock] = m_src.price(whole);  // the price before the block, at p[0]
+        for (int b0 = whole + 1; b0 <= last; b0 += kBlock) {
+            const int count = std::min(int(kBlock), last - b0 + 1);
+            const double *p, *v;
+            m_src.Block(b0, count, buffer, &p, &v);
+            m_noted |= !(Terms<M>(p, v, count, d) == 0);
+            s = Block(b0, count, d, s);
+            if (!m_src.Columns()) buffer[kBlock] = p[count];
+        }
         *bad = m_noted && MaskBad(whole, last);
         return s;
     }
 
 private:
-    // The lines of bars b0 .. b0 + count - 1 from their totals; the ring moves on past them.
-    void Block(int b0, int count, const double* totals) {
+    // The lines of bars b0 .. b0 + count - 1 from their terms d and s, the total before them;
+    // returns the total of the block's last bar. The ring moves on past them. The total and the
+    // windows' sums step in one loop, so that their chains overlap.
+    double Block(int b0, int count, const double* d, double s) {
         double* const o = m_ring + m_len;  // bar b0 + j at o[j], the len before it below
-        std::copy(totals, totals + count, o);
         double* const raw = m_raw;  // window c of bar b0 + j at raw[c * kBlock + j]
+        double* const total = m_lines[0] + b0;
+        int days[C];
         double r[C];
-        for (int c = 0; c < C; ++c) r[c] = m_sums[c];
+        for (int c = 0; c < C; ++c) r[c] = m_sums[c], days[c] = m_days[c];
         for (int j = 0; j < count; ++j) {
-            const double now = o[j];
-            for (int c = 0; c < C; ++c) raw[c * kBlock + j] = r[c] += now - o[j - m_days[c]];
+            const double now = s += d[j];
+            o[j] = now;
+            total[j] = now;
+            for (int c = 0; c < C; ++c) raw[c * kBlock + j] = r[c] += now - o[j - days[c]];
         }
         Added<C>(o + count - 1, m_days, m_len, m_sums);
         bool same = true;
@@ -240,14 +251,9 @@ private:
                 Added<C>(o + j, m_days, m_len, sums);
                 for (int c = 0; c < C; ++c) raw[c * kBlock + j] = sums[c];
             }
-        double means[C][kBlock];
-        for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], means[c]);
-        Write(m_lines[0] + b0, o, count);
-        for (int c = 0; c < C; ++c) Write(m_lines[1 + c] + b0, means[c], count);
+        for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], m_lines[1 + c] + b0);
         std::copy(m_ring + count, m_ring + count + m_len, m_ring);
-    }
-    static void Write(double* out, const double* x, int count) {
-        for (int j = 0; j < count; ++j) out[j] = x[j];
+        return s;
     }
     // out[j] = x[j] / days, two bars a vector step.
     static void Divide(const double* x, int count, double days, double* out) {

@@ -373,4 +373,24 @@ TEST(VolumeIndicators, LongSeriesFillGivesTheOneBarLines) {
     }
 }
 
+// Volumes so large that the totals' window sums round when stepped: the fill must then add those
+// windows afresh, as the one-bar path does, and give the same bits.
+TEST(VolumeIndicators, MobvFillAddsRoundingWindowsAfresh) {
+    CKData k;
+    MakeWalk(k, 3000, 6);
+    for (int bar : {400, 401, 900, 1700, 1701, 1702}) k[bar].volume = 1e17f;
+    CMOBV filled, one;
+    filled.SetKData(&k);
+    one.SetKData(&k);
+    ASSERT_TRUE(filled.PrepareCache(0, -1, false));
+    for (int i = 25; i < k.GetSize(); ++i) {
+        double want[3], got;
+        ASSERT_TRUE(one.Calculate(&want[0], &want[1], &want[2], i, i > 25));
+        for (int l = 0; l < 3; ++l) {
+            ASSERT_TRUE(filled.GetCached(l + 1, i, &got));
+            ASSERT_EQ(got, want[l]) << "line " << l + 1 << ", bar " << i;
+        }
+    }
+}
+
 }  // namespace
