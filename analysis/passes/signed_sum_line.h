@@ -40,12 +40,12 @@ public:
 
     // The sums of bars start..end into line; ranged: the range over them taken as well.
     void Run(int end, double* line, bool ranged) {
-        double got[kBlock];
         int refresh = m_start;  // the next bar where the sum is taken afresh
         for (int b0 = m_start; b0 <= end; b0 += kBlock) {
             const int count = std::min(int(kBlock), end - b0 + 1);
             if (b0 > m_start) std::memmove(m_acc, m_acc + kBlock, sizeof(double) * size_t(m_n));
             double* const a = m_acc + m_n;  // bar b0 + c at a[c]
+            double* const got = line + b0;
             int c = 0;
             if (b0 == refresh) {
                 Terms(a, b0, 1);
@@ -57,7 +57,6 @@ public:
             // The next block's line, asked for while this one steps (its stores wait otherwise).
             for (int k = 0; k < count; k += 8) __builtin_prefetch(line + b0 + kBlock + k, 1);
             const bool held = Step(a, b0, c, count, got);
-            for (int k = 0; k < count; ++k) line[b0 + k] = got[k];
             if (ranged)
                 Range(b0, count, got);
             else if (!held || !(m_peak <= DBL_MAX / 4))
