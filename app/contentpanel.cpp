@@ -1,6 +1,5 @@
 #include "app/contentpanel.h"
 
-#include <set>
 #include <vector>
 
 #include "analysis/stprofile.h"
@@ -32,21 +31,28 @@ const char CContentPanelView::kShenzhenIndex[] = "399001_0";
 
 namespace {
 
-// The panels alive. A download's context is used only while its panel is here and not closing;
-// the count of callbacks inside each panel is kept under the same lock.
-CriticalSection g_gateLock;
-std::set<CContentPanelView*>& LivePanels() {
-    static std::set<CContentPanelView*> panels;
-    return panels;
+// The panels alive and the download callbacks inside each: a download's context is used only
+// while its panel is here.
+CallbackGate& Gate() {
+    static CallbackGate gate;
+    return gate;
+}
+
+// Waits while busy() holds, answering sent messages: a callback inside may be waiting for this
+// thread.
+template <class Busy>
+void WaitAnsweringSends(Busy busy) {
+    while (busy()) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }
 
 }  // namespace
 
 CContentPanelView::CContentPanelView() : m_router(&GetDatabase(), GetCodeStateMap()) {
-    {
-        SingleLock hold(&g_gateLock);
-        LivePanels().insert(this);
-    }
+    Gate().Add(this);
     // 4026 is taken and has no effect.
     for (int id : {int(kAppMsgIndicator), 4026, int(kAppMsgStockIndex), int(kAppMsgOpenCode), int(kAppMsgStockChanged),
                    int(kAppMsgCommand), int(kAppMsgReload)})
@@ -55,12 +61,9 @@ CContentPanelView::CContentPanelView() : m_router(&GetDatabase(), GetCodeStateMa
 
 CContentPanelView::~CContentPanelView() {
     if (m_hWnd) ::DestroyWindow(m_hWnd);
-    {
-        SingleLock hold(&g_gateLock);
-        LivePanels().erase(this);
-    }
-    // No callback enters any more; wait for those inside (they only store while closing).
     Shutdown();
+    // No callback comes in any more; those inside only store.
+    WaitAnsweringSends([this] { return !Gate().Remove(this); });
     DestroyViews();
 }
 
@@ -442,17 +445,11 @@ void CContentPanelView::OnDownloadFileDone(const char* key, const char* localPat
                                            int size, int kind) {
     if (!context) return;
     CContentPanelView* panel = static_cast<CContentPanelView*>(context);
-    {
-        SingleLock hold(&g_gateLock);
-        // A panel already gone: the file stays unrecorded and is fetched again next time.
-        if (!LivePanels().count(panel)) return;
-        ++panel->m_inFlight;
-    }
+    // A panel already gone: the file stays unrecorded and is fetched again next time.
+    const CallbackGate::Pass pass = Gate().Enter(panel);
+    if (!pass.in) return;
     panel->FileArrived(key, kind, localPath, data, size);
-    {
-        SingleLock hold(&g_gateLock);
-        --panel->m_inFlight;
-    }
+    Gate().Leave(panel, pass);
 }
 
 void CContentPanelView::FileArrived(const char* key, int kind, const char* localPath, const void* data, int size) {
@@ -463,12 +460,7 @@ void CContentPanelView::FileArrived(const char* key, int kind, const char* local
     }
     ReloadRequest reload =
         m_router.OnDownloadFileDone(key, DataFileKind(kind), localPath, data, size, GetServerDataTime());
-    bool closing;
-    {
-        SingleLock hold(&g_gateLock);
-        closing = m_closing;
-    }
-    if (reload.reload && !closing) MarkLandedReload(reload);
+    if (reload.reload && !Gate().IsClosing(this)) MarkLandedReload(reload);
 }
 
 void CContentPanelView::MarkLandedReload(const ReloadRequest& reload) {
@@ -498,16 +490,9 @@ LRESULT CContentPanelView::OnLandedReload(UINT, WPARAM, LPARAM) {
 }
 
 void CContentPanelView::Shutdown() {
-    std::unique_lock<CriticalSection> hold(g_gateLock);
     m_closing = true;
-    while (m_inFlight > 0) {
-        // A callback inside may be waiting for this thread: answer sent messages while waiting.
-        hold.unlock();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
-        MSG msg;
-        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        hold.lock();
-    }
+    Gate().Close(this);
+    WaitAnsweringSends([this] { return Gate().AnyBeforeClose(this); });
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

@@ -13,13 +13,15 @@
 // user-interface thread, and workers read the current view through an atomic pointer.
 //
 // Shutdown. Every queued task carries the panel as its context. A context is only used while the
-// panel is registered as alive; Shutdown (called from WM_DESTROY, and by the frame before it frees
-// the download manager) marks the panel closing and waits, answering sent messages, until no
-// callback is inside it. From then on a finished download is still stored but reloads nothing,
-// and one finishing after the panel is gone is dropped unrecorded (the next reload fetches it
-// again). So no callback ever touches a destroyed view or window, whatever order the frame tears
-// down in; the frame should still free the download manager before the store and the code-state
-// map (SaveAndFreeCodeStateMap) go, since a closing panel still stores and records.
+// panel is registered as alive (CallbackGate); Shutdown (called from WM_DESTROY, and by the frame
+// before it frees the download manager) marks the panel closing and waits, answering sent
+// messages, until no callback that came in before is inside it. From then on a finished download
+// is still stored but reloads nothing; the panel's destructor refuses later ones and waits for
+// those inside, and one finishing after the panel is gone is dropped unrecorded (the next reload
+// fetches it again). So no callback ever touches a destroyed view or window, whatever order the
+// frame tears down in, and landings that keep coming never hold a close; the frame should still
+// free the download manager before the store and the code-state map (SaveAndFreeCodeStateMap) go,
+// since a closing panel still stores and records.
 #pragma once
 
 #include <atomic>
@@ -190,8 +192,7 @@ private:
     // A hidden child made in OnCreate, its index built from the code list; it sends its choices
     // through this panel's processor.
     CSearchBox m_searchBox{this};
-    // Guarded by the process-wide gate lock (see the .cpp): callbacks inside, and closing.
-    int m_inFlight = 0;
+    // Set by Shutdown, read on this thread (the callbacks ask the gate in the .cpp).
     bool m_closing = false;
     // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
     // does them is posted.

@@ -86,3 +86,58 @@ void ApplyIndicatorChoice(int id, CSPDWordArray& overlays, CSPDWordArray& shown)
         shown.SetAt(shown.GetSize() - 1, DWORD(id));
     }
 }
+
+void CallbackGate::Add(const void* owner) {
+    SingleLock hold(&m_lock);
+    m_owners[owner] = State();
+}
+
+CallbackGate::Pass CallbackGate::Enter(const void* owner) {
+    SingleLock hold(&m_lock);
+    Pass pass;
+    auto found = m_owners.find(owner);
+    if (found == m_owners.end() || found->second.removed) return pass;
+    State& s = found->second;
+    pass.in = true;
+    pass.beforeClose = !s.closing;
+    ++s.inside;
+    s.beforeClose += pass.beforeClose;
+    return pass;
+}
+
+void CallbackGate::Leave(const void* owner, Pass pass) {
+    if (!pass.in) return;
+    SingleLock hold(&m_lock);
+    auto found = m_owners.find(owner);
+    if (found == m_owners.end()) return;
+    --found->second.inside;
+    found->second.beforeClose -= pass.beforeClose;
+}
+
+void CallbackGate::Close(const void* owner) {
+    SingleLock hold(&m_lock);
+    auto found = m_owners.find(owner);
+    if (found != m_owners.end()) found->second.closing = true;
+}
+
+bool CallbackGate::IsClosing(const void* owner) const {
+    SingleLock hold(&m_lock);
+    auto found = m_owners.find(owner);
+    return found == m_owners.end() || found->second.closing;
+}
+
+bool CallbackGate::AnyBeforeClose(const void* owner) const {
+    SingleLock hold(&m_lock);
+    auto found = m_owners.find(owner);
+    return found != m_owners.end() && found->second.beforeClose > 0;
+}
+
+bool CallbackGate::Remove(const void* owner) {
+    SingleLock hold(&m_lock);
+    auto found = m_owners.find(owner);
+    if (found == m_owners.end()) return true;
+    found->second.removed = found->second.closing = true;
+    if (found->second.inside > 0) return false;
+    m_owners.erase(found);
+    return true;
+}

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/downloadroute.h"
+#include "base/thread.h"
 
 class CodeStateMap;
 class CSPDWordArray;
@@ -72,3 +74,34 @@ SearchBoxClose PlanSearchBoxClose(bool hideOnClose, bool visible, bool holdsFocu
 // An indicator chosen from a menu: an overlay id (1 to 8) becomes the only overlay; any other id
 // replaces the last shown sub-pane indicator, or is added to an empty list.
 void ApplyIndicatorChoice(int id, CSPDWordArray& overlays, CSPDWordArray& shown);
+
+// Which owners' download callbacks may run, and which are inside. A callback finds its owner here
+// before it touches it, so an owner gone is never touched. A close waits only for the callbacks
+// that came in before it: one that comes in once its owner is closing stores its file and reloads
+// nothing, and while downloads keep landing there may be no moment with none inside. The owner's
+// end refuses every later callback and waits for all those inside.
+class CallbackGate {
+public:
+    // Enter's answer: whether the callback may go on, and whether it came in before the close.
+    struct Pass {
+        bool in = false;
+        bool beforeClose = false;
+    };
+    void Add(const void* owner);
+    Pass Enter(const void* owner);
+    void Leave(const void* owner, Pass pass);
+    void Close(const void* owner);
+    bool IsClosing(const void* owner) const;
+    // Whether a callback that came in before the close is still inside (it may ask for a reload).
+    bool AnyBeforeClose(const void* owner) const;
+    // Refuses every later callback; true once none is inside, the owner then forgotten.
+    bool Remove(const void* owner);
+
+private:
+    struct State {
+        int inside = 0, beforeClose = 0;
+        bool closing = false, removed = false;
+    };
+    mutable CriticalSection m_lock;
+    std::map<const void*, State> m_owners;
+};

@@ -1030,6 +1030,43 @@ TEST(PanelSearchBox, CloseKeepsTheBoxForReuseAndGivesTheFocusBack) {
     }
 }
 
+// A close waits for the callbacks that came in before it, not for those coming in while it
+// waits (landings that keep coming would hold it); the owner's end refuses new ones and waits for
+// every one inside.
+TEST(PanelCallbacks, ACloseWaitsOnlyForThoseThatCameInBefore) {
+    CallbackGate gate;
+    int panel = 0, other = 0;
+    EXPECT_FALSE(gate.Enter(&panel).in);  // not added: never touched
+    gate.Add(&panel);
+    gate.Add(&other);
+    const CallbackGate::Pass early = gate.Enter(&panel);
+    EXPECT_TRUE(early.in && early.beforeClose);
+    EXPECT_FALSE(gate.IsClosing(&panel));
+    gate.Close(&panel);
+    EXPECT_TRUE(gate.IsClosing(&panel));
+    EXPECT_FALSE(gate.IsClosing(&other));
+    EXPECT_TRUE(gate.AnyBeforeClose(&panel));
+    // Later landings still come in, to store; they reload nothing and the close does not wait.
+    const CallbackGate::Pass late = gate.Enter(&panel), late2 = gate.Enter(&panel);
+    EXPECT_TRUE(late.in && !late.beforeClose);
+    gate.Leave(&panel, early);
+    EXPECT_FALSE(gate.AnyBeforeClose(&panel));
+    // The end: no callback comes in any more, and it waits for those inside.
+    EXPECT_FALSE(gate.Remove(&panel));
+    EXPECT_FALSE(gate.Enter(&panel).in);
+    gate.Leave(&panel, late);
+    EXPECT_FALSE(gate.Remove(&panel));
+    gate.Leave(&panel, late2);
+    EXPECT_TRUE(gate.Remove(&panel));
+    EXPECT_FALSE(gate.Enter(&panel).in);
+    EXPECT_TRUE(gate.Remove(&panel));
+    // The other owner was never touched by any of it.
+    const CallbackGate::Pass own = gate.Enter(&other);
+    EXPECT_TRUE(own.in && own.beforeClose);
+    gate.Leave(&other, own);
+    EXPECT_TRUE(gate.Remove(&other));
+}
+
 TEST(PanelIndicators, OverlaysReplaceAllPanesReplaceTheLast) {
     auto list = [](std::initializer_list<DWORD> ids) {
         CSPDWordArray a;
