@@ -83,13 +83,12 @@ __attribute__((always_inline)) inline double Terms(const double* p, const double
     return all;
 }
 
-// The total stepped over bars from + 1 .. last from s, the total of bar from; returns the total of
-// bar last. A block of bars at a time (from + 1 + k x kBlock on) goes to
-// block(b0, count, totals, p, v, finite): the totals of bars b0 .. b0 + count - 1, their prices
+// The terms of bars from + 1 .. last, a block of bars at a time (from + 1 + k x kBlock on), to
+// each(b0, count, terms, p, v, finite): the terms of bars b0 .. b0 + count - 1, their prices
 // p[1..count] (p[0] the price before) and volumes v, finite x - x of them all (0, or NaN once
-// one is not finite). totals may be changed.
-template <class M, class Price, class Block>
-double Run(const Source<Price>& src, int from, int last, double s, Block&& block) {
+// one is not finite). terms may be changed.
+template <class M, class Price, class Each>
+void Blocks(const Source<Price>& src, int from, int last, Each&& each) {
     double buffer[2 * kBlock + 1], d[kBlock];
     buffer[kBlock] = src.price(from);  // the price before the block, at p[0]
     for (int b0 = from + 1; b0 <= last; b0 += kBlock) {
@@ -97,10 +96,20 @@ double Run(const Source<Price>& src, int from, int last, double s, Block&& block
         const double *p, *v;
         src.Block(b0, count, buffer, &p, &v);
         const double finite = Terms<M>(p, v, count, d);
-        for (int j = 0; j < count; ++j) d[j] = s += d[j];
-        block(b0, count, d, p, v, finite);
+        each(b0, count, d, p, v, finite);
         if (!src.Columns()) buffer[kBlock] = p[count];
     }
+}
+
+// The total stepped over bars from + 1 .. last from s, the total of bar from; returns the total of
+// bar last. Each block goes to block(b0, count, totals, p, v, finite) as Blocks gives it, with
+// the block's totals in place of its terms.
+template <class M, class Price, class Block>
+double Run(const Source<Price>& src, int from, int last, double s, Block&& block) {
+    Blocks<M>(src, from, last, [&](int b0, int count, double* d, const double* p, const double* v, double finite) {
+        for (int j = 0; j < count; ++j) d[j] = s += d[j];
+        block(b0, count, d, p, v, finite);
+    });
     return s;
 }
 
@@ -211,16 +220,10 @@ public:
         m_lines[0][whole] = m_ring[m_len - 1];
         for (int c = 0; c < C; ++c) m_lines[1 + c][whole] = sums[c] / double(m_days[c]);
         for (int c = 0; c < C; ++c) m_sums[c] = sums[c];
-        double buffer[2 * kBlock + 1], d[kBlock];
-        buffer[kBlock] = m_src.price(whole);  // the price before the block, at p[0]
-        for (int b0 = whole + 1; b0 <= last; b0 += kBlock) {
-            const int count = std::min(int(kBlock), last - b0 + 1);
-            const double *p, *v;
-            m_src.Block(b0, count, buffer, &p, &v);
-            m_noted |= !(Terms<M>(p, v, count, d) == 0);
+        Blocks<M>(m_src, whole, last, [&](int b0, int count, double* d, const double*, const double*, double finite) {
+            m_noted |= !(finite == 0);
             s = Block(b0, count, d, s);
-            if (!m_src.Columns()) buffer[kBlock] = p[count];
-        }
+        });
         *bad = m_noted && MaskBad(whole, last);
         return s;
     }
