@@ -114,6 +114,18 @@ private:
         int k = c;
         if (m_useColumns) {
             const ColumnBars columns = m_columns;  // a local: the stores to a may alias the member
+            // step's sum and mass side by side (lane 0 the sum, lane 1 the mass), and so their
+            // least and greatest: the same operations lane by lane, without a scalar min and max
+            // chain per bar.
+            __m128d sm = _mm_set_pd(m, s), lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
+            const __m128d abs1 = _mm_castsi128_pd(_mm_set_epi32(0x7fffffff, -1, -1, -1));
+            auto pair = [&](int k, __m128d in) __attribute__((always_inline)) {
+                const __m128d out = _mm_load1_pd(a + k - n);
+                sm = _mm_add_pd(sm, _mm_sub_pd(_mm_and_pd(in, abs1), _mm_and_pd(out, abs1)));
+                lo = _mm_min_pd(sm, lo);
+                hi = _mm_max_pd(sm, hi);
+                _mm_storel_pd(got + k, sm);
+            };
             for (; k + 1 < count; k += 2) {
                 if (((b0 + k) & 7) < 2)
                     // The term's columns kAhead bars on, once a cache line: after a chart's other
@@ -121,9 +133,11 @@ private:
                     for (int f : M::kFields) __builtin_prefetch(columns.c[f] + b0 + k + kAhead, 0);
                 const __m128d x = M::Term2(columns, b0 + k);
                 _mm_storeu_pd(a + k, x);
-                step(k, _mm_cvtsd_f64(x));
-                step(k + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+                pair(k, _mm_unpacklo_pd(x, x));
+                pair(k + 1, _mm_unpackhi_pd(x, x));
             }
+            s = _mm_cvtsd_f64(sm), m = _mm_cvtsd_f64(_mm_unpackhi_pd(sm, sm));
+            low = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)), high = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
         }
         Terms(a + k, b0 + k, count - k);
         for (; k < count; ++k) step(k, a[k]);
