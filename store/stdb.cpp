@@ -133,10 +133,9 @@ int FindRootPath(const char* path, char* buffer, int size) {
                                      DataTreePath()};
     for (const std::string& rel : kRequired)
         if (!FolderExistsLoose(JoinStorePath(root, rel.c_str()))) return 0;
-    size_t n = root.size();
-    if (n > size_t(size - 1)) n = size_t(size - 1);
-    std::memcpy(buffer, root.data(), n);
-    buffer[n] = 0;
+    // One that does not fit is refused, never cut: a cut root names another folder.
+    if (root.size() >= size_t(size)) return 0;
+    std::memcpy(buffer, root.c_str(), root.size() + 1);
     return 1;
 }
 
@@ -153,8 +152,11 @@ std::unique_ptr<IStStore> CreateStore(const char* path, int type) {
 CSelfDB::CSelfDB(const char* path, bool explicitRoot) {
     std::memset(m_szRoot, 0, sizeof m_szRoot);
     if (explicitRoot) {
-        if (path) std::strncpy(m_szRoot, path, sizeof m_szRoot - 1);
-        m_bIsOK = 1;
+        // A root too long to hold is refused, never cut: a cut one names another folder.
+        const size_t length = path ? std::strlen(path) : 0;
+        m_bIsOK = length < sizeof m_szRoot;
+        if (m_bIsOK && path) std::memcpy(m_szRoot, path, length + 1);
+        if (!m_bIsOK) LogError("CSelfDB", "a store root of %u characters is too long, refused", unsigned(length));
     } else {
         m_bIsOK = FindRootPath(path, m_szRoot, sizeof m_szRoot);
     }

@@ -64,8 +64,13 @@ TEST(StoreLayout, CreatedTreeOpensAndMissingFolderIsRefused) {
     for (const char* sub : {"hqdata\\sz\\fenbi", "hqdata\\sh\\signal", "hqdata\\sz\\xdr"})
         EXPECT_TRUE(velmora::FolderExists(root.Path(sub).c_str())) << sub;
 
+    // A root that does not fit is refused, never cut: a cut one names another folder.
+    char buffer[1024], tiny[8];
+    EXPECT_EQ(FindRootPath(root.Folder().c_str(), buffer, sizeof buffer), 1);
+    EXPECT_EQ(FindRootPath(root.Folder().c_str(), tiny, sizeof tiny), 0);
+    EXPECT_FALSE(CSelfDB(std::string(2000, 'a').c_str(), true).IsOK());
+
     std::filesystem::remove(root.Path("hqdata\\sh\\wek"));
-    char buffer[1024];
     EXPECT_EQ(FindRootPath(root.Folder().c_str(), buffer, sizeof buffer), 0);
     EXPECT_EQ(CreateStore(root.Folder().c_str(), 2), nullptr);
     EXPECT_EQ(CreateStore(root.Folder().c_str(), 3), nullptr);
