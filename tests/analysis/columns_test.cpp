@@ -68,7 +68,9 @@ TEST(SeriesColumns, IndicatorsSeeChangedBars) {
     // several fields only when at most one is still to be read, and this one is.
     auto readOthers = [](const CKData& k, int field) {
         for (int f = 0; f < CKData::kBarFields; ++f)
-            if (f != field) ASSERT_NE(k.GetColumn(f), nullptr);
+            if (f != field) {
+                ASSERT_NE(k.GetColumn(f), nullptr);
+            }
     };
     int c = 0;
     for (const ColumnCase& cs : cases) {

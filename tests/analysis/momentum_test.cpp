@@ -350,7 +350,9 @@ TEST(MomentumIndicators, KdjTakesACloseOutsideItsBarAtTheEdge) {
             double kk = -1, d, j;
             const std::string where = "id " + std::to_string(id) + ", close " + std::to_string(c.close);
             ASSERT_EQ(c.ok, t->Calculate(&kk, &d, &j, 8, false)) << where;
-            if (c.ok) EXPECT_NEAR(kk, c.k, 1e-12) << where;
+            if (c.ok) {
+                EXPECT_NEAR(kk, c.k, 1e-12) << where;
+            }
         }
     }
 }

@@ -92,7 +92,7 @@ inline HWND WaitForWindow(DWORD pid, const char* caption, const char* text, int 
 inline std::string ProcessImage(DWORD pid) {
     typedef BOOL(WINAPI * QueryImage)(HANDLE, DWORD, LPSTR, PDWORD);
     static QueryImage query =
-        reinterpret_cast<QueryImage>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA"));
+        reinterpret_cast<QueryImage>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
     HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!h) h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
     if (!h) return "";

@@ -508,7 +508,9 @@ TEST_F(ContentPanel, TypingACodeOpensTheStockThroughTheSearchBox) {
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
     // The intraday view shows the stock, has the focus back, and the box is emptied.
     EXPECT_EQ(m_panel->GetCurrentView()->GetStockCode(), "600000_1");
-    if (InFront()) EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
+    if (InFront()) {
+        EXPECT_EQ(::GetFocus(), view) << WindowName(::GetFocus());
+    }
     EXPECT_EQ(box.GetText(), "");
     EXPECT_TRUE(box.GetLines().empty());
     // Keys go to the panel again once the box is closed.
@@ -570,7 +572,9 @@ TEST_F(ContentPanel, AKeyRightAfterEnterReachesThePanelWithTheBoxGone) {
         Pump();
         EXPECT_EQ(m_panel->IsSearchBoxVisible(), c.boxShown);
         EXPECT_EQ(box.GetText(), c.boxShown ? "6" : "");
-        if (c.boxShown) EXPECT_TRUE(press(VK_ESCAPE));
+        if (c.boxShown) {
+            EXPECT_TRUE(press(VK_ESCAPE));
+        }
         EXPECT_TRUE(PumpUntil([&] { return !m_panel->IsSearchBoxVisible(); }, velmora_test::kEventMs));
     }
 }

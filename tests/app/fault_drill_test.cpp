@@ -452,11 +452,12 @@ TEST_F(StoredGarbage, DISABLED_ShowShare) {
     ASSERT_TRUE(OpenShare(frame, kShare));
     for (const ShareFile& f : kShareFiles) {
         ASSERT_TRUE(WaitUntil([&] { return CountLoggedRequests(m_fixture.Port(), f.request) > 0; }, kProgramStepMs, 100));
-        if (!refused)
+        if (!refused) {
             ASSERT_TRUE(WaitUntil([&] {
                 const std::string bytes = ReadTestFile(m_folder.dir + "\\" + f.stored);
                 return IsWholeStoredData(bytes.data(), bytes.size(), f.kind);
             }, kProgramStepMs, 100));
+        }
     }
     if (const char* ready = getenv("VELMORA_SHOW_READY"))
         WriteTestFile(ready[0] == '/' ? WinePath(ready) : std::string(ready), "shown");

@@ -459,7 +459,9 @@ TEST_F(SearchBoxWindow, ClosedTheBoxGivesTheFocusBack) {
         EXPECT_FALSE(box.IsWindowVisible());
         EXPECT_EQ(box.GetText(), "");
         EXPECT_TRUE(box.GetLines().empty());
-        if (!c.destroyFirst) EXPECT_EQ(::GetFocus(), before);
+        if (!c.destroyFirst) {
+            EXPECT_EQ(::GetFocus(), before);
+        }
         if (::IsWindow(before)) ::DestroyWindow(before);
         Pump();
     }
@@ -569,7 +571,9 @@ TEST_F(SearchBoxWindow, AChoiceDrawsTheChartItOpenedBeforeTheBoxGoes) {
         EXPECT_TRUE(box.GetLines().empty());
         // Unless another program of the suite took the foreground while the close was queued:
         // the focus is then left where it went.
-        if (::GetForegroundWindow() == host.m_hWnd) EXPECT_EQ(::GetFocus(), before);
+        if (::GetForegroundWindow() == host.m_hWnd) {
+            EXPECT_EQ(::GetFocus(), before);
+        }
         // What the box covered is drawn again (or is due to be).
         const DWORD deadline = ::GetTickCount() + 5000;
         while (::GetUpdateRect(view, nullptr, FALSE) && ::GetTickCount() < deadline) {

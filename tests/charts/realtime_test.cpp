@@ -477,7 +477,9 @@ TEST(RealTimeTicks, ReadOnlyWhileAListShowsThem) {
     for (const Step& step : steps) {
         if (step.written) store_test::WriteBytes(ticks, store_test::TickFile(morning, step.written));
         pane.SetDrawMode(step.mode, 0, step.kind);
-        if (step.load) ASSERT_EQ(pane.LoadData(1), 1);
+        if (step.load) {
+            ASSERT_EQ(pane.LoadData(1), 1);
+        }
         EXPECT_EQ(read.GetSize(), step.held) << "mode " << step.mode << ", column " << step.kind;
     }
 }

@@ -921,7 +921,9 @@ TEST_F(Chart, AtOnePixelABarACandleIsOneUprightLine) {
         EXPECT_EQ(lines[s.centre], 0) << i;
         EXPECT_EQ(rects[s.centre][0].first, Rect(s.centre, std::min(yHigh, top), s.centre + 1, std::max(yLow, bottom) + 1)) << i;
         EXPECT_EQ(rects[s.centre][0].second, b.close >= b.open) << i;
-        if (i == odd) EXPECT_EQ(rects[s.centre][0].first.top, top);
+        if (i == odd) {
+            EXPECT_EQ(rects[s.centre][0].first.top, top);
+        }
         ++checked;
     }
     EXPECT_GE(checked, 990);

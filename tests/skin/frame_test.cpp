@@ -121,7 +121,7 @@ TEST_F(Frame, RegionFollowsTheSize) {
     struct {
         int x, y;
         bool in;
-    } points[] = {{0, 0}, {1099, 0}, {3, 2}, {1097, 1}, {550, 10, true}, {5, 15, true}, {0, 30, true}, {0, 759, true}, {1099, 759, true}, {1100, 300}};
+    } points[] = {{0, 0, false}, {1099, 0, false}, {3, 2, false}, {1097, 1, false}, {550, 10, true}, {5, 15, true}, {0, 30, true}, {0, 759, true}, {1099, 759, true}, {1100, 300, false}};
     for (const auto& p : points) EXPECT_EQ(rgn.PtInRegion(p.x, p.y) != FALSE, p.in) << p.x << "," << p.y;
     CRect box;
     rgn.GetRgnBox(&box);
@@ -219,7 +219,9 @@ TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
     f.SendMessage(WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, 0);
     f.SendMessage(WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, 0);
     EXPECT_EQ(f.GetRecordCount(), 5u) << "converted once";
-    MENUITEMINFOA mi = {sizeof(mi), MIIM_FTYPE | MIIM_DATA};
+    MENUITEMINFOA mi = {};
+    mi.cbSize = sizeof(mi);
+    mi.fMask = MIIM_FTYPE | MIIM_DATA;
     ASSERT_TRUE(::GetMenuItemInfoA(menu, 0, TRUE, &mi));
     EXPECT_TRUE(mi.fType & MFT_OWNERDRAW);
 
@@ -227,12 +229,16 @@ TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
     sys.CreatePopupMenu();
     sys.AppendMenu(MF_STRING, 61536, "关闭");
     f.SendMessage(WM_INITMENUPOPUP, (WPARAM)sys.m_hMenu, MAKELPARAM(0, TRUE));
-    MENUITEMINFOA si = {sizeof(si), MIIM_FTYPE};
+    MENUITEMINFOA si = {};
+    si.cbSize = sizeof(si);
+    si.fMask = MIIM_FTYPE;
     ::GetMenuItemInfoA(sys, 0, TRUE, &si);
     EXPECT_FALSE(si.fType & MFT_OWNERDRAW) << "the system menu stays";
 
     auto data = [&](int pos) {
-        MENUITEMINFOA i = {sizeof(i), MIIM_DATA};
+        MENUITEMINFOA i = {};
+        i.cbSize = sizeof(i);
+        i.fMask = MIIM_DATA;
         ::GetMenuItemInfoA(menu, pos, TRUE, &i);
         return i.dwItemData;
     };
@@ -270,7 +276,9 @@ TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
         };
         EXPECT_TRUE(Near(px(3, 12), d.at3, 3)) << d.pos << "/" << d.state;
         EXPECT_TRUE(Near(px(290, 20), d.at60, 3)) << d.pos << "/" << d.state;
-        if (d.state == ODS_SELECTED) EXPECT_TRUE(Near(px(0, 12), ::GetSysColor(COLOR_HIGHLIGHT), 3));
+        if (d.state == ODS_SELECTED) {
+            EXPECT_TRUE(Near(px(0, 12), ::GetSysColor(COLOR_HIGHLIGHT), 3));
+        }
         int ink = 0;
         for (int x = 30; x < 120; ++x)
             for (int y = 2; y < 22; ++y) ink += CSnapshot::Differs(px(x, y), px(295, 12), 30);

@@ -46,7 +46,9 @@ public:
         ::SendMessageA(frame, WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, 0);
         int y = 0;
         for (int pos = 0; pos < 5; ++pos) {
-            MENUITEMINFOA mi = {sizeof(mi), MIIM_DATA};
+            MENUITEMINFOA mi = {};
+            mi.cbSize = sizeof(mi);
+            mi.fMask = MIIM_DATA;
             ::GetMenuItemInfoA(menu, pos, TRUE, &mi);
             MEASUREITEMSTRUCT m = {ODT_MENU, 0, 100, 0, 0, mi.dwItemData};
             ::SendMessageA(frame, WM_MEASUREITEM, 0, (LPARAM)&m);

@@ -52,7 +52,7 @@ std::string CodeList(int n) {
         CODELIST_RECORD r;
         std::memset(&r, 0, sizeof r);
         std::memcpy(r.market, i % 2 ? "SZ" : "SH", 2);
-        std::snprintf(r.code, sizeof r.code, "%06d", 600000 + i);
+        std::snprintf(r.code, sizeof r.code, "%06d", (600000 + i) % 1000000);
         std::memcpy(r.name, "name", 4);
         Append(out, r);
     }
