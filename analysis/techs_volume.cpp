@@ -67,8 +67,8 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             if (k.GetPriceMode() != priceOpen && k.GetPriceMode() != priceAverage &&
                 ColumnsFor(k, fields, first, last, &c)) {
                 // The close as the price, from its column as the volumes: the same doubles.
-                bad = index_pass::Run(step, nullptr, [c](int t) { return c.Volume(t); }, [c](int t) { return c.Close(t); },
-                                      first, last, v, lines[0], lines[1]);
+                bad = index_pass::RunColumns(step, c.c[CKData::fieldVolume], c.c[CKData::fieldClose], first, last, v,
+                                             lines[0], lines[1]);
             } else {
                 const KDATA* const bars = k.GetData();
                 bad = WithPrices(k, [&](const auto& price) {

@@ -47,6 +47,14 @@ struct VolumeIndexMaths {
         const double ratio = p / q;
         return Pick(moves & (ratio - ratio == 0), ratio, 1.0);
     }
+    // Ratio of two bars, lane by lane the same.
+    __m128d Ratio2(__m128d before, __m128d now, __m128d p, __m128d q) const {
+        const __m128d floor = _mm_set1_pd(0.0001), ratio = _mm_div_pd(p, q);
+        __m128d moves = negative ? _mm_cmpgt_pd(before, now) : _mm_cmplt_pd(before, now);
+        moves = _mm_and_pd(moves, _mm_and_pd(_mm_cmpgt_pd(p, floor), _mm_cmpgt_pd(q, floor)));
+        moves = _mm_and_pd(moves, _mm_cmpeq_pd(_mm_sub_pd(ratio, ratio), _mm_setzero_pd()));
+        return _mm_or_pd(_mm_and_pd(moves, ratio), _mm_andnot_pd(moves, _mm_set1_pd(1.0)));
+    }
     void operator()(double before, double now, double p, double q, double& index, double& average) const {
         const double next = index * Ratio(before, now, p, q);
         if (std::isfinite(next)) index = next;

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "analysis/technique.h"
 
 namespace index_pass {
@@ -47,6 +49,46 @@ bool Run(const M& maths, const KDATA* bars, const Volume& volume, const Price& p
     }
     v[0] = index, v[1] = average;
     return bad != bad;
+}
+
+// Run over columns of the volumes and prices, two bars a step: their factors (M::Ratio2) and
+// bad-bar masks are worked out side by side in vectors, beside the multiplications' chain, which
+// steps bar by bar as Run's does. The same values as Run; an overflow is left to Run.
+template <class M>
+bool RunColumns(const M& maths, const double* volume, const double* price, int first, int last, double* v, double* l0,
+                double* l1) {
+    const M step = maths;  // a local: the stores to the lines could otherwise alias its weights
+    const double keep = step.keep, add = step.add;
+    double index = v[0], average = v[1];
+    __m128d bad = _mm_setzero_pd();  // the masks' sums: NaN once a bar was bad
+    int t = first + 1;
+    for (; t < last; t += 2) {
+        const __m128d now = _mm_loadu_pd(volume + t), p = _mm_loadu_pd(price + t);
+        const __m128d ratio = step.Ratio2(_mm_loadu_pd(volume + t - 1), now, p, _mm_loadu_pd(price + t - 1));
+        const __m128d all = _mm_add_pd(now, p), mask = _mm_sub_pd(all, all);  // + 0, or NaN at a bad bar
+        const double i0 = index *= _mm_cvtsd_f64(ratio);
+        const double a0 = average = keep * average + add * index;
+        const double i1 = index *= _mm_cvtsd_f64(_mm_unpackhi_pd(ratio, ratio));
+        const double a1 = average = keep * average + add * index;
+        _mm_storeu_pd(l0 + t, _mm_add_pd(_mm_set_pd(i1, i0), mask));
+        _mm_storeu_pd(l1 + t, _mm_add_pd(_mm_set_pd(a1, a0), mask));
+        bad = _mm_add_pd(bad, mask);
+    }
+    double rest = 0;
+    for (; t <= last; ++t) {
+        index *= step.Ratio(volume[t - 1], volume[t], price[t], price[t - 1]);
+        average = keep * average + add * index;
+        const double all = volume[t] + price[t], m = all - all;
+        l0[t] = index + m, l1[t] = average + m;
+        rest += m;
+    }
+    if (!std::isfinite(index) && std::isfinite(v[0]))
+        return Run(
+            maths, nullptr, [volume](int t) { return volume[t]; }, [price](int t) { return price[t]; }, first, last, v,
+            l0, l1);
+    v[0] = index, v[1] = average;
+    rest += _mm_cvtsd_f64(bad) + _mm_cvtsd_f64(_mm_unpackhi_pd(bad, bad));
+    return rest != rest;
 }
 
 }  // namespace index_pass

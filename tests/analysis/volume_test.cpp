@@ -373,6 +373,41 @@ TEST(VolumeIndicators, LongSeriesFillGivesTheOneBarLines) {
     }
 }
 
+// An index that would overflow: each move multiplies it by 3e38, and the volume falls (NVI) or
+// rises (PVI) only on those moves. The one-bar step keeps the last finite index; the fill over the
+// columns (or over the records) must do the same at every bar, not carry the infinity.
+TEST(VolumeIndicators, AnOverflowingIndexStaysAtItsLastFiniteValueOnEveryPath) {
+    for (int c = 0; c < 4; ++c) {
+        const bool negative = c & 1, columns = c & 2;
+        CKData k;
+        for (int i = 0; i < 40; ++i) {
+            const float price = i % 2 ? 3e38f : 1.0f;
+            // Up moves (1 -> 3e38) on odd bars: the volume falls there for NVI, rises for PVI.
+            const float volume = (i % 2 == 1) == negative ? 1000.f : 2000.f;
+            KDATA b = MakeBar(price, price, price, price, volume);
+            b.date = 20200101 + i;
+            k.Add(b);
+        }
+        if (columns) static_cast<const CKData&>(k).GetColumn(CKData::fieldClose);  // as a chart's panes leave it
+        std::unique_ptr<CTechnique> filled, one;
+        if (negative) filled.reset(new CNVI), one.reset(new CNVI);
+        else filled.reset(new CPVI), one.reset(new CPVI);
+        filled->SetKData(&k);
+        one->SetKData(&k);
+        ASSERT_TRUE(filled->PrepareCache(0, -1, false));
+        for (int i = 1; i < k.GetSize(); ++i) {
+            double want[2], got;
+            ASSERT_TRUE(one->Calculate(&want[0], &want[1], i, i > 1)) << i;
+            ASSERT_TRUE(std::isfinite(want[0])) << i;
+            for (int l = 0; l < 2; ++l) {
+                ASSERT_TRUE(filled->GetCached(l + 1, i, &got)) << (negative ? "NVI" : "PVI") << " bar " << i;
+                ASSERT_EQ(got, want[l]) << (negative ? "NVI" : "PVI") << (columns ? ", columns" : ", records") << ", line "
+                                        << l + 1 << ", bar " << i;
+            }
+        }
+    }
+}
+
 // Volumes so large that the totals' window sums round when stepped: the fill must then add those
 // windows afresh, as the one-bar path does, and give the same bits.
 TEST(VolumeIndicators, MobvFillAddsRoundingWindowsAfresh) {
