@@ -234,38 +234,44 @@ private:
     // windows' sums step in one loop, so that their chains overlap.
     double Block(int b0, int count, const double* d, double s) {
         double* const o = m_ring + m_len;  // bar b0 + j at o[j], the len before it below
-        double* const raw = m_raw;  // window c of bar b0 + j at raw[c * kBlock + j]
         double* const total = m_lines[0] + b0;
+        double* mean[C];
         int days[C];
         double r[C];
-        for (int c = 0; c < C; ++c) r[c] = m_sums[c], days[c] = m_days[c];
-        for (int j = 0; j < count; ++j) {
+        for (int c = 0; c < C; ++c) r[c] = m_sums[c], days[c] = m_days[c], mean[c] = m_lines[1 + c] + b0;
+        auto step = [&](int j, double* sums) __attribute__((always_inline)) {
             const double now = s += d[j];
             o[j] = now;
             total[j] = now;
-            for (int c = 0; c < C; ++c) raw[c * kBlock + j] = r[c] += now - o[j - days[c]];
+            for (int c = 0; c < C; ++c) sums[c] = r[c] += now - o[j - days[c]];
+        };
+        int j = 0;
+#if defined(__SSE2__)
+        // Two bars' means a vector division, beside the sums' chains rather than after them.
+        for (; j + 1 < count; j += 2) {
+            double first[C], second[C];
+            step(j, first);
+            step(j + 1, second);
+            for (int c = 0; c < C; ++c)
+                _mm_storeu_pd(mean[c] + j, _mm_div_pd(_mm_set_pd(second[c], first[c]), _mm_set1_pd(days[c])));
+        }
+#endif
+        for (; j < count; ++j) {
+            double sums[C];
+            step(j, sums);
+            for (int c = 0; c < C; ++c) mean[c][j] = sums[c] / days[c];
         }
         Added<C>(o + count - 1, m_days, m_len, m_sums);
         bool same = true;
         for (int c = 0; c < C; ++c) same &= r[c] == m_sums[c];
         if (!same)
-            for (int j = 0; j < count; ++j) {
+            for (j = 0; j < count; ++j) {
                 double sums[C];
                 Added<C>(o + j, m_days, m_len, sums);
-                for (int c = 0; c < C; ++c) raw[c * kBlock + j] = sums[c];
+                for (int c = 0; c < C; ++c) mean[c][j] = sums[c] / days[c];
             }
-        for (int c = 0; c < C; ++c) Divide(raw + c * kBlock, count, m_days[c], m_lines[1 + c] + b0);
         std::copy(m_ring + count, m_ring + count + m_len, m_ring);
         return s;
-    }
-    // out[j] = x[j] / days, two bars a vector step.
-    static void Divide(const double* x, int count, double days, double* out) {
-        int j = 0;
-#if defined(__SSE2__)
-        const __m128d by = _mm_set1_pd(days);
-        for (; j + 1 < count; j += 2) _mm_storeu_pd(out + j, _mm_div_pd(_mm_loadu_pd(x + j), by));
-#endif
-        for (; j < count; ++j) out[j] = x[j] / days;
     }
     // NaN in every line of the bad bars of whole .. last; true when there was one.
     bool MaskBad(int whole, int last) const {
@@ -284,7 +290,6 @@ private:
     double* m_ring;
     double* const* m_lines;
     double m_sums[C] = {};
-    double m_raw[C * kBlock];
     bool m_noted = false;
 };
 
