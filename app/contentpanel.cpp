@@ -39,9 +39,9 @@ CallbackGate& Gate() {
 }
 
 // Waits while busy() holds, answering sent messages: a callback inside may be waiting for this
-// thread.
+// thread. (The frame's WaitAnsweringSends waits for work on a thread instead.)
 template <class Busy>
-void WaitAnsweringSends(Busy busy) {
+void WaitWhileAnsweringSends(Busy busy) {
     while (busy()) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
         MSG msg;
@@ -63,7 +63,7 @@ CContentPanelView::~CContentPanelView() {
     if (m_hWnd) ::DestroyWindow(m_hWnd);
     Shutdown();
     // No callback comes in any more; those inside only store.
-    WaitAnsweringSends([this] { return !Gate().Remove(this); });
+    WaitWhileAnsweringSends([this] { return !Gate().Remove(this); });
     DestroyViews();
 }
 
@@ -492,7 +492,7 @@ LRESULT CContentPanelView::OnLandedReload(UINT, WPARAM, LPARAM) {
 void CContentPanelView::Shutdown() {
     m_closing = true;
     Gate().Close(this);
-    WaitAnsweringSends([this] { return Gate().AnyBeforeClose(this); });
+    WaitWhileAnsweringSends([this] { return Gate().AnyBeforeClose(this); });
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <emmintrin.h>
 
+#include "analysis/passes/pairs.h"
 #include "analysis/technique.h"
 
 namespace index_pass {
@@ -70,8 +71,8 @@ bool RunColumns(const M& maths, const double* volume, const double* price, int f
         const double a0 = average = keep * average + add * index;
         const double i1 = index *= _mm_cvtsd_f64(_mm_unpackhi_pd(ratio, ratio));
         const double a1 = average = keep * average + add * index;
-        _mm_storeu_pd(l0 + t, _mm_add_pd(_mm_set_pd(i1, i0), mask));
-        _mm_storeu_pd(l1 + t, _mm_add_pd(_mm_set_pd(a1, a0), mask));
+        PutPair(l0 + t, _mm_add_pd(_mm_set_pd(i1, i0), mask));
+        PutPair(l1 + t, _mm_add_pd(_mm_set_pd(a1, a0), mask));
         bad = _mm_add_pd(bad, mask);
     }
     double rest = 0;

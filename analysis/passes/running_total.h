@@ -253,7 +253,7 @@ private:
             step(j, first);
             step(j + 1, second);
             for (int c = 0; c < C; ++c)
-                _mm_storeu_pd(mean[c] + j, _mm_div_pd(_mm_set_pd(second[c], first[c]), _mm_set1_pd(days[c])));
+                PutPair(mean[c] + j, _mm_div_pd(_mm_set_pd(second[c], first[c]), _mm_set1_pd(days[c])));
         }
 #endif
         for (; j < count; ++j) {
