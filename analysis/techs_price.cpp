@@ -232,7 +232,7 @@ int CDPO::GetSignal(int index, int* reason) {
 
 // ---- KST ----
 
-CKST::CKST() : CPassLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
+CKST::CKST() : CColumnTermLineMA("ADLL", {6, 10, -10}, {}, {9, 12, 18, 24}, "A") {}
 
 bool CKST::Line(int i, double* v) {
     const CKData& k = *m_pKData;
@@ -257,16 +257,27 @@ bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
     bool any = false;
     std::vector<int> days;
     for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
+    const int* const d = days.data();
+    const int count = int(days.size());
+    auto day = [d](int m) { return d[m]; };
+    auto line = [day, count](const auto& p, int t) __attribute__((always_inline)) {
+        double v;
+        return KstMaths::Line<true>(p, day, count, t, &v) ? v : std::numeric_limits<double>::quiet_NaN();
+    };
+    // The column's pass, two bars a step: the divisions, four a bar, are what the line waits on.
+    auto columns = [line, day, count](const double* p, int b0, int b1, double* x) {
+        auto one = [p, line](int t) { return line([p](int u) { return p[u]; }, t); };
+        auto pair = [p, day, count](int t) {
+            return KstMaths::LinePair([p](int u) { return _mm_loadu_pd(p + u); }, day, count, t);
+        };
+        column_term::Fill(one, pair, b0, b1, x + b0);
+    };
+    if (!days.empty() && ColumnTermLineMA(start, end, min, max, minBar, maxBar, GetMaxDays(m_days), &any, columns))
+        return any;
     if (!days.empty() &&
         FreshLineMA(start, end, min, max, minBar, maxBar, GetMaxDays(m_days), &any, [&](const auto& price, int) {
-            const int* const d = days.data();
-            const int count = int(days.size());
             auto p = price;
-            return [p, d, count](int t) __attribute__((always_inline)) {
-                double v;
-                auto day = [d](int m) { return d[m]; };
-                return KstMaths::Line<true>(p, day, count, t, &v) ? v : std::numeric_limits<double>::quiet_NaN();
-            };
+            return [p, line](int t) __attribute__((always_inline)) { return line(p, t); };
         }, true))
         return any;
     return LineMAPass(start, end, min, max, minBar, maxBar, [this](int t, double* x) { return CKST::Line(t, x); });

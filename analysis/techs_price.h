@@ -14,6 +14,7 @@
 #endif
 
 #include "analysis/passes/bars.h"
+#include "analysis/passes/column_term_line.h"
 #include "analysis/passes/mean_change.h"
 #include "analysis/passes/price_pass.h"
 #include "analysis/passes/price_sums_line.h"
@@ -329,9 +330,26 @@ struct KstMaths {
         *v = sum / weights;
         return true;
     }
+    // Line<true> of bars t and t + 1 at once, NaN in a lane without a value, each lane rounded as
+    // Line rounds it: p(t) gives the prices of bars t and t + 1; count at least 1.
+    template <class Pair, class Days>
+    static __attribute__((always_inline)) __m128d LinePair(const Pair& p, const Days& days, int count, int t) {
+        const __m128d now = p(t), hundred = _mm_set1_pd(100), zero = _mm_setzero_pd();
+        __m128d sum = zero, none = _mm_cmpngt_pd(now, zero);
+        double weights = 0;
+        for (int m = 0; m < count; ++m) {
+            const __m128d then = p(t - days(m));
+            none = _mm_or_pd(none, _mm_cmpngt_pd(then, zero));
+            const __m128d change = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(now, then), hundred), then);
+            sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(m + 1), change));
+            weights += m + 1;
+        }
+        const __m128d v = _mm_div_pd(sum, _mm_set1_pd(weights));
+        return _mm_or_pd(_mm_and_pd(none, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN())), _mm_andnot_pd(none, v));
+    }
 };
 
-class CKST : public CPassLineMA {
+class CKST : public CColumnTermLineMA {
 public:
     bool GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar = nullptr,
                        int* maxBar = nullptr) override;
