@@ -344,8 +344,8 @@ struct KstMaths {
             sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(m + 1), change));
             weights += m + 1;
         }
-        const __m128d v = _mm_div_pd(sum, _mm_set1_pd(weights));
-        return _mm_or_pd(_mm_and_pd(none, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN())), _mm_andnot_pd(none, v));
+        const __m128d nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+        return _mm_or_pd(_mm_and_pd(none, nan), _mm_andnot_pd(none, _mm_div_pd(sum, _mm_set1_pd(weights))));
     }
 };
 
