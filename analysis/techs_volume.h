@@ -55,10 +55,12 @@ struct VolumeIndexMaths {
         moves = _mm_and_pd(moves, _mm_cmpeq_pd(_mm_sub_pd(ratio, ratio), _mm_setzero_pd()));
         return _mm_or_pd(_mm_and_pd(moves, ratio), _mm_andnot_pd(moves, _mm_set1_pd(1.0)));
     }
+    // The average after its last value, with the new index.
+    double Average(double average, double index) const { return keep * average + add * index; }
     void operator()(double before, double now, double p, double q, double& index, double& average) const {
         const double next = index * Ratio(before, now, p, q);
         if (std::isfinite(next)) index = next;
-        average = keep * average + add * index;
+        average = Average(average, index);
     }
 
 private:

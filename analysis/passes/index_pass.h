@@ -2,7 +2,8 @@
 // the index's maths M (an object: its day count and direction):
 //   m.Ratio(before, now, p, q)   the index's factor at a bar from the volumes before and now and
 //                                the prices now (p) and before (q): 1 unless it moves
-//   m.keep, m.add                the average's weights of its last value and of the new index
+//   m.Ratio2(before, now, p, q)  Ratio of two bars side by side, lane by lane the same
+//   m.Average(average, index)    the average after its last value, with the new index
 //   m(before, now, p, q, index, average)  the checked step: a factor that is not finite passed over
 // Only the multiplications stay in the chain from bar to bar. A bad bar (a volume or price not
 // finite) gets NaN in both lines, the index going on over it.
@@ -38,7 +39,7 @@ bool Run(const M& maths, const KDATA* bars, const Volume& volume, const Price& p
                 step(before, now, p, q, index, average);
             } else {
                 index *= step.Ratio(before, now, p, q);
-                average = step.keep * average + step.add * index;
+                average = step.Average(average, index);
             }
             // + 0, or NaN at a bad bar: no lines there, the run going on over it.
             const double all = now + p, m = all - all;
@@ -59,7 +60,6 @@ template <class M>
 bool RunColumns(const M& maths, const double* volume, const double* price, int first, int last, double* v, double* l0,
                 double* l1) {
     const M step = maths;  // a local: the stores to the lines could otherwise alias its weights
-    const double keep = step.keep, add = step.add;
     double index = v[0], average = v[1];
     __m128d bad = _mm_setzero_pd();  // the masks' sums: NaN once a bar was bad
     int t = first + 1;
@@ -68,9 +68,9 @@ bool RunColumns(const M& maths, const double* volume, const double* price, int f
         const __m128d ratio = step.Ratio2(_mm_loadu_pd(volume + t - 1), now, p, _mm_loadu_pd(price + t - 1));
         const __m128d all = _mm_add_pd(now, p), mask = _mm_sub_pd(all, all);  // + 0, or NaN at a bad bar
         const double i0 = index *= _mm_cvtsd_f64(ratio);
-        const double a0 = average = keep * average + add * index;
+        const double a0 = average = step.Average(average, index);
         const double i1 = index *= _mm_cvtsd_f64(_mm_unpackhi_pd(ratio, ratio));
-        const double a1 = average = keep * average + add * index;
+        const double a1 = average = step.Average(average, index);
         PutPair(l0 + t, _mm_add_pd(_mm_set_pd(i1, i0), mask));
         PutPair(l1 + t, _mm_add_pd(_mm_set_pd(a1, a0), mask));
         bad = _mm_add_pd(bad, mask);
@@ -78,7 +78,7 @@ bool RunColumns(const M& maths, const double* volume, const double* price, int f
     double rest = 0;
     for (; t <= last; ++t) {
         index *= step.Ratio(volume[t - 1], volume[t], price[t], price[t - 1]);
-        average = keep * average + add * index;
+        average = step.Average(average, index);
         const double all = volume[t] + price[t], m = all - all;
         l0[t] = index + m, l1[t] = average + m;
         rest += m;
