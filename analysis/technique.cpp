@@ -448,6 +448,12 @@ bool CTechnique::GetMinMaxInfoMA(int start, int end, double* min, double* max, C
     return any;
 }
 
+std::vector<int> CTechnique::DayCounts(const CSPDWordArray& days) {
+    std::vector<int> out;
+    for (int i = 0; i < days.GetSize(); ++i) out.push_back(int(days[i]));
+    return out;
+}
+
 int CTechnique::GetMaxDays(const CSPDWordArray& days) {
     int best = 0;
     for (int i = 0; i < days.GetSize(); ++i)

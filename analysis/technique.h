@@ -105,6 +105,14 @@ public:
     static bool GetMinMaxInfoMA(int start, int end, double* min, double* max, CTechnique* ma,
                                 const CSPDWordArray& days);
     static int GetMaxDays(const CSPDWordArray& days);
+    // The day counts as ints, for the passes that take them as an array.
+    static std::vector<int> DayCounts(const CSPDWordArray& days);
+    // A bar's lines v[0..3] into those of the caller's outputs that are not null.
+    static void GiveLines(const double* v, double* v1, double* v2, double* v3 = nullptr, double* v4 = nullptr) {
+        double* const out[] = {v1, v2, v3, v4};
+        for (int k = 0; k < 4; ++k)
+            if (out[k]) *out[k] = v[k];
+    }
 
     bool GetRangeLevels(int index, int* reason, int minBars, int window, double* low, double* high, double f1,
                         double f2);

@@ -753,10 +753,7 @@ bool CMACD::Calculate(double* v1, double* v2, double* v3, double* v4, int index,
         for (int t = n; t <= index; ++t) Step(t, v);
     }
     StoreComputed(index, v, 4);
-    if (v1) *v1 = v[0];
-    if (v2) *v2 = v[1];
-    if (v3) *v3 = v[2];
-    if (v4) *v4 = v[3];
+    GiveLines(v, v1, v2, v3, v4);
     return true;
 }
 

@@ -44,9 +44,7 @@ bool CKDJBase::Calculate(double* v1, double* v2, double* v3, int index, bool use
         }
         StoreComputed(index, v, 3);
     }
-    if (v1) *v1 = v[0];
-    if (v2) *v2 = v[1];
-    if (v3) *v3 = v[2];
+    GiveLines(v, v1, v2, v3);
     return true;
 }
 
@@ -361,10 +359,7 @@ bool CDMI::Calculate(double* v1, double* v2, double* v3, double* v4, int index, 
         if (!Full(index, v)) return false;
         StoreComputed(index, v, 4);
     }
-    if (v1) *v1 = v[0];
-    if (v2) *v2 = v[1];
-    if (v3) *v3 = v[2];
-    if (v4) *v4 = v[3];
+    GiveLines(v, v1, v2, v3, v4);
     return true;
 }
 

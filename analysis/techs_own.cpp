@@ -657,8 +657,7 @@ inline auto CyoPair(const double* p, const int* d, int count) {
 bool CCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;
-    std::vector<int> days;
-    for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
+    const std::vector<int> days = DayCounts(m_days);
     const int* const d = days.data();
     const int count = int(days.size());
     if (!days.empty() && ColumnTermLineMA(start, end, min, max, minBar, maxBar, GetMaxDays(m_days), &any,
@@ -682,8 +681,7 @@ bool CCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
 bool CDCYO::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;
-    std::vector<int> days;
-    for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
+    const std::vector<int> days = DayCounts(m_days);
     const int n = m_ints[DcyoMaths::kDays], most = GetMaxDays(m_days);
     const int* const d = days.data();
     const int count = int(days.size());

@@ -255,8 +255,7 @@ int CKST::GetSignal(int index, int* reason) {
 bool CKST::GetMinMaxInfo(int start, int end, double* min, double* max, int* minBar, int* maxBar) {
     EnsureParameters();
     bool any = false;
-    std::vector<int> days;
-    for (int m = 0; m < m_days.GetSize(); ++m) days.push_back(int(m_days[m]));
+    const std::vector<int> days = DayCounts(m_days);
     const int* const d = days.data();
     const int count = int(days.size());
     auto day = [d](int m) { return d[m]; };

@@ -123,6 +123,18 @@ std::string CTechUser::GetLineName(int n) const {
     return TechUserText(m_info.m_aszLineName[n - 1], sizeof m_info.m_aszLineName[n - 1]);
 }
 
+TECHUSER_CALCULATE_INFO CTechUser::CallInfo(int index) const {
+    TECHUSER_CALCULATE_INFO calc;
+    std::memset(&calc, 0, sizeof calc);
+    calc.m_nStructSize = sizeof calc;
+    calc.m_pStock = m_pStock;
+    calc.m_pStockInfo = m_pStockInfo;
+    // The plugin interface's field is not const, as its callers have always passed it.
+    calc.m_pKData = const_cast<CKData*>(m_pKData);
+    calc.m_nIndex = index;
+    return calc;
+}
+
 bool CTechUser::CalculateLines(int n, double* const* out, int index, bool useLast) {
     if (!CheckIndex(index)) return false;
     EnsureParameters();
@@ -134,14 +146,7 @@ bool CTechUser::CalculateLines(int n, double* const* out, int index, bool useLas
     if (LoadFromCache(index, o[0], o[1], o[2], o[3], o[4])) return true;
     const TechUserFunctions& f = Functions();
     if (!f.calculate) return false;
-    TECHUSER_CALCULATE_INFO calc;
-    std::memset(&calc, 0, sizeof calc);
-    calc.m_nStructSize = sizeof calc;
-    calc.m_pStock = m_pStock;
-    calc.m_pStockInfo = m_pStockInfo;
-    // The plugin interface's field is not const, as its callers have always passed it.
-    calc.m_pKData = const_cast<CKData*>(m_pKData);
-    calc.m_nIndex = index;
+    TECHUSER_CALCULATE_INFO calc = CallInfo(index);
     calc.m_bUseLast = useLast;
     double* values[kLines] = {&calc.m_dValue1, &calc.m_dValue2, &calc.m_dValue3, &calc.m_dValue4, &calc.m_dValue5};
     if (useLast)
@@ -211,13 +216,7 @@ int CTechUser::GetSignal(int index, int* reason) {
     }
     const TechUserFunctions& f = Functions();
     if (!f.getSignal) return 0;
-    TECHUSER_CALCULATE_INFO calc;
-    std::memset(&calc, 0, sizeof calc);
-    calc.m_nStructSize = sizeof calc;
-    calc.m_pStock = m_pStock;
-    calc.m_pStockInfo = m_pStockInfo;
-    calc.m_pKData = const_cast<CKData*>(m_pKData);
-    calc.m_nIndex = index;
+    TECHUSER_CALCULATE_INFO calc = CallInfo(index);
     if (!f.getSignal(uint32_t(m_nTechUserID - kTechUserIdBase), &calc)) return 0;
     if (calc.m_nSignal != 0 && reason) *reason = calc.m_nSignal > 0 ? reasonBullTrend : reasonBearTrend;
     return calc.m_nSignal;

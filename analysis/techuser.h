@@ -113,6 +113,8 @@ private:
     const TechUserFunctions& Functions() const { return m_pFunctions ? *m_pFunctions : TechUserLibrary(); }
     int RecordLines() const;
     bool CalculateLines(int n, double* const* out, int index, bool useLast);
+    // The plug-in's call block for bar index of this object's share and series.
+    TECHUSER_CALCULATE_INFO CallInfo(int index) const;
 
     int m_nTechUserID;
     TECHUSER_INFO m_info;
