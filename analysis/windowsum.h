@@ -228,15 +228,33 @@ private:
 // magnitudes).
 class CSignedWindowSum : public CWindowRun<CSignedWindowSum> {
 public:
-    bool Step(double in, double out) {
-        m_sum += in - out;
-        m_mass += std::fabs(in) - std::fabs(out);
-        if (m_mass > m_peak) {
-            m_peak = m_mass;
-            m_floor = m_mass * (1.0 / 16);
+    bool Step(double in, double out) { return StepOf(in, out, m_sum, m_mass, m_peak, m_floor); }
+
+    // The rules on a run's four values held elsewhere (a pass that keeps them in locals). One bar
+    // on: false when the magnitudes fell below the floor, and the window is to be added afresh.
+    static __attribute__((always_inline)) bool StepOf(double in, double out, double& sum, double& mass, double& peak,
+                                                      double& floor) {
+        sum += in - out;
+        mass += std::fabs(in) - std::fabs(out);
+        if (mass > peak) {
+            peak = mass;
+            floor = mass * (1.0 / 16);
             return true;
         }
-        return m_mass >= m_floor;
+        return mass >= floor;
+    }
+    // The window of the terms term(t), t = first..last, added afresh.
+    template <typename Term>
+    static void TakenOf(int first, int last, const Term& term, double& sum, double& mass, double& peak, double& floor) {
+        double s = 0, c = 0, a = 0;
+        for (int t = first; t <= last; ++t) {
+            const double x = term(t);
+            CompensatedAdd(s, c, x);
+            a += std::fabs(x);
+        }
+        sum = s + c;
+        mass = peak = a;
+        floor = a * (1.0 / 16);
     }
 
 private:
@@ -244,15 +262,7 @@ private:
     template <typename Term>
     __attribute__((noinline)) static CSignedWindowSum Taken(int index, int days, const Term& term) {
         CSignedWindowSum w;
-        double s = 0, c = 0, a = 0;
-        for (int t = index - days + 1; t <= index; ++t) {
-            const double x = term(t);
-            CompensatedAdd(s, c, x);
-            a += std::fabs(x);
-        }
-        w.m_sum = s + c;
-        w.m_mass = w.m_peak = a;
-        w.m_floor = a * (1.0 / 16);
+        TakenOf(index - days + 1, index, term, w.m_sum, w.m_mass, w.m_peak, w.m_floor);
         return w;
     }
 

@@ -85,14 +85,7 @@ private:
     }
     // The window ending at a[at], added afresh.
     void Taken(const double* a, int at) {
-        double s = 0, c = 0, m = 0;
-        for (int k = at - m_n + 1; k <= at; ++k) {
-            CompensatedAdd(s, c, a[k]);
-            m += std::fabs(a[k]);
-        }
-        m_sum = s + c;
-        m_mass = m_peak = m;
-        m_floor = m * (1.0 / 16);
+        CSignedWindowSum::TakenOf(at - m_n + 1, at, [a](int k) { return a[k]; }, m_sum, m_mass, m_peak, m_floor);
     }
     // The sums of bars b0 + c .. b0 + count - 1 into got, their terms into a[c..count-1] on the
     // way (from the columns in the same loop, so that their loads overlap the sums' steps):
@@ -148,16 +141,7 @@ private:
         }
         m_sum = s0, m_mass = m0, m_peak = p0, m_floor = f0;
         for (int k = c; k < count; ++k) {
-            const double in = a[k], out = a[k - m_n];
-            // CSignedWindowSum::Step
-            m_sum += in - out;
-            m_mass += std::fabs(in) - std::fabs(out);
-            if (m_mass > m_peak) {
-                m_peak = m_mass;
-                m_floor = m_mass * (1.0 / 16);
-            } else if (!(m_mass >= m_floor)) {
-                Taken(a, k);
-            }
+            if (!CSignedWindowSum::StepOf(a[k], a[k - m_n], m_sum, m_mass, m_peak, m_floor)) Taken(a, k);
             got[k] = m_sum;
         }
         return false;
