@@ -80,20 +80,9 @@ bool CVolumeIndex::GetMinMaxInfo(int start, int end, double* min, double* max, i
             return !AllFinite(v, 2) || badFirst || bad;
         }))
         return fresh;
-    int last = -1;
-    const int stop = m_pKData ? std::min(end, m_pKData->GetSize() - 1) : -1;
-    double held[2] = {0, 0};
-    const bool any = RangePass(2, start, end, min, max, minBar, maxBar, [this, &last, &held, stop](int i, double* v) {
-        if (last >= 0 && last == i - 1)
-            Step(i, v);
-        else
-            Lines(i, v);
-        last = i;
-        if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return !Bad(i);  // v keeps the run's lines for the next bar's step
-    });
-    if (m_pKData) KeepRunAfterPass(m_run, stop, 2, last, held);
-    return any;
+    return RunRangePass(
+        m_run, 2, start, end, min, max, minBar, maxBar, [this](int i, double* v) { Step(i, v); },
+        [this](int i, double* v) { Lines(i, v); }, [this](int i) { return Bad(i); });
 }
 
 // ---- VR ----
@@ -224,22 +213,13 @@ bool COBV::GetMinMaxInfo(int start, int end, double* min, double* max, int* minB
             return !std::isfinite(s) || badFirst || masked;
         }))
         return fresh;
-    int last = -1;
-    const int stop = m_pKData ? std::min(end, m_pKData->GetSize() - 1) : -1;
-    double held[1] = {0};
-    const bool any = RangePass(1, start, end, min, max, minBar, maxBar, [this, &last, &held, stop](int i, double* v) {
-        if (last >= 0 && last == i - 1) {
+    return RunRangePass(
+        m_run, 1, start, end, min, max, minBar, maxBar,
+        [this](int i, double* v) {
             const CKData& k = *m_pKData;
             ObvStep(k, i, Price(k, i), Price(k, i - 1), v);
-        } else {
-            Line(i, v);
-        }
-        last = i;
-        if (i == stop) std::copy(v, v + sizeof(held) / sizeof(double), held);
-        return !Bad(i);  // v keeps the run's OBV for the next bar's step
-    });
-    if (m_pKData) KeepRunAfterPass(m_run, stop, 1, last, held);
-    return any;
+        },
+        [this](int i, double* v) { Line(i, v); }, [this](int i) { return Bad(i); });
 }
 
 int COBV::GetSignal(int index, int* reason) {

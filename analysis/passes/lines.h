@@ -661,6 +661,28 @@ protected:
         else if (LoadComputed(end, v, n))
             KeepRun(st, end, n, v);
     }
+    // The range pass of lines that run on from bar to bar: a bar right after one the pass computed
+    // steps on, step(i, v), from the lines the pass holds in v; any other bar takes whole(i, v).
+    // bad(i): bar i has no lines, though the run goes on over it. The lines of the range's last bar
+    // then become the run's state st.
+    template <class Step, class Whole, class Bad>
+    bool RunRangePass(RunState& st, int n, int start, int end, double* min, double* max, int* minBar, int* maxBar,
+                      const Step& step, const Whole& whole, const Bad& bad) {
+        int last = -1;
+        const int stop = m_pKData ? std::min(end, m_pKData->GetSize() - 1) : -1;
+        double held[kLines] = {};
+        const bool any = RangePass(n, start, end, min, max, minBar, maxBar, [&](int i, double* v) {
+            if (last >= 0 && last == i - 1)
+                step(i, v);
+            else
+                whole(i, v);
+            last = i;
+            if (i == stop) std::copy(v, v + n, held);
+            return !bad(i);  // v keeps the run's lines for the next bar's step
+        });
+        if (m_pKData) KeepRunAfterPass(st, stop, n, last, held);
+        return any;
+    }
     // No bar is bad (RunCumulative's default).
     struct NoBadBar {
         bool operator()(int) const { return false; }
