@@ -394,7 +394,7 @@ int LineCount(int position, CKData& k) {
 
 // Members whose passes sum in other orders (a window sum stepped or taken afresh, two bars a
 // step): their paths agree to the rounding of a sum, kRounding of the value; the rest to the bit.
-const std::set<std::string> kReordered = {"AD",  "BOLL",  "CCI", "CYO", "DCYO", "DPER", "DPO", "EMV", "HLC",
+const std::set<std::string> kReordered = {"AD",  "BOLL",  "CCI", "CYO", "DCYO", "DPER", "EMV", "HLC",
                                           "KST", "MAOSC", "MFI", "MTM", "OSC",  "PCNT", "ROC", "UOS", "VROC"};
 constexpr double kRounding = 1e-12;
 
