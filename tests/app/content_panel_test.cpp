@@ -871,7 +871,7 @@ TEST_F(ContentPanel, IndicatorAndStockIndexMessages) {
 }
 
 // A person's look at the panel hosting the K-line view:
-//   VELMORA_SHOW_MS=60000 scripts/screenshot -o panel.png build/win32/tests/app/app_content_panel_test.exe \
+//   VELMORA_SHOW_MS=60000 scripts/screenshot -o panel.png build/win32/tests/app/app_content_panel_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='*Show*'
 TEST_F(ContentPanel, DISABLED_Show) {
     m_host.SetWindowText("内容面板 - K线图");
@@ -883,7 +883,7 @@ TEST_F(ContentPanel, DISABLED_Show) {
 }
 
 // Not run by the suite: the panel with the open search box, for a person to look at:
-//   VELMORA_SHOW_MS=60000 scripts/screenshot -o panel-search.png build/win32/tests/app/app_content_panel_test.exe \
+//   VELMORA_SHOW_MS=60000 scripts/screenshot -o panel-search.png build/win32/tests/app/app_content_panel_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='*SearchBoxOpen*'
 TEST_F(ContentPanel, DISABLED_SearchBoxOpen) {
     m_host.ShowWindow(SW_SHOW);

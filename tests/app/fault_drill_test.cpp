@@ -439,7 +439,7 @@ TEST_F(StoredGarbage, IsFetchedAgainAndKeptAside) {
 // Not a check: the share opened with its garbage in place, for a person to look at (scripts/
 // screenshot). VELMORA_SHOW_STEP=refused keeps the service from answering for the share: nothing
 // of it is drawn; =answered lets the good files come and waits until they are stored.
-//   VELMORA_SHOW_STEP=refused VELMORA_SHOW_MS=60000 scripts/screenshot -r /tmp/garbage.ready -w 3 -o refused.png \
+//   VELMORA_SHOW_STEP=refused VELMORA_SHOW_MS=60000 scripts/screenshot -r /tmp/garbage.ready -w 3 -o refused.png
 //       build/win32/tests/app/app_fault_drill_test.exe --gtest_also_run_disabled_tests --gtest_filter='*ShowShare*'
 TEST_F(StoredGarbage, DISABLED_ShowShare) {
     PlantGarbage();

@@ -634,7 +634,7 @@ TEST_F(SearchBoxWindow, AQueuedCloseLeavesTheFocusWhereTheUserTookIt) {
 }
 
 // Not run by the suite: the open box at the host's bottom-right corner, for a person to look at:
-//   VELMORA_SHOW_MS=60000 scripts/screenshot -o search.png build/win32/tests/app/app_search_box_test.exe \
+//   VELMORA_SHOW_MS=60000 scripts/screenshot -o search.png build/win32/tests/app/app_search_box_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='*Show*'
 TEST_F(SearchBoxWindow, DISABLED_ShowOpenBox) {
     CRect client = host.GetClientRect();

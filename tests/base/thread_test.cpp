@@ -221,7 +221,10 @@ size_t ReservedStackOfThisThread() {
     MEMORY_BASIC_INFORMATION mbi;
     int local = 0;
     if (::VirtualQuery(&local, &mbi, sizeof mbi) != sizeof mbi) return 0;
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    // The TIB from its self pointer at fs:0x18, as NtCurrentTeb reads it; GCC takes the header's
+    // own read for one of address 0x18 and warns.
+    const NT_TIB* tib;
+    __asm__("movl %%fs:0x18, %0" : "=r"(tib));
     return size_t(static_cast<const char*>(tib->StackBase) - static_cast<const char*>(mbi.AllocationBase));
 }
 

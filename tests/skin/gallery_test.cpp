@@ -1,5 +1,5 @@
 // Every skinned control in one skinned frame, for a person to look at:
-//   VELMORA_SHOW_MS=60000 scripts/screenshot -o controls.png build/win32/tests/skin/skin_controls_test.exe \
+//   VELMORA_SHOW_MS=60000 scripts/screenshot -o controls.png build/win32/tests/skin/skin_controls_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='ControlGallery.*'
 #include <cstdlib>
 
