@@ -472,6 +472,10 @@ bool CTechnique::GetRangeLevels(int index, int* reason, int minBars, int window,
     return true;
 }
 
+bool CTechnique::LevelsAndValue(int index, int* reason, int minBars, double* low, double* high, double* now) {
+    return GetRangeLevels(index, reason, minBars, kRangeWindow, low, high, 0.3, 0.7) && Calculate(now, index, false);
+}
+
 bool CTechnique::GetPriceRangeLevels(int index, int* reason, int minBars, int window, double* low, double* high,
                                      double f1, double f2) {
     if (reason) *reason = reasonNone;

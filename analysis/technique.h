@@ -116,6 +116,9 @@ public:
 
     bool GetRangeLevels(int index, int* reason, int minBars, int window, double* low, double* high, double f1,
                         double f2);
+    // The opening of a level signal: the levels at 0.3 and 0.7 of the line's range over the last
+    // kRangeWindow bars, and its value at index; false (no signal) when either is missing.
+    bool LevelsAndValue(int index, int* reason, int minBars, double* low, double* high, double* now);
     bool GetPriceRangeLevels(int index, int* reason, int minBars, int window, double* low, double* high,
                              double f1, double f2);
     // Lines are 1..5 (0 = not used); every entry read must have been computed.

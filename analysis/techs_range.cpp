@@ -171,9 +171,7 @@ int CATR::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
     EnsureParameters();
     double low, high, now;
-    if (!GetRangeLevels(index, reason, m_ints[kDays], kRangeWindow, &low, &high, 0.3, 0.7) ||
-        !Calculate(&now, index, false))
-        return 0;
+    if (!LevelsAndValue(index, reason, m_ints[kDays], &low, &high, &now)) return 0;
     if (now > high) {
         if (reason) *reason = reasonOversold;
         return m_ints[kHigh];

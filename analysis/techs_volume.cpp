@@ -363,9 +363,7 @@ int CWVAD::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
     EnsureParameters();
     double low, high, now;
-    if (!GetRangeLevels(index, reason, m_ints[kDays], kRangeWindow, &low, &high, 0.3, 0.7) ||
-        !Calculate(&now, index, false))
-        return 0;
+    if (!LevelsAndValue(index, reason, m_ints[kDays], &low, &high, &now)) return 0;
     return LevelSignal(now, low, high, m_ints[kBuy], m_ints[kSell], reasonBullTrend, reasonBearTrend, reason);
 }
 
@@ -424,9 +422,7 @@ int CVolumeRSI::GetSignal(int index, int* reason) {
     if (reason) *reason = reasonNone;
     EnsureParameters();
     double low, high, now;
-    if (!GetRangeLevels(index, reason, m_ints[kDays], kRangeWindow, &low, &high, 0.3, 0.7) ||
-        !Calculate(&now, index, false))
-        return 0;
+    if (!LevelsAndValue(index, reason, m_ints[kDays], &low, &high, &now)) return 0;
     int s = 0, r = reasonNone;
     if (IsBottomDivergence(index, 1, 0))
         s = m_ints[kDivBuy], r = reasonBottomDivergence;
