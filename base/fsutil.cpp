@@ -48,9 +48,32 @@ bool GetFileStamp(const char* path, FileStamp* out) {
     out->written = (int64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
     return true;
 }
-bool ReplaceFileWith(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+namespace {
+
+// Another program reading the file (a virus scanner, an indexer, a backup, a second look by the
+// user) makes a rename fail while it holds the file open. It lets go within moments, so the rename
+// is tried again for up to a second before the caller hears of the failure.
+bool MoveFileWaiting(const char* from, const char* to, DWORD flags) {
+    const DWORD start = GetTickCount();
+    DWORD pause = 2;
+    for (;;) {
+        if (MoveFileExA(from, to, flags)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
+            return false;
+        if (GetTickCount() - start >= 1000) return false;
+        Sleep(pause);
+        pause = pause < 64 ? pause * 2 : 100;
+        SetLastError(error);
+    }
 }
+
+}  // namespace
+
+bool ReplaceFileWith(const char* from, const char* to) {
+    return MoveFileWaiting(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+bool MoveFileKeeping(const char* from, const char* to) { return MoveFileWaiting(from, to, MOVEFILE_WRITE_THROUGH); }
 bool RemoveFile(const char* path) { return path && DeleteFileA(path) != 0; }
 #else
 bool FolderExists(const char* path) {

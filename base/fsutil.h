@@ -21,8 +21,14 @@ struct FileStamp {
 };
 // False when the file is missing or not a regular file.
 bool GetFileStamp(const char* path, FileStamp* out);
-// Renames from over to, replacing an existing file in one step.
+// Renames from over to, replacing an existing file in one step. A file that another program holds
+// open for a moment is waited for (up to a second) on Windows.
 bool ReplaceFileWith(const char* from, const char* to);
+#ifdef _WIN32
+// The same rename never replacing a file at to: false, with GetLastError's ERROR_ALREADY_EXISTS or
+// ERROR_FILE_EXISTS, when there is one.
+bool MoveFileKeeping(const char* from, const char* to);
+#endif
 bool RemoveFile(const char* path);
 // Reads a whole regular file of at most maxSize bytes; false (out empty) when it does not open,
 // is larger or a read fails.

@@ -54,7 +54,7 @@ bool SetAsideAsBad(const std::string& path, std::string* aside) {
         if (velmora::FileExists(name.c_str()) || velmora::FolderExists(name.c_str())) continue;
 #ifdef _WIN32
         // Without MOVEFILE_REPLACE_EXISTING: a copy that appeared meanwhile is not replaced.
-        if (!MoveFileExA(path.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (!velmora::MoveFileKeeping(path.c_str(), name.c_str())) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
             return false;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fsutil.h"
 #include "base/platform.h"
 #include "base/savefile.h"
+#include "base/text.h"
 #include "file_fixture.h"
 
 namespace {
@@ -297,5 +300,56 @@ TEST_F(ScratchFiles, LeftoverTemporariesOfCutSavesAreSwept) {
 #else
     std::remove(sub.c_str());
     std::remove(root.c_str());
+#endif
+}
+
+// Another program reading a stored file (a virus scanner, an indexer, the user's own look) holds
+// it open without letting it be renamed. A save over it or a damaged copy set aside waits while the
+// reader lets go soon, and a reader that keeps it fails the save with the file as it was and no
+// temporary left.
+TEST_F(ScratchFiles, AReaderHoldingTheFileIsWaitedFor) {
+    const std::string path = Path("held.day"), aside = path + ".bad";
+    Path("held.day.bad");
+    struct Case {
+        const char* what;
+        bool setAside;
+    } cases[] = {{"a save over it", false}, {"a damaged copy set aside", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(aside.c_str());
+        Put(path, "old");
+        std::FILE* reader = std::fopen(path.c_str(), "rb");  // shares reading and writing, not renaming
+        ASSERT_NE(reader, nullptr);
+        // The reader lets go a moment after the call began; the call allows it a second.
+        std::thread release([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::fclose(reader);
+        });
+        std::string name;
+        const bool done = c.setAside ? SetAsideAsBad(path, &name) : SaveFileReplacing(path, "new", 3);
+        release.join();
+        EXPECT_TRUE(done);
+        if (c.setAside) {
+            EXPECT_EQ(name, aside);
+            EXPECT_EQ(Get(aside), "old");
+            EXPECT_FALSE(Exists(path));
+        } else {
+            EXPECT_EQ(Get(path), "new");
+        }
+    }
+#ifdef _WIN32
+    // Held for good: the save gives up, and nothing of it is left.
+    std::remove(aside.c_str());
+    Put(path, "old");
+    std::FILE* reader = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(SaveFileReplacing(path, "new", 3));
+    std::fclose(reader);
+    EXPECT_EQ(Get(path), "old");
+    std::vector<std::string> names;
+    const std::string folder = testing::TempDir();
+    ListDirectory(folder.c_str(), names, kListFiles);
+    const std::string base = path.substr(folder.size());
+    for (const std::string& n : names) EXPECT_FALSE(n.compare(0, base.size(), base) == 0 && n != base) << n;
 #endif
 }
