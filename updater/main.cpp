@@ -59,16 +59,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
 
     std::wstring target = Widen(LongPathForm(exe));
     std::wstring update = Widen(LongPathForm(UpdateFilePath(exe)));
+    // The copy goes beside the client first and takes its place in one rename, so that a copy cut
+    // short (a full disk, the power gone, Update ended) leaves the old client whole; one left by an
+    // earlier run goes now.
+    std::wstring staged = target + L".tmp";
+    DeleteFileW(staged.c_str());
     if (FileExists(update)) {
         Sleep(300);
         // The old image can stay locked for a moment after the client's process has gone.
-        bool copied = false;
+        bool copied = false, made = false;
         for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
-            copied = CopyFileW(update.c_str(), target.c_str(), FALSE) != FALSE;
+            if (!made) made = CopyFileW(update.c_str(), staged.c_str(), FALSE) != FALSE;
+            copied = made && MoveFileExW(staged.c_str(), target.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
             if (!copied) Sleep(250);
         }
         // Update stands apart from the client's log: the debugger's output directly.
-        if (!copied) OutputDebugStringA("Update: the new client could not replace the old one; the old one starts\n");
+        if (!copied) {
+            DeleteFileW(staged.c_str());
+            OutputDebugStringA("Update: the new client could not replace the old one; the old one starts\n");
+        }
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         // A ".new" left behind would be taken again at the next update: retried like the copy.
         for (int attempt = 0; attempt < 20 && !DeleteFileW(update.c_str()) && FileExists(update); ++attempt) Sleep(250);

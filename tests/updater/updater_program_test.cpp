@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,7 +46,7 @@ protected:
     }
     void TearDown() override {
         velmora_test::EndProcessesIn(m_dir);  // whatever the case left running
-        for (const char* suffix : {"", ".new", ".ran"}) DeleteFileA((m_exe + suffix).c_str());
+        for (const char* suffix : {"", ".new", ".ran", ".tmp"}) DeleteFileA((m_exe + suffix).c_str());
         RemoveDirectoryA(m_dir.c_str());
     }
     void PutUpdate() { ASSERT_TRUE(CopyFileA(WinePath(FAKE_CLIENT_V2).c_str(), (m_exe + ".new").c_str(), FALSE)); }
@@ -103,6 +105,49 @@ TEST_F(UpdaterProgram, WithoutUpdateFileOnlyRestarts) {
     EXPECT_EQ(WaitForSingleObject(update, 60000), WAIT_OBJECT_0);
     CloseHandle(update);
     EXPECT_EQ(WaitForText(m_exe + ".ran", 60000), "1 free");
+}
+
+int64_t SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+    return (int64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+// Update ended while it puts a large new build in place (the user ends it, the power goes): the
+// client is afterwards the old build or the new one, whole, and the next Update puts the new one
+// in place and leaves nothing of the cut copy.
+TEST_F(UpdaterProgram, EndedDuringTheCopyLeavesAWholeClient) {
+    const std::string v1 = ReadAll(m_exe);
+    const std::string v2 = ReadAll(WinePath(FAKE_CLIENT_V2)) + std::string(48 << 20, '\0');  // a large build
+    {
+        std::ofstream out(m_exe + ".new", std::ios::binary);
+        out.write(v2.data(), std::streamsize(v2.size()));
+        ASSERT_TRUE(out.good());
+    }
+    HANDLE update = StartUpdate();
+    ASSERT_NE(update, nullptr);
+    // Ended as soon as the copy shows: the client changing or a file appearing beside it.
+    bool seen = false;
+    const DWORD start = GetTickCount();
+    while (!seen && GetTickCount() - start < 60000 && WaitForSingleObject(update, 0) == WAIT_TIMEOUT) {
+        seen = SizeOf(m_exe) != int64_t(v1.size()) || SizeOf(m_exe + ".tmp") >= 0;
+        if (!seen) Sleep(0);
+    }
+    TerminateProcess(update, 1);
+    WaitForSingleObject(update, 30000);
+    CloseHandle(update);
+    const std::string after = ReadAll(m_exe);
+    EXPECT_TRUE(after == v1 || after == v2) << "a client of " << after.size() << " bytes";
+    std::printf("Update ended %s the copy\n", !seen ? "after" : after == v2 ? "at the end of" : "during");
+
+    if (!Exists(m_exe + ".new")) return;  // it had finished
+    update = StartUpdate();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(WaitForSingleObject(update, 60000), WAIT_OBJECT_0);
+    CloseHandle(update);
+    EXPECT_TRUE(ReadAll(m_exe) == v2);
+    EXPECT_FALSE(Exists(m_exe + ".new"));
+    EXPECT_FALSE(Exists(m_exe + ".tmp"));
 }
 
 // Paths beyond the classic 260 characters go through the wide calls with the "\\?\" prefix.
