@@ -401,7 +401,9 @@ int CHTTP::RequestOnce(std::string& method, const std::string& rawUrl, const std
         if (sp2 != std::string::npos) m_reason = statusLine.substr(sp2 + 1);
     }
     if (closed) {
-        // The peer closed before an empty line: no header block; the rest is body.
+        // The peer closed before an empty line: no header block. A bare status line is a reply
+        // without a body; anything after it is a head cut short (its header lines are no body).
+        if (head.size() > lineEnd + 2) return Fail(kErrConnReset);
         headEnd = lineEnd + 2;
     } else {
         m_headerText = head.substr(lineEnd + 2, headEnd - lineEnd - 4);

@@ -293,6 +293,8 @@ TEST_F(HttpTest, BrokenRepliesFailCleanly) {
         {"length beyond the cap", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc", vn::kErrMessageSize},
         {"no status line", "garbage", vn::kErrConnReset},
         {"closed at once", "", vn::kErrConnReset},
+        {"closed inside the head", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nContent-Type: text/plain\r\nX-Pad: ab",
+         vn::kErrConnReset},
     };
     for (const Case& c : cases) {
         ScriptServer server;
