@@ -1,6 +1,7 @@
 #include "app/refresh.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -32,14 +33,16 @@ std::string TrimLineEnd(const std::string& text) {
     return text.substr(0, end);
 }
 
-// A whole decimal number (blanks around it allowed); false for anything else.
+// A whole decimal number (blanks around it allowed) that an index or a turnover can be: strtod
+// also reads "inf" and numbers of hundreds of digits, which no pane can show. False for anything
+// else.
 bool ReadNumber(const std::string& text, double* out) {
     std::string t = TrimBlanks(text);
     if (t.empty()) return false;
     char* end = nullptr;
     errno = 0;
     double value = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE || value != value) return false;
+    if (end != t.c_str() + t.size() || errno == ERANGE || !(std::fabs(value) < 1e15)) return false;
     *out = value;
     return true;
 }
