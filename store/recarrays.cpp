@@ -211,7 +211,9 @@ int MinuteArray::BuildKData(CKData& series) const {
             b.high = m.high;
             b.low = m.low;
             b.close = m.price;
-            b.open = (m.high + m.low + m.price) / 3;
+            b.open = m.price;
+            FillEmptyPrices(b.open, b.high, b.low, b.close);
+            b.open = (b.high + b.low + b.close) / 3;
             b.volume = m.volume;
             b.amount = m.amount;
             series.Add(b);
@@ -237,6 +239,7 @@ int MinuteArray::BuildKData(CKData& series) const {
             if (i == 0) {
                 bar.high = m.high;
                 bar.low = m.low;
+                FillEmptyPrices(bar.open, bar.high, bar.low, bar.close);
             }
             bar.volume = float(volume);
             bar.amount = float(amount);

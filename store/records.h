@@ -31,6 +31,19 @@ inline int64_t TruncateToInteger(double v) {
     return int64_t(v);
 }
 
+// A bar the service sent with some of its prices empty (0), as the stored files may hold it, is
+// kept with the prices it has: an empty open or close takes the other, an empty high or low the
+// bar's highest or lowest price. No price of 0 reaches a chart, and a bar with no price stays
+// empty.
+inline void FillEmptyPrices(float& open, float& high, float& low, float& close) {
+    const float kEmpty = float(kPriceEpsilon);
+    if (open < kEmpty) open = close >= kEmpty ? close : low >= kEmpty ? low : high;
+    if (close < kEmpty) close = open;
+    const float top = open > close ? open : close, bottom = open < close ? open : close;
+    if (high < kEmpty) high = low > top ? low : top;
+    if (low < kEmpty) low = high < bottom ? high : bottom;
+}
+
 // Periods of a K-line series.
 enum KType {
     ktypeMin5 = 1,

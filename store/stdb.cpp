@@ -99,6 +99,7 @@ void ConvertKFileRecords(const KFILE_RECORD* in, int count, DWORD market, const 
         b.high = r.high;
         b.low = r.low;
         b.close = r.close;
+        FillEmptyPrices(b.open, b.high, b.low, b.close);
         b.volume = r.volume;
         b.amount = r.amount;
         std::memcpy(b.extra, &r.last, sizeof b.extra);

@@ -268,6 +268,58 @@ TEST(StoreFiles, DayFileRecordsAndPartialTail) {
     for (int period : {2, 3, 4}) EXPECT_EQ(root.Db().LoadKData(&s.stock, period), 0);
 }
 
+// The files may hold bars with some prices empty (0; an empty open or close with a range is
+// refused by the file's check): each is loaded with the prices it has, so that no chart draws a
+// price of 0 (a wick to the axis, a scale squashed down to it).
+TEST(StoreFiles, BarsWithEmptyPricesKeepThePricesTheyHave) {
+    struct Case {
+        float open, high, low, close;  // as stored
+        float wantOpen, wantHigh, wantLow, wantClose;
+    } cases[] = {
+        {12, 13.5f, 0, 12.5f, 12, 13.5f, 12, 12.5f},     // no low
+        {12, 0, 11, 12.5f, 12, 12.5f, 11, 12.5f},        // no high
+        {12, 0, 0, 12.5f, 12, 12.5f, 12, 12.5f},         // no range
+        {0, 0, 0, 12.5f, 12.5f, 12.5f, 12.5f, 12.5f},    // a close alone (a day without trades)
+        {12, 0, 0, 0, 12, 12, 12, 12},                   // an open alone
+        {12, 13.5f, 11, 12.5f, 12, 13.5f, 11, 12.5f},    // whole
+    };
+    TempRoot root;
+    Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    std::string bytes;
+    const int32_t t0 = CTimeStamp(2020, 1, 1, 0, 0, 0).GetTime();
+    int day = 0;
+    for (const Case& c : cases) {
+        KFILE_RECORD r = DayRecord(t0 + 86400 * day++, c.close);
+        r.open = c.open, r.high = c.high, r.low = c.low, r.close = c.close;
+        AppendPod(bytes, r);
+    }
+    WriteBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day"), bytes);
+    ASSERT_EQ(root.Db().LoadKData(&s.stock, 5), int(day));
+    const CKData& k = s.stock.GetKDataDay();
+    for (int i = 0; i < day; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(k[i].open, c.wantOpen) << i;
+        EXPECT_EQ(k[i].high, c.wantHigh) << i;
+        EXPECT_EQ(k[i].low, c.wantLow) << i;
+        EXPECT_EQ(k[i].close, c.wantClose) << i;
+    }
+    // The stored file is as it was.
+    EXPECT_EQ(ReadBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day")), bytes);
+
+    // A day's first minute without a range: its bar (09:30 stands alone) is its price.
+    std::string minutes = MinuteFile(kHeaderTime, 10);
+    MINUTE_FILE_RECORD first;
+    std::memcpy(&first, &minutes[sizeof(MINUTE_FILE_HEADER)], sizeof first);
+    first.high = first.low = 0;
+    std::memcpy(&minutes[sizeof(MINUTE_FILE_HEADER)], &first, sizeof first);
+    WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), minutes);
+    ASSERT_GT(root.Db().LoadKData(&s.stock, 1), 0);
+    const CKData& m5 = s.stock.GetKDataMin5();
+    EXPECT_EQ(m5[0].low, first.price);
+    EXPECT_EQ(m5[0].high, first.price);
+    EXPECT_EQ(m5[0].open, first.price);
+}
+
 TEST(StoreFiles, MinuteFileGivesOneQuoteAnd241MinutesOnTheHeadersDay) {
     TempRoot root;
     Loaded s(root.Db(), kMarketShenZhen, "000001_0");
