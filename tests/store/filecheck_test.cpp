@@ -87,6 +87,15 @@ TEST(StoredFileCheck, CatchesEveryKindOfDamage) {
     std::memset(&emptySlots[120 + 34 * 150], 0, 34 * 91);
     std::string badMarket = codes;
     badMarket[68 * 3] = 'X';
+    // A 16-bit count and records of a zero, the kind byte and the six code characters.
+    std::string members(1, char(3));
+    members += '\0';
+    for (const char* code : {"600000", "1A0001", "000001"}) members += std::string(1, '\0') + char(17) + code;
+    std::string badMember = members;
+    badMember[2 + 8 + 5] = '\x8B';
+    // "<!" counts 8508 records, which a page of 70 KB holds.
+    std::string page = "<!DOCTYPE html><html><body>";
+    while (page.size() < 70000) page += "<p>The service is busy, please try again later.</p>";
     const Case cases[] = {
         {"day whole", day, dataFileDay, true},
         {"day cut mid-record", day.substr(0, day.size() - 13), dataFileDay, false},
@@ -105,6 +114,12 @@ TEST(StoredFileCheck, CatchesEveryKindOfDamage) {
         {"code list cut", codes.substr(0, codes.size() - 5), dataFileCodeList, false},
         {"code list garbage", Garbage(68 * 40), dataFileCodeList, false},
         {"code list of another market", badMarket, dataFileCodeList, false},
+        {"sector members whole", members, dataFileSectorMembers, true},
+        {"sector members with bytes to spare", members + "\r\n", dataFileSectorMembers, true},
+        {"sector without members", std::string(2, '\0'), dataFileSectorMembers, true},
+        {"sector members cut", members.substr(0, members.size() - 3), dataFileSectorMembers, false},
+        {"sector members with a code of garbage", badMember, dataFileSectorMembers, false},
+        {"a page as sector members", page, dataFileSectorMembers, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.whole, IsWholeStoredData(c.data.data(), c.data.size(), c.kind)) << c.what;
