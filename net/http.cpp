@@ -1,9 +1,14 @@
 #include "net/http.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/log.h"
@@ -69,20 +74,9 @@ int CAutoPtrSocket::Close() {
     return 0;
 }
 
-bool CDNSNameCache::Resolve(const std::string& name, std::string& address) {
-    uint8_t a[4];
-    char text[32];
-    if (ParseDottedQuad(name, a)) {
-        std::snprintf(text, sizeof(text), "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-        address = text;
-        return true;
-    }
-    for (const auto& entry : m_names) {
-        if (entry.first == name) {
-            address = entry.second;
-            return true;
-        }
-    }
+namespace {
+
+bool SystemLookup(const std::string& name, std::string& address) {
     if (!NetStartup()) {
         LogError("CDNSNameCache::Resolve", "%s: the socket library did not start, error %d", name.c_str(), GetLastNetError());
         return false;
@@ -96,16 +90,103 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address) {
     if (getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result) {
         const sockaddr_in* sa = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&sa->sin_addr);
+        char text[32];
         std::snprintf(text, sizeof(text), "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
         address = text;
-        m_names.emplace_back(name, address);
         found = true;
-    } else {
-        LogError("CDNSNameCache::Resolve", "%s: host not found", name.c_str());
     }
     if (result) freeaddrinfo(result);
     NetCleanup();
     return found;
+}
+
+// The process's names: an address is asked again after ten minutes, so that a moved service is
+// found within a session.
+const auto kNameAge = std::chrono::minutes(10);
+struct KnownName {
+    std::string address;
+    std::chrono::steady_clock::time_point found;
+};
+std::mutex g_namesLock;
+std::map<std::string, KnownName> g_names;
+CDNSNameCache::Lookup g_lookup = &SystemLookup;
+
+// One lookup's outcome, shared with its thread, which may outlive a caller that stopped waiting.
+struct PendingLookup {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, found = false;
+    std::string address;
+};
+
+}  // namespace
+
+void CDNSNameCache::SetLookup(Lookup lookup) {
+    std::lock_guard<std::mutex> hold(g_namesLock);
+    g_lookup = lookup ? lookup : &SystemLookup;
+    g_names.clear();
+}
+
+bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const Deadline& deadline,
+                            CancelSignal* cancel) {
+    uint8_t a[4];
+    if (ParseDottedQuad(name, a)) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+        address = text;
+        return true;
+    }
+    Lookup lookup;
+    {
+        std::lock_guard<std::mutex> hold(g_namesLock);
+        auto known = g_names.find(name);
+        if (known != g_names.end() && std::chrono::steady_clock::now() - known->second.found < kNameAge) {
+            address = known->second.address;
+            return true;
+        }
+        lookup = g_lookup;
+    }
+    auto pending = std::make_shared<PendingLookup>();
+    auto run = [pending, name, lookup] {
+        std::string found;
+        const bool ok = lookup(name, found);
+        std::lock_guard<std::mutex> hold(pending->lock);
+        pending->found = ok;
+        pending->address = found;
+        pending->done = true;
+        pending->ended.notify_all();
+    };
+    try {
+        std::thread(run).detach();
+    } catch (...) {
+        run();  // no thread to be had: the lookup waits here
+    }
+    {
+        // The cancel has no handle a condition can wait on: it is looked at every 20 ms.
+        std::unique_lock<std::mutex> hold(pending->lock);
+        while (!pending->done) {
+            if (cancel && cancel->IsSet()) {
+                SetLastNetError(kErrInterrupted);
+                return false;
+            }
+            const int64_t left = deadline.Remaining();
+            if (left == 0) {
+                LogError("CDNSNameCache::Resolve", "%s: the name server did not answer in time", name.c_str());
+                SetLastNetError(kErrTimedOut);
+                return false;
+            }
+            pending->ended.wait_for(hold, std::chrono::milliseconds(left < 0 || left > 20 ? 20 : left));
+        }
+        if (!pending->found) {
+            LogError("CDNSNameCache::Resolve", "%s: host not found", name.c_str());
+            SetLastNetError(kErrHostNotFound);
+            return false;
+        }
+        address = pending->address;
+    }
+    std::lock_guard<std::mutex> hold(g_namesLock);
+    g_names[name] = {address, std::chrono::steady_clock::now()};
+    return true;
 }
 
 CHTTP::CHTTP()
@@ -191,7 +272,13 @@ bool CHTTP::Connect() {
     std::string address;
     uint8_t a[4];
     CDNSNameCache names;
-    if (!names.Resolve(m_host, address) || !ParseDottedQuad(address, a)) {
+    if (!names.Resolve(m_host, address, OperationDeadline(), &m_cancel)) {
+        const int e = GetLastNetError();
+        m_error = e == kErrInterrupted || e == kErrTimedOut ? e : kErrHostNotFound;
+        SetLastNetError(m_error);
+        return false;
+    }
+    if (!ParseDottedQuad(address, a)) {
         m_error = kErrHostNotFound;
         SetLastNetError(kErrHostNotFound);
         return false;

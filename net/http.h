@@ -26,14 +26,24 @@ protected:
     velmora::net::SocketHandle m_hSocket;
 };
 
-// Host names already looked up, as (name, dotted address) pairs.
+// Host names looked up: the addresses found are kept for the whole process a while, so that a
+// refresh tick or a file download does not ask the name server again.
 class CDNSNameCache {
 public:
     // True with the dotted address text of the name (a dotted address is returned as it is).
-    bool Resolve(const std::string& name, std::string& address);
+    bool Resolve(const std::string& name, std::string& address) {
+        return Resolve(name, address, velmora::net::Deadline(), nullptr);
+    }
+    // The same within the deadline: the lookup runs on a thread of its own, so that a silent name
+    // server costs no more than the deadline and a cancel ends the wait at once (last error
+    // kErrTimedOut or kErrInterrupted; kErrHostNotFound for a name not found).
+    bool Resolve(const std::string& name, std::string& address, const velmora::net::Deadline& deadline,
+                 velmora::net::CancelSignal* cancel);
 
-private:
-    std::vector<std::pair<std::string, std::string>> m_names;
+    // Tests: the lookup the name server answers (getaddrinfo); null puts it back. The cache is
+    // emptied.
+    typedef bool (*Lookup)(const std::string& name, std::string& address);
+    static void SetLookup(Lookup lookup);
 };
 
 // Where a reply body goes as it arrives, so that it is copied once, straight to its owner.

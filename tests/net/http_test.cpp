@@ -342,6 +342,63 @@ TEST_F(HttpTest, ConnectFailures) {
     EXPECT_LT(Seconds(start), 10.0);
 }
 
+// A name server that does not answer: the request's deadline and a cancel bound the wait as they
+// bound a silent service. A name found is kept, and not asked for again by the next request.
+std::atomic<bool> g_nameServerSpeaks{false};
+std::atomic<int> g_lookups{0};
+bool SilentLookup(const std::string&, std::string&) {
+    ++g_lookups;
+    const auto start = std::chrono::steady_clock::now();
+    while (!g_nameServerSpeaks && Seconds(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return false;
+}
+bool LoopbackLookup(const std::string&, std::string& address) {
+    ++g_lookups;
+    address = "127.0.0.1";
+    return true;
+}
+
+TEST_F(HttpTest, ASilentNameServerIsBoundedByTheDeadlineAndACancel) {
+    struct LookupBack {
+        ~LookupBack() {
+            g_nameServerSpeaks = true;  // the lookups left waiting end
+            CDNSNameCache::SetLookup(nullptr);
+        }
+    } back;
+    CDNSNameCache::SetLookup(&SilentLookup);
+    http.SetTimeout(200);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, http.Request("GET", "http://quiet.names.test/", nullptr));
+    EXPECT_EQ(vn::kErrTimedOut, http.GetError());
+    EXPECT_LT(Seconds(start), 10.0);
+
+    http.SetTimeout(60000);
+    g_lookups = 0;
+    std::thread canceller([&] {
+        EXPECT_TRUE(velmora_test::WaitUntil([] { return g_lookups > 0; }, velmora_test::kProgramStepMs, 5));
+        http.Cancel();
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, http.Request("GET", "http://quiet.names.test/", nullptr));
+    canceller.join();
+    EXPECT_EQ(vn::kErrInterrupted, http.GetError());
+    EXPECT_LT(Seconds(start), 30.0);
+    http.ResetCancel();
+
+    CDNSNameCache::SetLookup(&LoopbackLookup);
+    g_lookups = 0;
+    ScriptServer server;
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ASSERT_TRUE(server.Start({Reply(ok), Reply(ok)}));
+    const std::string url = "http://service.names.test:" + std::to_string(server.Port()) + "/";
+    std::string body;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(http.Get(url, body)) << i;
+        EXPECT_EQ(body, "ok");
+    }
+    EXPECT_EQ(g_lookups, 1);
+}
+
 TEST_F(HttpTest, SilentServerTimesOut) {
     NeedFixture();
     http.SetTimeout(200);
