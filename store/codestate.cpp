@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/fsutil.h"
+#include "base/log.h"
 #include "base/savefile.h"
 #include "base/text.h"
 #include "base/thread.h"
@@ -24,7 +25,11 @@ std::string CodeStateMap::MakeKey(const char* code, DataFileKind kind) {
 
 int CodeStateMap::LoadCodeStateFile(const char* path) {
     std::string data;
-    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return 1;
+    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) {
+        // The records only save fetching again: a file that does not read counts as none.
+        if (velmora::FileExists(path)) LogError("CodeStateMap::LoadCodeStateFile", "%s: does not read, no records taken", path);
+        return 1;
+    }
     SingleLock lock(&m_lock);
     size_t pos = 0;
     while (pos < data.size()) {
@@ -49,7 +54,10 @@ int CodeStateMap::SaveToFile(const char* path) {
         for (const auto& e : m_map) text += StringPrintf("%s;%d\n", e.first.c_str(), int(e.second));
     }
     if (!path || !*path) return 1;
-    SaveFileReplacing(path, text.data(), text.size());
+    if (!SaveFileReplacing(path, text.data(), text.size())) {
+        LogError("CodeStateMap::SaveToFile", "%s: saving failed, the file is kept as it was", path);
+        return 0;
+    }
     return 1;
 }
 

@@ -18,7 +18,7 @@ public:
 
     // Adds the file's entries (an existing key keeps its value); a missing file adds nothing.
     int LoadCodeStateFile(const char* path);
-    // One "%s;%d\n" line per entry in key order, written whole or not at all.
+    // One "%s;%d\n" line per entry in key order, written whole or not at all: 0 when it was not.
     int SaveToFile(const char* path);
     void SetCodeState(const char* code, DataFileKind kind, int32_t time);
     bool GetCodeState(const char* code, DataFileKind kind, int32_t* time);

@@ -1099,8 +1099,9 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
     map.SetCodeState("600000_1", dataFileShortTicks, 300);
     map.SetCodeState("600000_1", dataFileBaseText, 400);
     map.SetCodeState("600000_1", dataFileSignal, 401);  // a kind that is not recorded shares "_2"
-    map.SaveToFile(path.c_str());
+    EXPECT_EQ(map.SaveToFile(path.c_str()), 1);
     EXPECT_EQ(ReadBytes(path), "600000_1_0;200\n600000_1_1;100\n600000_1_2;401\n600000_1_3;300\n");
+    EXPECT_EQ(map.SaveToFile(root.Path("no such folder\\codestate.dat").c_str()), 0);  // a failed save says so
 
     WriteBytes(path, ReadBytes(path) + "600000_1_1;999\r\nno-separator\n;5\n" + std::string(300, 'k') + ";7\n");
     CodeStateMap loaded;
