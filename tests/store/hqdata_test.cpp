@@ -315,9 +315,10 @@ TEST(StoreFiles, BarsWithEmptyPricesKeepThePricesTheyHave) {
     WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), minutes);
     ASSERT_GT(root.Db().LoadKData(&s.stock, 1), 0);
     const CKData& m5 = s.stock.GetKDataMin5();
-    EXPECT_EQ(m5[0].low, first.price);
-    EXPECT_EQ(m5[0].high, first.price);
-    EXPECT_EQ(m5[0].open, first.price);
+    const float price = first.price;  // out of the packed record
+    EXPECT_EQ(m5[0].low, price);
+    EXPECT_EQ(m5[0].high, price);
+    EXPECT_EQ(m5[0].open, price);
 }
 
 TEST(StoreFiles, MinuteFileGivesOneQuoteAnd241MinutesOnTheHeadersDay) {
