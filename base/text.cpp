@@ -300,7 +300,10 @@ std::string FormatAmount(double value) {
 std::string FormatFixed(double value, int decimals) {
     static const char* const kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%.6f"};
     const char* f = (decimals >= 0 && decimals <= 6) ? kFormats[decimals] : "%.2f";
-    return StringPrintf(f, value);
+    std::string text = StringPrintf(f, value);
+    // A small negative value rounds to zero: "-0.00" would read as a fall.
+    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 bool ListDirectory(const char* folder, std::vector<std::string>& out, int kind) {

@@ -75,7 +75,8 @@ int SplitString(const char* text, const char* separator, std::vector<std::string
 
 // Amount with the Chinese units: 亿 above 10^8, 万 above 10^4.
 std::string FormatAmount(double value);
-// Fixed decimals 0 to 6; any other count uses 2.
+// Fixed decimals 0 to 6; any other count uses 2. A value that rounds to zero is written without a
+// sign.
 std::string FormatFixed(double value, int decimals);
 // printf into a std::string.
 std::string StringPrintf(const char* format, ...)

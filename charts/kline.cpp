@@ -302,11 +302,7 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     }
     const double reference = bar > 0 ? k[bar - 1].close : b.open;
     const int decimals = info.GetPriceDecimals();
-    auto price = [&](double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-        return std::string(buf);
-    };
+    auto price = [&](double v) { return FormatFixed(v, decimals); };
     auto role = [&](double v) {
         return v > reference ? kColorRise : v < reference ? kColorFall : kColorScale;
     };
@@ -317,8 +313,9 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     out.push_back({ChartString(258), price(b.close), role(b.close)});
     out.push_back({ChartString(259), FormatAmount(b.volume), kColorTitle, true, b.volume});
     out.push_back({ChartString(260), FormatAmount(b.amount), kColorTitle, true, b.amount});
+    // An index, or a bar without a lot traded (a suspended day), has no average price.
     std::string average = "_";
-    if (!info.IsIndex()) average = price(b.volume >= 1 ? double(b.amount) / b.volume / 100 : 0.0);
+    if (!info.IsIndex() && b.volume >= 1) average = price(double(b.amount) / b.volume / 100);
     out.push_back({ChartString(261), average, kColorTitle});
     return out;
 }

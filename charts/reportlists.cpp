@@ -102,7 +102,9 @@ void CReportPainter::DrawIndexList(Canvas& c, const ReportArray& list, const int
         std::copy(q.name, q.name + sizeof q.name, name);
         c.Text(left + 2, y, TimeText(q.time), RoleColor(25), f, kAlignLeft);
         c.Text(nameX, y, name, RoleColor(24), f, kAlignRight);
-        c.Text(priceX, y, Fmt("%.2f", q.close), UpDownColor(q.close, q.prevClose), f, kAlignRight);
+        // Before the open an index's quote has only its previous close: no price, no volume yet.
+        if (q.close < kPriceEpsilon) continue;
+        c.Text(priceX, y, FormatPrice(q.close, 2), UpDownColor(q.close, q.prevClose), f, kAlignRight);
         double middle = (double(q.buyPrice[0]) + q.sellPrice[0]) / 2;
         if (middle < kPriceEpsilon) middle = q.prevClose;
         const int role = UpDownRole(q.close, middle);

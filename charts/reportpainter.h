@@ -32,8 +32,11 @@ inline bool ReportListsTicks(int kind) { return kind == reportTicks || kind == r
 // The figures of the quote block, computed without drawing.
 struct QuoteFigures {
     double last = 0, prevClose = 0, open = 0, high = 0, low = 0, volume = 0, amount = 0;
-    double change = 0;     // 0 when the last price is not above 0.0001
-    double percent = 0;    // 0 unless last and previous close are above 0.0001
+    // A change needs a trade and a previous close to measure it from (before the open a quote has
+    // only the previous close; a new listing has none).
+    bool hasChange = false;
+    double change = 0;     // 0 without a change
+    double percent = 0;    // 0 without a change
     double amplitude = 0;  // 0 without a previous close
     bool hasAverage = false;
     double average = 0;    // amount / volume / 100

@@ -57,8 +57,7 @@ std::string CodeCaption(const CStockInfo& info) {
 }
 
 std::string FormatPrice(double price, int decimals) {
-    if (decimals < 0 || decimals > 6) decimals = 2;
-    return Fmt("%.*f", decimals, price);
+    return FormatFixed(price, decimals);
 }
 
 std::string QuotedPrice(double price, int decimals) {
@@ -90,8 +89,9 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
     q.low = info.m_fLow;
     q.volume = info.m_fVolume;
     q.amount = info.m_fAmount;
-    q.change = q.last > kPriceEpsilon ? q.last - q.prevClose : 0;
-    q.percent = (q.last > kPriceEpsilon && q.prevClose > kPriceEpsilon) ? (q.last - q.prevClose) * 100 / q.prevClose : 0;
+    q.hasChange = q.last > kPriceEpsilon && q.prevClose > kPriceEpsilon;
+    q.change = q.hasChange ? q.last - q.prevClose : 0;
+    q.percent = q.hasChange ? (q.last - q.prevClose) * 100 / q.prevClose : 0;
     // Without a previous close there is nothing to measure the range against.
     q.amplitude = q.prevClose > kPriceEpsilon ? (q.high - q.low) * 100 / q.prevClose : 0;
     if (q.volume > 0) {
@@ -209,7 +209,6 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
     const int dec = info.GetPriceDecimals();
     const Color neutral = RoleColor(20), volume = RoleColor(14);
     const Color byLast = UpDownColor(q.last, q.prevClose);
-    const bool traded = q.last >= kPriceEpsilon;
     struct Row {
         const char* label;
         std::string value;
@@ -218,9 +217,9 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
         {"最新指数", QuotedPrice(q.last, dec), byLast},
         {"今日开盘", QuotedPrice(q.open, dec), UpDownColor(q.open, q.prevClose)},
         {"昨日收盘", QuotedPrice(q.prevClose, dec), neutral},
-        {"指数涨跌", traded ? FormatPrice(q.change, dec) : std::string(), byLast},
-        {"指数涨幅", traded ? Fmt("%.2f%%", q.percent) : std::string(), byLast},
-        {"指数震幅", traded ? Fmt("%.2f%%", q.amplitude) : std::string(), neutral},
+        {"指数涨跌", q.hasChange ? FormatPrice(q.change, dec) : std::string(), byLast},
+        {"指数涨幅", q.hasChange ? FormatFixed(q.percent, 2) + "%" : std::string(), byLast},
+        {"指数震幅", q.hasChange ? FormatFixed(q.amplitude, 2) + "%" : std::string(), neutral},
         {"成交量比", q.hasVolumeRatio ? Fmt("%.2f", q.volumeRatio) : std::string("-"), neutral},
         {"最高指数", QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose)},
         {"最低指数", QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose)},
@@ -253,13 +252,12 @@ void DrawStockFigures(Canvas& c, const CStockInfo& info, const QuoteFigures& q, 
     auto rightValue = [&](int k, const std::string& text, Color colour) {
         Value(c, col.x2, rightLabels[k], col.v2, y[k], text, colour, f);
     };
-    // Without a trade there is no price, and no change from the previous close: blank figures.
-    const bool traded = q.last >= kPriceEpsilon;
+    // Without a trade there is no price, and without a previous close no change: blank figures.
     leftValue(0, QuotedPrice(q.last, dec), byLast);
     if (q.hasAverage) rightValue(0, FormatPrice(q.average, dec), UpDownColor(q.average, q.prevClose));
-    if (traded) leftValue(1, FormatPrice(q.change, dec), byLast);
+    if (q.hasChange) leftValue(1, FormatPrice(q.change, dec), byLast);
     rightValue(1, QuotedPrice(q.open, dec), UpDownColor(q.open, q.prevClose));
-    if (traded) leftValue(2, Fmt("%.2f%%", q.percent), byLast);
+    if (q.hasChange) leftValue(2, FormatFixed(q.percent, 2) + "%", byLast);
     rightValue(2, QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose));
     leftValue(3, FormatAmount(q.volume), amount);
     rightValue(3, QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose));
@@ -272,15 +270,16 @@ void DrawSellBuyRow(Canvas& c, const QuoteFigures& q, const QuoteColumns& col, i
     Label(c, col.x1, y, "委比", f);
     Label(c, col.x2, y, "委差", f);
     if (q.hasSellBuy) {
-        Value(c, col.x1, "委比", col.v1, y, Fmt("%.2f%%", q.sellBuyRatio), RoleColor(20), f);
-        Value(c, col.x2, "委差", col.v2, y, Fmt("%.0f", q.sellBuyDifference), RoleColor(20), f);
+        Value(c, col.x1, "委比", col.v1, y, FormatFixed(q.sellBuyRatio, 2) + "%", RoleColor(20), f);
+        Value(c, col.x2, "委差", col.v2, y, FormatFixed(q.sellBuyDifference, 0), RoleColor(20), f);
     }
 }
 
 void DrawLevel(Canvas& c, const CStockInfo& info, const QuoteColumns& col, int y, const char* label, double price,
                double volume, bool always, const Font& f) {
     Label(c, col.x1, y, label, f);
-    if (!always && !(volume > 0)) return;
+    // An empty level (a side the limit price cleared, a level never shown today) stays blank.
+    if (!(price >= kPriceEpsilon) || (!always && !(volume > 0))) return;
     const Color colour = UpDownColor(price, info.m_fLastClose);
     Value(c, col.x1, label, col.v1, y, FormatPrice(price, info.GetPriceDecimals()), colour, f);
     // The volume's cell is the whole right half: its row has no label there.

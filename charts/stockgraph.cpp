@@ -331,7 +331,8 @@ bool CStockGraph::GetPriceRange(int first, int last, double* min, double* max, i
             e.mine->CopyParameters(*e.theirs);
             double a = 0, b = 0;
             if (e.mine->GetMinMaxInfo(first, last, &a, &b) && std::isfinite(a) && std::isfinite(b)) {
-                lo = std::min(lo, a);
+                // A band can reach below 0 after a steep fall; the price scale stops at 0.
+                lo = std::min(lo, std::max(a, 0.0));
                 hi = std::max(hi, b);
             }
         }

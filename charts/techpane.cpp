@@ -253,8 +253,8 @@ void CStockGraph::DrawTechLines(PaneContext& ctx, double min, double max, int id
         std::vector<TitleText> legends;
         for (int k = 0; k < n; ++k) {
             if (!(r.left + kLegendStart + (k + 1) * kLegendWidth < r.right)) continue;
-            std::string text = n == 1 ? Format("%s  %.2f", GetTechnicalShortName(id).c_str(), v[0])
-                                      : Format("%s %.2f", names && names[k] ? names[k] : "", v[k]);
+            std::string text = n == 1 ? GetTechnicalShortName(id) + "  " + FormatFixed(v[0], 2)
+                                      : std::string(names && names[k] ? names[k] : "") + " " + FormatFixed(v[k], 2);
             legends.push_back({r.left + kLegendStart + k * kLegendWidth, text, colors[k], font});
         }
         DrawTitleValues(ctx, legends);
@@ -398,7 +398,7 @@ void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int
             if (r.left + kLegendStart + (k + 1) * kLegendWidth > r.right) break;
             double v;
             if (!tech->Calculate(&v, bar, int(days[k]), false)) continue;
-            legends.push_back({r.left + kLegendStart + k * kLegendWidth, Format("%d%s %.2f", int(days[k]), name.c_str(), v),
+            legends.push_back({r.left + kLegendStart + k * kLegendWidth, Format("%d%s ", int(days[k]), name.c_str()) + FormatFixed(v, 2),
                                ctx.palette.GetLineColor(k), font});
         }
         DrawTitleValues(ctx, legends);
@@ -463,10 +463,12 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
             macd->Calculate(&e1, &e2, &dif, &dea, bar, false)) {
             const Font font(12);
             DrawTitleValues(ctx, {{r.left + kLegendStart,
-                                   Format("EMA(%d) EMA(%d) DIF %.2f", macd->m_ints[CMACD::kShort], macd->m_ints[CMACD::kLong], dif),
+                                   Format("EMA(%d) EMA(%d) DIF ", macd->m_ints[CMACD::kShort], macd->m_ints[CMACD::kLong]) +
+                                       FormatFixed(dif, 2),
                                    ctx.palette[kColorLine1], font},
                                   {r.left + kLegendStart + 2 * kLegendWidth,
-                                   Format("DEA(%d) %.2f", macd->m_ints[CMACD::kSignal], dea), ctx.palette[kColorLine1 + 1], font}});
+                                   Format("DEA(%d) ", macd->m_ints[CMACD::kSignal]) + FormatFixed(dea, 2),
+                                   ctx.palette[kColorLine1 + 1], font}});
         }
         return;
     }
@@ -697,7 +699,7 @@ void CStockGraph::DrawCV(PaneContext& ctx) {
         DrawPaneTitle(ctx, TitleOf(35, &cv), false);
         double v;
         if (r.left + kLegendStart + kLegendWidth < r.right && cv.Calculate(&v, LegendBar(), false))
-            DrawTitleValues(ctx, {{r.left + kLegendStart, Format("%s  %.2f", GetTechnicalShortName(35).c_str(), v),
+            DrawTitleValues(ctx, {{r.left + kLegendStart, GetTechnicalShortName(35) + "  " + FormatFixed(v, 2),
                                    ctx.palette[kColorLine1], Font(12)}});
         return;
     }

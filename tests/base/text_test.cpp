@@ -128,6 +128,12 @@ TEST(TextTest, FormatTable) {
     EXPECT_EQ(FormatFixed(3.14159, 6), "3.141590");
     EXPECT_EQ(FormatFixed(3.14159, 7), "3.14");
     EXPECT_EQ(FormatFixed(3.14159, -1), "3.14");
+    // A fall too small for the decimals is no fall: never "-0.00".
+    EXPECT_EQ(FormatFixed(-0.004, 2), "0.00");
+    EXPECT_EQ(FormatFixed(-0.0, 2), "0.00");
+    EXPECT_EQ(FormatFixed(-0.4, 0), "0");
+    EXPECT_EQ(FormatFixed(-0.006, 2), "-0.01");
+    EXPECT_EQ(FormatFixed(-10.004, 2), "-10.00");
     EXPECT_EQ(StringPrintf("%s-%d", "x", 5), "x-5");
     EXPECT_EQ(StringPrintf("%s", std::string(1000, 'y').c_str()).size(), 1000u);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "analysis/stprofile.h"
 #include "charts/chartdraw.h"
@@ -56,13 +57,14 @@ TEST(QuoteFigures, ChangePercentAmplitudeAverageAndLimits) {
         {11, 10, 11.5, 9.5, 1000, 1050000, 1, 10, 20, 10.5, true},
         {9, 10, 10, 8.8, 500, 450000, -1, -10, 12, 9, true},
         {0, 10, 0, 0, 0, 0, 0, 0, 0, 0, false},          // no trade yet: no change, no average
-        {10.5, 0, 10.8, 10.2, 10, 10500, 10.5, 0, 0, 10.5, true},  // no previous close: 0.00%, not inf
+        {10.5, 0, 10.8, 10.2, 10, 10500, 0, 0, 0, 10.5, true},  // no previous close: no change, not inf
     };
     for (const Case& c : cases) {
         CStock s;
         SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", c.prev);
         SetQuote(s, c.last, c.prev, c.high, c.low, c.volume, c.amount);
         QuoteFigures q = ComputeQuoteFigures(s, At(16, 0), 5);
+        EXPECT_EQ(q.hasChange, c.last > 0 && c.prev > 0) << c.last;
         EXPECT_NEAR(q.change, c.change, 1e-5) << c.last;
         EXPECT_NEAR(q.percent, c.percent, 1e-4) << c.last;
         EXPECT_NEAR(q.amplitude, c.amplitude, 1e-4) << c.last;
@@ -125,10 +127,9 @@ TEST(QuoteBlock, HeightsLevelsAndColours) {
     }
     RecordingCanvas rc;
     EXPECT_EQ(p.DrawQuoteSummary(rc, index, 0, 40, 200), 274);
-    // The index's amplitude without a previous close: 0.00%, never inf or nan.
-    const auto* amplitude = TextAt(rc, 195, 40 + 10 + 24 * 5);
-    ASSERT_NE(amplitude, nullptr);
-    EXPECT_EQ(amplitude->text, "0.00%");
+    // Without a previous close the index has no change and no amplitude: blank, never inf or nan,
+    // and never its price written as its change.
+    for (int row : {3, 4, 5}) EXPECT_EQ(TextAt(rc, 195, 40 + 10 + 24 * row), nullptr) << row;
     EXPECT_EQ(p.DrawQuoteSummaryWide(rc, index, 0, 40, 200), 274);
     rc.Clear();
     EXPECT_EQ(p.DrawQuoteSummary(rc, stock, 0, 40, 200), 305);
@@ -160,6 +161,34 @@ TEST(QuoteBlock, HeightsLevelsAndColours) {
 // 现价, 涨跌, 幅度, 开盘, 最高 and 最低 are blank (not 0.00 in the falling colour), and its 量比 is
 // missing ("-") however an earlier bar reads. Without a previous close the limits are blank too; the
 // index block leaves the same figures blank.
+// A share at its limit up has no one selling: the wide book's empty levels stay blank, never a
+// price of 0.00 or a volume of 0; a change of a cent on a price of 1700 is 0.00%, never -0.00%.
+TEST(QuoteBlock, EmptyLevelsAndSmallChangesShowNoFalseFigures) {
+    CReportPainter p;
+    CStock s;
+    SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 1700);
+    SetQuote(s, 1699.99, 1700, 1700.5, 1699, 1000, 1.7e8);
+    CStockInfo& info = s.GetStockInfo();
+    for (int k = 0; k < 5; ++k) {
+        info.m_fBuyPrice[k] = float(1699.99 - 0.01 * k);
+        info.m_fBuyVolume[k] = 100;
+        info.m_fSellPrice[k] = 0;
+        info.m_fSellVolume[k] = 0;
+    }
+    RecordingCanvas rc;
+    p.DrawQuoteSummaryWide(rc, s, 0, 40, 200);
+    std::map<std::string, int> drawn;
+    for (const auto* t : rc.OfKind(RecordingCanvas::kText)) {
+        ++drawn[t->text];
+        EXPECT_EQ(t->text.find("-0.00"), std::string::npos) << t->text;
+    }
+    EXPECT_EQ(drawn["0.00"], 0);
+    EXPECT_EQ(drawn["0"], 2);           // the outer and inner volumes: no volume is a figure
+    EXPECT_EQ(drawn["0.00%"], 1);       // the change
+    EXPECT_EQ(drawn["1699.99"], 2);     // the price and the best bid
+    EXPECT_EQ(drawn["100"], 5);         // the five bids' volumes, and no volume on the ask side
+}
+
 TEST(QuoteBlock, ADayWithoutTradesShowsNoPrices) {
     CReportPainter p;
     for (double prev : {10.0, 0.0}) {
@@ -273,6 +302,12 @@ TEST(ReportLists, TradeVolumesArrowsAndRows) {
     bool underline = false;
     for (const auto* op : rc.OfKind(RecordingCanvas::kLine)) underline |= op->width == 2 && op->points[0].y == 39 + 16;
     EXPECT_TRUE(underline);
+    // Before the open an index's quote has its previous close alone: its name, no price or volume.
+    list[1].close = 0, list[1].volume = 0;
+    rc.Clear();
+    p.DrawIndexList(rc, list, &selected, 0, 10, Rect(0, 0, 200, 100));
+    EXPECT_EQ(rc.WithText("指数").size(), 2u);
+    for (const auto* t : rc.OfKind(RecordingCanvas::kText)) EXPECT_TRUE(t->text != "0.00" && t->text != "0↓") << t->text;
 
     // An empty list draws its frame and head only.
     rc.Clear();

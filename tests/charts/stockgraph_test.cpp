@@ -383,6 +383,22 @@ TEST_F(Chart, ThePriceRangeTakesTheUsersOverlayParameters) {
     EXPECT_LT(lo120, lo - 4);
 }
 
+// A fall of 70 % within the band's 20 bars (a large bonus issue, unadjusted) takes the lower band
+// below 0: the price scale stops at 0, never showing a negative price.
+TEST_F(Chart, ABandBelowZeroStopsThePriceScaleAtZero) {
+    ProfileGuard::Set({12, 9}, {3});
+    std::vector<Bar> bars;
+    for (int i = 0; i < 110; ++i) {
+        const float p = i < 100 ? 35.0f : 10.0f;
+        bars.push_back({p, p + 0.05f, p - 0.05f, p, 1000});
+    }
+    Load(bars);
+    double lo = -1, hi = 0;
+    ASSERT_TRUE(m_graph.GetPriceRange(100, 109, &lo, &hi, nullptr, nullptr));
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_GE(hi, 35.0);
+}
+
 TEST_F(Chart, KeysStepPageAndCycleIndicators) {
     Load(chart_test::Walk(500));
     RecordingCanvas c;
@@ -620,7 +636,7 @@ TEST(InfoBox, FiguresAndColoursOfTheCursorBar) {
     EXPECT_EQ(lines[1].valueRole, kColorScale);  // open equals the previous close
     EXPECT_EQ(lines[2].valueRole, kColorRise);
     EXPECT_EQ(lines[3].valueRole, kColorFall);
-    EXPECT_EQ(lines[7].value, "0.00");  // a volume below 1 has no average price
+    EXPECT_EQ(lines[7].value, "_");  // a volume below 1 has no average price
     EXPECT_EQ(InfoBoxLines(k, 0, 5, stock)[4].valueRole, kColorRise);  // the first bar against its open
     CStockInfo index;
     index.SetStockCode(kMarketShangHai, "1A0001_1");
