@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/seams.h"
+
 bool ParsePortText(const char* text, UINT* port) {
     if (!text) return false;
     while (*text == ' ') ++text;
@@ -77,7 +79,12 @@ bool CProxySetDlg::ReadFields(ProxySettings* out) {
 void CProxySetDlg::OnOK(UINT, int, HWND) {
     ProxySettings p;
     if (!ReadFields(&p)) return;
-    WriteProxySettings(m_ini, p);
+    // Unsaved, the next start would go the old way: said, and the dialog stays for another try
+    // or a cancel.
+    if (!WriteProxySettings(m_ini, p)) {
+        ShowMessageBox(m_hWnd, "代理设置保存失败", "提示", MB_OK);
+        return;
+    }
     EndDialog(IDOK);
 }
 

@@ -24,13 +24,15 @@ ProxySettings ReadProxySettings(const CIni& ini) {
     return p;
 }
 
-void WriteProxySettings(CIni& ini, const ProxySettings& p) {
-    ini.WriteInt("ProxyInfo", "AccessType", static_cast<int>(p.accessType));
-    ini.WriteInt("ProxyInfo", "ProxyType", static_cast<int>(p.proxyType));
-    ini.WriteInt("ProxyInfo", "ProxyPort", static_cast<int>(p.port));
-    ini.WriteString("ProxyInfo", "ProxyAddress", TrimBlanks(p.address, true).c_str());
-    ini.WriteString("ProxyInfo", "ProxyUser", TrimBlanks(p.user, true).c_str());
-    ini.WriteString("ProxyInfo", "ProxyPassWord", TrimBlanks(p.password, true).c_str());
+bool WriteProxySettings(CIni& ini, const ProxySettings& p) {
+    // Every key is tried, so that a file that takes some of them holds as much as it can.
+    bool ok = ini.WriteInt("ProxyInfo", "AccessType", static_cast<int>(p.accessType)) != FALSE;
+    ok &= ini.WriteInt("ProxyInfo", "ProxyType", static_cast<int>(p.proxyType)) != FALSE;
+    ok &= ini.WriteInt("ProxyInfo", "ProxyPort", static_cast<int>(p.port)) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", TrimBlanks(p.address, true).c_str()) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyUser", TrimBlanks(p.user, true).c_str()) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyPassWord", TrimBlanks(p.password, true).c_str()) != FALSE;
+    return ok;
 }
 
 bool ReadSavePassword(const CIni& ini) { return ini.GetString("Global", "SavePassWd", "") != "false"; }

@@ -16,8 +16,9 @@ struct ProxySettings {
 };
 
 ProxySettings ReadProxySettings(const CIni& ini);
-// Numbers as "%d"; texts without trailing white space.
-void WriteProxySettings(CIni& ini, const ProxySettings& proxy);
+// Numbers as "%d"; texts without trailing white space. False when a key was not written (the file
+// is read-only, its folder cannot be written).
+bool WriteProxySettings(CIni& ini, const ProxySettings& proxy);
 
 // "Global"/"SavePassWd": exactly "false" is off; anything else, empty or missing is on.
 bool ReadSavePassword(const CIni& ini);

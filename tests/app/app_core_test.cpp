@@ -211,7 +211,7 @@ TEST(RunIni, ProxySettingsRoundTripEveryKey) {
     p.address = "proxy.local  ";
     p.user = "代理 user\t";
     p.password = "secret ";
-    WriteProxySettings(ini, p);
+    EXPECT_TRUE(WriteProxySettings(ini, p));
     EXPECT_EQ(ini.GetString("ProxyInfo", "AccessType"), "3");
     EXPECT_EQ(ini.GetString("ProxyInfo", "ProxyPort"), "1080");
     ProxySettings q = ReadProxySettings(ini);

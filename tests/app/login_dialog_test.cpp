@@ -353,6 +353,28 @@ TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
     EXPECT_TRUE(FetchUrl(s_fixture->Url("/login/login.php?t="), &body, 256, kLoginLimits));
 }
 
+// A run.ini that cannot be written (read-only, its folder locked): OK says so and keeps the dialog,
+// so that the user does not believe the next start goes through the new proxy.
+TEST_F(LoginDialog, ProxySettingsThatCannotBeSavedAreSaid) {
+    const std::string folderAsFile = m_folder + "run.ini.folder";
+    ASSERT_TRUE(CreateDirectoryA(folderAsFile.c_str(), nullptr));
+    CIni unwritable(folderAsFile);
+    MessageRecorder boxes;
+    bool stayed = false;
+    int result = RunProxyDialog(unwritable, [&](HWND h) {
+        SendMessageA(GetDlgItem(h, IDC_PROXY_NAMED), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(h, IDC_PROXY_ADDRESS), WM_SETTEXT, 0, (LPARAM) "proxy.example");
+        SendMessageA(GetDlgItem(h, IDC_PROXY_PORT), WM_SETTEXT, 0, (LPARAM) "1080");
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(h, IDOK));
+        stayed = IsWindow(h) && IsWindowVisible(h);
+        Press(h, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"代理设置保存失败"});
+    RemoveDirectoryA(folderAsFile.c_str());
+}
+
 TEST(ProxyPort, Rule) {
     UINT port = 7;
     EXPECT_TRUE(ParsePortText("0", &port));
