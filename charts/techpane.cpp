@@ -566,10 +566,15 @@ void CStockGraph::DrawMIKE(PaneContext& ctx) {
     cell(0, 1, ChartString(133), label);
     cell(0, 2, ChartString(134), label);
     const double close = series[bar].close;
+    // A level is a price: after a steep run-up the lower supports fall below 0, where no share
+    // trades, and their cells stay blank.
+    auto levelCell = [&](int col, int row, double v) {
+        cell(col, row, v >= kPriceEpsilon ? FormatFixed(v, 2) : std::string(),
+             v > close ? ctx.palette[kColorRise] : ctx.palette[kColorFall]);
+    };
     for (int k = 0; k < 3; ++k) {
-        cell(k + 1, 1, Format("%.2f", level[k]), level[k] > close ? ctx.palette[kColorRise] : ctx.palette[kColorFall]);
-        cell(k + 1, 2, Format("%.2f", level[k + 3]),
-             level[k + 3] > close ? ctx.palette[kColorRise] : ctx.palette[kColorFall]);
+        levelCell(k + 1, 1, level[k]);
+        levelCell(k + 1, 2, level[k + 3]);
     }
 }
 

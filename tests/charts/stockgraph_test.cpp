@@ -734,6 +734,28 @@ TEST_F(Chart, BarStylesAndTheBuyAndSellMarks) {
     EXPECT_LT(lines[3], lines[1]);
 }
 
+// After a run-up to five times the price and a steep fall back, MIKE's lower supports lie below 0: their
+// cells stay blank, never showing a negative price.
+TEST_F(Chart, MikesLevelsBelowZeroAreLeftBlank) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < 110; ++i) {
+        const float p = i < 60 ? 10.0f : i < 100 ? 10.0f + float(i - 59) : 50.0f - 4.0f * float(i - 99);
+        bars.push_back({p, p * 1.02f, p * 0.98f, p, 1000});
+    }
+    Load(bars);
+    const Rect pane(72, 300, 799, 460);
+    RecordingCanvas table;
+    m_graph.DrawTechPane(table, 10, pane, 1);
+    int figures = 0, blank = 0;
+    for (const auto* op : table.OfKind(RecordingCanvas::kTextInRect)) {
+        EXPECT_EQ(op->text.find('-'), std::string::npos) << op->text;
+        figures += op->text.find('.') != std::string::npos;
+        blank += op->text.empty();
+    }
+    EXPECT_EQ(figures + blank, 6);
+    EXPECT_GT(blank, 0) << "the series reaches no level below 0: the case shows nothing";
+}
+
 // Every built-in sub-pane indicator computes over a long series, so every pane draws its lines or
 // bars, not only its background, frame and grid.
 TEST_F(Chart, EverySubPaneIndicatorDrawsItsLinesOrBars) {
