@@ -1160,7 +1160,7 @@ bool CKLine::GetMinMaxInfo(int start, int end, double* min, double* max, int* mi
     if (start < 0 || start >= size || end < start || end >= size) return false;
     double lo, hi;
     int loBar, hiBar;
-    BarExtremes<KLineMaths>(RecordBars{m_pKData->GetData()}, start, end, &lo, &hi, &loBar, &hiBar);
+    if (!BarExtremes<KLineMaths>(RecordBars{m_pKData->GetData()}, start, end, &lo, &hi, &loBar, &hiBar)) return false;
     KLineMaths::Widen(&lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;

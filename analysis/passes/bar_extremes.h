@@ -6,15 +6,22 @@
 
 #include "analysis/passes/bars.h"
 
+#include <limits>
+
 // The extremes of bars start..end (start <= end, both within the series) into *lo at *loBar and
-// *hi at *hiBar.
+// *hi at *hiBar. A bad bar's NaN or infinite term is passed over, so that one bar never takes the
+// whole range with it; false (nothing written) when no bar has finite terms.
 template <class M, class Bars>
-void BarExtremes(const Bars& b, int start, int end, double* lo, double* hi, int* loBar, int* hiBar) {
-    double l = M::Low(b, start), h = M::High(b, start);
-    int lb = start, hb = start;
-    for (int i = start + 1; i <= end; ++i) {
-        if (M::Low(b, i) < l) l = M::Low(b, i), lb = i;
-        if (M::High(b, i) > h) h = M::High(b, i), hb = i;
+bool BarExtremes(const Bars& b, int start, int end, double* lo, double* hi, int* loBar, int* hiBar) {
+    const float inf = std::numeric_limits<float>::infinity();
+    float l = inf, h = -inf;
+    int lb = -1, hb = -1;
+    for (int i = start; i <= end; ++i) {
+        const float low = M::Low(b, i), high = M::High(b, i);
+        if (low < l && low > -inf) l = low, lb = i;
+        if (high > h && high < inf) h = high, hb = i;
     }
+    if (lb < 0 || hb < 0) return false;
     *lo = l, *hi = h, *loBar = lb, *hiBar = hb;
+    return true;
 }

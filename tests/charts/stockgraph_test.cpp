@@ -280,6 +280,25 @@ TEST_F(Chart, AValueThatIsNotANumberDrawsNoSegment) {
                      op->rect.Width() == gap.bodyRight - gap.bodyLeft);
 }
 
+// A bad bar first in the range, or one with an infinite high, is left out of the price range: the
+// other bars keep their scale, and one bar's NaN or +inf never blanks the pane.
+TEST_F(Chart, ABadBarLeavesThePriceRangeToTheOthers) {
+    Load(chart_test::Walk(200));
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(m_graph.GetPriceRange(151, 199, &lo, &hi, nullptr, nullptr));
+    PoisonBar(150);
+    for (CKData* series : {&m_graph.GetSeries(), &m_graph.GetAdjustedStock().GetKData(ktypeDay)})
+        (*series)[160].high = std::numeric_limits<float>::infinity();
+    double badLo = 0, badHi = 0;
+    int loBar = -1, hiBar = -1;
+    ASSERT_TRUE(m_graph.GetPriceRange(150, 199, &badLo, &badHi, &loBar, &hiBar));
+    EXPECT_TRUE(std::isfinite(badLo) && std::isfinite(badHi));
+    EXPECT_NE(loBar, 150);
+    EXPECT_NE(hiBar, 160);
+    EXPECT_LE(badLo, lo);
+    EXPECT_GE(badHi, hi * 0.9);
+}
+
 TEST_F(Chart, LegendsThatDoNotFitAreLeftOut) {
     Load(chart_test::Walk(300), Rect(0, 0, 700, 600));
     RecordingCanvas c(Rect(0, 0, 700, 600));
