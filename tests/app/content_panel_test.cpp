@@ -870,13 +870,16 @@ TEST_F(ContentPanel, IndicatorAndStockIndexMessages) {
     EXPECT_EQ(m_panel->GetCurrentCode(), g_data->Codes()[2]);
 }
 
-// A person's look at the panel hosting the K-line view:
+// A person's look at the panel hosting the K-line view (VELMORA_SHOW_TAB: the report tab's id, as
+// the view's SelectTab takes it):
 //   VELMORA_SHOW_MS=60000 scripts/screenshot -o panel.png build/win32/tests/app/app_content_panel_test.exe
 //       --gtest_also_run_disabled_tests --gtest_filter='*Show*'
 TEST_F(ContentPanel, DISABLED_Show) {
     m_host.SetWindowText("内容面板 - K线图");
     Open(g_data->Codes()[0], true);
     Drain();
+    if (const char* tab = std::getenv("VELMORA_SHOW_TAB"))
+        if (CGraphView* view = m_panel->GetGraphView()) view->SelectTab(std::atoi(tab));
     m_host.ShowWindow(SW_SHOW);
     ::InvalidateRect(m_panel->m_hWnd, nullptr, TRUE);
     velmora_test::HoldForALook();
