@@ -1,5 +1,6 @@
 #include "analysis/techuser.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,15 +57,21 @@ bool FillInfo(const TechUserFunctions& f, int id, TECHUSER_INFO* info) {
     std::memset(info, 0, sizeof *info);
     info->m_nStructSize = sizeof(TECHUSER_INFO);
     if (!f.getInfo || id < kTechUserIdBase) return false;
-    return f.getInfo(uint32_t(id - kTechUserIdBase), info) != 0;
+    if (f.getInfo(uint32_t(id - kTechUserIdBase), info) == 0) return false;
+    // An average over a day count no indicator takes is no average: the line stands alone.
+    if (info->m_nMADays < 1 || info->m_nMADays > kMaxTechUserMADays) info->m_bAutoMA = 0;
+    return true;
+}
+
+// The library's count within what ids can number (kTechUserIdBase + count stays an int).
+int CountOf(const TechUserFunctions& f) {
+    const int n = f.getCount ? f.getCount() : 0;
+    return n < 0 ? 0 : n > kMaxTechUserCount ? kMaxTechUserCount : n;
 }
 
 }  // namespace
 
-int TechUserGetCount() {
-    const TechUserFunctions& f = TechUserLibrary();
-    return f.getCount ? f.getCount() : 0;
-}
+int TechUserGetCount() { return CountOf(TechUserLibrary()); }
 
 std::string TechUserGetName(int id) {
     TECHUSER_INFO info;
@@ -101,8 +108,7 @@ bool CTechUser::SetTechUserID(int id) {
     Clear();
     if (id < kTechUserIdBase) return false;
     const TechUserFunctions& f = Functions();
-    int count = f.getCount ? f.getCount() : 0;
-    if (id - kTechUserIdBase >= count) return false;
+    if (id - kTechUserIdBase >= CountOf(f)) return false;
     return FillInfo(f, id, &m_info);
 }
 
@@ -148,14 +154,25 @@ bool CTechUser::CalculateLines(int n, double* const* out, int index, bool useLas
     if (!f.calculate) return false;
     TECHUSER_CALCULATE_INFO calc = CallInfo(index);
     calc.m_bUseLast = useLast;
-    double* values[kLines] = {&calc.m_dValue1, &calc.m_dValue2, &calc.m_dValue3, &calc.m_dValue4, &calc.m_dValue5};
-    if (useLast)
-        for (int k = 0; k < n; ++k) *values[k] = o[k] ? *o[k] : 0;
+    // The block is packed: its values are copied in and out, never read through a double*.
+    void* values[kLines] = {&calc.m_dValue1, &calc.m_dValue2, &calc.m_dValue3, &calc.m_dValue4, &calc.m_dValue5};
+    if (useLast) {
+        for (int k = 0; k < n; ++k) {
+            const double given = o[k] ? *o[k] : 0;
+            std::memcpy(values[k], &given, sizeof given);
+        }
+    }
     if (!f.calculate(uint32_t(m_nTechUserID - kTechUserIdBase), &calc)) return false;
-    StoreToCache(index, n > 0 ? values[0] : nullptr, n > 1 ? values[1] : nullptr, n > 2 ? values[2] : nullptr,
-                 n > 3 ? values[3] : nullptr, n > 4 ? values[4] : nullptr);
+    // A value that is not a number is no value: the bar has none, as with every built-in line.
+    double got[kLines] = {0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        std::memcpy(&got[k], values[k], sizeof got[k]);
+        if (!std::isfinite(got[k])) return false;
+    }
+    StoreToCache(index, n > 0 ? &got[0] : nullptr, n > 1 ? &got[1] : nullptr, n > 2 ? &got[2] : nullptr,
+                 n > 3 ? &got[3] : nullptr, n > 4 ? &got[4] : nullptr);
     for (int k = 0; k < n; ++k)
-        if (o[k]) *o[k] = *values[k];
+        if (o[k]) *o[k] = got[k];
     return true;
 }
 

@@ -17,6 +17,9 @@ class CStockInfo;
 #endif
 
 constexpr int kTechUserIdBase = 10000;
+// The most indicators a library may offer, and the longest average of a one-line indicator.
+constexpr int kMaxTechUserCount = 1000;
+constexpr int kMaxTechUserMADays = 1024;
 
 #pragma pack(push, 4)
 // Filled by the library: names and lines of one indicator.

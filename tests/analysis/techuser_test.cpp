@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "analysis/catalog.h"
 #include "analysis/techuser.h"
@@ -14,6 +16,58 @@ TEST(TechUser, BoundedTexts) {
     EXPECT_EQ(TechUserText(field, 8), "ABCDEFGH");
     field[3] = 0;
     EXPECT_EQ(TechUserText(field, 8), "ABC");
+}
+
+// A library's own figures are input like any reply: a line value that is not a number is no value
+// (not shown, not cached, no pane range of NaN or inf), a count beyond any id is bounded, and an
+// average over a day count no indicator takes is left out.
+int VELMORA_STDCALL WildCount() { return 2147483647; }
+int VELMORA_STDCALL WildInfo(uint32_t number, TECHUSER_INFO* info) {
+    std::strcpy(info->m_szName, "wild");
+    info->m_nLineCount = 1;
+    info->m_bAutoMA = 1;
+    info->m_nMADays = number == 0 ? 3 : 2147483647;
+    info->m_itsGoldenFork = 1;
+    return 1;
+}
+int VELMORA_STDCALL WildCalculate(uint32_t, TECHUSER_CALCULATE_INFO* calc) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const int i = calc->m_nIndex;
+    const double v = i == 10 ? std::nan("") : i == 11 ? inf : i == 12 ? -inf : double(i);
+    std::memcpy(&calc->m_dValue1, &v, sizeof v);  // the block is packed
+    return 1;
+}
+
+TEST(TechUser, ALibrarysFiguresAreCheckedLikeAnyInput) {
+    TechUserFunctions wild = {&WildCount, &WildInfo, &WildCalculate, nullptr, nullptr};
+    CKData k;
+    MakeWalk(k, 200);
+    CTechUser t(&k);
+    t.SetFunctions(&wild);
+    EXPECT_TRUE(t.SetTechUserID(10000 + kMaxTechUserCount - 1));
+    EXPECT_FALSE(t.SetTechUserID(10000 + kMaxTechUserCount));
+    ASSERT_TRUE(t.SetTechUserID(10000));
+    double v = 5;
+    for (int bar : {10, 11, 12}) {
+        EXPECT_FALSE(t.Calculate(&v, bar, false)) << bar;
+        EXPECT_FALSE(t.Calculate(&v, bar, false)) << bar << ", asked again (from the cache)";
+    }
+    EXPECT_EQ(v, 5);
+    ASSERT_TRUE(t.Calculate(&v, 13, false));
+    EXPECT_EQ(v, 13);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(t.GetMinMaxInfo(10, 60, &lo, &hi));
+    EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << lo << " " << hi;
+    double ma = 0;
+    ASSERT_TRUE(t.Calculate(&v, &ma, 16, false));
+    EXPECT_EQ(ma, 15);
+
+    CTechUser longMA(&k);
+    longMA.SetFunctions(&wild);
+    ASSERT_TRUE(longMA.SetTechUserID(10001));
+    EXPECT_EQ(longMA.GetLineCount(), 1);
+    int reason = 0;
+    EXPECT_EQ(longMA.GetSignal(150, &reason), 0);
 }
 
 #ifndef VELMORA_TEST_PLUGINS
