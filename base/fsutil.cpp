@@ -61,6 +61,14 @@ bool MoveFileWaiting(const char* from, const char* to, DWORD flags) {
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
             return false;
+        // Denied for good: a folder or a read-only file in the way never lets go.
+        if (error == ERROR_ACCESS_DENIED) {
+            const DWORD a = GetFileAttributesA(to);
+            if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+                SetLastError(error);
+                return false;
+            }
+        }
         if (GetTickCount() - start >= 1000) return false;
         Sleep(pause);
         pause = pause < 64 ? pause * 2 : 100;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -321,12 +322,17 @@ TEST_F(ScratchFiles, AReaderHoldingTheFileIsWaitedFor) {
         std::FILE* reader = std::fopen(path.c_str(), "rb");  // shares reading and writing, not renaming
         ASSERT_NE(reader, nullptr);
         // The reader lets go a moment after the call began; the call allows it a second.
-        std::thread release([reader] {
+        std::atomic<bool> released{false};
+        std::thread release([reader, &released] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            released = true;  // before the close: a rename the close allows may end the call at once
             std::fclose(reader);
         });
         std::string name;
         const bool done = c.setAside ? SetAsideAsBad(path, &name) : SaveFileReplacing(path, "new", 3);
+#ifdef _WIN32
+        EXPECT_TRUE(released) << "renamed while the reader held the file";
+#endif
         release.join();
         EXPECT_TRUE(done);
         if (c.setAside) {
