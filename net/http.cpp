@@ -110,6 +110,12 @@ struct KnownName {
 std::mutex g_namesLock;
 std::map<std::string, KnownName> g_names;
 CDNSNameCache::Lookup g_lookup = &SystemLookup;
+unsigned g_namesEdition = 0;  // a lookup begun before SetLookup stores nothing
+
+void KeepName(const std::string& name, const std::string& address, unsigned edition) {
+    std::lock_guard<std::mutex> hold(g_namesLock);
+    if (edition == g_namesEdition) g_names[name] = {address, std::chrono::steady_clock::now()};
+}
 
 // One lookup's outcome, shared with its thread, which may outlive a caller that stopped waiting.
 struct PendingLookup {
@@ -125,6 +131,12 @@ void CDNSNameCache::SetLookup(Lookup lookup) {
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_lookup = lookup ? lookup : &SystemLookup;
     g_names.clear();
+    ++g_namesEdition;
+}
+
+void CDNSNameCache::Forget(const std::string& name) {
+    std::lock_guard<std::mutex> hold(g_namesLock);
+    g_names.erase(name);
 }
 
 bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const Deadline& deadline,
@@ -137,6 +149,7 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
         return true;
     }
     Lookup lookup;
+    unsigned edition;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         auto known = g_names.find(name);
@@ -145,11 +158,15 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
             return true;
         }
         lookup = g_lookup;
+        edition = g_namesEdition;
     }
     auto pending = std::make_shared<PendingLookup>();
-    auto run = [pending, name, lookup] {
+    auto run = [pending, name, lookup, edition] {
         std::string found;
         const bool ok = lookup(name, found);
+        // Kept by the lookup itself: an answer that comes after the caller stopped waiting still
+        // serves the next request.
+        if (ok) KeepName(name, found, edition);
         std::lock_guard<std::mutex> hold(pending->lock);
         pending->found = ok;
         pending->address = found;
@@ -184,8 +201,6 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
         }
         address = pending->address;
     }
-    std::lock_guard<std::mutex> hold(g_namesLock);
-    g_names[name] = {address, std::chrono::steady_clock::now()};
     return true;
 }
 
@@ -302,6 +317,8 @@ bool CHTTP::Connect() {
         if ((e != kErrTimedOut && e != kErrAddrInUse) || m_requestDeadline.Remaining() == 0) break;
     }
     m_error = GetLastNetError();
+    // The service may have moved, or one of its addresses be down: the next request asks again.
+    if (m_error != kErrInterrupted) CDNSNameCache::Forget(m_host);
     Close();
     return false;
 }

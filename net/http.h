@@ -44,6 +44,8 @@ public:
     // emptied.
     typedef bool (*Lookup)(const std::string& name, std::string& address);
     static void SetLookup(Lookup lookup);
+    // The name's address no longer serves (a connect to it failed): the next Resolve asks again.
+    static void Forget(const std::string& name);
 };
 
 // Where a reply body goes as it arrives, so that it is copied once, straight to its owner.

@@ -365,6 +365,7 @@ TEST_F(HttpTest, ASilentNameServerIsBoundedByTheDeadlineAndACancel) {
             CDNSNameCache::SetLookup(nullptr);
         }
     } back;
+    g_nameServerSpeaks = false;
     CDNSNameCache::SetLookup(&SilentLookup);
     http.SetTimeout(200);
     auto start = std::chrono::steady_clock::now();
@@ -397,6 +398,12 @@ TEST_F(HttpTest, ASilentNameServerIsBoundedByTheDeadlineAndACancel) {
         EXPECT_EQ(body, "ok");
     }
     EXPECT_EQ(g_lookups, 1);
+    // An address that refuses the connection is asked for again by the next request.
+    const std::string refused = "http://service.names.test:" + std::to_string(velmora_test::UnusedPort()) + "/";
+    EXPECT_FALSE(http.Get(refused, body));
+    EXPECT_EQ(g_lookups, 1);
+    EXPECT_FALSE(http.Get(refused, body));
+    EXPECT_EQ(g_lookups, 2);
 }
 
 TEST_F(HttpTest, SilentServerTimesOut) {
