@@ -20,6 +20,15 @@ std::wstring Widen(const std::string& s) {
     return w;
 }
 
+// The copy's bytes on the disk before its rename: a rename that reaches the disk ahead of the
+// data would leave a client of zeros after a power cut.
+bool FlushToDisk(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = FlushFileBuffers(h) != FALSE;
+    return CloseHandle(h) != FALSE && ok;
+}
+
 bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -69,7 +78,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         // The old image can stay locked for a moment after the client's process has gone.
         bool copied = false, made = false;
         for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
-            if (!made) made = CopyFileW(update.c_str(), staged.c_str(), FALSE) != FALSE;
+            if (!made) made = CopyFileW(update.c_str(), staged.c_str(), FALSE) != FALSE && FlushToDisk(staged);
             copied = made && MoveFileExW(staged.c_str(), target.c_str(),
                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
             if (!copied) Sleep(250);
