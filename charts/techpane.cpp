@@ -398,7 +398,8 @@ void CStockGraph::DrawTechNumbered(PaneContext& ctx, double min, double max, int
             if (r.left + kLegendStart + (k + 1) * kLegendWidth > r.right) break;
             double v;
             if (!tech->Calculate(&v, bar, int(days[k]), false)) continue;
-            legends.push_back({r.left + kLegendStart + k * kLegendWidth, Format("%d%s ", int(days[k]), name.c_str()) + FormatFixed(v, 2),
+            legends.push_back({r.left + kLegendStart + k * kLegendWidth,
+                               Format("%d%s ", int(days[k]), name.c_str()) + FormatFixed(v, 2),
                                ctx.palette.GetLineColor(k), font});
         }
         DrawTitleValues(ctx, legends);
@@ -463,8 +464,8 @@ void CStockGraph::DrawMACD(PaneContext& ctx, int id, CMACD* given) {
             macd->Calculate(&e1, &e2, &dif, &dea, bar, false)) {
             const Font font(12);
             DrawTitleValues(ctx, {{r.left + kLegendStart,
-                                   Format("EMA(%d) EMA(%d) DIF ", macd->m_ints[CMACD::kShort], macd->m_ints[CMACD::kLong]) +
-                                       FormatFixed(dif, 2),
+                                   Format("EMA(%d) EMA(%d) DIF ", macd->m_ints[CMACD::kShort],
+                                          macd->m_ints[CMACD::kLong]) + FormatFixed(dif, 2),
                                    ctx.palette[kColorLine1], font},
                                   {r.left + kLegendStart + 2 * kLegendWidth,
                                    Format("DEA(%d) ", macd->m_ints[CMACD::kSignal]) + FormatFixed(dea, 2),

@@ -27,7 +27,8 @@ int CodeStateMap::LoadCodeStateFile(const char* path) {
     std::string data;
     if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) {
         // The records only save fetching again: a file that does not read counts as none.
-        if (velmora::FileExists(path)) LogError("CodeStateMap::LoadCodeStateFile", "%s: does not read, no records taken", path);
+        if (velmora::FileExists(path))
+            LogError("CodeStateMap::LoadCodeStateFile", "%s: does not read, no records taken", path);
         return 1;
     }
     SingleLock lock(&m_lock);

@@ -307,7 +307,8 @@ TEST(ReportLists, TradeVolumesArrowsAndRows) {
     rc.Clear();
     p.DrawIndexList(rc, list, &selected, 0, 10, Rect(0, 0, 200, 100));
     EXPECT_EQ(rc.WithText("指数").size(), 2u);
-    for (const auto* t : rc.OfKind(RecordingCanvas::kText)) EXPECT_TRUE(t->text != "0.00" && t->text != "0↓") << t->text;
+    for (const auto* t : rc.OfKind(RecordingCanvas::kText))
+        EXPECT_TRUE(t->text != "0.00" && t->text != "0↓") << t->text;
 
     // An empty list draws its frame and head only.
     rc.Clear();
