@@ -112,11 +112,6 @@ std::map<std::string, KnownName> g_names;
 CDNSNameCache::Lookup g_lookup = &SystemLookup;
 unsigned g_namesEdition = 0;  // a lookup begun before SetLookup stores nothing
 
-void KeepName(const std::string& name, const std::string& address, unsigned edition) {
-    std::lock_guard<std::mutex> hold(g_namesLock);
-    if (edition == g_namesEdition) g_names[name] = {address, std::chrono::steady_clock::now()};
-}
-
 // One lookup's outcome, shared with its thread, which may outlive a caller that stopped waiting.
 struct PendingLookup {
     std::mutex lock;
@@ -124,6 +119,9 @@ struct PendingLookup {
     bool done = false, found = false;
     std::string address;
 };
+// The lookups under way, by name: a second request for a name waits for the same lookup, so a
+// silent name server costs one thread a name, not one a request.
+std::map<std::string, std::shared_ptr<PendingLookup>> g_pending;
 
 }  // namespace
 
@@ -131,6 +129,7 @@ void CDNSNameCache::SetLookup(Lookup lookup) {
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_lookup = lookup ? lookup : &SystemLookup;
     g_names.clear();
+    g_pending.clear();  // the lookups under way end on their own; new requests start afresh
     ++g_namesEdition;
 }
 
@@ -150,6 +149,8 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
     }
     Lookup lookup;
     unsigned edition;
+    std::shared_ptr<PendingLookup> pending;
+    bool start = false;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         auto known = g_names.find(name);
@@ -159,24 +160,33 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
         }
         lookup = g_lookup;
         edition = g_namesEdition;
+        std::shared_ptr<PendingLookup>& under = g_pending[name];
+        if (!under) under = std::make_shared<PendingLookup>(), start = true;
+        pending = under;
     }
-    auto pending = std::make_shared<PendingLookup>();
     auto run = [pending, name, lookup, edition] {
         std::string found;
         const bool ok = lookup(name, found);
-        // Kept by the lookup itself: an answer that comes after the caller stopped waiting still
-        // serves the next request.
-        if (ok) KeepName(name, found, edition);
+        {
+            // Kept by the lookup itself: an answer that comes after the caller stopped waiting
+            // still serves the next request.
+            std::lock_guard<std::mutex> hold(g_namesLock);
+            if (ok && edition == g_namesEdition) g_names[name] = {found, std::chrono::steady_clock::now()};
+            auto under = g_pending.find(name);
+            if (under != g_pending.end() && under->second == pending) g_pending.erase(under);
+        }
         std::lock_guard<std::mutex> hold(pending->lock);
         pending->found = ok;
         pending->address = found;
         pending->done = true;
         pending->ended.notify_all();
     };
-    try {
-        std::thread(run).detach();
-    } catch (...) {
-        run();  // no thread to be had: the lookup waits here
+    if (start) {
+        try {
+            std::thread(run).detach();
+        } catch (...) {
+            run();  // no thread to be had: the lookup waits here
+        }
     }
     {
         // The cancel has no handle a condition can wait on: it is looked at every 20 ms.

@@ -366,14 +366,20 @@ TEST_F(HttpTest, ASilentNameServerIsBoundedByTheDeadlineAndACancel) {
         }
     } back;
     g_nameServerSpeaks = false;
+    g_lookups = 0;
     CDNSNameCache::SetLookup(&SilentLookup);
     http.SetTimeout(200);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, http.Request("GET", "http://quiet.names.test/", nullptr));
     EXPECT_EQ(vn::kErrTimedOut, http.GetError());
     EXPECT_LT(Seconds(start), 10.0);
+    // A second request waits for the lookup under way: one thread a name, not one a request.
+    EXPECT_EQ(0, http.Request("GET", "http://quiet.names.test/", nullptr));
+    EXPECT_EQ(vn::kErrTimedOut, http.GetError());
+    EXPECT_EQ(g_lookups, 1);
 
     http.SetTimeout(60000);
+    CDNSNameCache::SetLookup(&SilentLookup);  // a lookup of its own
     g_lookups = 0;
     std::thread canceller([&] {
         EXPECT_TRUE(velmora_test::WaitUntil([] { return g_lookups > 0; }, velmora_test::kProgramStepMs, 5));
