@@ -11,6 +11,16 @@ std::string ReadLimited(const CIni& ini, const char* section, const char* key) {
     ini.GetString(section, key, buf, sizeof(buf), "");
     return buf;
 }
+
+// A text as the profile keeps it: without trailing white space, and in quotes when it begins with
+// a blank or begins or ends with a quote, which the profile's reading would otherwise take away.
+std::string ProfileText(const std::string& text) {
+    std::string v = TrimBlanks(text, true);
+    if (v.empty()) return v;
+    const char first = v.front(), last = v.back();
+    const bool quote = first == ' ' || first == '\t' || first == '"' || first == '\'' || last == '"' || last == '\'';
+    return quote ? "\"" + v + "\"" : v;
+}
 }  // namespace
 
 ProxySettings ReadProxySettings(const CIni& ini) {
@@ -29,9 +39,9 @@ bool WriteProxySettings(CIni& ini, const ProxySettings& p) {
     bool ok = ini.WriteInt("ProxyInfo", "AccessType", static_cast<int>(p.accessType)) != FALSE;
     ok &= ini.WriteInt("ProxyInfo", "ProxyType", static_cast<int>(p.proxyType)) != FALSE;
     ok &= ini.WriteInt("ProxyInfo", "ProxyPort", static_cast<int>(p.port)) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", TrimBlanks(p.address, true).c_str()) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyUser", TrimBlanks(p.user, true).c_str()) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyPassWord", TrimBlanks(p.password, true).c_str()) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", ProfileText(p.address).c_str()) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyUser", ProfileText(p.user).c_str()) != FALSE;
+    ok &= ini.WriteString("ProxyInfo", "ProxyPassWord", ProfileText(p.password).c_str()) != FALSE;
     return ok;
 }
 

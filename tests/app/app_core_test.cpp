@@ -15,6 +15,7 @@
 #include "app/login.h"
 #include "app/loginflow.h"
 #include "app/settings.h"
+#include "base/text.h"
 #include "app/update.h"
 #include "app/urltable.h"
 #include "base/seams.h"
@@ -223,6 +224,15 @@ TEST(RunIni, ProxySettingsRoundTripEveryKey) {
     EXPECT_EQ(q.password, "secret");
     ini.WriteString("ProxyInfo", "ProxyPort", "abc");
     EXPECT_EQ(ReadProxySettings(ini).port, 0u);
+    // Texts the profile's reading would change (a leading blank, enclosing quotes) read back as
+    // they were typed.
+    for (const char* text : {" alice", "\"s3cret\"", "'pw'", "a\"b", "\"", "  "}) {
+        p.user = p.password = text;
+        EXPECT_TRUE(WriteProxySettings(ini, p));
+        const std::string want = TrimBlanks(std::string(text), true);
+        EXPECT_EQ(ReadProxySettings(ini).user, want) << text;
+        EXPECT_EQ(ReadProxySettings(ini).password, want) << text;
+    }
     std::remove(path.c_str());
 }
 
