@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/urltable.h"
+#include "base/text.h"
 #include "store/stockcode.h"
 
 namespace {
@@ -72,11 +73,7 @@ bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* 
     return (r->market == "SH" || r->market == "SZ") && IsCode(r->code) && (r->direction == 1 || r->direction == -1);
 }
 
-std::string Fixed2(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%.2f", static_cast<double>(v));
-    return buf;
-}
+std::string Fixed2(float v) { return FormatFixed(static_cast<double>(v), 2); }
 
 }  // namespace
 

@@ -75,6 +75,17 @@ TEST(RankingFiles, EachLayoutReadsItsFieldsAndDirection) {
     }
 }
 
+// A row's figures with two decimals; a fall too small for them is no fall ("0.00", never "-0.00").
+TEST(RankingFiles, RowFiguresWithTwoDecimals) {
+    RankingRecord r;
+    r.code = "600000";
+    r.name = "浦发银行";
+    r.values[0] = -0.001f, r.values[1] = 5000.0f, r.values[2] = -3.25f;
+    std::vector<std::string> texts;
+    for (const RankingCell& c : RankingCells(4047, r)) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"600000", "浦发银行", "0.00", "5000.00", "-3.25"}));
+}
+
 TEST(RankingFiles, BadBodiesAreToldApartAndNothingIsReadPastThem) {
     const RankingFile& f = FileOf(4047);
     std::string good = Record(f, "SH", "600000", "浦发银行", 0, {10.5f, 100.0f, 2.0f}, 1);
