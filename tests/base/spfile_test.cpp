@@ -15,6 +15,7 @@
 #include "base/savefile.h"
 #include "base/text.h"
 #include "file_fixture.h"
+#include "wait.h"
 
 namespace {
 
@@ -321,15 +322,27 @@ TEST_F(ScratchFiles, AReaderHoldingTheFileIsWaitedFor) {
         Put(path, "old");
         std::FILE* reader = std::fopen(path.c_str(), "rb");  // shares reading and writing, not renaming
         ASSERT_NE(reader, nullptr);
-        // The reader lets go a moment after the call began; the call allows it a second.
-        std::atomic<bool> released{false};
-        std::thread release([reader, &released] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The reader lets go once the call is under way: a save's temporary is written (its rename
+        // comes next), or a setting aside has begun. The call allows it a second.
+        std::atomic<bool> started{false}, ended{false}, released{false};
+        const std::string folder = testing::TempDir(), base = path.substr(folder.size());
+        auto temporaryWritten = [&] {
+            std::vector<std::string> names;
+            ListDirectory(folder.c_str(), names, kListFiles);
+            for (const std::string& n : names)
+                if (n.compare(0, base.size(), base) == 0 && n.find(".tmp", base.size()) != std::string::npos) return true;
+            return false;
+        };
+        std::thread release([&] {
+            velmora_test::WaitUntil([&] { return ended || (started && (c.setAside || temporaryWritten())); },
+                                    velmora_test::kProgramStepMs, 1);
             released = true;  // before the close: a rename the close allows may end the call at once
             std::fclose(reader);
         });
         std::string name;
+        started = true;
         const bool done = c.setAside ? SetAsideAsBad(path, &name) : SaveFileReplacing(path, "new", 3);
+        ended = true;
 #ifdef _WIN32
         EXPECT_TRUE(released) << "renamed while the reader held the file";
 #endif

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,12 +346,20 @@ TEST_F(HttpTest, ConnectFailures) {
 
 // A name server that does not answer: the request's deadline and a cancel bound the wait as they
 // bound a silent service. A name found is kept, and not asked for again by the next request.
-std::atomic<bool> g_nameServerSpeaks{false};
+std::mutex g_nameServerLock;
+std::condition_variable g_nameServerWakes;
+bool g_nameServerSpeaks = false;  // under the lock
 std::atomic<int> g_lookups{0};
+void LetTheNameServerSpeak(bool speaks) {
+    std::lock_guard<std::mutex> hold(g_nameServerLock);
+    g_nameServerSpeaks = speaks;
+    g_nameServerWakes.notify_all();
+}
+// Silent until the test lets it answer (or a minute has passed), then "not found".
 bool SilentLookup(const std::string&, std::string&) {
     ++g_lookups;
-    const auto start = std::chrono::steady_clock::now();
-    while (!g_nameServerSpeaks && Seconds(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::unique_lock<std::mutex> hold(g_nameServerLock);
+    g_nameServerWakes.wait_for(hold, std::chrono::seconds(60), [] { return g_nameServerSpeaks; });
     return false;
 }
 bool LoopbackLookup(const std::string&, std::string& address) {
@@ -361,11 +371,11 @@ bool LoopbackLookup(const std::string&, std::string& address) {
 TEST_F(HttpTest, ASilentNameServerIsBoundedByTheDeadlineAndACancel) {
     struct LookupBack {
         ~LookupBack() {
-            g_nameServerSpeaks = true;  // the lookups left waiting end
+            LetTheNameServerSpeak(true);  // the lookups left waiting end
             CDNSNameCache::SetLookup(nullptr);
         }
     } back;
-    g_nameServerSpeaks = false;
+    LetTheNameServerSpeak(false);
     g_lookups = 0;
     CDNSNameCache::SetLookup(&SilentLookup);
     http.SetTimeout(200);

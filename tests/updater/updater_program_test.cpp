@@ -131,7 +131,7 @@ TEST_F(UpdaterProgram, EndedDuringTheCopyLeavesAWholeClient) {
     const DWORD start = GetTickCount();
     while (!seen && GetTickCount() - start < 60000 && WaitForSingleObject(update, 0) == WAIT_TIMEOUT) {
         seen = SizeOf(m_exe) != int64_t(v1.size()) || SizeOf(m_exe + ".tmp") >= 0;
-        if (!seen) Sleep(0);
+        if (!seen) SwitchToThread();  // a tight look: the copy of 48 MB takes a moment only
     }
     TerminateProcess(update, 1);
     WaitForSingleObject(update, 30000);
