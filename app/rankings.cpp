@@ -73,8 +73,6 @@ bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* 
     return (r->market == "SH" || r->market == "SZ") && IsCode(r->code) && (r->direction == 1 || r->direction == -1);
 }
 
-std::string Fixed2(float v) { return FormatFixed(static_cast<double>(v), 2); }
-
 }  // namespace
 
 const RankingKind* FindRankingKind(int id) {
@@ -193,12 +191,12 @@ std::vector<RankingCell> RankingCells(int id, const RankingRecord& r) {
     if (!kind) return cells;
     if (kind->file->urlIndex == kUrlRankContinue) {
         cells.push_back({std::to_string(r.days), 10});
-        cells.push_back({Fixed2(r.values[0]), 9});
-        cells.push_back({Fixed2(r.values[1]), 9});
+        cells.push_back({FormatFixed(r.values[0], 2), 9});
+        cells.push_back({FormatFixed(r.values[1], 2), 9});
         return cells;
     }
     int count = (kind->file->recordSize - 2 - 44) / 4;
-    for (int i = 0; i < count && i < 3; ++i) cells.push_back({Fixed2(r.values[i]), 9});
+    for (int i = 0; i < count && i < 3; ++i) cells.push_back({FormatFixed(r.values[i], 2), 9});
     return cells;
 }
 
