@@ -62,11 +62,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     }
 }
 
-bool IsAlnumText(const std::string& s) {
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    return true;
-}
+bool IsAlnumText(const std::string& s) { return IsPlainCodeText(s.data(), s.size()); }
 
 // One line as a record; false when it is none.
 bool ParsePoolLine(const std::string& line, StockPoolRecord* r) {

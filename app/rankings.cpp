@@ -45,12 +45,7 @@ std::string Field(const unsigned char* p, size_t width) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-bool IsCode(const std::string& code) {
-    if (code.empty()) return false;
-    for (char c : code)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    return true;
-}
+bool IsCode(const std::string& code) { return !code.empty() && IsPlainCodeText(code.data(), code.size()); }
 
 bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* r) {
     r->market = std::string(reinterpret_cast<const char*>(p), kMarketBytes);

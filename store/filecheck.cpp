@@ -9,6 +9,7 @@
 #include "base/fsutil.h"
 #include "base/thread.h"
 #include "store/records.h"
+#include "store/stockcode.h"
 #include "store/storeenv.h"
 
 namespace {
@@ -255,11 +256,8 @@ StoredDataCheck CheckSectorMembers(const char* data, size_t size, int32_t) {
     // Each record ends in a share's six-character code: a page of text or bytes of any other kind
     // whose first two bytes make a count that fits is no list of members.
     for (int16_t i = 0; i < n; ++i) {
-        const char* code = data + 2 + 8 * size_t(i) + 2;
-        for (int k = 0; k < 6; ++k)
-            if (!((code[k] >= '0' && code[k] <= '9') || (code[k] >= 'A' && code[k] <= 'Z') ||
-                  (code[k] >= 'a' && code[k] <= 'z')))
-                return {false, "record " + std::to_string(i) + ": the code is not a share's"};
+        if (!IsPlainCodeText(data + 2 + 8 * size_t(i) + 2, 6))
+            return {false, "record " + std::to_string(i) + ": the code is not a share's"};
     }
     return {true, std::string()};
 }

@@ -21,17 +21,21 @@ const char* MarketSuffix(bool shanghai) { return shanghai ? "_1" : "_0"; }
 
 std::string MakeStockCode(const std::string& plain, bool shanghai) { return plain + MarketSuffix(shanghai); }
 
+bool IsPlainCodeText(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
 bool SplitStockCode(const std::string& code, std::string* plain, int* market) {
     if (code.size() < 3 || code[code.size() - 2] != '_') return false;
     char m = code.back();
     if (m != '0' && m != '1') return false;
     std::string p = code.substr(0, code.size() - 2);
     if (p.size() > kMaxPlainCode) return false;
-    // The code names data files later: letters and digits only.
-    for (char c : p) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!ok) return false;
-    }
+    if (!IsPlainCodeText(p.data(), p.size())) return false;
     *plain = p;
     *market = m - '0';
     return true;

@@ -20,6 +20,9 @@ std::string DataFolderPath(bool shanghai, const char* sub = nullptr);
 const char* MarketSuffix(bool shanghai);
 // plain followed by its market's suffix.
 std::string MakeStockCode(const std::string& plain, bool shanghai);
+// Whether the n characters at p are letters and digits only, as a plain code's are (a code names
+// data files).
+bool IsPlainCodeText(const char* p, size_t n);
 // Splits a code with its market suffix into the plain code and the market digit; false (nothing
 // written) unless it is 1 to 16 letters and digits then "_0" or "_1".
 bool SplitStockCode(const std::string& code, std::string* plain, int* market);
