@@ -90,6 +90,10 @@ bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind) {
 bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag) {
     int32_t stored = 0;
     if (!GetCodeState(code, kind, &stored)) return true;
+    // A record stamped more than a day after the service's time came from a time that ran ahead
+    // (a wrong heartbeat): trusted, it would keep the file from ever being fetched again until
+    // that day. It is fetched again, and the new record replaces it.
+    if (serverTime > 0 && int64_t(stored) > int64_t(serverTime) + kAheadTrusted) return true;
     const DataKind* row = FindDataKind(kind);
     if (!row || !row->staleDuringSession) return stored < serverTime;
     if (statusFlag) return stored < serverTime || int64_t(stored) < int64_t(serverTime) + 28800;

@@ -24,6 +24,8 @@ public:
     bool GetCodeState(const char* code, DataFileKind kind, int32_t* time);
     // The file no longer counts as fetched (it was found damaged): the next look fetches it.
     void ForgetCodeState(const char* code, DataFileKind kind);
+    // How far after the service's time a record may be stamped and still count.
+    static constexpr int32_t kAheadTrusted = 24 * 3600;
     // Against the server data time and status flag of the login reply (GetServerDataTime).
     bool NeedsUpdate(const char* code, DataFileKind kind);
     bool NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag);

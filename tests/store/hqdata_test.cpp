@@ -1128,6 +1128,9 @@ TEST(CodeState, KeysFileRoundTripAndStaleness) {
         {dataFileMinute, true, S + 28800, false}, {dataFileMinute, false, S, false},
         {dataFileMinute, false, S - 1, true}, {dataFileShortTicks, true, S, true},
         {dataFileShortTicks, false, S + 1, false},
+        // Stamped more than a day ahead of the service's time (a heartbeat that ran ahead): fetched again.
+        {dataFileDay, false, S + 86400, false},       {dataFileDay, false, S + 86401, true},
+        {dataFileMinute, true, S + 86401, true},      {dataFileBaseText, false, 2100000000, true},
     };
     for (const Case& c : cases) {
         CodeStateMap m;
