@@ -8,10 +8,11 @@
 
 #include "base/fsutil.h"
 #include "base/profile.h"
+#include "base/savefile.h"
 #include "base/text.h"
 
 #ifndef _WIN32
-#include <fstream>
+#include <mutex>
 #include <sstream>
 #endif
 
@@ -96,16 +97,21 @@ using profile::Trim;
 
 Span LineOf(const std::string& s) { return Span{s.data(), s.size()}; }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
+// False when the file is there but does not read: written back, it would lose every other key.
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+    std::string text;
+    if (!velmora::ReadWholeFile(path.c_str(), text, kLimit * 4ll)) return velmora::GetFileSize(path.c_str()) < 0;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines->push_back(line);
     }
-    return lines;
+    return true;
 }
+
+// Writers of this process take turns, each reading the file the last one left.
+std::mutex g_writeLock;
 
 }  // namespace
 
@@ -117,7 +123,9 @@ bool CIni::LookUp(const char* section, const char* key, std::string* value) cons
 
 BOOL CIni::WriteString(const char* section, const char* key, const char* value) {
     if (!section || !key) return FALSE;
-    std::vector<std::string> lines = ReadLines(m_path);
+    std::lock_guard<std::mutex> turn(g_writeLock);
+    std::vector<std::string> lines;
+    if (!ReadLines(m_path, &lines)) return FALSE;
     std::string entry = std::string(key) + "=" + (value ? value : "");
     int sectionLine = -1, end = static_cast<int>(lines.size());
     bool done = false;
@@ -147,13 +155,9 @@ BOOL CIni::WriteString(const char* section, const char* key, const char* value) 
             lines.insert(lines.begin() + at, entry);
         }
     }
-    std::string tmp = m_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        for (const std::string& l : lines) out << l << "\r\n";
-        if (!out.flush()) return FALSE;
-    }
-    return std::rename(tmp.c_str(), m_path.c_str()) == 0;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return SaveFileReplacing(m_path, text.data(), text.size()) ? TRUE : FALSE;
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
@@ -151,6 +152,29 @@ TEST(Ini, ValuesOfAnyLengthComeBackWhole) {
     EXPECT_TRUE(back == big);  // not printed: a megabyte
     EXPECT_EQ(ini.GetString("UserInfo", "PassWd"), "cHc=");
     EXPECT_EQ(ini.GetUInt("ProxyInfo", "AccessType"), 1u);
+    std::remove(path.c_str());
+}
+
+TEST(Ini, WritersAtOnceKeepEachOthersKeys) {
+    // Two objects on one file, as the login dialog and the frame hold, writing from two threads:
+    // each write keeps what the other wrote.
+    std::string path = TempPath("writers.ini");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([w, path] {
+            CIni ini(path);
+            for (int i = 0; i < 40; ++i) {
+                const std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+                EXPECT_TRUE(ini.WriteString(w ? "One" : "Zero", key.c_str(), std::to_string(i).c_str())) << key;
+            }
+        });
+    for (std::thread& t : writers) t.join();
+    CIni ini(path);
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(ini.GetString(w ? "One" : "Zero", ("K" + std::to_string(w) + "_" + std::to_string(i)).c_str()),
+                      std::to_string(i))
+                << w << " " << i;
     std::remove(path.c_str());
 }
 
