@@ -97,7 +97,7 @@ int RemoveLeftoverTemporaries(const std::string& folder) {
     return folder.empty() ? 0 : SweepTemporaries(folder + velmora::kPathSep);
 }
 
-bool SaveFileReplacing(const std::string& path, const void* data, size_t size) {
+bool WriteTemporaryFor(const std::string& path, const void* data, size_t size, std::string* written) {
     if (path.empty() || (size > 0 && !data)) return false;
     std::string temp = TemporaryName(path);
 #ifdef _WIN32
@@ -123,7 +123,21 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size) {
     if (ok && fsync(fileno(f)) != 0) ok = false;
     if (std::fclose(f) != 0) ok = false;
 #endif
-    if (ok) ok = velmora::ReplaceFileWith(temp.c_str(), path.c_str());
-    if (!ok) velmora::RemoveFile(temp.c_str());
-    return ok;
+    if (!ok) {
+        velmora::RemoveFile(temp.c_str());
+        return false;
+    }
+    if (written) *written = temp;
+    return true;
+}
+
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size) {
+    std::string temp;
+    return WriteTemporaryFor(path, data, size, &temp) && PutTemporaryInPlace(temp, path);
+}
+
+bool PutTemporaryInPlace(const std::string& temp, const std::string& path) {
+    if (velmora::ReplaceFileWith(temp.c_str(), path.c_str())) return true;
+    velmora::RemoveFile(temp.c_str());
+    return false;
 }

@@ -8,6 +8,13 @@
 // False (the target untouched, no temporary file left) when any step fails.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
 
+// SaveFileReplacing in its two steps, so that a caller can write and flush the bytes before it
+// takes the lock its readers take, and hold that lock for the rename alone. The first writes the
+// bytes, flushed to disk, to a new temporary file beside path (its name into temp); the second
+// renames it over path. Each leaves no temporary behind when it fails.
+bool WriteTemporaryFor(const std::string& path, const void* data, size_t size, std::string* temp);
+bool PutTemporaryInPlace(const std::string& temp, const std::string& path);
+
 // Moves a file that is about to be written over, whose bytes could not all be taken, out of the
 // way beside it: to path + ".bad", or, when that name is taken, to path + ".bad2", ".bad3" and so
 // on. An earlier copy is never replaced. True with the name taken in aside (when given); false,

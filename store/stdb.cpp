@@ -753,6 +753,13 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
                  row->name);
         return 0;
     }
+    // Written and flushed before the lock: a reader of the kind (a view loading its share) waits
+    // for the rename alone, not for the disk.
+    std::string temp;
+    if (!WriteTemporaryFor(path, data, size_t(size), &temp)) {
+        LogError(where, "%s: saving failed", path);
+        return 0;
+    }
     SingleLock guard(&DataFileLock(kind));
     // A stored file that fails the check is kept aside for a look rather than written over.
     if (row->check && velmora::FileExists(path)) {
@@ -765,12 +772,13 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
             if (!SetAsideAsBad(path, &aside)) {
                 LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the stored "
                                 "file is kept", path);
+                velmora::RemoveFile(temp.c_str());
                 return 0;
             }
             LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
         }
     }
-    if (!SaveFileReplacing(path, data, size_t(size))) {
+    if (!PutTemporaryInPlace(temp, path)) {
         LogError(where, "%s: saving failed", path);
         return 0;
     }

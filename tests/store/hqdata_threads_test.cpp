@@ -89,6 +89,39 @@ TEST(StoreThreads, ReadersNeverSeeAPartialFile) {
     EXPECT_GT(loads.load(), 0);
 }
 
+// A download writes and flushes its file before it takes the lock the kind's readers take: a view
+// loading its share waits for the rename alone. Here a reader holds the lock while the writer's
+// whole temporary file appears beside the day file; let go, the writer puts it in place.
+TEST(StoreThreads, AWriterHoldsTheReadersLockForTheRenameAlone) {
+    TempRoot root;
+    CStDatabase& db = root.Db();
+    const std::string dayPath = root.Path("hqdata\\sh\\day\\SH600000_1.day");
+    const std::string folder = root.Path("hqdata\\sh\\day");
+    const std::string body = DayVersion(1500, 3);
+    std::atomic<int> stored{-1};
+    std::thread writer;
+    bool whole = false;
+    {
+        SingleLock reader(&DataFileLock(dataFileDay));
+        writer = std::thread([&] { stored = db.StoreDay(dayPath.c_str(), body.data(), int(body.size())); });
+        whole = velmora_test::WaitUntil([&] {
+            std::vector<velmora::FolderEntry> entries;
+            velmora::ListFolder(folder.c_str(), entries);
+            for (const velmora::FolderEntry& e : entries)
+                if (e.name.rfind("SH600000_1.day.", 0) == 0 && e.size == int64_t(body.size())) return true;
+            return false;
+        });
+        EXPECT_EQ(stored.load(), -1) << "the rename waits for the reader";
+    }
+    writer.join();
+    EXPECT_TRUE(whole) << "the temporary was not written while a reader held the lock";
+    EXPECT_EQ(stored.load(), int(body.size()));
+    EXPECT_TRUE(ReadBytes(dayPath) == body);  // not printed: 48 KB
+    std::vector<velmora::FolderEntry> entries;
+    velmora::ListFolder(folder.c_str(), entries);
+    EXPECT_EQ(entries.size(), 1u) << "no temporary left";
+}
+
 // The code-state map and the sector maps are read while other threads change them.
 TEST(StoreThreads, CodeStateMapAcrossThreads) {
     CodeStateMap map;
