@@ -184,6 +184,17 @@ const char* GbkFind(const char* text, const char* needle) {
     return nullptr;
 }
 
+size_t GbkFindIn(const char* text, size_t length, const char* needle, size_t from) {
+    const size_t n = needle ? std::strlen(needle) : 0;
+    if (!text || n == 0) return std::string::npos;
+    for (size_t i = from; i + n <= length;) {
+        if (std::memcmp(text + i, needle, n) == 0) return i;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        i += c >= 0x81 && c <= 0xFE && i + 1 < length ? 2 : 1;
+    }
+    return std::string::npos;
+}
+
 int GbkCompareNoCase(const char* a, const char* b) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(b);

@@ -55,6 +55,10 @@ size_t GbkCharLength(const char* p);
 // First occurrence of needle that starts on a character boundary, or null. An empty needle is
 // never found.
 const char* GbkFind(const char* text, const char* needle);
+// The offset of the first occurrence of needle in text[0, length) that starts on a character
+// boundary at or after from (itself a boundary), or std::string::npos. The text need not end in a
+// zero, and one may stand inside it. An empty needle is never found.
+size_t GbkFindIn(const char* text, size_t length, const char* needle, size_t from = 0);
 // Case-insensitive compare of ASCII letters that are whole characters (trail bytes compare exactly).
 int GbkCompareNoCase(const char* a, const char* b);
 // The text with its single-byte ASCII letters lowercased and double-byte characters kept: two

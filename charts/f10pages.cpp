@@ -3,25 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.h"
+#include "store/filecheck.h"
+
 namespace {
 
-const char kMarker[] = "、========";
-
 bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-
-// Offsets of every occurrence of needle that starts on a character boundary at or after from.
-// Scanning by whole characters keeps a trail byte followed by a lead byte from faking a match.
-// text must start on a character boundary.
-std::vector<size_t> FindAll(const char* text, size_t length, const char* needle, size_t from = 0) {
-    std::vector<size_t> out;
-    const size_t n = std::strlen(needle);
-    size_t i = 0;
-    while (i < length) {
-        if (i >= from && i + n <= length && std::memcmp(text + i, needle, n) == 0) out.push_back(i);
-        i += (IsLead((unsigned char)text[i]) && i + 1 < length) ? 2 : 1;
-    }
-    return out;
-}
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
@@ -46,7 +33,8 @@ bool ParsePages(const char* text, int length, std::map<std::string, std::string>
     std::vector<Section> sections;
     const std::vector<std::string>& titles = F10PageTitles();
     size_t lastLine = size_t(-1);
-    for (size_t at : FindAll(text, len, kMarker)) {
+    for (size_t at = GbkFindIn(text, len, kCompanyTextHeading); at != std::string::npos;
+         at = GbkFindIn(text, len, kCompanyTextHeading, at + (IsLead((unsigned char)text[at]) ? 2 : 1))) {
         size_t start = at;
         while (start > 0 && !IsBreak(text[start - 1])) --start;
         if (start == lastLine) continue;  // a second marker on the same heading line
@@ -61,7 +49,7 @@ bool ParsePages(const char* text, int length, std::map<std::string, std::string>
         const size_t firstChar = (IsLead((unsigned char)text[start]) && start + 1 < lineEnd) ? 2 : 1;
         for (const std::string& t : titles) {
             // A line starts after a line break (never a trail byte) or at the text's start.
-            if (!FindAll(text + start, lineEnd - start, t.c_str(), firstChar).empty()) {
+            if (GbkFindIn(text + start, lineEnd - start, t.c_str(), firstChar) != std::string::npos) {
                 s.title = t;
                 break;
             }

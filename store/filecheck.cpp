@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/fsutil.h"
+#include "base/text.h"
 #include "base/thread.h"
 #include "store/records.h"
 #include "store/stockcode.h"
@@ -238,10 +239,16 @@ StoredDataCheck CheckCodeListRecords(const char* data, size_t size, int32_t now)
     return Run<CodeListRecords>(data, size, now);
 }
 
+const char kCompanyTextHeading[] = "、========";
+
 StoredDataCheck CheckTextFile(const char* data, size_t size, int32_t) {
     // Text never starts with the gzip magic: such a body is a compressed one that did not unpack.
     if (size >= 2 && static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B)
         return {false, "the body is compressed data, not text"};
+    // An error page from a proxy or the service's front end, or bytes of any other kind: kept, it
+    // would count as fetched and the company page would wait for pages that never come.
+    if (GbkFindIn(data, size, kCompanyTextHeading) == std::string::npos)
+        return {false, "no page heading, not a company text"};
     return {true, std::string()};
 }
 

@@ -32,6 +32,9 @@ StoredDataCheck CheckMinuteFile(const char* data, size_t size, int32_t now);    
 StoredDataCheck CheckTickRecords(const char* data, size_t size, int32_t now);   // trades of one session
 StoredDataCheck CheckCodeListRecords(const char* data, size_t size, int32_t now);
 StoredDataCheck CheckTextFile(const char* data, size_t size, int32_t now);      // a company text
+// A company text's pages start at the lines that hold this marker (GBK): a text without one has no
+// page to show.
+extern const char kCompanyTextHeading[];
 StoredDataCheck CheckSectorMembers(const char* data, size_t size, int32_t now);
 
 // One quote of a ".rpt" block file: a real time, real prices and quantities (the rules of a

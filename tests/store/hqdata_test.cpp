@@ -390,9 +390,13 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     EXPECT_EQ(s.stock.PrepareData(dataOutline, 0, false), 2);
     EXPECT_EQ(s.stock.GetOutline()[1].values[12], 112u);
 
-    WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), "公司概况");
-    EXPECT_EQ(s.stock.PrepareData(dataBaseText, 0, false), 8);
-    EXPECT_STREQ(s.stock.GetBaseText(), "公司概况");
+    const char text[] = "一、========公司概况\r\n上海";
+    WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), text);
+    EXPECT_EQ(s.stock.PrepareData(dataBaseText, 0, false), int(sizeof text - 1));
+    EXPECT_STREQ(s.stock.GetBaseText(), text);
+    // A text without a page heading (a proxy's error page) has nothing to show: read as missing.
+    WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), "<html>502 Bad Gateway</html>");
+    EXPECT_EQ(s.stock.PrepareData(dataBaseText, 0, true), 0);
 }
 
 TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
@@ -433,7 +437,12 @@ TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
     EXPECT_EQ(db.StoreFenbi(fbs.c_str(), tickGarbage.data(), 4000), 0);
     EXPECT_EQ(ReadBytes(fbs), ticks);
     const std::string txt = root.Path("hqdata\\sh\\bas\\600000_1.txt");
-    EXPECT_EQ(db.StoreFile(txt.c_str(), "abc", 3), 3);
+    const std::string text = "一、========公司概况\r\n上海";
+    EXPECT_EQ(db.StoreFile(txt.c_str(), text.data(), int(text.size())), int(text.size()));
+    // An error page or bytes of another kind in place of the company text would count as fetched.
+    for (const std::string& page : {std::string("<html><title>502 Bad Gateway</title></html>"), GarbageBytes(3000, 5)})
+        EXPECT_EQ(db.StoreFile(txt.c_str(), page.data(), int(page.size())), 0) << page.substr(0, 20);
+    EXPECT_EQ(ReadBytes(txt), text);
     // Paths that leave the store are refused, whatever the body.
     const std::string outside = root.Folder() + "evil.day";
     const std::string climbing = root.Path("hqdata\\..\\evil.day");

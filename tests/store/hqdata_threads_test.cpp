@@ -171,7 +171,7 @@ TEST(SectorDownload, FillsTheGroupTreeFromTheService) {
     // The code list arrives the way the shell fetches it: unpacked, then stored.
     const std::string codelist = root.Path("hqdata\\codelist.dat");
     auto store = [](const char*, const char* path, void*, const void* data, int size, int) {
-        GetDatabase().StoreFile(path, data, size);
+        GetDatabase().StoreDataFile(dataFileCodeList, path, data, size);
     };
     DownloadManager* manager = GetDownloadManager();
     ASSERT_NE(manager, nullptr);
