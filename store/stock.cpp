@@ -111,6 +111,12 @@ int CStock::PrepareData(int type, int ktype, bool reload) {
     }
     case dataK: {
         if (!IsValidKType(ktype)) return 0;
+        // No file holds the 15-, 30- and 60-minute bars: they are built from the five-minute ones,
+        // loaded first, and built again on a reload (the last bar moves while the market is open).
+        if (ktype >= ktypeMin15 && ktype <= ktypeMin60) {
+            PrepareData(dataK, ktypeMin5, reload);
+            return ExtractKData(ktype, reload);
+        }
         CKData& series = GetKData(ktype);
         if (!reload && series.GetSize() > 0) return ExtractKData(ktype, false);
         m_pDatabase->LoadKData(this, ktype);

@@ -1461,6 +1461,31 @@ TEST(Stock, PrepareStockDataBuildsWeekFromTheDaySeriesWhenAdjusted) {
     EXPECT_FLOAT_EQ(s.GetKDataWeek()[0].close, 500);
 }
 
+// The 15-, 30- and 60-minute charts come from the minute file through the five-minute bars, for
+// a share opened on them first, and follow a newer minute file on a reload.
+TEST(Stock, MinutePeriodsAreBuiltFromTheMinuteFile) {
+    TempRoot root;
+    const std::string min = root.Path("hqdata\\sz\\min\\000001_0.min");
+    const int32_t header = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
+    WriteBytes(min, MinuteFile(header, 10));
+    for (int ktype : {ktypeMin15, ktypeMin30, ktypeMin60}) {
+        CStock s;
+        s.SetStockCode(kMarketShenZhen, "000001_0");
+        PrepareStockData(&root.Db(), &s, ktype, exrightNone, priceClose, false, false);
+        const int expected = ktype == ktypeMin15 ? 16 : ktype == ktypeMin30 ? 8 : 4;  // four hours of trading
+        EXPECT_EQ(s.GetKData(ktype).GetSize(), expected) << ktype;
+    }
+    CStock s;
+    s.SetStockCode(kMarketShenZhen, "000001_0");
+    PrepareStockData(&root.Db(), &s, ktypeMin5, exrightNone, priceClose, false, true);
+    PrepareStockData(&root.Db(), &s, ktypeMin15, exrightNone, priceClose, false, true);
+    WriteBytes(min, MinuteFile(header, 20));  // the same minutes, other prices
+    PrepareStockData(&root.Db(), &s, ktypeMin15, exrightNone, priceClose, false, true);
+    const CKData& k15 = s.GetKData(ktypeMin15);
+    ASSERT_GT(k15.GetSize(), 0);
+    EXPECT_GE(k15[k15.GetSize() - 1].close, 20.f) << "the reload kept the older minutes' bars";
+}
+
 TEST(Helpers, PathFolderAndWeekdays) {
     EXPECT_EQ(GetPathFolder("C:\\a\\b.txt"), "C:\\a\\");
     EXPECT_EQ(GetPathFolder("a/b/c"), "a/b/");
