@@ -13,6 +13,10 @@
 #undef GetCurrentTime
 #endif
 
+// Days since 1970-01-01 on Beijing's calendar, for times from 1970 on: two times share a trading
+// day exactly when they share this number.
+inline int64_t BeijingDayOf(int32_t time) { return (int64_t(time) + 8 * 3600) / 86400; }
+
 class CTimeStamp {
 public:
     enum : int32_t {

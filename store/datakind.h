@@ -55,6 +55,11 @@ struct StoredDataCheck {
 // A validator: whether the bytes can be a file of the kind; now is the service's clock.
 typedef StoredDataCheck (*DataFileCheck)(const char* data, size_t size, int32_t now);
 
+// How a whole reply meets the whole file it would replace: false refuses it (reason says why);
+// otherwise the bytes to write go to out, left empty when they are the reply's own.
+typedef bool (*DataFileJoin)(const std::string& stored, const char* data, size_t size, std::string* out,
+                             std::string* reason);
+
 struct DataKind {
     DataFileKind kind;
     const char* name;        // in log lines
@@ -71,6 +76,7 @@ struct DataKind {
     bool gzip;               // asked for compressed
     int recordSize;          // 0: a body of any length
     DataFileCheck check;     // null: only the record size is checked
+    DataFileJoin join;       // null: a whole reply replaces the stored file
     DataFileLock lock;
     char stateSuffix;        // the code-state key's last digit ('0'..'3'); 0: downloads not recorded
     bool staleDuringSession; // while the market is open a record older than eight hours is stale

@@ -9,6 +9,7 @@
 #include "base/fsutil.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "base/timestamp.h"
 #include "store/records.h"
 #include "store/stockcode.h"
 #include "store/storeenv.h"
@@ -49,8 +50,7 @@ public:
         return true;
     }
     void SetNow(int32_t now) {
-        const int64_t day = (int64_t(now) + 28800) / 86400;
-        m_end = (day + 2) * 86400 - 28800;
+        m_end = (BeijingDayOf(now) + 2) * 86400 - CTimeStamp::kBeijingOffset;
     }
     const std::string& Reason() const { return m_reason; }
 
@@ -111,7 +111,7 @@ bool DayRecords(Verdict& v, const char* p, size_t size) {
         const KFILE_RECORD r = RecordAt<KFILE_RECORD>(p, i);
         if (!v.Time(i, "date", r.time)) return false;
         // One bar per Beijing day (or week, month), in order.
-        const int64_t day = (int64_t(r.time) + 28800) / 86400;
+        const int64_t day = BeijingDayOf(r.time);
         if (day <= lastDay) return v.Fail(i, "date", "does not follow the bar before");
         lastDay = day;
         if (!BarPrices(v, i, r.open, r.high, r.low, r.close) || !v.Quantity(i, "volume", r.volume) ||
@@ -277,6 +277,46 @@ StoredDataCheck CheckStoredData(const void* data, size_t size, DataFileKind kind
     if (row->recordSize && size % size_t(row->recordSize) != 0) return {false, "the size is not whole records"};
     if (!row->check) return {true, std::string()};
     return row->check(static_cast<const char*>(data), size, now);
+}
+
+bool JoinKRecords(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
+    out->clear();
+    const size_t n = stored.size() / sizeof(KFILE_RECORD), m = size / sizeof(KFILE_RECORD);
+    if (n == 0 || m == 0) return true;
+    const int64_t storedLast = BeijingDayOf(RecordAt<KFILE_RECORD>(stored.data(), n - 1).time);
+    const int64_t replyFirst = BeijingDayOf(RecordAt<KFILE_RECORD>(data, 0).time);
+    const int64_t replyLast = BeijingDayOf(RecordAt<KFILE_RECORD>(data, m - 1).time);
+    if (replyLast < storedLast) {
+        *reason = "the last bar is older than the stored file's";
+        return false;
+    }
+    size_t keep = 0;
+    while (keep < n && BeijingDayOf(RecordAt<KFILE_RECORD>(stored.data(), keep).time) < replyFirst) ++keep;
+    if (keep == 0) return true;
+    out->reserve(keep * sizeof(KFILE_RECORD) + size);
+    out->assign(stored.data(), keep * sizeof(KFILE_RECORD));
+    out->append(data, size);
+    return true;
+}
+
+bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
+    out->clear();
+    if (stored.size() < sizeof(MINUTE_FILE_HEADER) || size < sizeof(MINUTE_FILE_HEADER)) return true;
+    if (RecordAt<MINUTE_FILE_HEADER>(data, 0).time < RecordAt<MINUTE_FILE_HEADER>(stored.data(), 0).time) {
+        *reason = "the quote is older than the stored file's";
+        return false;
+    }
+    return true;
+}
+
+bool JoinCodeList(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
+    out->clear();
+    const size_t n = stored.size() / sizeof(CODELIST_RECORD), m = size / sizeof(CODELIST_RECORD);
+    if (2 * m < n) {
+        *reason = std::to_string(m) + " codes against the " + std::to_string(n) + " stored";
+        return false;
+    }
+    return true;
 }
 
 StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now) {

@@ -63,7 +63,7 @@ class DateCache {
 public:
     DWORD Date(int32_t time) {
         if (time <= 0) return 0;
-        const int64_t day = (int64_t(time) + 28800) / 86400;
+        const int64_t day = BeijingDayOf(time);
         if (day >= m_first && day < m_first + m_length) return DWORD(m_base + (day - m_first) + 1);
         const int date = CTimeStamp(time).GetDateNumber();
         if (date <= 0) return 0;
@@ -761,11 +761,26 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
         return 0;
     }
     SingleLock guard(&DataFileLock(kind));
-    // A stored file that fails the check is kept aside for a look rather than written over.
-    if (row->check && velmora::FileExists(path)) {
+    // A stored file that fails the check is kept aside for a look rather than written over; a
+    // whole one meets the reply by the kind's join.
+    if ((row->check || row->recordSize) && velmora::FileExists(path)) {
         std::string stored;
         const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
                            CheckStoredData(stored.data(), stored.size(), kind, StoreClockNow()).whole;
+        std::string joined, reason;
+        if (whole && row->join && !row->join(stored, static_cast<const char*>(data), size_t(size), &joined, &reason)) {
+            LogError(where, "%s: %s, refused; the stored file is kept", path, reason.c_str());
+            velmora::RemoveFile(temp.c_str());
+            return 0;
+        }
+        // Joined bytes past the size a reader takes would be unreadable: the reply goes alone then.
+        if (!joined.empty() && int64_t(joined.size()) <= kMaxDataFileSize) {
+            velmora::RemoveFile(temp.c_str());
+            if (!WriteTemporaryFor(path, joined.data(), joined.size(), &temp)) {
+                LogError(where, "%s: saving failed", path);
+                return 0;
+            }
+        }
         std::string aside;
         if (!whole) {
             // A damaged file that cannot be kept aside is not written over either.

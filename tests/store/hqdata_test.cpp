@@ -429,6 +429,10 @@ TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
     const std::string sgn = root.Path("hqdata\\sh\\signal\\600000_1.sgn");
     EXPECT_EQ(db.StoreSignal(sgn.c_str(), "12345678", 8), 8);
     EXPECT_EQ(db.StoreSignal(sgn.c_str(), "1234567", 7), 0);
+    // A damaged signal file (a cut record) is kept aside when replaced, as every kind's is.
+    WriteBytes(sgn, "1234567");
+    EXPECT_EQ(db.StoreSignal(sgn.c_str(), "ABCDEFGH", 8), 8);
+    EXPECT_EQ(ReadBytes(sgn + ".bad"), "1234567");
     const std::string fbs = root.Path("hqdata\\sh\\fenbi\\600000_1.fbs");
     const std::string ticks = TickFile(kHeaderTime - 3600, 40);
     EXPECT_EQ(db.StoreFenbi(fbs.c_str(), ticks.data(), int(ticks.size())), int(ticks.size()));
@@ -575,6 +579,63 @@ namespace {
 void TakeLine(const char* line, void* lines) { static_cast<std::vector<std::string>*>(lines)->push_back(line); }
 
 }  // namespace
+
+// A reply that passes its check still meets the file it would replace: one older than the stored
+// file is refused, a reply of the latest bars keeps the history before its first day, and a code
+// list that lost most of its shares is refused. Each refusal keeps the stored file and says why.
+TEST(StoreFiles, AWholeReplyMeetsTheWholeStoredFile) {
+    const int32_t today = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
+    std::string codes4000, codes3, codes2000;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string code = StringPrintf("%06d", 600000 + i);
+        AppendPod(codes4000, CodeRecord("SH", code.c_str(), "名称", "MC"));
+        if (i < 3) AppendPod(codes3, CodeRecord("SH", code.c_str(), "名称", "MC"));
+        if (i < 2000) AppendPod(codes2000, CodeRecord("SH", code.c_str(), "名称", "MC"));
+    }
+    const std::string days171to200 = DayFile(200).substr(170 * 32);
+    struct Case {
+        const char* what;
+        DataFileKind kind;
+        const char* file;
+        std::string stored, reply, after, log;  // after: the file once stored; log: the line's end
+    } cases[] = {
+        {"an older, shorter day file", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", DayFile(200), DayFile(50),
+         DayFile(200), "the last bar is older than the stored file's, refused; the stored file is kept"},
+        {"the latest bars, with new ones", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", DayFile(200),
+         DayFile(205).substr(170 * 32), DayFile(205), ""},
+        {"the same bars again", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", DayFile(200), days171to200,
+         DayFile(200), ""},
+        {"a whole longer history", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", DayFile(200).substr(100 * 32),
+         DayFile(201, 20), DayFile(201, 20), ""},
+        {"yesterday's minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(today, 10),
+         MinuteFile(today - 86400, 20), MinuteFile(today, 10),
+         "the quote is older than the stored file's, refused; the stored file is kept"},
+        {"later minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(today - 600, 10),
+         MinuteFile(today, 20), MinuteFile(today, 20), ""},
+        {"a code list of 3 shares", dataFileCodeList, "hqdata\\codelist.dat", codes4000, codes3, codes4000,
+         "3 codes against the 4000 stored, refused; the stored file is kept"},
+        {"a code list of half the shares", dataFileCodeList, "hqdata\\codelist.dat", codes4000, codes2000, codes2000,
+         ""},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        const std::string path = root.Path(c.file);
+        WriteBytes(path, c.stored);
+        std::vector<std::string> lines;
+        void* previousContext = nullptr;
+        LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
+        const int got = root.Db().StoreDataFile(c.kind, path.c_str(), c.reply.data(), int(c.reply.size()));
+        SetLogSink(previous, previousContext);
+        EXPECT_EQ(got, c.log.empty() ? int(c.reply.size()) : 0) << c.what;
+        EXPECT_TRUE(ReadBytes(path) == c.after) << c.what << ": " << ReadBytes(path).size() << " bytes";
+        if (c.log.empty()) {
+            EXPECT_TRUE(lines.empty()) << c.what;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_EQ(lines[0], "WriteDataFile: " + path + ": " + c.log) << c.what;
+        }
+    }
+}
 
 TEST(StoreFiles, ARefusedBodyLeavesATraceNamingFileAndReason) {
     TempRoot root;

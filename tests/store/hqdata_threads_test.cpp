@@ -37,7 +37,8 @@ TEST(StoreThreads, ReadersNeverSeeAPartialFile) {
     const std::string dayPath = root.Path("hqdata\\sh\\day\\SH600000_1.day");
     const std::string minPath = root.Path("hqdata\\sh\\min\\600000_1.min");
     const int32_t header = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
-    const std::string days[2] = {DayVersion(100, 1), DayVersion(200, 2)};
+    // Two versions of one history (a reply older than the stored file would be refused).
+    const std::string days[2] = {DayVersion(200, 1), DayVersion(200, 2)};
     const std::string mins[2] = {MinuteFile(header, 10), MinuteFile(header, 20)};
     ASSERT_EQ(db.StoreDay(dayPath.c_str(), days[0].data(), int(days[0].size())), int(days[0].size()));
     ASSERT_EQ(db.StoreMinute(minPath.c_str(), mins[0].data(), int(mins[0].size())), 8314);
@@ -62,8 +63,8 @@ TEST(StoreThreads, ReadersNeverSeeAPartialFile) {
             while (!done.load()) {
                 int n = db.LoadKData(&s, ktypeDay);
                 const CKData& k = s.GetKDataDay();
-                const float close = n == 100 ? 1.0f : 2.0f;
-                if (n != 100 && n != 200) ++failures;
+                const float close = k.GetSize() > 0 ? k[0].close : 0;
+                if (n != 200 || (close != 1.0f && close != 2.0f)) ++failures;
                 for (int i = 0; i < k.GetSize(); ++i)
                     if (k[i].close != close) {
                         ++failures;
