@@ -123,6 +123,8 @@ bool DayRecords(Verdict& v, const char* p, size_t size) {
 
 // A slot of the trading clock, or 0: a slot the service left empty (the loader drops it).
 bool TradingMinute(int hhmm) {
+    // 9:75 lies between 9:30 and 11:30 as a number, but the loader would read it as 10:15.
+    if (hhmm % 100 >= 60) return false;
     return hhmm == 0 || (hhmm >= 930 && hhmm <= 1130) || (hhmm >= 1300 && hhmm <= 1500);
 }
 

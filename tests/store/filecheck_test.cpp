@@ -276,6 +276,8 @@ TEST(StoredRecordRules, EachRuleRefusesWithItsReason) {
         {"minute NaN bid", dataFileMinute, minute_(40 + 4 * 2, nan), "a bid price is not a finite number"},
         {"minute huge ask volume", dataFileMinute, minute_(100 + 4 * 3, 1.0e20f), "an ask volume is beyond"},
         {"minute off the clock", dataFileMinute, minute_(minuteRec, WORD(1215)), "record 40: minute is not on"},
+        {"minute 9:75, another minute's place", dataFileMinute, minute_(minuteRec, WORD(975)),
+         "record 40: minute is not on"},
         {"minute negative price", dataFileMinute, minute_(minuteRec + 2, -3.0f), "record 40: price is negative"},
         {"minute infinite amount", dataFileMinute, minute_(minuteRec + 2 + 16, inf), "record 40: amount is not"},
         {"minute never-read field of any value", dataFileMinute, minute_(minuteRec + 2 + 12, nan), nullptr},
