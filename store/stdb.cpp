@@ -561,8 +561,13 @@ int CSelfDB::LoadKDataEx(CStock* stock) {
     if (LoadMinute(stock) <= 0) return 0;
     CKData today;
     stock->GetMinute().BuildDayBar(today, stock->GetReport());
-    if (today.GetKType() == ktypeDay && today.GetSize() > 0) stock->GetKDataDay().Merge(&today);
-    return stock->GetKDataDay().GetSize();
+    CKData& day = stock->GetKDataDay();
+    // A minute file older than the day file's last bar may hold the morning of a day the day file
+    // has closed: it never replaces that day's bar.
+    if (today.GetKType() == ktypeDay && today.GetSize() > 0 &&
+        (day.GetSize() == 0 || today[0].date >= day[day.GetSize() - 1].date))
+        day.Merge(&today);
+    return day.GetSize();
 }
 
 int CSelfDB::LoadReport(CStock* stock) {

@@ -357,6 +357,24 @@ TEST(StoreFiles, MinuteFileGivesOneQuoteAnd241MinutesOnTheHeadersDay) {
     for (int i = 0; i < m5.GetSize(); ++i) EXPECT_EQ(CTimeStamp(m5[i].time).GetDateNumber(), 20261210);
 }
 
+// Today's bar comes from the minute file, but a minute file older than the day file's last bar
+// (a morning fetched days ago) never replaces a bar the day file has closed.
+TEST(StoreFiles, TheMinuteFileAddsTodayButNeverRewritesAClosedDay) {
+    TempRoot root;
+    WriteBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day"), DayFile(4));  // 2020-01-01 to 01-04
+    for (int day : {1, 6}) {  // a Wednesday the day file holds, and the Monday after it
+        WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"),
+                   MinuteFile(CTimeStamp(2020, 1, day, 15, 0, 0).GetTime(), 50));
+        Loaded s(root.Db(), kMarketShangHai, "600000_1");
+        ASSERT_EQ(s.stock.PrepareData(dataK, ktypeDay, true), day == 1 ? 4 : 5) << day;
+        const CKData& k = s.stock.GetKDataDay();
+        EXPECT_EQ(k[0].close, 10.f) << day;
+        if (day == 6) {
+            EXPECT_GT(k[4].close, 50.f);
+        }
+    }
+}
+
 TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     TempRoot root;
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
