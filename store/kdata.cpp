@@ -736,7 +736,9 @@ int GroupDays(const CKData& source, CKData& target, int expected, Key key) {
     BarAppender out(target, expected);
     DayCounter<kCountDays> counter;
     BarGroup<BarAppender> group(out);
-    for (int i = count % 3; i < count; ++i) {
+    // From the first bar: a walk from bar count % 3 left up to two days out of the first week or
+    // month, with its open, date and volume.
+    for (int i = 0; i < count; ++i) {
         const KDATA& b = src[i];
         int64_t days;
         if (!counter.Days(b.date, &days)) continue;

@@ -292,7 +292,7 @@ TEST(KDataConvert, WeeksAreCalendarWeeks) {
                     20100211u, 20100212u, 20100216u, 20100217u}) {
         bars.push_back(Bar(d, 10, 11 + float(d % 7), 9, 10.5f));
     }
-    Fill(day, bars);  // 12 bars: 12 mod 3 = 0, the walk starts at the first
+    Fill(day, bars);
     EXPECT_EQ(ConvertDayToWeek(day, week), 5);
     EXPECT_EQ(week.GetKType(), ktypeWeek);
     const DWORD firstDays[] = {20091231, 20100104, 20100111, 20100210, 20100216};
@@ -302,14 +302,16 @@ TEST(KDataConvert, WeeksAreCalendarWeeks) {
     EXPECT_EQ(week[1].high, 11.f + 20100105 % 7) << "the highest of the week's highs";
     EXPECT_EQ(week[1].extra[0], 7) << "a week carries its first day's fields";
 
-    // 7 bars: the walk starts at bar 1; an invalid date is skipped.
+    // 7 bars: the first week holds every one of its days (the first's open and date among them);
+    // an invalid date is skipped.
     bars.assign({Flat(20100104, 1), Flat(20100105, 2), Flat(20100199, 3), Flat(20100106, 4), Flat(20100111, 5),
                  Flat(20100112, 6), Flat(20100113, 7)});
     Fill(day, bars);
     EXPECT_EQ(ConvertDayToWeek(day, week), 2);
-    EXPECT_EQ(week[0].date, 20100105u);
+    EXPECT_EQ(week[0].date, 20100104u);
+    EXPECT_EQ(week[0].open, 1.f);
     EXPECT_EQ(week[0].close, 4.f);
-    EXPECT_EQ(week[0].volume, 200.f);
+    EXPECT_EQ(week[0].volume, 300.f);
     for (int i = 0; i < week.GetSize(); ++i) EXPECT_NE(week[i].date, 0u);
 }
 
