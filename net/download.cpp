@@ -138,6 +138,9 @@ bool CTaskQueue::AddTask(std::string url, std::string key, std::string localPath
     task.kind = kind;
     task.state = DownloadTask::kQueued;
     SingleLock lock(this);
+    // Being fetched already: asked again while a slow reply comes in, a copy would take another
+    // worker for the same bytes, and copies would end in any order.
+    if (m_running.count(urlKey)) return false;
     auto slot = m_index.try_emplace(std::move(urlKey), 0);
     if (!slot.second) return false;  // queued already
     PushLocked(entry, &*slot.first, front);
@@ -192,6 +195,8 @@ bool CTaskQueue::WorkerPopTask(CDownloadObject& worker, DownloadTask& out) {
     }
     --m_nWaiting;
     if (worker.IsStopRequested()) return false;
+    // Running until the worker calls OnTaskDone: AddTask refuses its URL meanwhile.
+    ++m_running[m_tasks.front().slot->first];
     TakeFrontLocked(out);
     worker.m_bIdle = false;
     // More wait and nobody is free to take them: the next worker starts now, not at the next add.
@@ -215,9 +220,12 @@ int CTaskQueue::GetCount() {
     return m_nCount;
 }
 
-void CTaskQueue::OnTaskDone() {
+void CTaskQueue::OnTaskDone(const DownloadTask& task) {
+    std::string key = UrlKey(task.url);
     SingleLock lock(this);
     if (m_nCount > 0) --m_nCount;
+    auto it = m_running.find(key);
+    if (it != m_running.end() && --it->second <= 0) m_running.erase(it);
 }
 
 size_t CTaskQueue::Clear(std::vector<DownloadTask>* dropped) {
@@ -354,7 +362,7 @@ void CDownloadObject::Run() {
         if (!m_pQueue->WorkerPopTask(*this, task)) break;  // stopped, or ended idle
         m_bBusy.store(true, std::memory_order_release);
         m_context.DoTask(task);  // a failed task is dropped: no callback, not queued again
-        m_pQueue->OnTaskDone();
+        m_pQueue->OnTaskDone(task);
         m_pOwner->NotifyTaskEnd(task);
         m_bBusy.store(false, std::memory_order_release);
     }

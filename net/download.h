@@ -66,7 +66,8 @@ public:
     bool IsEmpty();
     // Tasks queued or taken and not yet finished.
     int GetCount();
-    void OnTaskDone();
+    // A task taken is done: a URL a worker took may be queued again.
+    void OnTaskDone(const DownloadTask& task);
     // Empties the queue; the tasks taken out are appended to dropped when given.
     size_t Clear(std::vector<DownloadTask>* dropped);
     // True when the index holds exactly the URLs of the queued tasks (for tests).
@@ -97,6 +98,7 @@ private:
     void GrowLocked();
 
     std::deque<Entry> m_tasks;  // front first
+    Index m_running;  // URL key -> tasks workers took and have not done: AddTask refuses these
     Index m_index;  // PushTask may queue a URL more than once: hence a count
     int m_nCount = 0;
     int m_nWaiting = 0;  // workers inside WaitPopTask's wait: without any, adding wakes nobody

@@ -185,12 +185,12 @@ TEST(TaskQueue, DuplicatesFrontInsertionAndClear) {
     EXPECT_EQ(t.state, DownloadTask::kRunning);
     EXPECT_TRUE(t.gzip);
     EXPECT_FALSE(t.save);
-    EXPECT_FALSE(q.HasUrl(t.url));  // taken: it may be queued again
+    EXPECT_FALSE(q.HasUrl(t.url));  // taken: it may be queued again (a worker's take is refused; below)
     EXPECT_TRUE(q.AddTask(t.url, "k", "p", nullptr, nullptr, false, false, false));
     while (q.PopTask(t)) order.push_back(t.url);
     EXPECT_EQ(order, (std::vector<std::string>{"http://h/c.day", "http://h/a.day", "http://h/b.day", "http://h/d.day",
                                                "http://h/c.day"}));
-    q.OnTaskDone();
+    q.OnTaskDone(t);
     EXPECT_EQ(q.GetCount(), 4);
 
     q.AddTask("http://h/x", "", "", nullptr, nullptr, false, false, false);
@@ -392,27 +392,35 @@ TEST_F(DownloadTest, WorkerTable) {
     EXPECT_EQ(queue.GetCount(), 0);
 }
 
-TEST_F(DownloadTest, UrlMayBeQueuedAgainOnceAWorkerTookIt) {
+// A URL is asked once at a time: while a worker fetches it (a slow reply, and the refresh asks
+// again every ten seconds) it is refused, so copies never take every worker; once it ends it may
+// be asked again.
+TEST_F(DownloadTest, AUrlBeingFetchedIsNotQueuedAgainUntilItEnds) {
     Recorder rec;
     CTaskQueue queue;
     DownloadManager manager(&queue);
     manager.SetTaskObserver([&](const DownloadTask& t) { rec.End(t); });
     ASSERT_TRUE(manager.Start(1));
-    std::string url = Url("/__static/10?delay=500");
+    // The reply holds its last bytes until the server stops: the first fetch runs until then.
+    ScriptServer slow;
+    ASSERT_TRUE(slow.Start({{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab", 0}}}, true));
+    const std::string url = slow.Url("/slow");
     ASSERT_TRUE(manager.AddTask(url.c_str(), "first", "", Recorder::Callback, &rec, false, false));
     std::string other = Url("/__static/11");
     ASSERT_TRUE(manager.AddTask(other.c_str(), "waits", "", Recorder::Callback, &rec, false, false));
     EXPECT_FALSE(manager.AddTask(other.c_str(), "dup", "", Recorder::Callback, &rec, true, false));
-    velmora_test::WaitUntil([&] { return !queue.HasUrl(url); });
+    ASSERT_TRUE(velmora_test::WaitUntil([&] { return slow.Requests().size() == 1; }));
     EXPECT_FALSE(queue.HasUrl(url));
     EXPECT_TRUE(queue.HasUrl(other));  // the one worker is busy with the first
-    ASSERT_TRUE(manager.AddTask(url.c_str(), "second", "", Recorder::Callback, &rec, true, false));
+    EXPECT_FALSE(manager.AddTask(url.c_str(), "copy", "", Recorder::Callback, &rec, true, false));
+    slow.Stop();  // the first ends, cut short
+    ASSERT_TRUE(rec.WaitEnds(2));
+    ASSERT_TRUE(manager.AddTask(url.c_str(), "again", "", Recorder::Callback, &rec, false, false));
     ASSERT_TRUE(rec.WaitEnds(3));
     manager.Stop();
-    ASSERT_EQ(rec.calls.size(), 3u);
-    EXPECT_EQ(rec.calls[0].key, "first");
-    EXPECT_EQ(rec.calls[1].key, "second");  // went in at the front
-    EXPECT_EQ(rec.calls[2].key, "waits");
+    EXPECT_EQ(rec.EndState(url), DownloadTask::kFailed);  // the server is gone for the second too
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].key, "waits");
 }
 
 TEST_F(DownloadTest, DownloadNowSavesThenCallsBack) {
