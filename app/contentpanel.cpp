@@ -381,7 +381,9 @@ int CContentPanelView::ReloadCurrentStock(bool timer) {
         if (!PostMessage(kFetchCurrentMessage)) FetchCurrentStock();
         return 0;
     }
-    const int mask = FetchStockData(code, stock.IsShangHai() ? 1 : 0, timer, true, true);
+    int mask = FetchStockData(code, stock.IsShangHai() ? 1 : 0, timer, true, true);
+    if (!m_closing && m_dayRetry.OnTick(MakeFetchEnv(true), code, stock.IsShangHai()))
+        mask |= DataKindBit(dataFileDay);
     if (mask != 0 && view->GetViewId() != kViewF10) SendMessage(kAppMsgReload, 1, 0);
     return mask;
 }

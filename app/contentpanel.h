@@ -194,6 +194,8 @@ private:
     CSearchBox m_searchBox{this};
     // Set by Shutdown, read on this thread (the callbacks ask the gate in the .cpp).
     bool m_closing = false;
+    // The timer's tries for a day file the share on screen lacks (this thread only).
+    DayFileRetry m_dayRetry;
     // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
     // does them is posted.
     enum : unsigned { kLandedWhole = 1, kLandedIntradayMinutes = 2, kLandedKLineMinutes = 4, kLandedPosted = 8 };

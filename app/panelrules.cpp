@@ -1,5 +1,7 @@
 #include "app/panelrules.h"
 
+#include <algorithm>
+
 #include "analysis/techtable.h"
 #include "base/containers.h"
 #include "store/codestate.h"
@@ -33,6 +35,26 @@ int FetchStockFiles(const StockFetchEnv& env, const std::string& code, bool shan
     }
     if (FetchOne(env, code, shanghai, dataFileShortTicks, front)) mask |= DataKindBit(dataFileShortTicks);
     return mask;
+}
+
+bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai) {
+    StockDataPaths paths;
+    if (!GetDataPaths(code, shanghai, dataFileDay, env.dataHost, env.programFolder, &paths)) return false;
+    const bool usable = env.fileUsable && env.fileUsable(paths.localPath, dataFileDay);
+    if (usable || code != m_code) {
+        m_code = code;
+        m_wait = 1;
+        m_left = 0;
+    }
+    if (usable) return true;
+    if (m_left > 0) {
+        --m_left;
+        return false;
+    }
+    m_left = m_wait - 1;
+    m_wait = std::min(2 * m_wait, kMostTicks);
+    if (env.queue) env.queue(code, dataFileDay, paths, false);
+    return false;
 }
 
 bool FetchSignalFile(const StockFetchEnv& env, const std::string& code, bool shanghai) {

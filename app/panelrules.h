@@ -36,6 +36,23 @@ bool FetchSignalFile(const StockFetchEnv& env, const std::string& code, bool sha
 // The company text when missing or stale; true when it was queued.
 bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shanghai);
 
+// The refresh timer leaves the day file to the open, except while the share on screen has none
+// on disk that it can use (the download at the open failed, or the file was damaged): then the
+// ticks ask for it again, 1, 2, 4, 8 ... ticks apart, at most kMostTicks. A stale day file waits
+// for the next open, as ever: today's bar comes from the minutes meanwhile.
+class DayFileRetry {
+public:
+    static constexpr int kMostTicks = 30;  // five minutes of ten-second ticks
+    // On a tick: queues the share's day file when it is missing or damaged and a try is due; true
+    // when a usable day file is on disk.
+    bool OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai);
+
+private:
+    std::string m_code;
+    int m_wait = 1;  // ticks between this try and the next
+    int m_left = 0;  // ticks before the next try
+};
+
 // Virtual-key codes the panel looks at.
 enum : unsigned {
     kKeySpace = 0x20,

@@ -639,6 +639,29 @@ TEST_F(ContentPanel, TimerLooksAtMinutesAndTicksOnly) {
     EXPECT_EQ(Logged("/hqdatagzip/sday/" + std::string(IsShanghai(code) ? "SH" : "SZ") + p + ".ldy"), 1);
 }
 
+// A day file whose download failed at the open is asked again by the timer while the share stays
+// on screen, and its bars come.
+TEST_F(ContentPanel, TheTimerFetchesADayFileThatFailedAtTheOpen) {
+    const std::string code = g_data->Codes()[5];
+    const std::string day = LocalPath(code, dataFileDay);
+    velmora::RemoveFile(day.c_str());
+    if (CodeStateMap* states = GetCodeStateMap()) states->ForgetCodeState(code.c_str(), dataFileDay);
+    const std::string dayUrl = "/hqdatagzip/sday/" + std::string(IsShanghai(code) ? "SH" : "SZ") + Plain(code) + ".ldy";
+    ClearLog();
+    {
+        FixtureFault once(g_data->Port(), "/hqdatagzip/sday/", "mode=500&times=1");
+        Open(code, true);
+        ASSERT_TRUE(Drain());
+        ASSERT_EQ(Logged(dayUrl), 1);
+        ASSERT_FALSE(velmora::FileExists(day.c_str()));
+    }  // the fault goes, and the log with it
+    ::SendMessageA(m_panel->m_hWnd, WM_TIMER, CContentPanelView::kReloadTimer, 0);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(Logged(dayUrl), 1);
+    EXPECT_TRUE(velmora::FileExists(day.c_str()));
+    EXPECT_GT(Shown().bars, 1) << "only today's bar, from the minutes";
+}
+
 TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurrentStock) {
     const std::string current = g_data->Codes()[3], other = g_data->Codes()[4];
     Open(current, false);

@@ -972,6 +972,46 @@ TEST(PanelFetch, RecordsAndRefusalsAndCodesThatNameNoFile) {
     EXPECT_TRUE(none.queued.empty());
 }
 
+// The timer asks for a day file the share on screen lacks, 1, 2, 4 ... ticks apart up to 30; not
+// for one on disk, stale or not; a share opened anew, or a file that came, starts the count over.
+TEST(PanelFetch, TheTimerAsksAgainForAMissingDayFileAtLengtheningTimes) {
+    ResetUrlTable();
+    std::set<std::string> disk;
+    std::vector<std::string> asked;  // the codes, one per tick that asked
+    StockFetchEnv env;
+    env.dataHost = "h";
+    env.programFolder = "P\\";
+    env.fileUsable = [&](const std::string& path, DataFileKind kind) {
+        EXPECT_EQ(kind, dataFileDay);
+        return disk.count(path) != 0;
+    };
+    env.queue = [&](const std::string& code, DataFileKind kind, const StockDataPaths&, bool) {
+        EXPECT_EQ(kind, dataFileDay);
+        asked.push_back(code);
+        return true;
+    };
+    DayFileRetry retry;
+    std::vector<int> ticks;
+    for (int tick = 1; tick <= 100; ++tick) {
+        const size_t before = asked.size();
+        EXPECT_FALSE(retry.OnTick(env, "600000_1", true));
+        if (asked.size() > before) ticks.push_back(tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{1, 2, 4, 8, 16, 32, 62, 92}));
+    // Another share starts over; so does the file's coming.
+    asked.clear();
+    EXPECT_FALSE(retry.OnTick(env, "000001_0", false));
+    EXPECT_EQ(asked, std::vector<std::string>{"000001_0"});
+    disk.insert("P\\hqdata\\sz\\day\\SZ000001_0.day");
+    EXPECT_TRUE(retry.OnTick(env, "000001_0", false));
+    disk.clear();
+    EXPECT_FALSE(retry.OnTick(env, "000001_0", false));
+    EXPECT_EQ(asked.size(), 2u);
+    // A code that names no file asks nothing.
+    EXPECT_FALSE(retry.OnTick(env, "..\\x_1", true));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST(PanelFetch, SignalAndCompanyText) {
     ResetUrlTable();
     FetchWorld w;
