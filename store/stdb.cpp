@@ -246,10 +246,24 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
     const size_t count = size / sizeof(CODELIST_RECORD);
     // Room for every record (and the composite index's second copy) before the first is added.
     container.Reserve(int(count) + 1);
+    int dropped = 0;
     for (size_t i = 0; i < count; ++i) {
         CODELIST_RECORD rec;
         std::memcpy(&rec, data + i * sizeof rec, sizeof rec);
         std::string code = FieldText(rec.code, sizeof rec.code);
+        // A share's code is six letters and digits ("SH600001" would name files no service has).
+        if (code.size() != 6 || !IsPlainCodeText(code.data(), code.size())) {
+            ++dropped;
+            continue;
+        }
+        // Control characters would reach the windows' titles: blanks, trimmed with the others.
+        // They are never GBK trail bytes, and a NUL still ends the field.
+        auto blankControls = [](char* field, size_t n) {
+            for (size_t k = 0; k < n; ++k)
+                if ((field[k] > 0 && field[k] < 0x20) || field[k] == 0x7F) field[k] = ' ';
+        };
+        blankControls(rec.name, sizeof rec.name);
+        blankControls(rec.shortName, sizeof rec.shortName);
         std::string name = FieldText(rec.name, sizeof rec.name);
         std::string shortName = FieldText(rec.shortName, sizeof rec.shortName);
         DWORD market = kMarketUnknown;
@@ -277,8 +291,12 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
         } else {
             code = MakeStockCode(code, true);
         }
-        // A code that could not name a file never enters the list.
-        if (!IsSafeCode(code.c_str())) continue;
+        // A code that could not name a file never enters the list; a code listed twice keeps its
+        // first record, the one the search line shows.
+        if (!IsSafeCode(code.c_str()) || container.GetStockInfo(code.c_str(), nullptr, nullptr)) {
+            ++dropped;
+            continue;
+        }
         const int added = container.AddFilled([&](CStockInfo& info) {
             info.SetStockCode(market, code.c_str());
             if (market == kMarketUnknown) info.SetMarket(kMarketUnknown);
@@ -289,6 +307,9 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
         });
         if (added >= 0 && code == "1A0001_1") container.Add(container[added]);
     }
+    if (dropped > 0)
+        LogError("CSelfDB::LoadCodeList", "%d of %d records name no share or repeat one, left out", dropped,
+                 int(count));
     return container.GetSize();
 }
 

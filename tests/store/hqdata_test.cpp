@@ -150,6 +150,11 @@ TEST(StoreFiles, CodeListSuffixKindAndTrimming) {
     AppendPod(bytes, CodeRecord("SH", "../x", "bad", ""));
     AppendPod(bytes, CodeRecord("SZ", "00\\01", "bad", ""));
     AppendPod(bytes, CodeRecord("SH", "", "empty", ""));
+    // A code listed twice keeps its first record (the rows' names); a code with its market written
+    // in names no share; control characters in a name would reach the windows' titles.
+    AppendPod(bytes, CodeRecord("SH", "600000", "second", ""));
+    AppendPod(bytes, CodeRecord("SZ", "SZ000002", "prefixed", ""));
+    AppendPod(bytes, CodeRecord("SH", "600005", "A\aB\r\nC", "\x7F"));
     // A record filled to its end has no terminator.
     CODELIST_RECORD full = CodeRecord("SH", "600004", "", "");
     std::memset(full.name, 'N', sizeof full.name);
@@ -159,7 +164,7 @@ TEST(StoreFiles, CodeListSuffixKindAndTrimming) {
     WriteBytes(root.Path("hqdata\\codelist.dat"), bytes);
 
     CStockContainer c;
-    const int expected = int(sizeof rows / sizeof rows[0]) + 1 /* 1A0001 twice */ + 1;
+    const int expected = int(sizeof rows / sizeof rows[0]) + 1 /* 1A0001 twice */ + 2;
     EXPECT_EQ(root.Db().LoadCodeTable(c), expected);
     ASSERT_EQ(c.GetSize(), expected);
     int at = 0;
@@ -176,6 +181,9 @@ TEST(StoreFiles, CodeListSuffixKindAndTrimming) {
             EXPECT_STREQ(c[at++].GetStockCode(), "1A0001_1");
         }
     }
+    EXPECT_STREQ(c[at].GetStockCode(), "600005_1");
+    EXPECT_STREQ(c[at].GetStockName(), "A B  C");
+    EXPECT_STREQ(c[at++].GetStockShortName(), "");  // a blank, trimmed
     EXPECT_STREQ(c[at].GetStockCode(), "600004_1");
     EXPECT_EQ(std::strlen(c[at].GetStockName()), 15u);
     int index = -1;
