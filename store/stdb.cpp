@@ -602,7 +602,12 @@ int CSelfDB::LoadReport(CStock* stock) {
     // Close, and another load in between would work on a stale copy.
     SingleLock lock(&BlockFileLock());
     CTSKFile file;
-    if (!file.Open(path.c_str())) return 0;
+    if (!file.Open(path.c_str())) {
+        // Kept as it is: the next quote block from the service replaces it.
+        if (velmora::FileExists(path.c_str()))
+            LogError("CSelfDB::LoadReport", "%s: not a whole quote block file, read as missing", path.c_str());
+        return 0;
+    }
     DWORD market = info.GetMarket();
     if (market == kMarketUnknown) market = info.IsShenZhen() ? kMarketShenZhen : kMarketShangHai;
     const char* code = info.GetStockCode();
@@ -718,7 +723,12 @@ int CSelfDB::LoadBaseText(CStock* stock) {
     std::string data;
     {
         SingleLock lock(&DataFileLock(dataFileBaseText));
-        if (velmora::GetFileSize(path.c_str()) > CStock::kMaxBaseText) return 0;
+        const int64_t size = velmora::GetFileSize(path.c_str());
+        if (size > CStock::kMaxBaseText) {
+            LogError("CSelfDB::LoadBaseText", "%s: %lld bytes, more than a company text holds, read as missing",
+                     path.c_str(), static_cast<long long>(size));
+            return 0;
+        }
         if (!ReadDataFile(dataFileBaseText, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
     if (!stock->AllocBaseText(int(data.size()))) return 0;

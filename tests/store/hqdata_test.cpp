@@ -1041,7 +1041,17 @@ TEST(BlockFile, CorruptFilesEndCleanly) {
     MakeBlockFile(path, 4, 8);
     patchHeader([](TSK_HEADER& h) { h.slotCount = 0; });
     EXPECT_FALSE(f.Open(path.c_str()));
-    EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), 0);
+    {
+        // Read as missing, kept, and said.
+        std::vector<std::string> lines;
+        void* previousContext = nullptr;
+        LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
+        EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), 0);
+        SetLogSink(previous, previousContext);
+        EXPECT_EQ(lines, std::vector<std::string>{"CSelfDB::LoadReport: " + path +
+                                                  ": not a whole quote block file, read as missing"});
+        EXPECT_TRUE(velmora::FileExists(path.c_str()));
+    }
     MakeBlockFile(path, 4, 8);
     patchHeader([](TSK_HEADER& h) { h.slotCount = 1000; });
     EXPECT_FALSE(f.Open(path.c_str()));
