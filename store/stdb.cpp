@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "base/fsutil.h"
@@ -247,6 +248,9 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
     // Room for every record (and the composite index's second copy) before the first is added.
     container.Reserve(int(count) + 1);
     int dropped = 0;
+    // The codes of this list (the container may still hold an earlier list's).
+    std::unordered_set<std::string> listed;
+    listed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         CODELIST_RECORD rec;
         std::memcpy(&rec, data + i * sizeof rec, sizeof rec);
@@ -293,7 +297,7 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
         }
         // A code that could not name a file never enters the list; a code listed twice keeps its
         // first record, the one the search line shows.
-        if (!IsSafeCode(code.c_str()) || container.GetStockInfo(code.c_str(), nullptr, nullptr)) {
+        if (!IsSafeCode(code.c_str()) || !listed.insert(code).second) {
             ++dropped;
             continue;
         }

@@ -189,6 +189,8 @@ TEST(StoreFiles, CodeListSuffixKindAndTrimming) {
     int index = -1;
     ASSERT_TRUE(c.GetStockInfo("1A0001_1", nullptr, &index));
     EXPECT_EQ(index, 3);  // the second copy
+    // Loaded again into the same table, no share counts as listed twice.
+    EXPECT_EQ(root.Db().LoadCodeTable(c), expected);
 
     // An empty code list gives an empty container.
     WriteBytes(root.Path("hqdata\\codelist.dat"), "");
