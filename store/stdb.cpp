@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "base/fsutil.h"
@@ -248,9 +247,6 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
     // Room for every record (and the composite index's second copy) before the first is added.
     container.Reserve(int(count) + 1);
     int dropped = 0;
-    // The codes of this list (the container may still hold an earlier list's).
-    std::unordered_set<std::string> listed;
-    listed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         CODELIST_RECORD rec;
         std::memcpy(&rec, data + i * sizeof rec, sizeof rec);
@@ -296,8 +292,8 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
             code = MakeStockCode(code, true);
         }
         // A code that could not name a file never enters the list; a code listed twice keeps its
-        // first record, the one the search line shows.
-        if (!IsSafeCode(code.c_str()) || !listed.insert(code).second) {
+        // first record, the one the search line shows (the table is empty when a list loads).
+        if (!IsSafeCode(code.c_str()) || container.LookupMarketAndKind(code.c_str(), nullptr, nullptr)) {
             ++dropped;
             continue;
         }
@@ -319,6 +315,8 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
 
 int CSelfDB::LoadCodeTable(CStockContainer& container) {
     SingleLock lock(&container.GetLock());
+    // Emptied, code map and all: the list's repeated codes are found in the map.
+    container.Clear();
     container.SetSize(0, 2000);
     if (!m_bIsOK) return 0;
     LoadCodeListFile(Path(DataFilePath(dataFileCodeList).c_str()).c_str(), container);
