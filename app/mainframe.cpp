@@ -219,6 +219,11 @@ void CMainFrame::OnPaint(HDC given) {
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id == kReloginRetryTimer) {
+        KillTimer(kReloginRetryTimer);
+        OnRelogin();
+        return;
+    }
     if (id != kStartRefreshTimer) {
         SetMsgHandled(FALSE);
         return;
@@ -366,6 +371,14 @@ void CMainFrame::TogglePane(UINT notifyCode) {
 // A modal dialog or menu of the frame (or any dialog that disabled it) still runs on the objects
 // closing would free: the relogin waits for it.
 void CMainFrame::OnRelogin() {
+    // A popup menu (a chart's right-click menu) runs its own loop inside a view's handler, and
+    // closing would free that view under it: the relogin is tried again once no menu is open.
+    GUITHREADINFO gui;
+    gui.cbSize = sizeof gui;
+    if (::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) {
+        SetTimer(kReloginRetryTimer, 250);
+        return;
+    }
     if (!IsWindowEnabled() && !m_gate.IsBusy()) {
         // Someone else's modal dialog: it enables the frame again when it ends (OnEnable).
         m_gate.Enter();
@@ -414,6 +427,7 @@ void CMainFrame::RequestRelogin() {
 void CMainFrame::OnDestroy() {
     // The refresh thread first: it uses the ticker, the status bar and the services below.
     KillTimer(kStartRefreshTimer);
+    KillTimer(kReloginRetryTimer);
     if (m_refresh) m_refresh->Stop();
     ReleaseServices();
     if (m_registered) {

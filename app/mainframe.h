@@ -37,6 +37,7 @@ public:
         kSideId = 5104,
         kStartRefreshMessage = WM_APP + 0x2B2,  // posted by the frame's first paint
         kStartRefreshTimer = 5105,              // starts the thread of a frame that is not painted
+        kReloginRetryTimer = 5106,              // the relogin again, once no menu is open
     };
 
     CMainFrame();
