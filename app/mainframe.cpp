@@ -4,10 +4,12 @@
 
 #include <functional>
 
+#include "analysis/stprofile.h"
 #include "app/appdialogs.h"
 #include "app/appstate.h"
 #include "app/urltable.h"
 #include "base/gdicache.h"
+#include "base/log.h"
 #include "base/seams.h"
 #include "base/thread.h"
 #include "net/services.h"
@@ -395,6 +397,18 @@ LRESULT CMainFrame::OnEnable(UINT, WPARAM enabled, LPARAM) {
         if (m_gate.Leave()) PostMessage(WM_COMMAND, ID_APP_RELOGIN, 0);
     }
     SetMsgHandled(FALSE);
+    return 0;
+}
+
+// Windows may end the process as soon as this returns (log off, shut down): what the next start
+// needs is saved now, as the close would save it.
+LRESULT CMainFrame::OnEndSession(UINT, WPARAM ending, LPARAM) {
+    if (!ending) return 0;
+    KillTimer(kStartRefreshTimer);
+    KillTimer(kReloginRetryTimer);
+    if (m_refresh) m_refresh->Stop();
+    ReleaseServices();
+    if (!GetProfile().Save()) LogError("CMainFrame::OnEndSession", "%s", GetProfile().GetSaveMessage().c_str());
     return 0;
 }
 

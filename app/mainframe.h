@@ -86,6 +86,7 @@ public:
         MSG_WM_ERASEBKGND(OnEraseBackground)
         MSG_WM_NCRBUTTONUP(OnNcRButtonUp)
         MSG_RAW(WM_ENABLE, OnEnable)
+        MSG_RAW(WM_ENDSESSION, OnEndSession)
         MSG_RAW(WM_NCDESTROY, OnNcDestroyMessage)
         MSG_RAW(CaptionMenuButton::kClickMessage, OnMenuButton)
         MSG_WM_COMMAND(OnCommand)
@@ -111,6 +112,7 @@ private:
     BOOL OnEraseBackground(HDC) { return TRUE; }
     void OnNcRButtonUp(UINT, CPoint) {}
     LRESULT OnEnable(UINT, WPARAM enabled, LPARAM);
+    LRESULT OnEndSession(UINT, WPARAM ending, LPARAM);
     LRESULT OnMenuButton(UINT, WPARAM id, LPARAM point);
     void OnCommand(UINT code, int id, HWND control);
     // The frame's own commands, as OnCommand routes them.

@@ -118,4 +118,26 @@ TEST_F(ClientProgram, ClosingDuringASlowDownloadEndsTheProgramAtOnce) {
     EXPECT_TRUE(m_client.WaitForExit(60000));
 }
 
+// Windows ending the session (log off, shut down) may end the process as soon as WM_ENDSESSION
+// returns: the settings and the download records are on the disk by then, as a close leaves them.
+TEST_F(ClientProgram, EndingTheSessionLeavesTheSettingsAndRecordsOnDisk) {
+    WriteSettings(false);
+    const std::string profile = m_folder.dir + "\\profile.dat", states = m_folder.dir + "\\hqdata\\codestate.dat";
+    ASSERT_TRUE(m_client.Start(m_folder));
+    ASSERT_NE(m_client.LogIn(), nullptr);
+    HWND frame = m_client.MainWindow(kProgramStepMs);
+    ASSERT_NE(frame, nullptr);
+    DeleteFileA(profile.c_str());
+    DeleteFileA(states.c_str());
+    DWORD_PTR mayEnd = 0, ended = 0;
+    ASSERT_NE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &mayEnd), 0);
+    EXPECT_NE(mayEnd, 0u) << "the client lets the session end";
+    ASSERT_NE(SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &ended), 0);
+    // From here the system may end the process at any moment.
+    const bool profileSaved = PathExists(profile), statesSaved = PathExists(states);
+    m_client.Close();  // ended, as the system ends it
+    EXPECT_TRUE(profileSaved) << "profile.dat was not written before WM_ENDSESSION returned";
+    EXPECT_TRUE(statesSaved) << "hqdata\\codestate.dat was not written before WM_ENDSESSION returned";
+}
+
 }  // namespace
