@@ -196,7 +196,7 @@ void CReportPainter::DrawValuePanel(Canvas& c, const Rect& r, CStock& stock) {
     const double values[4] = {ah, nh, nl, al};
     const int x = r.left + 2 + int(0.9 * r.Width());
     for (int k = 0; k < 4; ++k)
-        c.Text(x, y0 + 2 + 16 * k, FormatPrice(values[k], info.GetPriceDecimals()),
+        c.Text(x, y0 + 2 + 16 * k, QuotedPrice(values[k], info.GetPriceDecimals()),
                UpDownColor(values[k], info.m_fLastClose), f, kAlignRight);
 }
 

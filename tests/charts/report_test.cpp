@@ -637,3 +637,32 @@ TEST(QuoteBlock, LongNamesStopBeforeTheCode) {
         }
     }
 }
+
+// A new listing's first day (no price limit): low 10, high 40, close 12. The next day's levels
+// from it: CDP 18.5, AH 48.5, NH 27, NL -3, AL -11.5. A level below 0 is no price a share trades
+// at: the value panel leaves it blank, as the MIKE pane does.
+TEST(ValuePanel, ALevelBelowZeroIsNotWrittenAsAPrice) {
+    CStock s;
+    SetIdentity(s, kMarketShangHai, "688001_1", kindShA, "新股", 10);
+    CKData& day = s.GetKDataDay();
+    const float bars[2][4] = {{10, 40, 10, 12}, {12, 13, 11, 12}};
+    for (int k = 0; k < 2; ++k) {
+        KDATA b;
+        std::memset(&b, 0, sizeof b);
+        b.date = DWORD(20240304 + k);
+        b.time = At(15, 0) + 86400 * k;
+        b.open = bars[k][0], b.high = bars[k][1], b.low = bars[k][2], b.close = bars[k][3];
+        b.volume = 1000, b.amount = 1000 * 12 * 100;
+        day.Add(b);
+    }
+    CReportPainter painter;
+    RecordingCanvas rc;
+    painter.DrawValuePanel(rc, Rect(800, 26, 1000, 600), s);
+    int levels = 0;
+    for (const auto* op : rc.OfKind(RecordingCanvas::kText)) {
+        if (op->points[0].x != 800 + 2 + int(0.9 * 200)) continue;
+        ++levels;
+        EXPECT_EQ(op->text.find('-'), std::string::npos) << "a level drawn as the price " << op->text;
+    }
+    EXPECT_GE(levels, 2) << "the panel drew its levels";
+}
