@@ -232,6 +232,8 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
     const size_t panes = m_layout.subPanes.size();
     RefreshIndicatorLists();
     if (m_paneIds.size() != panes) m_layout = LayoutKLine(m_rect, int(m_paneIds.size()));
+    // The column is handed the range of the candles drawn this paint, or none.
+    m_dPriceMax = m_dPriceMin = 0;
     CKData& series = GetSeries();
     if (series.GetSize() == 0) {
         DrawNoData(c, p);

@@ -87,6 +87,45 @@ protected:
 
 }  // namespace
 
+namespace {
+class RequestKeeper : public IReportPainter {
+public:
+    std::vector<ReportRequest> seen;
+    void DrawReport(Canvas&, const ReportRequest& r) override { seen.push_back(r); }
+};
+}  // namespace
+
+// A window too narrow for the price pane still shows the report column: the price range it is
+// handed is the shown share's, or none, never the range of the last share that had candles.
+TEST_F(Chart, TheColumnOfANarrowWindowGetsNoOtherSharesPriceRange) {
+    ProfileGuard::Set({9}, {});
+    RequestKeeper keeper;
+    m_graph.SetReportPainter(&keeper);
+    m_graph.SetReportKind(1);
+    std::vector<Bar> a(100, Bar{10, 10.5f, 9.5f, 10, 1000});
+    Load(a);
+    RecordingCanvas wide;
+    m_graph.Draw(wide);
+    ASSERT_FALSE(keeper.seen.empty());
+    const double aMax = keeper.seen.back().priceMax;
+    EXPECT_GT(aMax, 10.0);
+    // Narrowed to 260 pixels: no price pane, but the 200-pixel column; then another share.
+    RecordingCanvas narrow;
+    m_graph.Resize(narrow, Rect(0, 0, 260, 600));
+    std::vector<Bar> b(100, Bar{50, 52, 48, 50, 1000});
+    ASSERT_EQ(m_graph.SetStock(m_world.WriteDays("600002", b)), 1);
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    keeper.seen.clear();
+    RecordingCanvas c;
+    m_graph.Draw(c);
+    ASSERT_FALSE(m_graph.GetLayout().valid);
+    ASSERT_EQ(keeper.seen.size(), 1u) << "the column is drawn in the narrow window";
+    const ReportRequest& q = keeper.seen.back();
+    EXPECT_STREQ(q.stock->GetStockCode(), m_graph.GetStock().GetStockCode());
+    EXPECT_FALSE(q.priceMax == aMax && q.priceMin < 10.0)
+        << "share B's column is handed share A's price range " << q.priceMin << ".." << q.priceMax;
+}
+
 // The ticks feed only the column's tick list and book: a share shown with another column reads no
 // tick file, and a load then drops what an earlier one read, so a later switch reads them afresh.
 TEST_F(Chart, ReadsTheTicksOnlyWhileTheColumnListsThem) {
