@@ -164,7 +164,7 @@ protected:
         SetDataServerHost("127.0.0.1:" + std::to_string(s_fixture->Port()));
         // The stocks, as the start-up loads them: members are shown only when they are known.
         auto store = [](const char*, const char* path, void*, const void* data, int size, int) {
-            GetDatabase().StoreFile(path, data, size);
+            GetDatabase().StoreDataFile(dataFileCodeList, path, data, size);
         };
         DownloadManager* manager = GetDownloadManager();
         ASSERT_TRUE(manager->DownloadNow((GetServerRootUrl() + "hqdatagzip/codelist/codelist.ldt").c_str(), "",
