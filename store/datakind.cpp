@@ -35,7 +35,7 @@ constexpr DataKind kKinds[] = {
     {dataFileOutline, "outline", nullptr, false, "clkoutln.out", -1, "", "", false, int(sizeof(OUTLINE)),
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileCodeList, "code list", nullptr, false, "codelist.dat", -1, "", "", true, int(sizeof(CODELIST_RECORD)),
-     CheckCodeListRecords, JoinCodeList, lockTextFiles, 0, false, reloadNone},
+     CheckCodeListRecords, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileCodeText, "code text", nullptr, false, "codelist.txt", -1, "", "", false, 0,
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileCodeState, "code state", nullptr, false, "codestate.dat", -1, "", "", false, 0,

@@ -55,9 +55,10 @@ struct StoredDataCheck {
 // A validator: whether the bytes can be a file of the kind; now is the service's clock.
 typedef StoredDataCheck (*DataFileCheck)(const char* data, size_t size, int32_t now);
 
-// How a whole reply meets the whole file it would replace: false refuses it (reason says why);
-// otherwise the bytes to write go to out, left empty when they are the reply's own.
-typedef bool (*DataFileJoin)(const std::string& stored, const char* data, size_t size, std::string* out,
+// How a whole reply meets the whole file it would replace (now: the service's clock): false
+// refuses it (reason says why); otherwise the bytes to write go to out, left empty when they are
+// the reply's own.
+typedef bool (*DataFileJoin)(const std::string& stored, const char* data, size_t size, int32_t now, std::string* out,
                              std::string* reason);
 
 struct DataKind {

@@ -281,14 +281,15 @@ StoredDataCheck CheckStoredData(const void* data, size_t size, DataFileKind kind
     return row->check(static_cast<const char*>(data), size, now);
 }
 
-bool JoinKRecords(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
+bool JoinKRecords(const std::string& stored, const char* data, size_t size, int32_t now, std::string* out,
+                  std::string* reason) {
     out->clear();
     const size_t n = stored.size() / sizeof(KFILE_RECORD), m = size / sizeof(KFILE_RECORD);
     if (n == 0 || m == 0) return true;
     const int64_t storedLast = BeijingDayOf(RecordAt<KFILE_RECORD>(stored.data(), n - 1).time);
     const int64_t replyFirst = BeijingDayOf(RecordAt<KFILE_RECORD>(data, 0).time);
     const int64_t replyLast = BeijingDayOf(RecordAt<KFILE_RECORD>(data, m - 1).time);
-    if (replyLast < storedLast) {
+    if (replyLast < storedLast && storedLast <= BeijingDayOf(now)) {
         *reason = "the last bar is older than the stored file's";
         return false;
     }
@@ -301,21 +302,13 @@ bool JoinKRecords(const std::string& stored, const char* data, size_t size, std:
     return true;
 }
 
-bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
+bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, int32_t now, std::string* out,
+                    std::string* reason) {
     out->clear();
     if (stored.size() < sizeof(MINUTE_FILE_HEADER) || size < sizeof(MINUTE_FILE_HEADER)) return true;
-    if (RecordAt<MINUTE_FILE_HEADER>(data, 0).time < RecordAt<MINUTE_FILE_HEADER>(stored.data(), 0).time) {
+    const int32_t storedTime = RecordAt<MINUTE_FILE_HEADER>(stored.data(), 0).time;
+    if (RecordAt<MINUTE_FILE_HEADER>(data, 0).time < storedTime && storedTime <= now) {
         *reason = "the quote is older than the stored file's";
-        return false;
-    }
-    return true;
-}
-
-bool JoinCodeList(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason) {
-    out->clear();
-    const size_t n = stored.size() / sizeof(CODELIST_RECORD), m = size / sizeof(CODELIST_RECORD);
-    if (2 * m < n) {
-        *reason = std::to_string(m) + " codes against the " + std::to_string(n) + " stored";
         return false;
     }
     return true;

@@ -36,12 +36,13 @@ StoredDataCheck CheckTextFile(const char* data, size_t size, int32_t now);      
 // Day, week and month: a reply whose last bar is on a day before the stored last bar's is older
 // than what is kept, refused; the stored bars on days before the reply's first are put in front
 // of it, so a reply of the latest bars never loses the history kept.
-bool JoinKRecords(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason);
-// A minute file whose quote is older than the stored one's is refused.
-bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason);
-// A code list of fewer than half the stored codes is refused: no market loses half its shares
-// overnight, and every share missing from it would leave the stock table.
-bool JoinCodeList(const std::string& stored, const char* data, size_t size, std::string* out, std::string* reason);
+// Minutes: a minute file whose quote is older than the stored one's is refused.
+// A stored file that runs past the service's clock (its check allows the service's tomorrow) is
+// never preferred: the service's own time decides.
+bool JoinKRecords(const std::string& stored, const char* data, size_t size, int32_t now, std::string* out,
+                  std::string* reason);
+bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, int32_t now, std::string* out,
+                    std::string* reason);
 
 // A company text's pages start at the lines that hold this marker (GBK): a text without one has no
 // page to show.

@@ -771,6 +771,50 @@ CriticalSection& DataFileLock(DataFileKind kind) {
     return locks[row ? row->lock : lockTextFiles];
 }
 
+namespace {
+
+// What a write found of the stored file, and the temporary file holding the bytes to put in its place.
+struct PreparedWrite {
+    bool storedExists = false;
+    velmora::FileStamp stored;
+    bool damaged = false;  // the stored file failed its check: kept aside before the rename
+    std::string temp;
+};
+
+// Reads and checks the stored file, meets the reply with it by the kind's join, and writes the
+// bytes to put in its place to a temporary file; false (logged, no temporary left) on a refusal.
+bool PrepareWrite(const DataKind& row, const char* path, const void* data, int size, PreparedWrite* out) {
+    const char* where = "WriteDataFile";
+    *out = PreparedWrite();
+    out->storedExists = velmora::GetFileStamp(path, &out->stored);
+    std::string joined;
+    if ((row.check || row.recordSize) && out->storedExists) {
+        std::string stored;
+        const int32_t now = StoreClockNow();
+        const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
+                           CheckStoredData(stored.data(), stored.size(), row.kind, now).whole;
+        out->damaged = !whole;
+        std::string reason;
+        if (whole && row.join &&
+            !row.join(stored, static_cast<const char*>(data), size_t(size), now, &joined, &reason)) {
+            LogError(where, "%s: %s, refused; the stored file is kept", path, reason.c_str());
+            return false;
+        }
+        // Past the size a reader takes the joined file would be unreadable: the reply goes alone.
+        if (int64_t(joined.size()) > kMaxDataFileSize) {
+            LogError(where, "%s: the reply and the stored history before it are too long together; the reply "
+                            "alone is stored", path);
+            joined.clear();
+        }
+    }
+    const bool written = joined.empty() ? WriteTemporaryFor(path, data, size_t(size), &out->temp)
+                                        : WriteTemporaryFor(path, joined.data(), joined.size(), &out->temp);
+    if (!written) LogError(where, "%s: saving failed", path);
+    return written;
+}
+
+}  // namespace
+
 int WriteDataFile(DataFileKind kind, const char* path, const void* data, int size) {
     // Every refusal leaves the stored file as it was, and a trace of why.
     const char* where = "WriteDataFile";
@@ -791,47 +835,30 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
                  row->name);
         return 0;
     }
-    // Written and flushed before the lock: a reader of the kind (a view loading its share) waits
-    // for the rename alone, not for the disk.
-    std::string temp;
-    if (!WriteTemporaryFor(path, data, size_t(size), &temp)) {
-        LogError(where, "%s: saving failed", path);
-        return 0;
-    }
+    // Prepared before the lock: the stored file read and checked, the reply joined to it, and the
+    // bytes to write written and flushed. A reader of the kind (a view loading its share) waits for
+    // the rename alone, unless the stored file changed meanwhile and the work is done again.
+    PreparedWrite prepared;
+    if (!PrepareWrite(*row, path, data, size, &prepared)) return 0;
     SingleLock guard(&DataFileLock(kind));
-    // A stored file that fails the check is kept aside for a look rather than written over; a
-    // whole one meets the reply by the kind's join.
-    if ((row->check || row->recordSize) && velmora::FileExists(path)) {
-        std::string stored;
-        const bool whole = ReadWholeFile(path, stored, kMaxDataFileSize) &&
-                           CheckStoredData(stored.data(), stored.size(), kind, StoreClockNow()).whole;
-        std::string joined, reason;
-        if (whole && row->join && !row->join(stored, static_cast<const char*>(data), size_t(size), &joined, &reason)) {
-            LogError(where, "%s: %s, refused; the stored file is kept", path, reason.c_str());
-            velmora::RemoveFile(temp.c_str());
+    velmora::FileStamp now;
+    const bool exists = velmora::GetFileStamp(path, &now);
+    if (exists != prepared.storedExists || (exists && !(now == prepared.stored))) {
+        velmora::RemoveFile(prepared.temp.c_str());
+        if (!PrepareWrite(*row, path, data, size, &prepared)) return 0;
+    }
+    if (prepared.damaged) {
+        // A damaged file that cannot be kept aside is not written over either.
+        std::string aside;
+        if (!SetAsideAsBad(path, &aside)) {
+            LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the stored "
+                            "file is kept", path);
+            velmora::RemoveFile(prepared.temp.c_str());
             return 0;
         }
-        // Joined bytes past the size a reader takes would be unreadable: the reply goes alone then.
-        if (!joined.empty() && int64_t(joined.size()) <= kMaxDataFileSize) {
-            velmora::RemoveFile(temp.c_str());
-            if (!WriteTemporaryFor(path, joined.data(), joined.size(), &temp)) {
-                LogError(where, "%s: saving failed", path);
-                return 0;
-            }
-        }
-        std::string aside;
-        if (!whole) {
-            // A damaged file that cannot be kept aside is not written over either.
-            if (!SetAsideAsBad(path, &aside)) {
-                LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the stored "
-                                "file is kept", path);
-                velmora::RemoveFile(temp.c_str());
-                return 0;
-            }
-            LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
-        }
+        LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
     }
-    if (!PutTemporaryInPlace(temp, path)) {
+    if (!PutTemporaryInPlace(prepared.temp, path)) {
         LogError(where, "%s: saving failed", path);
         return 0;
     }

@@ -609,18 +609,21 @@ void TakeLine(const char* line, void* lines) { static_cast<std::vector<std::stri
 }  // namespace
 
 // A reply that passes its check still meets the file it would replace: one older than the stored
-// file is refused, a reply of the latest bars keeps the history before its first day, and a code
-// list that lost most of its shares is refused. Each refusal keeps the stored file and says why.
+// file is refused, and a reply of the latest bars keeps the history before its first day. Each
+// refusal keeps the stored file and says why.
 TEST(StoreFiles, AWholeReplyMeetsTheWholeStoredFile) {
-    const int32_t today = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
-    std::string codes4000, codes3, codes2000;
-    for (int i = 0; i < 4000; ++i) {
-        const std::string code = StringPrintf("%06d", 600000 + i);
-        AppendPod(codes4000, CodeRecord("SH", code.c_str(), "名称", "MC"));
-        if (i < 3) AppendPod(codes3, CodeRecord("SH", code.c_str(), "名称", "MC"));
-        if (i < 2000) AppendPod(codes2000, CodeRecord("SH", code.c_str(), "名称", "MC"));
-    }
+    const int32_t thursday = CTimeStamp(2026, 12, 10, 15, 0, 0).GetTime();
     const std::string days171to200 = DayFile(200).substr(170 * 32);
+    // Around the service's clock: a stored file may run into its tomorrow (the check allows it),
+    // and is then no reason to refuse a reply that ends today.
+    const int32_t now = StoreClockNow();
+    const int64_t today = BeijingDayOf(now);
+    auto days = [](int64_t from, int64_t to, float close) {
+        std::string out;
+        for (int64_t d = from; d <= to; ++d)
+            AppendPod(out, DayRecord(int32_t(d * 86400 - 8 * 3600 + 15 * 3600), close));
+        return out;
+    };
     struct Case {
         const char* what;
         DataFileKind kind;
@@ -635,15 +638,15 @@ TEST(StoreFiles, AWholeReplyMeetsTheWholeStoredFile) {
          DayFile(200), ""},
         {"a whole longer history", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day", DayFile(200).substr(100 * 32),
          DayFile(201, 20), DayFile(201, 20), ""},
-        {"yesterday's minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(today, 10),
-         MinuteFile(today - 86400, 20), MinuteFile(today, 10),
+        {"yesterday's minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(thursday, 10),
+         MinuteFile(thursday - 86400, 20), MinuteFile(thursday, 10),
          "the quote is older than the stored file's, refused; the stored file is kept"},
-        {"later minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(today - 600, 10),
-         MinuteFile(today, 20), MinuteFile(today, 20), ""},
-        {"a code list of 3 shares", dataFileCodeList, "hqdata\\codelist.dat", codes4000, codes3, codes4000,
-         "3 codes against the 4000 stored, refused; the stored file is kept"},
-        {"a code list of half the shares", dataFileCodeList, "hqdata\\codelist.dat", codes4000, codes2000, codes2000,
-         ""},
+        {"a stored day file that runs into tomorrow", dataFileDay, "hqdata\\sh\\day\\SH600000_1.day",
+         days(today - 9, today + 1, 10), days(today - 9, today, 11), days(today - 9, today, 11), ""},
+        {"a stored minute file ahead of the clock", dataFileMinute, "hqdata\\sh\\min\\600000_1.min",
+         MinuteFile(now + 3600, 10), MinuteFile(now - 600, 20), MinuteFile(now - 600, 20), ""},
+        {"later minutes", dataFileMinute, "hqdata\\sh\\min\\600000_1.min", MinuteFile(thursday - 600, 10),
+         MinuteFile(thursday, 20), MinuteFile(thursday, 20), ""},
     };
     for (const Case& c : cases) {
         TempRoot root;

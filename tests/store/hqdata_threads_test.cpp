@@ -90,21 +90,25 @@ TEST(StoreThreads, ReadersNeverSeeAPartialFile) {
     EXPECT_GT(loads.load(), 0);
 }
 
-// A download writes and flushes its file before it takes the lock the kind's readers take: a view
-// loading its share waits for the rename alone. Here a reader holds the lock while the writer's
-// whole temporary file appears beside the day file; let go, the writer puts it in place.
+// A download reads the stored file, joins the reply to it, and writes and flushes the result before
+// it takes the lock the kind's readers take: a view loading its share waits for the rename alone.
+// Here a reader holds the lock while the writer's whole temporary file (the stored history before
+// a reply of the latest bars, then the reply) appears beside the day file; let go, the writer puts
+// it in place.
 TEST(StoreThreads, AWriterHoldsTheReadersLockForTheRenameAlone) {
     TempRoot root;
     CStDatabase& db = root.Db();
     const std::string dayPath = root.Path("hqdata\\sh\\day\\SH600000_1.day");
     const std::string folder = root.Path("hqdata\\sh\\day");
-    const std::string body = DayVersion(1500, 3);
-    std::atomic<int> stored{-1};
+    const std::string stored = DayVersion(1400, 3), reply = DayVersion(1500, 4).substr(1300 * 32);
+    ASSERT_EQ(db.StoreDay(dayPath.c_str(), stored.data(), int(stored.size())), int(stored.size()));
+    const std::string body = stored.substr(0, 1300 * 32) + reply;
+    std::atomic<int> put{-1};
     std::thread writer;
     bool whole = false;
     {
         SingleLock reader(&DataFileLock(dataFileDay));
-        writer = std::thread([&] { stored = db.StoreDay(dayPath.c_str(), body.data(), int(body.size())); });
+        writer = std::thread([&] { put = db.StoreDay(dayPath.c_str(), reply.data(), int(reply.size())); });
         whole = velmora_test::WaitUntil([&] {
             std::vector<velmora::FolderEntry> entries;
             velmora::ListFolder(folder.c_str(), entries);
@@ -112,11 +116,11 @@ TEST(StoreThreads, AWriterHoldsTheReadersLockForTheRenameAlone) {
                 if (e.name.rfind("SH600000_1.day.", 0) == 0 && e.size == int64_t(body.size())) return true;
             return false;
         });
-        EXPECT_EQ(stored.load(), -1) << "the rename waits for the reader";
+        EXPECT_EQ(put.load(), -1) << "the rename waits for the reader";
     }
     writer.join();
     EXPECT_TRUE(whole) << "the temporary was not written while a reader held the lock";
-    EXPECT_EQ(stored.load(), int(body.size()));
+    EXPECT_EQ(put.load(), int(reply.size()));
     EXPECT_TRUE(ReadBytes(dayPath) == body);  // not printed: 48 KB
     std::vector<velmora::FolderEntry> entries;
     velmora::ListFolder(folder.c_str(), entries);
