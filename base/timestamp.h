@@ -13,10 +13,6 @@
 #undef GetCurrentTime
 #endif
 
-// Days since 1970-01-01 on Beijing's calendar, for times from 1970 on: two times share a trading
-// day exactly when they share this number.
-inline int64_t BeijingDayOf(int32_t time) { return (int64_t(time) + 8 * 3600) / 86400; }
-
 class CTimeStamp {
 public:
     enum : int32_t {
@@ -79,6 +75,10 @@ public:
 private:
     int32_t m_time;
 };
+
+// Days since 1970-01-01 on Beijing's calendar, for times from 1970 on: two times share a trading
+// day exactly when they share this number.
+inline int64_t BeijingDayOf(int32_t time) { return (int64_t(time) + CTimeStamp::kBeijingOffset) / 86400; }
 
 // The stamp's trading second over 14400 when it is not 0 and the stamp lies on the same Beijing
 // day as the reference; otherwise 1.0 (a whole day).

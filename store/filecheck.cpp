@@ -193,8 +193,8 @@ bool TickRecords(Verdict& v, const char* p, size_t size) {
         std::memcpy(&amount, &r.values[2], 4);
         std::memcpy(&volume, &r.values[3], 4);
         if (!v.Time(i, "time", time)) return false;
-        const int64_t local = int64_t(time) + 28800;
-        const int64_t day = local / 86400;
+        const int64_t local = int64_t(time) + CTimeStamp::kBeijingOffset;
+        const int64_t day = BeijingDayOf(time);
         if (i == 0) {
             firstDay = day;
             // 1970-01-01 was a Thursday: (day + 3) % 7 counts from Monday.

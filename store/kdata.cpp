@@ -736,8 +736,7 @@ int GroupDays(const CKData& source, CKData& target, int expected, Key key) {
     BarAppender out(target, expected);
     DayCounter<kCountDays> counter;
     BarGroup<BarAppender> group(out);
-    // From the first bar: a walk from bar count % 3 left up to two days out of the first week or
-    // month, with its open, date and volume.
+    // Every bar, the first too: the first week or month opens with the first day's open and date.
     for (int i = 0; i < count; ++i) {
         const KDATA& b = src[i];
         int64_t days;
