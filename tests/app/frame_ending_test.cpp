@@ -27,6 +27,7 @@
 #include "skin/skinmanager.h"
 #include "store/codestate.h"
 #include "store/storeenv.h"
+#include "tests/app/frame_service.h"
 #include "tests/app/quiet_login_view.h"
 #include "tests/net/test_servers.h"
 #include "win_wait.h"
@@ -111,29 +112,10 @@ BOOL CALLBACK FindMenuWindow(HWND h, LPARAM out) {
 class FrameEnding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        GetAppModule().Init(::GetModuleHandleA(nullptr));
-        s_fixture = new FixtureProcess;
         std::string why;
-        ASSERT_TRUE(s_fixture->Start({"--now", "2026-12-10 09:25"}, &why)) << why;
-        char tmp[MAX_PATH];
-        ::GetTempPathA(sizeof(tmp), tmp);
-        s_folder = std::string(tmp) + "velmora-ending-" + std::to_string(::GetCurrentProcessId()) + "\\";
-        ::CreateDirectoryA(s_folder.c_str(), nullptr);
-        ::CreateDirectoryA((s_folder + "hqdata").c_str(), nullptr);
-        SetProgramFolder(s_folder.c_str());
-        SetUrl(kUrlSiteRoot, s_fixture->Url("/"));
-        ASSERT_TRUE(velmora_test::LogInToService());
-        velmora_test::QuietLoginView view;
-        ASSERT_TRUE(LoadStartupData(view));
+        ASSERT_TRUE(velmora_test::BeginFrameService("2026-12-10 09:25", "ending", &s_fixture, &s_folder, &why)) << why;
     }
-    static void TearDownTestSuite() {
-        FreeDownloadManager();
-        SaveAndFreeCodeStateMap();
-        SetProgramFolder("");
-        delete s_fixture;
-        s_fixture = nullptr;
-        GetAppModule().Term();
-    }
+    static void TearDownTestSuite() { velmora_test::EndFrameService(&s_fixture); }
     static std::string s_folder;
 };
 std::string FrameEnding::s_folder;

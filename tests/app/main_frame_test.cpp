@@ -22,6 +22,7 @@
 #include "skin/skinmanager.h"
 #include "store/codestate.h"
 #include "store/storeenv.h"
+#include "tests/app/frame_service.h"
 #include "tests/app/quiet_login_view.h"
 #include "tests/net/test_servers.h"
 #include "win_wait.h"
@@ -73,30 +74,10 @@ CRect ChildRect(HWND parent, HWND child) {
 class MainFrameWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        GetAppModule().Init(::GetModuleHandleA(nullptr));
-        s_fixture = new FixtureProcess;
         std::string why;
-        ASSERT_TRUE(s_fixture->Start({"--now", "2026-12-10 10:30"}, &why)) << why;
-        char tmp[MAX_PATH];
-        ::GetTempPathA(sizeof(tmp), tmp);
-        s_folder = std::string(tmp) + "velmora-frame-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                   std::to_string(::GetTickCount()) + "\\";
-        ::CreateDirectoryA(s_folder.c_str(), nullptr);
-        ::CreateDirectoryA((s_folder + "hqdata").c_str(), nullptr);
-        SetProgramFolder(s_folder.c_str());
-        SetUrl(kUrlSiteRoot, s_fixture->Url("/"));
-        ASSERT_TRUE(velmora_test::LogInToService());
-        velmora_test::QuietLoginView view;
-        ASSERT_TRUE(LoadStartupData(view));
+        ASSERT_TRUE(velmora_test::BeginFrameService("2026-12-10 10:30", "frame", &s_fixture, &s_folder, &why)) << why;
     }
-    static void TearDownTestSuite() {
-        FreeDownloadManager();
-        SaveAndFreeCodeStateMap();
-        SetProgramFolder("");
-        delete s_fixture;
-        s_fixture = nullptr;
-        GetAppModule().Term();
-    }
+    static void TearDownTestSuite() { velmora_test::EndFrameService(&s_fixture); }
     void SetUp() override {
         ASSERT_NE(s_fixture, nullptr);
         FixtureControl(s_fixture->Port(), "clear");
