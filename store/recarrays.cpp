@@ -222,6 +222,9 @@ int MinuteArray::BuildKData(CKData& series) const {
     }
 
     series.SetKType(ktypeMin5);
+    // The packed minute stamp ends with 2032: later minutes would each close an undated bar.
+    // Until the stamp is wider, such a day gives no bars rather than wrong ones.
+    if (MinuteStampOf(m_pData[m_nSize - 1].time) == 0) return 0;
     series.SetGrowBy(m_nSize / 5 + 5);
     KDATA bar;
     std::memset(&bar, 0, sizeof bar);

@@ -1588,6 +1588,21 @@ TEST(Stock, MinutePeriodsAreBuiltFromTheMinuteFile) {
     EXPECT_GE(k15[k15.GetSize() - 1].close, 20.f) << "the reload kept the older minutes' bars";
 }
 
+// Past the minute stamp's last year (2032) a day's minutes give no five-minute bars, never 241
+// undated ones.
+TEST(Stock, MinutesPastTheStampsLastYearGiveNoBars) {
+    SetStoreClock([] { return CTimeStamp(2033, 3, 10, 16, 0, 0).GetTime(); });
+    TempRoot root;
+    const int32_t thursday = CTimeStamp(2033, 3, 10, 15, 0, 0).GetTime();
+    WriteBytes(root.Path("hqdata\\sz\\min\\000001_0.min"), MinuteFile(thursday, 10));
+    CStock s;
+    s.SetStockCode(kMarketShenZhen, "000001_0");
+    s.SetDatabase(&root.Db());
+    EXPECT_EQ(root.Db().LoadMinute(&s), 241);
+    EXPECT_EQ(root.Db().LoadKData(&s, ktypeMin5), 0);
+    SetStoreClock(nullptr);
+}
+
 TEST(Helpers, PathFolderAndWeekdays) {
     EXPECT_EQ(GetPathFolder("C:\\a\\b.txt"), "C:\\a\\");
     EXPECT_EQ(GetPathFolder("a/b/c"), "a/b/");
