@@ -50,36 +50,55 @@ bool GetFileStamp(const char* path, FileStamp* out) {
 }
 namespace {
 
+// One rename; false with *held set when the failure is another program holding a file open for a
+// moment (a sharing or lock violation, or access denied where no folder or read-only file is in
+// the way, which never lets go). GetLastError stays the rename's.
+bool MoveFileOnce(const char* from, const char* to, DWORD flags, bool* held) {
+    *held = false;
+    if (MoveFileExA(from, to, flags)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        *held = true;
+    } else if (error == ERROR_ACCESS_DENIED) {
+        const DWORD a = GetFileAttributesA(to);
+        *held = a == INVALID_FILE_ATTRIBUTES || !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+    }
+    SetLastError(error);
+    return false;
+}
+
 // Another program reading the file (a virus scanner, an indexer, a backup, a second look by the
 // user) makes a rename fail while it holds the file open. It lets go within moments, so the rename
-// is tried again for up to a second before the caller hears of the failure.
+// is tried again before the caller hears of the failure.
 bool MoveFileWaiting(const char* from, const char* to, DWORD flags) {
-    const DWORD start = GetTickCount();
-    DWORD pause = 2;
-    for (;;) {
-        if (MoveFileExA(from, to, flags)) return true;
+    HeldFileWait wait;
+    for (bool held = false;;) {
+        if (MoveFileOnce(from, to, flags, &held)) return true;
         const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
-            return false;
-        // Denied for good: a folder or a read-only file in the way never lets go.
-        if (error == ERROR_ACCESS_DENIED) {
-            const DWORD a = GetFileAttributesA(to);
-            if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-                SetLastError(error);
-                return false;
-            }
-        }
-        if (GetTickCount() - start >= 1000) return false;
-        Sleep(pause);
-        pause = pause < 64 ? pause * 2 : 100;
+        if (!held || !wait.Next()) return false;
         SetLastError(error);
     }
 }
 
 }  // namespace
 
+bool HeldFileWait::Next() {
+    const DWORD now = GetTickCount();
+    if (!m_started) {
+        m_started = true;
+        m_start = now;
+    }
+    if (now - m_start >= 1000) return false;
+    Sleep(m_pause);
+    m_pause = m_pause < 64 ? m_pause * 2 : 100;
+    return true;
+}
+
 bool ReplaceFileWith(const char* from, const char* to) {
     return MoveFileWaiting(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+bool ReplaceFileOnce(const char* from, const char* to, bool* held) {
+    return MoveFileOnce(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, held);
 }
 bool MoveFileKeeping(const char* from, const char* to) { return MoveFileWaiting(from, to, MOVEFILE_WRITE_THROUGH); }
 bool RemoveFile(const char* path) { return path && DeleteFileA(path) != 0; }
@@ -110,7 +129,12 @@ bool GetFileStamp(const char* path, FileStamp* out) {
     out->written = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
 }
+bool HeldFileWait::Next() { return false; }
 bool ReplaceFileWith(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool ReplaceFileOnce(const char* from, const char* to, bool* held) {
+    *held = false;
+    return std::rename(from, to) == 0;
+}
 bool RemoveFile(const char* path) { return path && unlink(path) == 0; }
 #endif
 

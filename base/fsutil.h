@@ -24,6 +24,21 @@ bool GetFileStamp(const char* path, FileStamp* out);
 // Renames from over to, replacing an existing file in one step. A file that another program holds
 // open for a moment is waited for (up to a second) on Windows.
 bool ReplaceFileWith(const char* from, const char* to);
+// One try of it: false, with held set, when another program holds a file open for a moment and a
+// later try may succeed. A caller holding a lock that others wait for lets it go between tries.
+bool ReplaceFileOnce(const char* from, const char* to, bool* held);
+// The waits between tries at a file another program holds (Windows; elsewhere none): pauses of
+// 2 ms growing to 100 ms, a second in all from the first wait.
+class HeldFileWait {
+public:
+    // Waits the next pause; false, without waiting, once the second has passed.
+    bool Next();
+
+private:
+    bool m_started = false;
+    unsigned long m_start = 0;
+    unsigned long m_pause = 2;
+};
 #ifdef _WIN32
 // The same rename never replacing a file at to: false, with GetLastError's ERROR_ALREADY_EXISTS or
 // ERROR_FILE_EXISTS, when there is one.

@@ -133,10 +133,7 @@ bool WriteTemporaryFor(const std::string& path, const void* data, size_t size, s
 
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size) {
     std::string temp;
-    return WriteTemporaryFor(path, data, size, &temp) && PutTemporaryInPlace(temp, path);
-}
-
-bool PutTemporaryInPlace(const std::string& temp, const std::string& path) {
+    if (!WriteTemporaryFor(path, data, size, &temp)) return false;
     if (velmora::ReplaceFileWith(temp.c_str(), path.c_str())) return true;
     velmora::RemoveFile(temp.c_str());
     return false;

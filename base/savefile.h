@@ -8,12 +8,11 @@
 // False (the target untouched, no temporary file left) when any step fails.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
 
-// SaveFileReplacing in its two steps, so that a caller can write and flush the bytes before it
-// takes the lock its readers take, and hold that lock for the rename alone. The first writes the
-// bytes, flushed to disk, to a new temporary file beside path (its name into temp); the second
-// renames it over path. Each leaves no temporary behind when it fails.
+// SaveFileReplacing's first step, so that a caller can write and flush the bytes before it takes
+// the lock its readers take, and hold that lock for the rename alone (velmora::ReplaceFileOnce):
+// the bytes, flushed to disk, go to a new temporary file beside path (its name into temp). False,
+// with no temporary left, when a step fails.
 bool WriteTemporaryFor(const std::string& path, const void* data, size_t size, std::string* temp);
-bool PutTemporaryInPlace(const std::string& temp, const std::string& path);
 
 // Moves a file that is about to be written over, whose bytes could not all be taken, out of the
 // way beside it: to path + ".bad", or, when that name is taken, to path + ".bad2", ".bad3" and so

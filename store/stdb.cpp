@@ -840,29 +840,42 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
     // the rename alone, unless the stored file changed meanwhile and the work is done again.
     PreparedWrite prepared;
     if (!PrepareWrite(*row, path, data, size, &prepared)) return 0;
-    SingleLock guard(&DataFileLock(kind));
-    velmora::FileStamp now;
-    const bool exists = velmora::GetFileStamp(path, &now);
-    if (exists != prepared.storedExists || (exists && !(now == prepared.stored))) {
-        velmora::RemoveFile(prepared.temp.c_str());
-        if (!PrepareWrite(*row, path, data, size, &prepared)) return 0;
-    }
-    if (prepared.damaged) {
-        // A damaged file that cannot be kept aside is not written over either.
-        std::string aside;
-        if (!SetAsideAsBad(path, &aside)) {
-            LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the stored "
-                            "file is kept", path);
-            velmora::RemoveFile(prepared.temp.c_str());
-            return 0;
+    velmora::HeldFileWait wait;
+    bool saidHeld = false;
+    for (;;) {
+        bool held = false;
+        {
+            SingleLock guard(&DataFileLock(kind));
+            velmora::FileStamp now;
+            const bool exists = velmora::GetFileStamp(path, &now);
+            if (exists != prepared.storedExists || (exists && !(now == prepared.stored))) {
+                velmora::RemoveFile(prepared.temp.c_str());
+                if (!PrepareWrite(*row, path, data, size, &prepared)) return 0;
+            }
+            if (prepared.damaged) {
+                // A damaged file that cannot be kept aside is not written over either.
+                std::string aside;
+                if (!SetAsideAsBad(path, &aside)) {
+                    LogError(where, "%s: the stored file is damaged and could not be kept aside, refused; the "
+                                    "stored file is kept", path);
+                    velmora::RemoveFile(prepared.temp.c_str());
+                    return 0;
+                }
+                LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
+                prepared.damaged = prepared.storedExists = false;
+            }
+            if (velmora::ReplaceFileOnce(prepared.temp.c_str(), path, &held)) return size;
         }
-        LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
+        // Another program holds the file for a moment: waited for without the lock, so that the
+        // kind's readers go on meanwhile.
+        if (!held) break;
+        if (!saidHeld) LogError(where, "%s: another program holds the file; trying again", path);
+        saidHeld = true;
+        if (!wait.Next()) break;
     }
-    if (!PutTemporaryInPlace(prepared.temp, path)) {
-        LogError(where, "%s: saving failed", path);
-        return 0;
-    }
-    return size;
+    velmora::RemoveFile(prepared.temp.c_str());
+    LogError(where, "%s: saving failed", path);
+    return 0;
 }
 
 int CSelfDB::StoreDataFile(DataFileKind kind, const char* path, const void* data, int size) {

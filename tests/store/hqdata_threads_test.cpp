@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "base/fsutil.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "net/download.h"
 #include "net/services.h"
@@ -125,6 +128,48 @@ TEST(StoreThreads, AWriterHoldsTheReadersLockForTheRenameAlone) {
     std::vector<velmora::FolderEntry> entries;
     velmora::ListFolder(folder.c_str(), entries);
     EXPECT_EQ(entries.size(), 1u) << "no temporary left";
+}
+
+// Another program holding the stored file (a virus scanner) makes the rename wait; it waits
+// without the readers' lock, so a view can load the kind's files meanwhile. Here the reader takes
+// the lock while the writer waits, the other program lets go, and the writer's next try stores
+// the file. A writer that waited under the lock would have given up before the reader got in.
+TEST(StoreThreads, AWriterWaitingForAHeldFileLetsTheReadersIn) {
+#ifndef _WIN32
+    GTEST_SKIP() << "a file held open stops a rename on Windows only";
+#else
+    TempRoot root;
+    CStDatabase& db = root.Db();
+    const std::string dayPath = root.Path("hqdata\\sh\\day\\SH600000_1.day");
+    const std::string older = DayVersion(200, 1), newer = DayVersion(200, 2);
+    ASSERT_EQ(db.StoreDay(dayPath.c_str(), older.data(), int(older.size())), int(older.size()));
+    std::FILE* other = std::fopen(dayPath.c_str(), "rb");  // shares reading and writing, not renaming
+    ASSERT_NE(other, nullptr);
+    // The writer says when a rename found the file held: it waits from then on.
+    static std::atomic<bool> held;
+    held = false;
+    void* previousContext = nullptr;
+    LogSink previous = SetLogSink(
+        [](const char* line, void*) {
+            if (std::strstr(line, "another program holds the file")) held = true;
+        },
+        nullptr, &previousContext);
+    std::atomic<int> put{-1};
+    std::thread writer([&] { put = db.StoreDay(dayPath.c_str(), newer.data(), int(newer.size())); });
+    CriticalSection& readers = DataFileLock(dataFileDay);
+    const bool in =
+        velmora_test::WaitUntil([&] { return held.load() && readers.TryLock(); }, velmora_test::kEventMs, 1);
+    std::fclose(other);  // the other program lets go
+    if (in) readers.Unlock();
+    writer.join();
+    SetLogSink(previous, previousContext);
+    EXPECT_TRUE(in);
+    EXPECT_EQ(put.load(), int(newer.size())) << "the writer gave up while the reader could not get in";
+    EXPECT_TRUE(ReadBytes(dayPath) == newer);
+    std::vector<velmora::FolderEntry> entries;
+    velmora::ListFolder(root.Path("hqdata\\sh\\day").c_str(), entries);
+    EXPECT_EQ(entries.size(), 1u) << "no temporary left";
+#endif
 }
 
 // The code-state map and the sector maps are read while other threads change them.
