@@ -407,7 +407,9 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM ending, LPARAM) {
     KillTimer(kStartRefreshTimer);
     KillTimer(kReloginRetryTimer);
     if (m_refresh) m_refresh->Stop();
-    ReleaseServices();
+    // Only the services that hold data to save: a modal dialog's worker (the sector download's)
+    // may still run on the sector downloader, which OnDestroy frees once that dialog is gone.
+    StopDownloadsAndSave();
     if (!GetProfile().Save()) LogError("CMainFrame::OnEndSession", "%s", GetProfile().GetSaveMessage().c_str());
     return 0;
 }
@@ -454,7 +456,7 @@ void CMainFrame::OnDestroy() {
     SetMsgHandled(FALSE);  // the framework ends the message loop
 }
 
-void CMainFrame::ReleaseServices() {
+void CMainFrame::StopDownloadsAndSave() {
     // Downloads stop while every view still exists: a finishing download may still reload one,
     // and a reload that talks to a window is answered while the workers are waited for.
     m_content.Shutdown();
@@ -463,6 +465,10 @@ void CMainFrame::ReleaseServices() {
         FreeDownloadManager();
     });
     SaveAndFreeCodeStateMap();
+}
+
+void CMainFrame::ReleaseServices() {
+    StopDownloadsAndSave();
     FreeGroupDownloader();
     FreeHttpClient();
 }

@@ -129,6 +129,7 @@ private:
     // Runs a modal dialog of the frame; a relogin asked for meanwhile happens after it.
     template <class F>
     void RunModal(F run);
+    void StopDownloadsAndSave();
     void ReleaseServices();
 
     CSkinBitmap m_background;

@@ -1,7 +1,11 @@
-// The morning relogin while a chart's right-click menu is open: the view's window procedure is on
-// the stack inside TrackPopupMenu, so the frame (and the view with it) may only go once the menu
-// has closed. Freed blocks are kept and filled with 0xDD while the case runs, so a write to the
-// view after it was freed shows.
+// The frame's endings while something still runs on what it frees:
+// - the morning relogin while a chart's right-click menu is open: the view's window procedure is
+//   on the stack inside TrackPopupMenu, so the frame (and the view with it) may only go once the
+//   menu has closed;
+// - Windows ending the session while the sector download's dialog runs its pass on the
+//   process-wide sector downloader.
+// Freed blocks are kept and filled with 0xDD (all while a case arms it, or the one block watched),
+// so a write to an object after it was freed shows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,11 +25,13 @@
 #include "app/startup.h"
 #include "app/urltable.h"
 #include "base/commandids.h"
+#include "base/fsutil.h"
 #include "base/seams.h"
 #include "charts/realtimeview.h"
 #include "net/services.h"
 #include "skin/skinmanager.h"
 #include "store/codestate.h"
+#include "store/groups.h"
 #include "store/storeenv.h"
 #include "tests/app/frame_service.h"
 #include "tests/app/quiet_login_view.h"
@@ -36,6 +42,8 @@
 // pointer to a freed object shows as a block that is no longer all 0xDD.
 namespace {
 std::atomic<bool> g_quarantine(false);
+std::atomic<void*> g_watch(nullptr);
+std::atomic<bool> g_watchFreed(false);
 
 void* Take(size_t n) {
     void* p = std::malloc(n ? n : 1);
@@ -45,8 +53,9 @@ void* Take(size_t n) {
 
 void Release(void* p) {
     if (!p) return;
-    if (g_quarantine.load()) {
+    if (g_quarantine.load() || p == g_watch.load()) {
         std::memset(p, 0xDD, _msize(p));
+        if (p == g_watch.load()) g_watchFreed = true;
         return;
     }
     std::free(p);
@@ -171,6 +180,96 @@ TEST_F(FrameEnding, ReloginWhileAChartMenuIsOpenLeavesNoCallIntoTheFreedView) {
         s_view = nullptr;
     }
     if (s_handler) ::RemoveVectoredExceptionHandler(s_handler);
+    GetAppModule().RemoveMessageLoop();
+}
+
+}  // namespace
+
+namespace {
+
+// A fault after the sector downloader was freed ends the program: it is said, and the fixture
+// ends first.
+LONG WINAPI OnFaultAfterSessionEnd(EXCEPTION_POINTERS* e) {
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    if (code != EXCEPTION_ACCESS_VIOLATION && code != EXCEPTION_ILLEGAL_INSTRUCTION) return EXCEPTION_CONTINUE_SEARCH;
+    std::fprintf(stderr, "FAULT %08lx at %p; the sector downloader was %s\n", code,
+                 e->ExceptionRecord->ExceptionAddress, g_watchFreed.load() ? "freed" : "not freed");
+    std::fflush(stderr);
+    if (s_fixture) s_fixture->Stop();
+    ::ExitProcess(3);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+class SessionEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        ASSERT_TRUE(velmora_test::BeginFrameService("2026-12-10 14:00", "endgroups", &s_fixture, &s_folder, &why))
+            << why;
+    }
+    static void TearDownTestSuite() { velmora_test::EndFrameService(&s_fixture); }
+    static std::string s_folder;
+};
+std::string SessionEnd::s_folder;
+
+// Windows ends the session (log off, shut down) while the sector download's dialog runs: the
+// frame saves what the next start needs, but the sector downloader the dialog's worker runs on
+// stays until the dialog is gone.
+TEST_F(SessionEnd, TheSectorPassNeverRunsOnAFreedDownloader) {
+    GetProfile().SetCurrentStock("1A0001_1", false);
+    CMessageLoop loop;
+    GetAppModule().AddMessageLoop(&loop);
+    LoadSkin();
+    void* handler = ::AddVectoredExceptionHandler(1, OnFaultAfterSessionEnd);
+    CGroupDownloader* downloader = GetGroupDownloader();  // the one the dialog will run on
+    ASSERT_NE(downloader, nullptr);
+    g_watchFreed = false;
+    g_watch = downloader;
+    // Every member file takes a while: the pass is inside its loop when the session ends.
+    FixtureControl(s_fixture->Port(), "fault?prefix=/data/group/&delay=1500");
+    CMainFrame frame;
+    ASSERT_NE(frame.Create(nullptr, CRect(0, 0, 900, 680), nullptr), nullptr);
+    frame.ShowWindow(SW_SHOW);
+    HWND frameWnd = frame;
+    std::atomic<bool> done(false), sawDialog(false), answered(false), freedWhileOpen(false);
+    std::thread driver([&] {
+        struct Done {
+            std::atomic<bool>& d;
+            ~Done() { d = true; }
+        } mark{done};
+        HWND box = velmora_test::WaitForProcessWindow(nullptr, "下载板块信息", velmora_test::kEventMs,
+                                                      ::GetCurrentProcessId());
+        sawDialog = box != nullptr;
+        if (!box) return;
+        // The pass has asked for its first member file.
+        velmora_test::WaitUntil(
+            [&] { return velmora_test::CountLoggedRequests(s_fixture->Port(), "/data/group/") >= 1; });
+        DWORD_PTR result = 0;
+        answered = ::SendMessageTimeoutA(frameWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000,
+                                         &result) != 0 &&
+                   ::SendMessageTimeoutA(frameWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000,
+                                         &result) != 0;
+        freedWhileOpen = g_watchFreed.load() && ::IsWindow(box);
+        // The dialog ends (cancelled) so that the case ends its threads.
+        velmora_test::WaitUntil(
+            [&] {
+                if (!::IsWindow(box)) return true;
+                ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                return false;
+            },
+            velmora_test::kEventMs, 500);
+    });
+    ::PostMessageA(frameWnd, WM_COMMAND, ID_DOWNLOAD_GROUPS, 0);
+    velmora_test::PumpUntil([&] { return done.load(); }, velmora_test::kProgramStepMs,
+                            [&](MSG* m) { return loop.PreTranslateMessage(m) != FALSE; });
+    driver.join();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(freedWhileOpen) << "the session's end freed the sector downloader while the dialog's pass ran on it";
+    EXPECT_TRUE(velmora::FileExists((s_folder + "hqdata\\codestate.dat").c_str())) << "the records were saved";
+    if (frame.IsWindow()) frame.DestroyWindow();
+    g_watch = nullptr;
+    if (handler) ::RemoveVectoredExceptionHandler(handler);
     GetAppModule().RemoveMessageLoop();
 }
 
