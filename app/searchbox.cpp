@@ -208,6 +208,7 @@ BOOL CSearchBox::OnKeyDown(const MSG* msg) {
 
 void CSearchBox::FillList(const char* typed) {
     if (!m_list.IsWindow()) return;
+    m_filled = typed ? typed : "";
     m_index.Lookup(typed, m_lines);
     // One repaint for the whole fill: typing "6" lists thousands of lines.
     m_list.SendMessage(WM_SETREDRAW, FALSE);

@@ -93,7 +93,12 @@ private:
     void OnKillFocus(HWND);
     void OnCloseClicked(UINT, int, HWND) { Close(); }
     void OnListClicked(UINT, int, HWND) { Choose(); }
-    void OnEditChange(UINT, int, HWND) {}
+    // A paste, a cut or an undo from the edit's own menu changes the text without a key: the
+    // list follows it, so that Enter opens the stock the edit shows.
+    void OnEditChange(UINT, int, HWND) {
+        const std::string text = GetText();
+        if (text != m_filled) FillList(text.c_str());
+    }
     LRESULT OnCloseLater(UINT, WPARAM, LPARAM) {
         FinishClose();
         return 0;
@@ -116,5 +121,6 @@ private:
     CodeIndex m_index;
     CMessageProcessor* m_processor;
     std::vector<SearchLine> m_lines;  // reused by every keystroke
+    std::string m_filled;             // the text the list was last filled for
     std::vector<uint32_t> m_shown;    // the value of each line in the list, in the list's order
 };

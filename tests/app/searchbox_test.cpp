@@ -635,6 +635,50 @@ TEST_F(SearchBoxWindow, AQueuedCloseLeavesTheFocusWhereTheUserTookIt) {
 
 // Not run by the suite: the open box at the host's bottom-right corner, for a person to look at:
 //   VELMORA_SHOW_MS=60000 scripts/screenshot -o search.png build/win32/tests/app/app_search_box_test.exe
+namespace {
+
+bool PutOnClipboard(HWND owner, const std::string& text) {
+    if (!::OpenClipboard(owner)) return false;
+    ::EmptyClipboard();
+    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!mem) {
+        ::CloseClipboard();
+        return false;
+    }
+    std::memcpy(::GlobalLock(mem), text.c_str(), text.size() + 1);
+    ::GlobalUnlock(mem);
+    const bool ok = ::SetClipboardData(CF_TEXT, mem) != nullptr;
+    ::CloseClipboard();
+    return ok;
+}
+
+}  // namespace
+
+// The user types "6", then pastes the rest of a code from the edit's menu (its Paste is WM_PASTE
+// to the edit): the list follows the edit's text, and Enter opens the stock the edit shows, not
+// the first line of what was typed before the paste.
+TEST_F(SearchBoxWindow, APastedCodeIsListedAndEnterOpensIt) {
+    std::string code;
+    for (int i = 0; i < GetStockContainer().GetSize(); ++i) {
+        const std::string c = GetStockContainer()[i].GetStockCode();
+        if (c.size() == 8 && c[0] == '6') code = c.substr(0, 6);
+    }
+    ASSERT_EQ(code.size(), 6u);
+    Type("6");
+    ASSERT_TRUE(box.IsWindowVisible());
+    ASSERT_GT(box.GetLines().size(), 1u);
+    ASSERT_TRUE(PutOnClipboard(host, code.substr(1)));
+    ::SendMessageA(box.GetEdit(), WM_PASTE, 0, 0);
+    Pump();
+    ASSERT_EQ(box.GetText(), code);
+    const std::vector<std::string> lines = box.GetLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 6), code) << "the list still shows the lines of \"6\", first " << lines[0];
+    EXPECT_TRUE(Key(VK_RETURN));
+    ASSERT_EQ(sent.codes.size(), 1u);
+    EXPECT_EQ(sent.codes[0].substr(0, 6), code) << "Enter opened another stock than the one in the edit";
+}
+
 //       --gtest_also_run_disabled_tests --gtest_filter='*Show*'
 TEST_F(SearchBoxWindow, DISABLED_ShowOpenBox) {
     CRect client = host.GetClientRect();
