@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/urltable.h"
 #include "base/seams.h"
+#include "base/text.h"
 #include "base/win32util.h"
 #include "skin/skinmanager.h"
 #include "store/storeenv.h"
@@ -112,7 +113,8 @@ void CLandedDlg::OnLogin(UINT, int, HWND) {
     // The button is disabled while a request or the dialog's thread works; a command sent all the
     // same waits for them.
     if (!GetDlgItem(IDOK).IsWindowEnabled()) return;
-    std::string name = GetDlgItem(IDC_USERNAME).GetWindowText();
+    // Blanks around a name are no part of it (a paste brings them); the password is taken as typed.
+    std::string name = TrimBlanks(GetDlgItem(IDC_USERNAME).GetWindowText());
     std::string password = GetDlgItem(IDC_PASSWORD).GetWindowText();
     if (name.empty() || password.empty()) {
         ShowMessageBox(m_hWnd, "用户名或密码不能为空", "提示", MB_OK);

@@ -208,6 +208,10 @@ TEST_F(LoginDialog, RefusalsShowTheirMessageAndTheDialogStays) {
     int result = RunDialog([&](HWND h) {
         Press(h, IDOK);  // empty fields
         EXPECT_TRUE(boxes.WaitFor("用户名或密码不能为空", 10000));
+        // A name of blanks is no name: refused the same way, before any request.
+        Fill(h, "   ", "pw", true);
+        Press(h, IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return boxes.Texts().size() >= 2; }, 10000, 50));
         Fill(h, "股民甲", "wrong", true);
         Press(h, IDOK);
         EXPECT_TRUE(boxes.WaitFor("登陆失败，请重新登录！", 30000));
@@ -216,6 +220,9 @@ TEST_F(LoginDialog, RefusalsShowTheirMessageAndTheDialogStays) {
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(buttonsBack);
+    const std::vector<std::string> said = boxes.Texts();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[1], "用户名或密码不能为空") << "a name of blanks was sent";
     EXPECT_EQ(m_ini.GetString("Global", "SavePassWd"), "true");  // cancel writes the check box
     EXPECT_EQ(m_ini.GetString("UserInfo", "Name", "none"), "none");
 }
