@@ -12,14 +12,12 @@ std::string ReadLimited(const CIni& ini, const char* section, const char* key) {
     return buf;
 }
 
-// A text as the profile keeps it: without trailing white space, and in quotes when it begins with
-// a blank or begins or ends with a quote, which the profile's reading would otherwise take away.
+// A text as the profile keeps it, in quotes when it begins or ends with a blank or a quote, which
+// the profile's reading would otherwise take away: a user name or a password is read back as typed.
 std::string ProfileText(const std::string& text) {
-    std::string v = TrimBlanks(text, true);
-    if (v.empty()) return v;
-    const char first = v.front(), last = v.back();
-    const bool quote = first == ' ' || first == '\t' || first == '"' || first == '\'' || last == '"' || last == '\'';
-    return quote ? "\"" + v + "\"" : v;
+    if (text.empty()) return text;
+    auto kept = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+    return kept(text.front()) || kept(text.back()) ? "\"" + text + "\"" : text;
 }
 }  // namespace
 
@@ -39,7 +37,8 @@ bool WriteProxySettings(CIni& ini, const ProxySettings& p) {
     bool ok = ini.WriteInt("ProxyInfo", "AccessType", static_cast<int>(p.accessType)) != FALSE;
     ok &= ini.WriteInt("ProxyInfo", "ProxyType", static_cast<int>(p.proxyType)) != FALSE;
     ok &= ini.WriteInt("ProxyInfo", "ProxyPort", static_cast<int>(p.port)) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", ProfileText(p.address).c_str()) != FALSE;
+    // A host name has no blanks: those around it (a paste brings them) would become part of it.
+    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", ProfileText(TrimBlanks(p.address)).c_str()) != FALSE;
     ok &= ini.WriteString("ProxyInfo", "ProxyUser", ProfileText(p.user).c_str()) != FALSE;
     ok &= ini.WriteString("ProxyInfo", "ProxyPassWord", ProfileText(p.password).c_str()) != FALSE;
     return ok;

@@ -233,7 +233,7 @@ TEST(RunIni, ProxySettingsRoundTripEveryKey) {
     p.accessType = 3;
     p.proxyType = 2;
     p.port = 1080;
-    p.address = "proxy.local  ";
+    p.address = " proxy.local  ";
     p.user = "代理 user\t";
     p.password = "secret ";
     EXPECT_TRUE(WriteProxySettings(ini, p));
@@ -243,19 +243,18 @@ TEST(RunIni, ProxySettingsRoundTripEveryKey) {
     EXPECT_EQ(q.accessType, 3u);
     EXPECT_EQ(q.proxyType, 2u);
     EXPECT_EQ(q.port, 1080u);
-    EXPECT_EQ(q.address, "proxy.local");
-    EXPECT_EQ(q.user, "代理 user");
-    EXPECT_EQ(q.password, "secret");
+    EXPECT_EQ(q.address, "proxy.local");  // a host name without the blanks around it
+    EXPECT_EQ(q.user, "代理 user\t");       // a name and a password as typed
+    EXPECT_EQ(q.password, "secret ");
     ini.WriteString("ProxyInfo", "ProxyPort", "abc");
     EXPECT_EQ(ReadProxySettings(ini).port, 0u);
-    // Texts the profile's reading would change (a leading blank, enclosing quotes) read back as
+    // Texts the profile's reading would change (blanks around, enclosing quotes) read back as
     // they were typed.
-    for (const char* text : {" alice", "\"s3cret\"", "'pw'", "a\"b", "\"", "  "}) {
+    for (const char* text : {" alice", "pw ", "\"s3cret\"", "'pw'", "a\"b", "\"", "  "}) {
         p.user = p.password = text;
         EXPECT_TRUE(WriteProxySettings(ini, p));
-        const std::string want = TrimBlanks(std::string(text), true);
-        EXPECT_EQ(ReadProxySettings(ini).user, want) << text;
-        EXPECT_EQ(ReadProxySettings(ini).password, want) << text;
+        EXPECT_EQ(ReadProxySettings(ini).user, text) << text;
+        EXPECT_EQ(ReadProxySettings(ini).password, text) << text;
     }
     std::remove(path.c_str());
 }
