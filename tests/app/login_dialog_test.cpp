@@ -338,7 +338,7 @@ TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
     EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyPort"), "1080");
     EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyAddress"), "proxy.example");
     EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyUser"), "代理人");
-    EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyPassWord"), "pw");
+    EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyPassWord"), "pw ");  // as typed: the blank is the password's
 
     std::vector<std::string> shown;
     std::vector<UINT> checks;
@@ -348,7 +348,7 @@ TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
         Press(h, IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(shown, (std::vector<std::string>{"proxy.example", "1080", "代理人", "pw"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"proxy.example", "1080", "代理人", "pw "}));
     EXPECT_EQ(checks, (std::vector<UINT>{BST_CHECKED, BST_CHECKED}));
 
     // The saved proxy reaches the HTTP client; choosing "direct" afterwards really goes direct.
