@@ -4,13 +4,29 @@
 #include <string>
 
 #include "base/seams.h"
+#include "base/text.h"
 
 bool ParsePortText(const char* text, UINT* port) {
     if (!text) return false;
-    while (*text == ' ') ++text;
-    if (*text < '0' || *text > '9') return false;
+    // Digits typed with the input method in its full-width mode ("８０８０") are the same number.
+    std::string plain;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            plain += char(*p);
+        } else if (p[1] == 0) {
+            return false;
+        } else if (*p == 0xA3 && p[1] >= 0xB0 && p[1] <= 0xB9) {
+            plain += char('0' + (p[1] - 0xB0));
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    const char* at = plain.c_str();
+    while (*at == ' ') ++at;
+    if (*at < '0' || *at > '9') return false;
     char* end = nullptr;
-    unsigned long v = std::strtoul(text, &end, 10);
+    unsigned long v = std::strtoul(at, &end, 10);
     while (*end == ' ') ++end;
     if (*end || v > 65535) return false;
     *port = static_cast<UINT>(v);
@@ -62,13 +78,14 @@ bool CProxySetDlg::ReadFields(ProxySettings* out) {
         return true;
     };
     ProxySettings p;
-    if (!text(IDC_PROXY_ADDRESS, &p.address)) return fail(IDC_PROXY_ADDRESS);
+    const bool named = IsDlgButtonChecked(IDC_PROXY_NAMED) == BST_CHECKED;
+    // A proxy of its own with no address would be saved and then ignored at every login.
+    if (!text(IDC_PROXY_ADDRESS, &p.address) || (named && TrimBlanks(p.address).empty()))
+        return fail(IDC_PROXY_ADDRESS);
     if (!ParsePortText(GetDlgItem(IDC_PROXY_PORT).GetWindowText().c_str(), &p.port)) return fail(IDC_PROXY_PORT);
     if (!text(IDC_PROXY_USER, &p.user)) return fail(IDC_PROXY_USER);
     if (!text(IDC_PROXY_PASSWORD, &p.password)) return fail(IDC_PROXY_PASSWORD);
-    p.accessType = IsDlgButtonChecked(IDC_PROXY_DIRECT) == BST_CHECKED  ? 1
-                   : IsDlgButtonChecked(IDC_PROXY_NAMED) == BST_CHECKED ? 3
-                                                                        : 0;
+    p.accessType = IsDlgButtonChecked(IDC_PROXY_DIRECT) == BST_CHECKED ? 1 : named ? 3 : 0;
     p.proxyType = IsDlgButtonChecked(IDC_PROXY_SOCKS4) == BST_CHECKED   ? 1
                   : IsDlgButtonChecked(IDC_PROXY_SOCKS5) == BST_CHECKED ? 2
                                                                         : 3;

@@ -33,5 +33,5 @@ private:
     CIni& m_ini;
 };
 
-// The port field's rule: an unsigned whole number from 0 to 65535.
+// The port field's rule: an unsigned whole number from 0 to 65535, in ASCII or full-width digits.
 bool ParsePortText(const char* text, UINT* port);

@@ -297,6 +297,13 @@ TEST_F(LoginDialog, CancelDuringLoadingWaitsForTheThread) {
 
 // ---- Proxy dialog --------------------------------------------------------------------------
 
+// The item with the keyboard focus in the dialog's thread (GetFocus answers only for the caller's).
+HWND FocusedItem(HWND dialog) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 int RunProxyDialog(CIni& ini, const std::function<void(HWND)>& drive) {
     CProxySetDlg dlg(ini);
     std::thread driver([&] {
@@ -311,7 +318,7 @@ int RunProxyDialog(CIni& ini, const std::function<void(HWND)>& drive) {
 TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
     auto set = [](HWND h, int id, const char* text) { SendMessageA(GetDlgItem(h, id), WM_SETTEXT, 0, (LPARAM)text); };
     auto click = [](HWND h, int id) { SendMessageA(GetDlgItem(h, id), BM_CLICK, 0, 0); };
-    bool greyed = false, typedAgain = false;
+    bool greyed = false, typedAgain = false, noAddressStayed = false;
     int result = RunProxyDialog(m_ini, [&](HWND h) {
         EXPECT_EQ(IsDlgButtonChecked(h, IDC_PROXY_SYSTEM), (UINT)BST_CHECKED);  // nothing saved yet
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, IDC_PROXY_ADDRESS)));
@@ -320,6 +327,11 @@ TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
         greyed = !IsWindowEnabled(GetDlgItem(h, IDC_PROXY_USER)) && !IsWindowEnabled(GetDlgItem(h, IDC_PROXY_PASSWORD)) &&
                  IsWindowEnabled(GetDlgItem(h, IDC_PROXY_ADDRESS));
         click(h, IDC_PROXY_SOCKS5);
+        // A proxy of its own with no address is refused: saved, it would be ignored at login.
+        set(h, IDC_PROXY_ADDRESS, "  ");
+        set(h, IDC_PROXY_PORT, "1080");
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(h, IDOK));
+        noAddressStayed = IsWindow(h) && IsWindowVisible(h) && FocusedItem(h) == GetDlgItem(h, IDC_PROXY_ADDRESS);
         set(h, IDC_PROXY_ADDRESS, "proxy.example  ");
         set(h, IDC_PROXY_USER, "代理人");
         set(h, IDC_PROXY_PASSWORD, "pw ");
@@ -332,6 +344,7 @@ TEST_F(LoginDialog, ProxyDialogSavesAndRestoresEveryKey) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(greyed);
+    EXPECT_TRUE(noAddressStayed);
     EXPECT_TRUE(typedAgain);
     EXPECT_EQ(m_ini.GetString("ProxyInfo", "AccessType"), "3");
     EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyType"), "2");
@@ -392,6 +405,15 @@ TEST(ProxyPort, Rule) {
     EXPECT_FALSE(ParsePortText("-1", &port));
     EXPECT_FALSE(ParsePortText("80x", &port));
     EXPECT_EQ(port, 65535u);
+    // Full-width digits, as the input method types them in its full-width mode.
+    EXPECT_TRUE(ParsePortText("\xA3\xB8\xA3\xB0\xA3\xB8\xA3\xB0", &port));  // ８０８０
+    EXPECT_EQ(port, 8080u);
+    EXPECT_TRUE(ParsePortText(" 1\xA3\xB0\xA3\xB8\xA3\xB0 ", &port));
+    EXPECT_EQ(port, 1080u);
+    EXPECT_FALSE(ParsePortText("\xA3\xB8\xA3", &port));  // cut in the middle of a character
+    EXPECT_FALSE(ParsePortText("\xA3\xAD\xA3\xB1", &port));  // full-width minus
+    EXPECT_FALSE(ParsePortText("\xB0\xA3\xB0", &port));  // a trail byte is no digit
+    EXPECT_EQ(port, 1080u);
 }
 
 }  // namespace
