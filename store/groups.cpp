@@ -362,8 +362,12 @@ void CGroupDownloader::FindGroupsOfStock(const char* code, std::vector<std::stri
     if (!code) return;
     std::shared_ptr<const GroupList> list;
     std::shared_ptr<const GroupIndex> index;
-    GetGroupList(list);
-    GetGroupMembers(index);
+    {
+        // One lock for both, so a rebuild between them cannot pair a new list with an old index.
+        SingleLock lock(&m_lock);
+        list = m_list;
+        index = m_index;
+    }
     for (const auto& category : *list) {
         auto starts = index->find(category.first);
         std::string current;
