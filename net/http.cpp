@@ -107,11 +107,6 @@ struct KnownName {
     std::string address;
     std::chrono::steady_clock::time_point found;
 };
-std::mutex g_namesLock;
-std::map<std::string, KnownName> g_names;
-CDNSNameCache::Lookup g_lookup = &SystemLookup;
-unsigned g_namesEdition = 0;  // a lookup begun before SetLookup stores nothing
-
 // One lookup's outcome, shared with its thread, which may outlive a caller that stopped waiting.
 struct PendingLookup {
     std::mutex lock;
@@ -119,23 +114,39 @@ struct PendingLookup {
     bool done = false, found = false;
     std::string address;
 };
-// The lookups under way, by name: a second request for a name waits for the same lookup, so a
-// silent name server costs one thread a name, not one a request.
-std::map<std::string, std::shared_ptr<PendingLookup>> g_pending;
+
+struct NameTable {
+    std::mutex lock;
+    std::map<std::string, KnownName> names;
+    CDNSNameCache::Lookup lookup = &SystemLookup;
+    unsigned edition = 0;  // a lookup begun before SetLookup stores nothing
+    // The lookups under way, by name: a second request for a name waits for the same lookup, so a
+    // silent name server costs one thread a name, not one a request.
+    std::map<std::string, std::shared_ptr<PendingLookup>> pending;
+};
+
+// Never destroyed: a lookup's thread is detached and may answer while the process ends, after
+// the static objects are gone.
+NameTable& Names() {
+    static NameTable* const table = new NameTable;
+    return *table;
+}
 
 }  // namespace
 
 void CDNSNameCache::SetLookup(Lookup lookup) {
-    std::lock_guard<std::mutex> hold(g_namesLock);
-    g_lookup = lookup ? lookup : &SystemLookup;
-    g_names.clear();
-    g_pending.clear();  // the lookups under way end on their own; new requests start afresh
-    ++g_namesEdition;
+    NameTable& t = Names();
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.lookup = lookup ? lookup : &SystemLookup;
+    t.names.clear();
+    t.pending.clear();  // the lookups under way end on their own; new requests start afresh
+    ++t.edition;
 }
 
 void CDNSNameCache::Forget(const std::string& name) {
-    std::lock_guard<std::mutex> hold(g_namesLock);
-    g_names.erase(name);
+    NameTable& t = Names();
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.names.erase(name);
 }
 
 bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const Deadline& deadline,
@@ -147,20 +158,21 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
         address = text;
         return true;
     }
+    NameTable& t = Names();
     Lookup lookup;
     unsigned edition;
     std::shared_ptr<PendingLookup> pending;
     bool start = false;
     {
-        std::lock_guard<std::mutex> hold(g_namesLock);
-        auto known = g_names.find(name);
-        if (known != g_names.end() && std::chrono::steady_clock::now() - known->second.found < kNameAge) {
+        std::lock_guard<std::mutex> hold(t.lock);
+        auto known = t.names.find(name);
+        if (known != t.names.end() && std::chrono::steady_clock::now() - known->second.found < kNameAge) {
             address = known->second.address;
             return true;
         }
-        lookup = g_lookup;
-        edition = g_namesEdition;
-        std::shared_ptr<PendingLookup>& under = g_pending[name];
+        lookup = t.lookup;
+        edition = t.edition;
+        std::shared_ptr<PendingLookup>& under = t.pending[name];
         if (!under) under = std::make_shared<PendingLookup>(), start = true;
         pending = under;
     }
@@ -170,10 +182,11 @@ bool CDNSNameCache::Resolve(const std::string& name, std::string& address, const
         {
             // Kept by the lookup itself: an answer that comes after the caller stopped waiting
             // still serves the next request.
-            std::lock_guard<std::mutex> hold(g_namesLock);
-            if (ok && edition == g_namesEdition) g_names[name] = {found, std::chrono::steady_clock::now()};
-            auto under = g_pending.find(name);
-            if (under != g_pending.end() && under->second == pending) g_pending.erase(under);
+            NameTable& table = Names();
+            std::lock_guard<std::mutex> hold(table.lock);
+            if (ok && edition == table.edition) table.names[name] = {found, std::chrono::steady_clock::now()};
+            auto under = table.pending.find(name);
+            if (under != table.pending.end() && under->second == pending) table.pending.erase(under);
         }
         std::lock_guard<std::mutex> hold(pending->lock);
         pending->found = ok;
