@@ -6,6 +6,7 @@
 
 #include "app/urltable.h"
 #include "base/text.h"
+#include "store/filecheck.h"
 #include "store/stockcode.h"
 
 namespace {
@@ -45,6 +46,45 @@ std::string Field(const unsigned char* p, size_t width) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// What a file's floats hold, in file order.
+enum class Figure { kNone, kPrice, kQuantity, kChange, kRatio };
+
+struct FileFigures {
+    int urlIndex;
+    Figure figures[3];
+};
+
+const FileFigures kFigures[] = {
+    {kUrlRankContinue, {Figure::kQuantity, Figure::kChange, Figure::kNone}},
+    {kUrlRankMarkup, {Figure::kPrice, Figure::kQuantity, Figure::kChange}},
+    {kUrlRankPrice, {Figure::kPrice, Figure::kNone, Figure::kNone}},
+    {kUrlRankVolume, {Figure::kPrice, Figure::kQuantity, Figure::kNone}},
+    {kUrlRankAmount, {Figure::kPrice, Figure::kQuantity, Figure::kNone}},
+    {kUrlRankVolumeScale, {Figure::kRatio, Figure::kPrice, Figure::kNone}},
+};
+
+// Far past any real day's change, in percent.
+constexpr float kMostChange = 1.0e5f;
+
+// Whether a finite value can be the figure: a share trades at a price, never a negative
+// volume, amount or ratio, and falls by less than its whole price.
+bool CanBe(Figure figure, float v) {
+    switch (figure) {
+    case Figure::kPrice: return v >= kMinTradedPrice && v <= kMaxRecordPrice;
+    case Figure::kQuantity: return v >= 0 && v <= kMaxRecordQuantity;
+    case Figure::kChange: return v > -100 && v <= kMostChange;
+    case Figure::kRatio: return v >= 0;
+    case Figure::kNone: break;
+    }
+    return true;
+}
+
+Figure FigureOf(const RankingFile& file, int n) {
+    for (const FileFigures& f : kFigures)
+        if (f.urlIndex == file.urlIndex) return f.figures[n];
+    return Figure::kNone;
+}
+
 bool IsCode(const std::string& code) { return !code.empty() && IsPlainCodeText(code.data(), code.size()); }
 
 bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* r) {
@@ -61,7 +101,7 @@ bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* 
     int n = 0;
     for (; at + 4 <= end && n < 3; at += 4, ++n) {
         r->values[n] = F32(p + at);
-        if (!std::isfinite(r->values[n])) return false;
+        if (!std::isfinite(r->values[n]) || !CanBe(FigureOf(file, n), r->values[n])) return false;
     }
     for (; n < 3; ++n) r->values[n] = 0;
     r->direction = static_cast<int16_t>(U16(p + end));

@@ -139,6 +139,51 @@ TEST(RankingFiles, BadBodiesAreToldApartAndNothingIsReadPastThem) {
     EXPECT_EQ(DescribeRankingResult(Read(f, good + lines, &out)), "排名数据有误（第2条记录无法识别），未能显示。");
 }
 
+// A figure no share can show is no ranking: the body is refused, never drawn as a price or a change.
+TEST(RankingFiles, FiguresNoShareCanShowRefuseTheBody) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int id;
+        std::vector<float> values;
+        bool good;
+    } cases[] = {
+        {4047, {12.34f, 5000, 9.95f}, true},
+        {4047, {12.34f, 0, -99.9f}, true},      // no trade yet, a fall short of the whole price
+        {4047, {-12.34f, 5000, 2}, false},      // a negative price
+        {4047, {0, 5000, 2}, false},            // no price at all
+        {4047, {2e30f, 5000, 2}, false},        // a price past any
+        {4047, {12.34f, -5000, 2}, false},      // a negative volume
+        {4047, {12.34f, 5000, -100}, false},    // a fall of the whole price
+        {4047, {12.34f, 5000, 3e38f}, false},   // a change past any
+        {4047, {12.34f, 5000, inf}, false},
+        {4045, {123456, 4.5f}, true},
+        {4045, {-1, 4.5f}, false},              // a run's negative volume
+        {4045, {123456, -250}, false},          // a run's fall of more than the price
+        {4049, {0.005f}, true},
+        {4049, {-88.8f}, false},
+        {4051, {9.9f, 1e16f}, false},           // a volume past any
+        {4053, {9.9f, -1.5e9f}, false},         // a negative amount
+        {4055, {0, 13.1f}, true},               // no volume before: ratio 0
+        {4055, {-2.75f, 13.1f}, false},         // a negative volume ratio
+        {4055, {2.75f, -13.1f}, false},         // a negative close
+    };
+    for (const Case& c : cases) {
+        const RankingFile& f = FileOf(c.id);
+        std::string body = Record(f, "SH", "600000", "浦发银行", 3, {1, 1, 1}, 1);
+        body = Record(f, "SH", "600000", "浦发银行", 3, c.values, 1) + body;
+        if (c.id == 4047 || c.id == 4045) body = Record(f, "SZ", "000001", "平安银行", 3, {12, 100, 1}, 1) + body;
+        std::vector<RankingRecord> out;
+        RankingBodyResult r = Read(f, body, &out);
+        std::string what = std::to_string(c.id) + " " + std::to_string(c.values[0]) + " " +
+                           std::to_string(c.values.size() > 1 ? c.values[1] : 0.0f);
+        EXPECT_EQ(r.status, c.good ? RankingBodyStatus::kGood : RankingBodyStatus::kBad) << what;
+        EXPECT_EQ(out.empty(), !c.good) << what;
+        if (!c.good) {
+            EXPECT_EQ(r.badRecord, (c.id == 4047 || c.id == 4045) ? 1u : 0u) << what;
+        }
+    }
+}
+
 class RankingList : public ::testing::Test {
 protected:
     // Rows' texts of one column, top to bottom.
