@@ -46,6 +46,21 @@ std::string Field(const unsigned char* p, size_t width) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// A name field filled to its end may stop inside a character (a writer that cuts bytes): the
+// lone lead byte is no part of the name.
+std::string NameField(const unsigned char* p, size_t width) {
+    std::string text = Field(p, width);
+    size_t used = 0;
+    while (used < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[used]);
+        const size_t n = c >= 0x81 && c <= 0xFE ? 2 : 1;
+        if (used + n > text.size()) break;
+        used += n;
+    }
+    text.resize(used);
+    return text;
+}
+
 // What a file's floats hold, in file order.
 enum class Figure { kNone, kPrice, kQuantity, kChange, kRatio };
 
@@ -90,7 +105,7 @@ bool IsCode(const std::string& code) { return !code.empty() && IsPlainCodeText(c
 bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* r) {
     r->market = std::string(reinterpret_cast<const char*>(p), kMarketBytes);
     r->code = Field(p + kCodeOffset, kCodeBytes);
-    r->name = Field(p + kNameOffset, kNameBytes);
+    r->name = NameField(p + kNameOffset, kNameBytes);
     size_t at = kValues;
     r->days = 0;
     if (file.urlIndex == kUrlRankContinue) {

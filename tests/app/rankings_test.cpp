@@ -139,6 +139,32 @@ TEST(RankingFiles, BadBodiesAreToldApartAndNothingIsReadPastThem) {
     EXPECT_EQ(DescribeRankingResult(Read(f, good + lines, &out)), "排名数据有误（第2条记录无法识别），未能显示。");
 }
 
+// A name filled to its field's end by a writer that cuts bytes may stop inside a character: the
+// lone lead byte would be drawn as a broken character after the name.
+TEST(RankingFiles, ANameCutInsideACharacterKeepsItsWholeCharacters) {
+    const RankingFile& f = FileOf(4049);
+    auto gu = [](int n) {  // n times 股
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "\xB9\xC9";
+        return t;
+    };
+    struct Case {
+        std::string field;  // the bytes written into the 32-byte field
+        std::string name;
+    } cases[] = {
+        {"A" + gu(15) + "\xB9", "A" + gu(15)},                  // filled, no terminator
+        {gu(15) + "\xB9" + std::string(1, '\0'), gu(15)},       // cut at 31 bytes, then terminated
+        {gu(16), gu(16)},                                       // whole characters to the end
+        {"ST" + gu(1) + "A" + std::string(1, '\0'), "ST" + gu(1) + "A"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RankingRecord> out;
+        ASSERT_EQ(Read(f, Record(f, "SH", "600000", c.field, 0, {8.8f}, 1), &out).status, RankingBodyStatus::kGood);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].name, c.name) << c.field.size();
+    }
+}
+
 // A figure no share can show is no ranking: the body is refused, never drawn as a price or a change.
 TEST(RankingFiles, FiguresNoShareCanShowRefuseTheBody) {
     const float inf = std::numeric_limits<float>::infinity();
