@@ -93,6 +93,8 @@ bool ParseTrendReply(const std::string& body, std::string* text) {
     text->clear();
     std::string trimmed = TrimBlanks(body);
     if (trimmed.empty() || !IsUtf8(trimmed.data(), trimmed.size()) || HasControlBytes(trimmed, true)) return false;
+    // A page of markup (a busy or failing server's) is no verdict: its tags are not for the user.
+    if (trimmed[0] == '<') return false;
     std::string gbk = Utf8ToAnsi(trimmed.c_str());
     if (gbk.empty()) return false;
     gbk.resize(GbkSafeLength(gbk.c_str(), kTrendTextLimit));

@@ -21,7 +21,8 @@ constexpr size_t kTrendTextLimit = 1024;
 std::string TrendRequestUrl(const std::string& siteRoot, const std::string& plainCode);
 
 // A trend reply (UTF-8) as the GBK text to show. False for an empty reply, one that is not
-// UTF-8 or holds control bytes (garbage, not a verdict): the dialog then shows kTrendUnclearText.
+// UTF-8 or holds control bytes (garbage, not a verdict), or one that begins with markup (a
+// server's error page): the dialog then shows kTrendUnclearText.
 bool ParseTrendReply(const std::string& body, std::string* text);
 
 // ---- stock pools ----------------------------------------------------------------------------
