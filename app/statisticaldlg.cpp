@@ -9,6 +9,7 @@
 #include "base/memstream.h"
 #include "net/services.h"
 #include "skin/skinmanager.h"
+#include "store/database.h"
 
 // ---- the download -------------------------------------------------------------------------------
 
@@ -194,7 +195,7 @@ LRESULT CStatisTicalDlg::OnListNotify(LPNMHDR hdr) {
         if (n->row >= 0) OpenRow(n->row);
         break;
     case kListNotifyRightClick:
-        if (n->row >= 0) ShowRowMenu();
+        if (n->row >= 0) ShowRowMenu(n->row);
         break;
     default:
         break;
@@ -210,10 +211,16 @@ void CStatisTicalDlg::OpenRow(int row) {
         m_processor->SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(key.c_str()), 1);
 }
 
-void CStatisTicalDlg::ShowRowMenu() {
+void CStatisTicalDlg::ShowRowMenu(int row) {
+    // The command adds the panel's current stock. A row outside the code table (a share listed
+    // since the table was fetched) opened nothing, so the panel's stock is another one.
+    DWORD data = 0;
+    const bool known = m_list.GetItemData(row, &data) &&
+                       GetStockContainer().GetStockInfo(RankingStockKey(m_list.GetItemText(row, 1), data).c_str(),
+                                                        nullptr, nullptr);
     HMENU menu = ::CreatePopupMenu();
     if (!menu) return;
-    ::AppendMenuA(menu, MF_STRING, kAddToWatchCommand, "加入自选股");
+    ::AppendMenuA(menu, MF_STRING | (known ? 0 : MF_GRAYED), kAddToWatchCommand, "加入自选股");
     POINT pt;
     ::GetCursorPos(&pt);
     // The chosen item arrives as WM_COMMAND and goes on to the content panel.

@@ -96,7 +96,8 @@ private:
     void FitColumns();
     void Fill();
     void OpenRow(int row);
-    void ShowRowMenu();
+    // The watch-list menu of a row, its item greyed for a stock outside the code table.
+    void ShowRowMenu(int row);
     void SetStatus(const std::string& text, bool failure);
 
     int m_type = kRankingFirst;

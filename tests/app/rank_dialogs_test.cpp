@@ -20,6 +20,7 @@
 #include "app/urltable.h"
 #include "net/services.h"
 #include "skin/skinmanager.h"
+#include "store/database.h"
 #include "store/storeenv.h"
 #include "tests/net/test_servers.h"
 #include "win_wait.h"
@@ -244,6 +245,66 @@ TEST_F(RankDialogs, ARowClickOpensItsStockAndCommandsReachThePanel) {
         sz |= o.first.size() == 8 && o.first.substr(6) == "_0";
     }
     EXPECT_TRUE(sh || sz);
+}
+
+// "加入自选股" adds the panel's current stock, which a row opens only when the code table has it:
+// for a share listed since the table was fetched the item is greyed, never adding another stock.
+TEST_F(RankDialogs, TheWatchListItemIsGreyedForARowOutsideTheCodeTable) {
+    std::vector<std::string> keys;
+    std::vector<UINT> states;
+    std::vector<std::vector<int>> commands;
+    RunRanking(4047, [&](CStatisTicalDlg& dlg, HWND h) {
+        ASSERT_TRUE(Settle(dlg, h));
+        ASSERT_GE(dlg.List().GetItemCount(), 2);
+        // The code table has every row's stock but the top one.
+        GetStockContainer().Clear();
+        for (int row = 0; row < dlg.List().GetItemCount(); ++row) {
+            DWORD data = 0;
+            ASSERT_TRUE(dlg.List().GetItemData(row, &data));
+            keys.push_back(RankingStockKey(dlg.List().GetItemText(row, 1), data));
+            if (row == 0) continue;
+            CStockInfo info;
+            info.SetStockCode(kMarketUnknown, keys.back().c_str());
+            info.SetStockName(dlg.List().GetItemText(row, 2).c_str());
+            GetStockContainer().Add(info);
+        }
+        GetStockContainer().RebuildCodeMap();
+        HWND list = GetDlgItem(h, IDC_RANK_LIST);
+        for (int row : {0, 1}) {
+            RECT r;
+            ASSERT_TRUE(dlg.List().GetCellRect(row, 2, &r));
+            LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            size_t before = recorder.Commands().size();
+            // Posted: the menu's own loop runs inside the handler.
+            PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            PostMessageA(list, WM_RBUTTONUP, 0, at);
+            HWND popup = velmora_test::WaitForProcessWindow("#32768", nullptr, 10000);
+            ASSERT_NE(popup, nullptr) << row;
+            HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
+            UINT state = GetMenuState(menu, CStatisTicalDlg::kAddToWatchCommand, MF_BYCOMMAND);
+            states.push_back(state);
+            if (state & MF_GRAYED) {
+                PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+                EXPECT_TRUE(WaitUntil([&] { return recorder.Commands().size() > before; }, 10000)) << row;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }, 10000)) << row;
+            ASSERT_TRUE(Answers(h));
+            commands.push_back(recorder.Commands());
+        }
+    });
+    GetStockContainer().Clear();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_NE(states[0] & MF_GRAYED, 0u) << keys[0] << " is not in the code table";
+    EXPECT_EQ(states[1] & MF_GRAYED, 0u) << keys[1];
+    // Only the known row's choice reached the panel, after the row had opened its stock.
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_TRUE(commands[0].empty());
+    EXPECT_EQ(commands[1], std::vector<int>{CStatisTicalDlg::kAddToWatchCommand});
+    ASSERT_FALSE(recorder.Opened().empty());
+    EXPECT_EQ(recorder.Opened().back().first, keys[1]);
 }
 
 TEST_F(RankDialogs, ASlowButAnsweringServiceFillsTheListAfterTheProgressText) {
