@@ -6,6 +6,7 @@
 #include "app/urltable.h"
 #include "base/text.h"
 #include "skin/skinmanager.h"
+#include "store/database.h"
 
 CGoldSelStockDlg::CGoldSelStockDlg() {
     ClearBackground();
@@ -114,9 +115,14 @@ LRESULT CGoldSelStockDlg::OnListNotify(LPNMHDR hdr) {
         // The menu's command adds the panel's current stock: make it this row's, also when the
         // row was selected already (row 0 after the fill) and so was not opened by the click.
         OpenRow(n->row);
+        // A stock outside the code table (listed since the table was fetched) opens nothing, and
+        // the command would add the panel's stock of before: the item is greyed.
+        const std::string code =
+            n->row < static_cast<int>(m_records.size()) ? StockPoolOpenCode(m_records[n->row]) : std::string();
+        const bool known = GetStockContainer().GetStockInfo(code.c_str(), nullptr, nullptr) != 0;
         HMENU menu = ::CreatePopupMenu();
         if (!menu) return 0;
-        ::AppendMenuA(menu, MF_STRING, kAddToWatchCommand, "加入自选股");
+        ::AppendMenuA(menu, MF_STRING | (known ? 0 : MF_GRAYED), kAddToWatchCommand, "加入自选股");
         POINT pt;
         ::GetCursorPos(&pt);
         ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);

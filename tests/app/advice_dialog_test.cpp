@@ -26,6 +26,7 @@
 #include "charts/baseview.h"
 #include "charts/realtimerules.h"
 #include "charts/realtimeview.h"
+#include "store/database.h"
 #include "tests/charts/fixture_data.h"
 #include "tests/charts/hand_stock.h"
 #include "tests/net/test_servers.h"
@@ -419,39 +420,75 @@ TEST_F(AdviceDialogs, EveryPoolFillsAndItsRowsOpenTheirStocks) {
 }
 
 // A right click on the marked first row opens it and offers "加入自选股", whose command goes on
-// to the panel, which then adds the stock just opened.
+// to the panel, which then adds the stock just opened. A row whose stock the code table lacks
+// opens none, so the item is greyed: it would add the panel's stock of before.
 TEST_F(AdviceDialogs, PoolRightClickOffersTheWatchList) {
     CGoldSelStockDlg dlg;
     dlg.SetMessageProcessor(&m_bus);
     dlg.SetPoolType(4);
-    bool menuShown = false;
+    std::vector<UINT> states;
+    std::vector<size_t> sentAfter;
     RunWithDriver(dlg, [&](HWND h) {
         WaitUntil([&] { return ItemText(h, IDC_POOL_STATUS).rfind("共", 0) == 0; }, 20000);
-        CSkinListCtrlData& list = dlg.List();
-        RECT cell;
-        ASSERT_TRUE(list.GetCellRect(0, 1, &cell));
-        LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-        // Posted: the menu's own loop runs inside the handler.
-        PostMessageA(list.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, at);
-        PostMessageA(list.m_hWnd, WM_RBUTTONUP, 0, at);
-        HWND menu = nullptr;
-        menuShown = WaitUntil([&] { return (menu = velmora_test::FindProcessWindow("#32768", nullptr)) != nullptr; }, 10000);
-        if (menuShown) {
-            PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-            PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-        } else {
-            PostMessageA(h, WM_CANCELMODE, 0, 0);
+        ASSERT_GE(dlg.Records().size(), 2u);
+        // The code table has every pool stock but the second.
+        GetStockContainer().Clear();
+        for (size_t i = 0; i < dlg.Records().size(); ++i) {
+            if (i == 1) continue;
+            CStockInfo info;
+            info.SetStockCode(kMarketUnknown, StockPoolOpenCode(dlg.Records()[i]).c_str());
+            info.SetStockName(dlg.Records()[i].name.c_str());
+            GetStockContainer().Add(info);
         }
-        WaitUntil([&] { return !m_recorder.Entries().empty() && m_recorder.Entries().back().id == kAppMsgCommand; }, 10000);
+        GetStockContainer().RebuildCodeMap();
+        CSkinListCtrlData& list = dlg.List();
+        for (int row : {0, 1}) {
+            RECT cell;
+            ASSERT_TRUE(list.GetCellRect(row, 1, &cell));
+            LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            // Posted: the menu's own loop runs inside the handler.
+            PostMessageA(list.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            PostMessageA(list.m_hWnd, WM_RBUTTONUP, 0, at);
+            HWND popup = velmora_test::WaitForProcessWindow("#32768", nullptr, 10000);
+            if (!popup) {
+                PostMessageA(h, WM_CANCELMODE, 0, 0);
+                break;
+            }
+            HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
+            UINT state = GetMenuState(menu, CGoldSelStockDlg::kAddToWatchCommand, MF_BYCOMMAND);
+            states.push_back(state);
+            if (state & MF_GRAYED) {
+                PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+                WaitUntil([&] {
+                    std::vector<Recorder::Entry> e = m_recorder.Entries();
+                    return !e.empty() && e.back().id == kAppMsgCommand;
+                }, 10000);
+            }
+            WaitUntil([&] { return !IsWindowVisible(popup); }, 10000);
+            Answers(h);
+            sentAfter.push_back(m_recorder.Entries().size());
+        }
     });
-    ASSERT_TRUE(menuShown);
+    GetStockContainer().Clear();
+    ASSERT_EQ(states.size(), 2u) << "a menu each time";
+    EXPECT_EQ(states[0] & MF_GRAYED, 0u);
+    EXPECT_NE(states[1] & MF_GRAYED, 0u) << "the second stock is not in the code table";
     std::vector<Recorder::Entry> sent = m_recorder.Entries();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sentAfter[0], 2u);
     EXPECT_EQ(sent[0].id, kAppMsgOpenCode);
-    ASSERT_FALSE(dlg.Records().empty());
     EXPECT_EQ(sent[0].text, StockPoolOpenCode(dlg.Records()[0]));
     EXPECT_EQ(sent[1].id, kAppMsgCommand);
     EXPECT_EQ(sent[1].wParam, CGoldSelStockDlg::kAddToWatchCommand);
+    // The second row asked to open its stock (on the press that chose it and on the click) and
+    // sent no command.
+    ASSERT_EQ(sentAfter[1], 4u);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(sent[i].id, kAppMsgOpenCode);
+        EXPECT_EQ(sent[i].text, StockPoolOpenCode(dlg.Records()[1]));
+    }
 }
 
 TEST_F(AdviceDialogs, PoolOutsideTheFourTypesAsksNothing) {
