@@ -50,14 +50,7 @@ std::string Field(const unsigned char* p, size_t width) {
 // lone lead byte is no part of the name.
 std::string NameField(const unsigned char* p, size_t width) {
     std::string text = Field(p, width);
-    size_t used = 0;
-    while (used < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[used]);
-        const size_t n = c >= 0x81 && c <= 0xFE ? 2 : 1;
-        if (used + n > text.size()) break;
-        used += n;
-    }
-    text.resize(used);
+    text.resize(GbkSafeLength(text.c_str(), text.size()));
     return text;
 }
 

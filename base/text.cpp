@@ -235,6 +235,9 @@ std::string GbkFoldCase(const char* text) {
 size_t GbkSafeLength(const char* text, size_t maxBytes) {
     size_t used = 0;
     while (text[used]) {
+        const unsigned char c = static_cast<unsigned char>(text[used]);
+        // A lead byte with nothing after it is half a character, no part of the text.
+        if (c >= 0x81 && c <= 0xFE && text[used + 1] == 0) break;
         size_t n = GbkCharLength(text + used);
         if (used + n > maxBytes) break;
         used += n;

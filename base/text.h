@@ -64,7 +64,8 @@ int GbkCompareNoCase(const char* a, const char* b);
 // The text with its single-byte ASCII letters lowercased and double-byte characters kept: two
 // texts fold alike exactly when GbkCompareNoCase finds them equal, so the fold can key a hash.
 std::string GbkFoldCase(const char* text);
-// The longest prefix of at most maxBytes bytes that does not split a character.
+// The longest prefix of at most maxBytes bytes that does not split a character (nor ends in half
+// of one: a lead byte at the text's end).
 size_t GbkSafeLength(const char* text, size_t maxBytes);
 
 // The text without blanks, tabs and line ends around it (only at its end with rightOnly). These

@@ -62,6 +62,7 @@ TEST(TextTest, ScansWholeGbkCharacters) {
     EXPECT_EQ(GbkSafeLength("ab中文", 3), 2u);
     EXPECT_EQ(GbkSafeLength("ab中文", 4), 4u);
     EXPECT_EQ(GbkSafeLength("ab", 10), 2u);
+    EXPECT_EQ(GbkSafeLength("ab\xD6\xD0\xCE", 10), 4u);  // "中" and a lead byte cut from its trail
 }
 
 TEST(TextTest, SplitTable) {
