@@ -91,6 +91,11 @@ void MinuteArray::CleanUp() {
     m_nSize = kept;
 }
 
+double MinuteArray::OwnVolume(int i) const {
+    if (i <= 0) return m_nSize > 0 ? double(m_pData[0].volume) : 0.0;
+    return std::max(0.0, double(m_pData[i].volume) - m_pData[i - 1].volume);
+}
+
 bool MinuteArray::GetOuterInnerVolume(double* lastVolume, double* outer, double* inner) const {
     double last = 0, out = 0, in = 0;
     int32_t latest = 0;
@@ -149,7 +154,7 @@ bool MinuteArray::GetPriceVolumeDistribution(CSPDWordArray& prices, CSPDWordArra
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<DWORD> sums(sorted.size(), 0);
     for (int i = 0; i < m_nSize; ++i) {
-        double step = i == 0 ? m_pData[0].volume : double(m_pData[i].volume) - m_pData[i - 1].volume;
+        const double step = OwnVolume(i);
         size_t slot = size_t(std::lower_bound(sorted.begin(), sorted.end(), keys[size_t(i)]) - sorted.begin());
         sums[slot] += DWORD(TruncateToInteger(step));
     }

@@ -51,6 +51,9 @@ public:
     // Removes records without time, price or volume, outside the trading hours (60 s margin),
     // before the day of the last record, and repeated times (the earliest of equal times stays).
     void CleanUp();
+    // Volume of minute i alone: its cumulative volume less the minute before's. A total the
+    // service corrected downwards leaves the minute none rather than a negative volume.
+    double OwnVolume(int i) const;
     // Last cumulative volume, and the volume steps counted as bought (outer) and sold (inner).
     bool GetOuterInnerVolume(double* lastVolume, double* outer, double* inner) const;
     // Change in % over the last 200 to 600 seconds.

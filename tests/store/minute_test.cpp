@@ -193,6 +193,25 @@ TEST(MinuteFigures, VolumesChangesAndDistribution) {
     EXPECT_GT(hi, lo);
 }
 
+// A total the service corrected downwards (a trade cancelled) is no negative volume: the minute
+// traded none, and no price's volume wraps round to billions.
+TEST(MinuteFigures, ACorrectedTotalTradesNothingInItsMinute) {
+    MinuteArray a;
+    const float prices[] = {10, 10.1f, 10.2f, 10.1f, 10};
+    const float totals[] = {100, 300, 600, 1000, 700};
+    for (int i = 0; i < 5; ++i) a.Add(Minute(Time(2010, 12, 28, 10, i), prices[i], totals[i]));
+    const double own[] = {100, 200, 300, 400, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.OwnVolume(i), own[i]) << i;
+    CSPDWordArray p, v;
+    DWORD most = 0;
+    ASSERT_TRUE(a.GetPriceVolumeDistribution(p, v, &most));
+    ASSERT_EQ(p.GetSize(), 3);
+    EXPECT_EQ(v[0], 100u);      // 10.00: the first minute and the corrected one
+    EXPECT_EQ(v[1], 200u + 400);  // 10.10
+    EXPECT_EQ(v[2], 300u);      // 10.20
+    EXPECT_EQ(most, 600u);
+}
+
 TEST(MinuteFigures, FiveMinuteChange) {
     MinuteArray a;
     a.Add(Minute(Time(2010, 12, 28, 10, 0), 10, 100));
