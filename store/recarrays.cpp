@@ -148,7 +148,9 @@ bool MinuteArray::GetPriceVolumeDistribution(CSPDWordArray& prices, CSPDWordArra
     prices.RemoveAll();
     volumes.RemoveAll();
     std::vector<DWORD> keys(static_cast<size_t>(m_nSize));
-    for (int i = 0; i < m_nSize; ++i) keys[size_t(i)] = DWORD(TruncateToInteger(double(m_pData[i].price) * 1000));
+    // The nearest thousandth: a float price such as 1.002 lies a hair below it, and cut off it would
+    // read as 1.001 and join that price's row.
+    for (int i = 0; i < m_nSize; ++i) keys[size_t(i)] = DWORD(TruncateToInteger(double(m_pData[i].price) * 1000 + 0.5));
     std::vector<DWORD> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());

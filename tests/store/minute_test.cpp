@@ -212,6 +212,22 @@ TEST(MinuteFigures, ACorrectedTotalTradesNothingInItsMinute) {
     EXPECT_EQ(most, 600u);
 }
 
+// A fund's prices have three decimals: each keeps its own row at the price it traded at.
+TEST(MinuteFigures, ThreeDecimalPricesKeepTheirOwnRows) {
+    MinuteArray a;
+    const float prices[] = {1.001f, 1.002f, 1.005f, 1.010f, 0.105f};
+    for (int i = 0; i < 5; ++i) a.Add(Minute(Time(2010, 12, 28, 10, i), prices[i], float(100 * (i + 1))));
+    CSPDWordArray p, v;
+    DWORD most = 0;
+    ASSERT_TRUE(a.GetPriceVolumeDistribution(p, v, &most));
+    const DWORD keys[] = {105, 1001, 1002, 1005, 1010};
+    ASSERT_EQ(p.GetSize(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(p[k], keys[k]) << k;
+        EXPECT_EQ(v[k], 100u) << k;
+    }
+}
+
 TEST(MinuteFigures, FiveMinuteChange) {
     MinuteArray a;
     a.Add(Minute(Time(2010, 12, 28, 10, 0), 10, 100));
