@@ -553,8 +553,9 @@ void CRealTime::DrawInfoBox(Canvas& c) {
     put(left + 30, CTimeStamp(rec.time).Format("%H:%M"), RoleColor(20));
     put(left + 110, FormatPrice(rec.price, info.GetPriceDecimals()), UpDownColor(rec.price, info.m_fLastClose));
     const int j = m_nCursor;
-    const double volume = j > 0 ? double(rec.volume) - m[j - 1].volume : rec.volume;
-    const double amount = j > 0 ? double(rec.amount) - m[j - 1].amount : rec.amount;
+    // A day total the service corrected downwards leaves the minute none, not a negative figure.
+    const double volume = m.OwnVolume(j);
+    const double amount = j > 0 ? std::max(0.0, double(rec.amount) - m[j - 1].amount) : rec.amount;
     put(left + 220, Fmt("%.0f", volume), figure);
     put(left + 350, Fmt("%.2f", amount / 1000), figure);
 }

@@ -26,8 +26,6 @@ void ListFrame(Canvas& c, const Rect& r) {
 
 void Head(Canvas& c, int x, int y, const char* text, int align) { c.Text(x, y, text, RoleColor(25), ListFont(), align); }
 
-double MinuteListVolume(const MinuteArray& m, int j) { return j == 0 ? double(m[0].volume) : double(m[j].volume) - m[j - 1].volume; }
-
 const char* const kPageHint = "  PageUp:上翻 PageDown:下翻";
 
 }  // namespace
@@ -79,7 +77,7 @@ void CReportPainter::DrawMinuteTickList(Canvas& c, const CStockInfo& info, const
         const Color colour = UpDownColor(m[j].price, info.m_fLastClose);
         c.Text(left + 2, y, TimeText(m[j].time), RoleColor(25), f, kAlignLeft);
         c.Text(priceX, y, FormatPrice(m[j].price, info.GetPriceDecimals()), colour, f, kAlignRight);
-        c.Text(right - 1, y, FormatAmount(double(TruncateToInteger(MinuteListVolume(m, j)))), colour, f, kAlignRight);
+        c.Text(right - 1, y, FormatAmount(double(TruncateToInteger(m.OwnVolume(j)))), colour, f, kAlignRight);
     }
 }
 

@@ -116,9 +116,8 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
     q.hasSellBuy = info.GetSellBuyRatio(&q.sellBuyRatio, &q.sellBuyDifference);
     const MinuteArray& m = stock.GetMinute();
     if (m.GetSize() > 0) {
-        const int n = m.GetSize();
         q.hasLastMinuteVolume = true;
-        q.lastMinuteVolume = n > 1 ? double(m[n - 1].volume) - m[n - 2].volume : m[0].volume;
+        q.lastMinuteVolume = m.OwnVolume(m.GetSize() - 1);
         m.GetOuterInnerVolume(nullptr, &q.outer, &q.inner);
     }
     return q;

@@ -107,7 +107,7 @@ bool MinuteArray::GetOuterInnerVolume(double* lastVolume, double* outer, double*
     }
     bool rising = true;
     for (int i = 1; i < m_nSize; ++i) {
-        double step = double(m_pData[i].volume) - m_pData[i - 1].volume;
+        const double step = OwnVolume(i);
         double change = double(m_pData[i].price) - m_pData[i - 1].price;
         if (change > kPriceEpsilon) rising = true;
         else if (change < -kPriceEpsilon) rising = false;

@@ -54,7 +54,7 @@ public:
     // Volume of minute i alone: its cumulative volume less the minute before's. A total the
     // service corrected downwards leaves the minute none rather than a negative volume.
     double OwnVolume(int i) const;
-    // Last cumulative volume, and the volume steps counted as bought (outer) and sold (inner).
+    // Last cumulative volume, and the minutes' own volumes counted as bought (outer) and sold (inner).
     bool GetOuterInnerVolume(double* lastVolume, double* outer, double* inner) const;
     // Change in % over the last 200 to 600 seconds.
     bool GetDiffPercentMin5(double* out) const;

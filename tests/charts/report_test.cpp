@@ -318,6 +318,54 @@ TEST(ReportLists, TradeVolumesArrowsAndRows) {
     EXPECT_EQ(rc.WithText("时间").size(), 1u);
 }
 
+// The service may correct a day total downwards (a cancelled trade): that minute traded nothing, and
+// no figure of the quote block, the minute list or the chart's information line reads below 0.
+TEST(ReportLists, ACorrectedDayTotalShowsNoNegativeVolume) {
+    CRealTime pane;
+    RecordingCanvas rc(Rect(0, 0, 1200, 600));
+    CanvasOwner owner(rc);
+    pane.SetOwnerField(&owner);
+    CStock& s = pane.GetStock();
+    SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+    std::vector<int32_t> all = MinuteTimes(), times(all.begin(), all.begin() + 5);
+    // Rising for two minutes, then falling; the last minute's total 500 below the one before.
+    SetMinutes(s, times, {10, 10.1, 10.2, 10.1, 10.0}, {100, 200, 300, 400, 100});
+    MinuteArray& m = s.GetMinute();
+    m[4].volume = m[3].volume - 500;
+    m[4].amount = m[3].amount - 500000;
+    SetQuoteFromMinutes(s, times.back());
+
+    const QuoteFigures q = ComputeQuoteFigures(s, At(16, 0), 5);
+    EXPECT_EQ(q.lastMinuteVolume, 0);
+    EXPECT_EQ(q.outer, 200 + 300);
+    EXPECT_EQ(q.inner, 400);
+
+    auto negatives = [&]() {
+        std::vector<std::string> out;
+        for (const auto* op : rc.OfKind(RecordingCanvas::kText))
+            if (op->text.size() > 1 && op->text[0] == '-') out.push_back(op->text);
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } views[] = {
+        {"the minute list",
+         [&] { CReportPainter().DrawMinuteTickList(rc, s.GetStockInfo(), m, 0, 10, Rect(0, 0, 200, 200)); }},
+        {"the quote block", [&] { CReportPainter().DrawQuoteSummary(rc, s, 0, 40, 200); }},
+        {"the information line", [&] {
+             pane.Draw(&rc, Rect(0, 0, 1200, 600));
+             pane.CursorLast(false);
+         }},
+    };
+    for (const auto& v : views) {
+        rc.Clear();
+        v.draw();
+        EXPECT_EQ(negatives(), std::vector<std::string>()) << v.what;
+    }
+    EXPECT_EQ(pane.GetCursorIndex(), 4);
+}
+
 TEST(ReportLists, ReportColumnWritesRowsAndFirstRowBack) {
     CReportPainter p;
     CStock s;
