@@ -112,6 +112,10 @@ bool CRealTime::ListsTicks() const {
     return m_nDrawMode == rtTickList || ReportListsTicks(m_nReportKind);
 }
 
+bool CRealTime::ColumnListsRecords() const {
+    return m_nReportKind == reportTicks || m_nReportKind == reportMinuteTicks || m_nReportKind == reportBook;
+}
+
 int CRealTime::SetStockCode(const char* code) {
     if (!code || !code[0]) return 0;
     CStockInfo info;
@@ -123,6 +127,9 @@ int CRealTime::SetStockIfChanged(const CStockInfo& info) {
     if (m_stock.GetStockInfo().IsEqualTo(info.GetMarket(), info.GetStockCode())) return 1;
     m_nCursor = -1;
     m_selection.clear();
+    // The lists of the new stock open at its latest records, not at the rows of the one before.
+    if (ColumnListsRecords()) m_nReportRow = -1;
+    if (m_nDrawMode == rtTickList || m_nDrawMode == rtMinuteList) m_nListFirst = -1;
     m_stock.Clear();
     m_stock.SetStockInfo(&info);
     return 1;
@@ -130,6 +137,9 @@ int CRealTime::SetStockIfChanged(const CStockInfo& info) {
 
 int CRealTime::LoadData(int reload) {
     m_stock.SetDatabase(&GetDatabase());
+    // A column list that showed the last record goes on showing the last ones as records come in.
+    const bool listAtEnd = ColumnListsRecords() && m_nReportRow >= 0 && m_nReportRows > 0 &&
+                           m_nReportRow + m_nReportRows >= RecordCountOfReportList();
     m_stock.PrepareData(dataK, ktypeDay, reload != 0);
     // The ticks feed only the tick lists: with none shown, a load (and every refresh) reads no tick
     // file, and none kept from before stays to be shown stale.
@@ -145,6 +155,7 @@ int CRealTime::LoadData(int reload) {
         for (int j = 0; j < m.GetSize(); ++j)
             if (m[j].price < kPriceEpsilon) m[j].price = float(centre);
     if (m_nCursor >= m.GetSize()) m_nCursor = -1;
+    if (listAtEnd) m_nReportRow = -1;
     return 1;
 }
 
@@ -628,13 +639,13 @@ int CRealTime::ListCount() {
 
 void CRealTime::ReportPageUp() {
     if (m_nDrawMode != rtChart) return;
-    if (m_nReportKind != reportTicks && m_nReportKind != reportMinuteTicks && m_nReportKind != reportBook) return;
+    if (!ColumnListsRecords()) return;
     m_nReportRow = PageUpRow(m_nReportRow, RecordCountOfReportList(), m_nReportRows);
 }
 
 void CRealTime::ReportPageDown() {
     if (m_nDrawMode != rtChart) return;
-    if (m_nReportKind != reportTicks && m_nReportKind != reportMinuteTicks && m_nReportKind != reportBook) return;
+    if (!ColumnListsRecords()) return;
     m_nReportRow = PageDownRow(m_nReportRow, RecordCountOfReportList(), m_nReportRows);
 }
 

@@ -88,6 +88,9 @@ private:
     // Whether the pane shows a list of the share's ticks: the whole-pane list, the column's list
     // or its book.
     bool ListsTicks() const;
+    // Whether the report column shows a list of records (the trades, the minutes or the book's
+    // trades), whose first row m_nReportRow is; in the index list that is the selected row.
+    bool ColumnListsRecords() const;
     void DrawChart(charts::Canvas& c);
     void DrawTimeAxis(charts::Canvas& c);
     bool DrawPriceScale(charts::Canvas& c, double centre, double* minimum, double* maximum, double maxVolume,

@@ -483,3 +483,65 @@ TEST(RealTimeTicks, ReadOnlyWhileAListShowsThem) {
         EXPECT_EQ(read.GetSize(), step.held) << "mode " << step.mode << ", column " << step.kind;
     }
 }
+
+// The column's list of trades follows the newest ones: a refresh shows the trades landed since, a
+// list the user paged back stays where it is, and another share opens at its own latest trades.
+TEST(RealTimeTicks, TheColumnsListFollowsTheNewestTrades) {
+    chart_test::ChartWorld world;
+    const CStockInfo first = world.WriteDays("600001", chart_test::Walk(30));
+    const CStockInfo second = world.WriteDays("600002", chart_test::Walk(30));
+    const int32_t morning = CTimeStamp(2020, 1, 2, 10, 0, 0).GetTime();
+    auto write = [&](const char* code, int trades) {
+        const std::string file = std::string("hqdata\\sh\\fenbi\\") + code + "_1.fbs";
+        store_test::WriteBytes(JoinStorePath(world.Folder(), file.c_str()), store_test::TickFile(morning, trades));
+    };
+    RecordingCanvas rc(Rect(0, 0, 1200, 600));
+    CanvasOwner owner(rc);
+    CRealTime pane;
+    pane.SetOwnerField(&owner);
+    pane.SetDrawMode(rtChart, 0, reportTicks);
+    ASSERT_EQ(pane.SetStockIfChanged(first), 1);
+    write("600001", 100);
+    pane.LoadData(1);
+    ASSERT_EQ(pane.Draw(&rc, Rect(0, 0, 1200, 600)), 1);
+    const int rows = pane.GetReportRows();
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, 40);
+    EXPECT_EQ(pane.GetReportRow(), 100 - rows);
+    struct Step {
+        const char* what;
+        const CStockInfo* share;
+        const char* code;
+        int trades;   // in the share's file before its load
+        bool pageUp;  // before the load
+        int firstRow;
+    };
+    const Step steps[] = {
+        {"trades landed since", &first, "600001", 130, false, 130 - rows},
+        {"paged back, more trades", &first, "600001", 150, true, 130 - 2 * rows},
+        {"paged down to the end", &first, "600001", 170, false, -1},
+        {"another share", &second, "600002", 40, false, 40 - rows},
+    };
+    for (const Step& s : steps) {
+        // -1: paged down to the last trade before the load, then shown at the newest.
+        for (int k = 0; s.firstRow == -1 && pane.GetReportRow() + rows < pane.GetStock().GetFenbiS().GetSize(); ++k) {
+            ASSERT_LT(k, 10);
+            pane.ReportPageDown();
+            ASSERT_EQ(pane.Draw(&rc, Rect(0, 0, 1200, 600)), 1);
+        }
+        if (s.pageUp) pane.ReportPageUp();
+        write(s.code, s.trades);
+        ASSERT_EQ(pane.SetStockIfChanged(*s.share), 1);
+        pane.LoadData(1);
+        ASSERT_EQ(pane.Draw(&rc, Rect(0, 0, 1200, 600)), 1);
+        EXPECT_EQ(pane.GetReportRow(), s.firstRow == -1 ? s.trades - rows : s.firstRow) << s.what;
+    }
+    // The whole-pane list paged back to its first trades opens another share at its last page.
+    pane.SetDrawMode(rtTickList, 0, reportNone);
+    write("600002", 600);  // pages of 5 columns of 34 trades
+    pane.LoadData(1);
+    for (int k = 0; k < 10 && pane.GetListFirstRow() != 0; ++k) pane.ListPageUp();
+    ASSERT_EQ(pane.GetListFirstRow(), 0);
+    ASSERT_EQ(pane.SetStockIfChanged(first), 1);
+    EXPECT_EQ(pane.GetListFirstRow(), -1);
+}
