@@ -263,6 +263,9 @@ bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double
     for (int k = 0; shown.priceLabels && n > 0 && k <= n; ++k) {
         double value = lo + (hi - lo) * k / n;
         if (value < 0 && value > -0.51 * tick) value = 0;
+        // A share that more than doubles (a new listing's first day) takes the symmetric scale below 0:
+        // those levels are no price, and they get no label.
+        if (value < 0) continue;
         const int y = p.top + (n - k) * ph / n - 7;
         const Color colour = UpDownColor(value, centre);
         // Each label is cut to its scale column.

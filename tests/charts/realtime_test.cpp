@@ -424,6 +424,45 @@ TEST_F(RealTimeDraw, ADayWithoutTradesDrawsNoPricesThatNeverTraded) {
     }
 }
 
+// A new listing may more than double on its first day: the scale stays symmetric about the previous
+// close, and its levels below 0 are left without a price or a percentage.
+TEST_F(RealTimeDraw, ALevelBelowZeroIsNotWrittenAsAPrice) {
+    CStock& s = pane.GetStock();
+    const double days[] = {30.0, 21.5, 12.0};  // the day's price against a previous close of 10
+    for (double price : days) {
+        SCOPED_TRACE(price);
+        SetIdentity(s, kMarketShenZhen, "301001_0", kindSzA, "新股", 10.00);
+        std::vector<int32_t> all = MinuteTimes(), times(all.begin(), all.begin() + 60);
+        std::vector<double> prices, volumes;
+        for (int k = 0; k < 60; ++k) {
+            prices.push_back(price + 0.1 * (k % 7));
+            volumes.push_back(100);
+        }
+        SetMinutes(s, times, prices, volumes);
+        SetQuoteFromMinutes(s, times.back());
+        Draw();
+        const Rect p = pane.GetLayoutAreas().price;
+        const double lo = pane.GetScaleMin(), hi = pane.GetScaleMax();
+        EXPECT_NEAR(lo + hi, 20.0, 1e-6) << "symmetric about the previous close";
+        std::vector<std::string> labels, percentages;
+        for (const auto* op : rc.OfKind(RecordingCanvas::kText)) {
+            if (op->points[0].y < p.top - 8 || op->points[0].y >= p.bottom) continue;
+            if (op->points[0].x == p.left - 1) labels.push_back(op->text);
+            if (op->points[0].x == p.right + 3) percentages.push_back(op->text);
+        }
+        // One label for every level at or above 0, none for those below.
+        const int n = ScaleIntervals(p.Height());
+        int levels = 0;
+        for (int k = 0; k <= n; ++k) levels += lo + (hi - lo) * k / n > -0.005;
+        EXPECT_EQ(int(labels.size()), levels);
+        EXPECT_EQ(percentages.size(), labels.size());
+        for (const std::string& t : labels) EXPECT_GE(std::atof(t.c_str()), 0.0) << t;
+        if (!labels.empty()) {
+            EXPECT_NEAR(std::atof(labels.back().c_str()), hi, 0.006);
+        }
+    }
+}
+
 TEST(RealTimeScale, WhatADayShows) {
     std::vector<MINUTE> m(2);
     std::memset(m.data(), 0, sizeof(MINUTE) * m.size());
