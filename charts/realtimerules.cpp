@@ -6,6 +6,7 @@
 
 #include "base/timestamp.h"
 #include "charts/chartdraw.h"
+#include "store/recarrays.h"
 #include "store/records.h"
 
 namespace charts {
@@ -46,7 +47,7 @@ bool LayoutRealTime(const Rect& pane, int drawMode, int option, int reportKind, 
 
 double MinuteVolume(const MINUTE* minutes, int j, int slot) {
     if (j == 0) return slot <= 1 ? double(minutes[0].volume) : 0.0;
-    return double(minutes[j].volume) - minutes[j - 1].volume;
+    return MinuteOwnVolume(minutes, j);
 }
 
 void GetRealTimePriceRange(const MINUTE* minutes, int count, const RtQuoteRange& quote, double* centre,

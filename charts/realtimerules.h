@@ -76,8 +76,7 @@ int ScaleIntervals(int height);
 // Running mean of the minute prices, avg_j = (j * avg_(j-1) + p_j) / (j + 1), from the centre.
 double NextAverage(double previous, int index, double price);
 
-// Per-minute volume of record j (cumulative less the previous); record 0 gives its own volume only
-// in slot 0 or 1.
+// Per-minute volume of record j (MinuteOwnVolume); record 0 gives its own volume only in slot 0 or 1.
 double MinuteVolume(const MINUTE* minutes, int j, int slot);
 
 // The record whose band on the x axis holds x (the nearer of two neighbours), -1 for none.

@@ -91,11 +91,6 @@ void MinuteArray::CleanUp() {
     m_nSize = kept;
 }
 
-double MinuteArray::OwnVolume(int i) const {
-    if (i <= 0) return m_nSize > 0 ? double(m_pData[0].volume) : 0.0;
-    return std::max(0.0, double(m_pData[i].volume) - m_pData[i - 1].volume);
-}
-
 bool MinuteArray::GetOuterInnerVolume(double* lastVolume, double* outer, double* inner) const {
     double last = 0, out = 0, in = 0;
     int32_t latest = 0;
@@ -239,7 +234,7 @@ int MinuteArray::BuildKData(CKData& series) const {
     for (int i = 0; i < m_nSize; ++i) {
         const MINUTE& m = m_pData[i];
         // The minute file carries cumulative figures: a minute's own share is the step.
-        double volume = i == 0 ? m.volume : std::max(0.0, double(m.volume) - m_pData[i - 1].volume);
+        double volume = MinuteOwnVolume(m_pData, i);
         double amount = i == 0 ? m.amount : std::max(0.0, double(m.amount) - m_pData[i - 1].amount);
         if (!open) {
             std::memset(&bar, 0, sizeof bar);

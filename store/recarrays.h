@@ -44,6 +44,14 @@ private:
     DWORD m_maxKey;
 };
 
+// Volume of minute i of a day's records alone: its cumulative volume less the minute before's.
+// A total the service corrected downwards leaves the minute none rather than a negative volume.
+inline double MinuteOwnVolume(const MINUTE* minutes, int i) {
+    if (i <= 0) return double(minutes[0].volume);
+    const double step = double(minutes[i].volume) - minutes[i - 1].volume;
+    return step > 0 ? step : 0.0;
+}
+
 // The day's minutes in time order.
 class MinuteArray : public CRecordArray<MINUTE> {
 public:
@@ -51,9 +59,8 @@ public:
     // Removes records without time, price or volume, outside the trading hours (60 s margin),
     // before the day of the last record, and repeated times (the earliest of equal times stays).
     void CleanUp();
-    // Volume of minute i alone: its cumulative volume less the minute before's. A total the
-    // service corrected downwards leaves the minute none rather than a negative volume.
-    double OwnVolume(int i) const;
+    // Volume of minute i alone (MinuteOwnVolume).
+    double OwnVolume(int i) const { return m_nSize > 0 ? MinuteOwnVolume(m_pData, i) : 0.0; }
     // Last cumulative volume, and the minutes' own volumes counted as bought (outer) and sold (inner).
     bool GetOuterInnerVolume(double* lastVolume, double* outer, double* inner) const;
     // Change in % over the last 200 to 600 seconds.
