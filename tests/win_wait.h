@@ -90,6 +90,28 @@ inline HWND WaitForProcessWindow(const char* cls, const char* caption, int ms = 
     return found;
 }
 
+// Right-clicks a window at a client point and answers the popup menu it opens: a command that is
+// not greyed is chosen with the keys (the menu's first item), a greyed one closes the menu. Returns
+// the command's menu state once the menu is gone, or (UINT)-1 when no menu came.
+inline UINT RightClickMenuCommand(HWND window, POINT at, UINT command, int ms = kEventMs) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    // Posted: the menu's own loop runs inside the window's handler.
+    ::PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, where);
+    ::PostMessageA(window, WM_RBUTTONUP, 0, where);
+    HWND popup = WaitForProcessWindow("#32768", nullptr, ms);
+    if (!popup) return UINT(-1);
+    HMENU menu = (HMENU)::SendMessageA(popup, MN_GETHMENU, 0, 0);
+    const UINT state = ::GetMenuState(menu, command, MF_BYCOMMAND);
+    if (state & MF_GRAYED) {
+        ::PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else {
+        ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+    }
+    WaitUntil([&] { return !::IsWindowVisible(popup); }, ms);
+    return state;
+}
+
 // Joins a thread of the test once done is set, answering the messages sent to this thread's
 // windows meanwhile: a driver reading a dialog's controls sends to them, and one sent just as the
 // dialog ended would wait for ever on a plain join.

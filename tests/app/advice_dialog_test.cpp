@@ -445,29 +445,20 @@ TEST_F(AdviceDialogs, PoolRightClickOffersTheWatchList) {
         for (int row : {0, 1}) {
             RECT cell;
             ASSERT_TRUE(list.GetCellRect(row, 1, &cell));
-            LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-            // Posted: the menu's own loop runs inside the handler.
-            PostMessageA(list.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, at);
-            PostMessageA(list.m_hWnd, WM_RBUTTONUP, 0, at);
-            HWND popup = velmora_test::WaitForProcessWindow("#32768", nullptr, 10000);
-            if (!popup) {
+            const POINT at = {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+            const UINT state =
+                velmora_test::RightClickMenuCommand(list.m_hWnd, at, CGoldSelStockDlg::kAddToWatchCommand, 10000);
+            if (state == UINT(-1)) {
                 PostMessageA(h, WM_CANCELMODE, 0, 0);
                 break;
             }
-            HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
-            UINT state = GetMenuState(menu, CGoldSelStockDlg::kAddToWatchCommand, MF_BYCOMMAND);
             states.push_back(state);
-            if (state & MF_GRAYED) {
-                PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
-            } else {
-                PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+            if (!(state & MF_GRAYED)) {
                 WaitUntil([&] {
                     std::vector<Recorder::Entry> e = m_recorder.Entries();
                     return !e.empty() && e.back().id == kAppMsgCommand;
                 }, 10000);
             }
-            WaitUntil([&] { return !IsWindowVisible(popup); }, 10000);
             Answers(h);
             sentAfter.push_back(m_recorder.Entries().size());
         }

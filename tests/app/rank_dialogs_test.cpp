@@ -273,24 +273,14 @@ TEST_F(RankDialogs, TheWatchListItemIsGreyedForARowOutsideTheCodeTable) {
         for (int row : {0, 1}) {
             RECT r;
             ASSERT_TRUE(dlg.List().GetCellRect(row, 2, &r));
-            LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            const POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
             size_t before = recorder.Commands().size();
-            // Posted: the menu's own loop runs inside the handler.
-            PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
-            PostMessageA(list, WM_RBUTTONUP, 0, at);
-            HWND popup = velmora_test::WaitForProcessWindow("#32768", nullptr, 10000);
-            ASSERT_NE(popup, nullptr) << row;
-            HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
-            UINT state = GetMenuState(menu, CStatisTicalDlg::kAddToWatchCommand, MF_BYCOMMAND);
+            const UINT state = velmora_test::RightClickMenuCommand(list, at, CStatisTicalDlg::kAddToWatchCommand, 10000);
+            ASSERT_NE(state, UINT(-1)) << row;
             states.push_back(state);
-            if (state & MF_GRAYED) {
-                PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
-            } else {
-                PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+            if (!(state & MF_GRAYED)) {
                 EXPECT_TRUE(WaitUntil([&] { return recorder.Commands().size() > before; }, 10000)) << row;
             }
-            ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }, 10000)) << row;
             ASSERT_TRUE(Answers(h));
             commands.push_back(recorder.Commands());
         }
