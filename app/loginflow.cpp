@@ -5,6 +5,7 @@
 
 #include "app/update.h"
 #include "app/urltable.h"
+#include "base/fsutil.h"
 #include "base/log.h"
 #include "base/savefile.h"
 #include "base/seams.h"
@@ -52,8 +53,16 @@ bool RunUpdate(ILoginView& view, const FetchFunction& fetch, const std::string& 
         return false;
     }
     view.SetStatusText("开始下载更新....");
+    // Update waits for this process to end: started first, so that the restart promised below
+    // is one that will happen.
+    if (!LaunchApp(updaterPath.c_str(), exePath.c_str())) {
+        LogError("RunUpdate", "%s: could not be started", updaterPath.c_str());
+        velmora::RemoveFile(UpdateFileFor(exePath).c_str());
+        view.Message(UpdaterFailedMessage(urls.SiteRoot()).c_str(), "提示", MB_OK);
+        view.ResumeLogin();
+        return false;
+    }
     view.Message("新版本下载完成，软件需要重新启动!", "提示", MB_OK);
-    bool started = LaunchApp(updaterPath.c_str(), exePath.c_str());
     view.FinishDialog(2);
-    return started;
+    return true;
 }

@@ -31,7 +31,7 @@ bool RequestLogin(const FetchFunction& fetch, const std::string& url, LoginReply
 // Downloads the new build (site root + the edition's update request), stores it as
 // "<exe>.new" and starts the updater with the executable's path; ends the dialog with 2. A
 // failed download, or a body that is not a whole client (IsClientImage), shows the failure
-// message, starts nothing and hands the dialog back to the user (ResumeLogin). Returns true
-// when the updater was asked to start.
+// message, starts nothing and hands the dialog back to the user (ResumeLogin); so does an updater
+// that does not start, after removing "<exe>.new". Returns true when the updater started.
 bool RunUpdate(ILoginView& view, const FetchFunction& fetch, const std::string& exePath,
                const std::string& updaterPath);

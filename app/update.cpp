@@ -49,4 +49,8 @@ std::string UpdateFailedMessage(const std::string& site) {
     return "新版本下载失败，请访问 " + site + " 手动下载新版本!";
 }
 
+std::string UpdaterFailedMessage(const std::string& site) {
+    return "升级程序无法启动，请访问 " + site + " 手动下载新版本!";
+}
+
 bool LaunchApp(const char* file, const char* parameters) { return LaunchProgram(file, parameters); }

@@ -23,3 +23,7 @@ bool LaunchApp(const char* file, const char* parameters);
 
 // The failure message: "新版本下载失败，请访问 <site> 手动下载新版本!".
 std::string UpdateFailedMessage(const std::string& site);
+
+// The message when the downloaded build is whole but Update would not start:
+// "升级程序无法启动，请访问 <site> 手动下载新版本!".
+std::string UpdaterFailedMessage(const std::string& site);

@@ -72,7 +72,8 @@ bool LaunchProgram(const char* file, const char* parameters) {
     SHELLEXECUTEINFOA info;
     ZeroMemory(&info, sizeof(info));
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // A program that cannot start is the caller's to report: no box of the shell's first.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpFile = file;
     info.lpParameters = parameters;
     info.nShow = SW_SHOWMAXIMIZED;

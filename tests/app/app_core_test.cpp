@@ -448,6 +448,29 @@ TEST(Update, OnlyAWholeExecutableIsHandedToTheUpdater) {
     }
 }
 
+// Update.exe missing, or kept from starting (a virus scanner, a policy): the client must not say
+// it restarts and then vanish with nothing started; it says so and keeps the dialog open.
+TEST(Update, AnUpdaterThatDoesNotStartIsReported) {
+    ResetUrlTable();
+    std::string exe = TempPath("Velmora Client.exe");
+    LaunchHook old = SetLaunchHook([](const char*, const char*) { return false; });
+    RecordingView view;
+    bool handed = RunUpdate(
+        view,
+        [&](const std::string&, std::string* body) {
+            *body = Image(20000);
+            return true;
+        },
+        exe, "C:\\V\\Update.exe");
+    SetLaunchHook(old);
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(view.finished, 0);
+    EXPECT_EQ(view.resumed, 1);
+    EXPECT_EQ(view.messages, std::vector<std::string>{UpdaterFailedMessage(kDefaultSiteRootUrl)});
+    EXPECT_FALSE(Exists(exe + ".new"));  // nothing left that no updater will take
+    std::remove((exe + ".new").c_str());
+}
+
 TEST(Update, ClientImageRule) {
     const std::string whole = Image(30000);
     auto with = [&](size_t at, uint32_t value, bool wide) {

@@ -91,6 +91,32 @@ TEST_F(ClientProgram, UpdateToARealBuildLeavesAWorkingClient) {
     EXPECT_EQ(m_client.ExitCode(), 1u);
 }
 
+// Update.exe gone from the folder (a cleaner, a scanner): the client says the update cannot be
+// made, keeps its dialog and stays, leaving no ".new"; it never promises a restart and vanishes.
+TEST_F(ClientProgram, WithoutTheUpdaterTheClientSaysSoAndStays) {
+    StartFixture({"--version", "20110101", "--update-file", FAKE_CLIENT_V2});
+    ASSERT_TRUE(DeleteFileA((m_folder.dir + "\\Update.exe").c_str()));
+    const std::string installed = ReadTestFile(m_folder.exe);
+    ASSERT_TRUE(m_client.Start(m_folder));
+    HWND dlg = m_client.LogIn();
+    ASSERT_NE(dlg, nullptr);
+    HWND box = nullptr;
+    // The client's own word, alone (no box of the shell's before it), or the client's end.
+    ASSERT_TRUE(WaitUntil([&] {
+        box = WaitForWindow(m_client.pid, "提示", nullptr, 0);
+        return box || !m_client.IsRunning();
+    }, kProgramStepMs, 100));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(WaitForWindow(m_client.pid, "提示", "升级程序无法启动", 0), nullptr);
+    Click(box, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, IDOK)) != 0; }, kProgramStepMs, 100));
+    EXPECT_TRUE(m_client.IsRunning());
+    EXPECT_FALSE(PathExists(m_folder.exe + ".new"));
+    EXPECT_TRUE(ReadTestFile(m_folder.exe) == installed);
+    Click(dlg, IDCANCEL);
+    ASSERT_TRUE(m_client.WaitForExit(60000));
+}
+
 TEST_F(ClientProgram, WithoutNewerVersionTheMainWindowOpensAndClosesCleanly) {
     StartFixture({});
     ASSERT_TRUE(m_client.Start(m_folder));
