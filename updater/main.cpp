@@ -72,6 +72,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     // short (a full disk, the power gone, Update ended) leaves the old client whole; one left by an
     // earlier run goes now.
     std::wstring staged = target + L".tmp";
+    bool failed = false;
     DeleteFileW(staged.c_str());
     if (FileExists(update)) {
         Sleep(300);
@@ -88,6 +89,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
             DeleteFileW(staged.c_str());
             OutputDebugStringA("Update: the new client could not replace the old one; the old one starts\n");
         }
+        failed = !copied;
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         // A ".new" left behind would be taken again at the next update: retried like the copy.
         for (int attempt = 0; attempt < 20 && !DeleteFileW(update.c_str()) && FileExists(update); ++attempt) Sleep(250);
@@ -96,6 +98,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     // The client quits at once when the mutex exists: give it up before the start.
     ReleaseMutex(mutex);
     CloseHandle(mutex);
+    // Else the old client comes back without a word, and its login offers the same update again.
+    if (failed)
+        MessageBoxA(nullptr, "新版本未能安装（文件正被其他程序使用或磁盘已满），将启动原版本，下次登录时会再次升级。", "提示",
+                    MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     if (FileExists(target)) StartClient(exe.size() < 240 ? exe : LongPathForm(exe));
     return 0;
 }

@@ -107,6 +107,46 @@ TEST_F(UpdaterProgram, WithoutUpdateFileOnlyRestarts) {
     EXPECT_EQ(WaitForText(m_exe + ".ran", 60000), "1 free");
 }
 
+// A file of the swap held by another program all along (a virus scanner reading the installed
+// client or the download): Update gives up, keeps the old client whole, tells the user, and
+// starts the old client once the message is read.
+TEST_F(UpdaterProgram, ASwapThatCannotBeMadeKeepsTheOldClientAndSaysSo) {
+    struct Case {
+        const char* what;
+        const char* suffix;
+        DWORD share;
+    } cases[] = {
+        {"the installed client held", "", FILE_SHARE_READ},
+        {"the download held", ".new", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string v1 = ReadAll(m_exe);
+        PutUpdate();
+        HANDLE held =
+            CreateFileA((m_exe + c.suffix).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+        HANDLE update = StartUpdate();
+        ASSERT_NE(update, nullptr) << c.what;
+        // The message, or Update's end without one.
+        HWND box = nullptr;
+        velmora_test::WaitUntil([&] {
+            box = velmora_test::WaitForWindow(GetProcessId(update), "提示", "新版本未能安装", 0);
+            return box || WaitForSingleObject(update, 0) == WAIT_OBJECT_0;
+        }, 60000, 100);
+        CloseHandle(held);
+        EXPECT_NE(box, nullptr) << c.what;
+        EXPECT_FALSE(Exists(m_exe + ".ran")) << c.what;  // the old client starts after the message
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        if (WaitForSingleObject(update, 60000) != WAIT_OBJECT_0) TerminateProcess(update, 1);
+        CloseHandle(update);
+        EXPECT_EQ(WaitForText(m_exe + ".ran", 60000), "1 free") << c.what;
+        EXPECT_TRUE(ReadAll(m_exe) == v1) << c.what;
+        EXPECT_FALSE(Exists(m_exe + ".tmp")) << c.what;
+        DeleteFileA((m_exe + ".ran").c_str());
+        DeleteFileA((m_exe + ".new").c_str());
+    }
+}
+
 int64_t SizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA d;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
