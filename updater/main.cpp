@@ -57,17 +57,24 @@ void StartClient(const std::string& exe) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     CommandLineArgs args(commandLine);
-    if (args.GetCount() == 0) return 0;
-    std::string exe = ExecutablePathFromCommandLine(commandLine);
-    if (exe.empty()) return 0;
+    std::string exe = args.GetCount() == 0 ? std::string() : ExecutablePathFromCommandLine(commandLine);
+    std::wstring target = Widen(LongPathForm(exe));
+    std::wstring update = Widen(LongPathForm(UpdateFilePath(exe)));
+    // Started by hand: said at once, rather than nothing at all or an unseen wait for the client.
+    if (exe.empty()) {
+        MessageBoxA(nullptr, "升级程序由客户端在升级时启动，请直接运行客户端。", "提示", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!FileExists(target) && !FileExists(update)) {
+        MessageBoxA(nullptr, ("找不到要升级的客户端：\n" + exe).c_str(), "提示", MB_OK | MB_ICONWARNING);
+        return 0;
+    }
 
     HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
     if (!mutex) return 0;
     // The client holds the mutex until its process ends (an abandoned wait counts as ours too).
     if (GetLastError() == ERROR_ALREADY_EXISTS) WaitForSingleObject(mutex, INFINITE);
 
-    std::wstring target = Widen(LongPathForm(exe));
-    std::wstring update = Widen(LongPathForm(UpdateFilePath(exe)));
     // The copy goes beside the client first and takes its place in one rename, so that a copy cut
     // short (a full disk, the power gone, Update ended) leaves the old client whole; one left by an
     // earlier run goes now.

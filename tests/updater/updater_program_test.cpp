@@ -51,10 +51,11 @@ protected:
     }
     void PutUpdate() { ASSERT_TRUE(CopyFileA(WinePath(FAKE_CLIENT_V2).c_str(), (m_exe + ".new").c_str(), FALSE)); }
 
-    // Starts Update with the client's path as its whole (unquoted) argument text.
-    HANDLE StartUpdate() {
+    // Starts Update with the client's path as its whole (unquoted) argument text, or with another text.
+    HANDLE StartUpdate() { return StartUpdate(m_exe); }
+    HANDLE StartUpdate(const std::string& arguments) {
         std::string app = WinePath(UPDATE_EXE);
-        std::string line = "\"" + app + "\" " + m_exe;
+        std::string line = "\"" + app + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA si;
         ZeroMemory(&si, sizeof(si));
         si.cb = sizeof(si);
@@ -145,6 +146,38 @@ TEST_F(UpdaterProgram, ASwapThatCannotBeMadeKeepsTheOldClientAndSaysSo) {
         DeleteFileA((m_exe + ".ran").c_str());
         DeleteFileA((m_exe + ".new").c_str());
     }
+}
+
+// Update started by hand (a double click, a shortcut of one's own) with no client to update: it
+// says so at once, even while a client runs, and starts nothing.
+TEST_F(UpdaterProgram, StartedWithoutAClientItSaysSo) {
+    struct Case {
+        std::string what, arguments, message;
+    } cases[] = {
+        {"no arguments", "", "由客户端在升级时启动"},
+        {"blanks only", "   ", "由客户端在升级时启动"},
+        {"a client that is not there", m_dir + "\\Missing.exe", "找不到要升级的客户端"},
+        {"the path and more", "\"" + m_exe + "\" /now", "找不到要升级的客户端"},
+    };
+    HANDLE held = CreateMutexA(nullptr, TRUE, "KAMO_STOCK_PRODUCTS");  // a client runs
+    ASSERT_NE(held, nullptr);
+    for (const Case& c : cases) {
+        HANDLE update = StartUpdate(c.arguments);
+        ASSERT_NE(update, nullptr) << c.what;
+        HWND box = nullptr;
+        velmora_test::WaitUntil([&] {
+            box = velmora_test::WaitForWindow(GetProcessId(update), "提示", c.message.c_str(), 0);
+            return box || WaitForSingleObject(update, 0) == WAIT_OBJECT_0;
+        }, 60000, 100);
+        EXPECT_NE(box, nullptr) << c.what;
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(WaitForSingleObject(update, 60000), WAIT_OBJECT_0) << c.what;
+        TerminateProcess(update, 1);  // when it is still there
+        CloseHandle(update);
+    }
+    ReleaseMutex(held);
+    CloseHandle(held);
+    EXPECT_FALSE(Exists(m_exe + ".ran"));  // nothing was started
 }
 
 int64_t SizeOf(const std::string& path) {
