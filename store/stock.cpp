@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/timestamp.h"
 #include "store/container.h"
 #include "store/database.h"
 
@@ -140,13 +141,27 @@ int CStock::PrepareData(int type, int ktype, bool reload) {
         return m_pDatabase->LoadSignal(this);
     case dataFenbiL:
         if (!reload && m_fenbiL.GetSize() > 0) return m_fenbiL.GetSize();
-        return m_pDatabase->LoadFenbiL(this);
+        m_pDatabase->LoadFenbiL(this);
+        return KeepTicksOfTheMinutesDay(m_fenbiL);
     case dataFenbiS:
         if (!reload && m_fenbiS.GetSize() > 0) return m_fenbiS.GetSize();
-        return m_pDatabase->LoadFenbiS(this);
+        m_pDatabase->LoadFenbiS(this);
+        return KeepTicksOfTheMinutesDay(m_fenbiS);
     default:
         return 0;
     }
+}
+
+int CStock::KeepTicksOfTheMinutesDay(CArray20& ticks) {
+    const int n = ticks.GetSize();
+    if (n == 0 || m_minute.GetSize() == 0) return n;
+    // A tick file that failed to download today still holds an earlier day's trades: listed beside
+    // today's minutes they would read as today's.
+    int32_t last = 0;
+    std::memcpy(&last, &ticks[n - 1].values[0], sizeof last);
+    if (BeijingDayOf(last) == BeijingDayOf(m_minute[m_minute.GetSize() - 1].time)) return n;
+    ticks.RemoveAll();
+    return 0;
 }
 
 int CStock::ExtractKData(int ktype, bool force) {

@@ -405,6 +405,16 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, false), 3);
     EXPECT_EQ(s.stock.GetFenbiS()[2].values[0], DWORD(morning + 606));
     EXPECT_EQ(std::memcmp(s.stock.GetFenbiL().GetData(), fbl.data(), fbl.size()), 0);
+    // Beside the minutes of a later day (today's tick download failed), the stored trades are
+    // another day's: none are listed. Those of the minutes' day are.
+    WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), MinuteFile(CTimeStamp(2020, 1, 3, 15, 0, 0).GetTime(), 10));
+    ASSERT_GT(s.stock.PrepareData(dataMinute, 0, true), 0);
+    EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, true), 0);
+    EXPECT_EQ(s.stock.PrepareData(dataFenbiL, 0, true), 0);
+    EXPECT_EQ(ReadBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbs")), fbs) << "kept on disk";
+    WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), MinuteFile(CTimeStamp(2020, 1, 2, 15, 0, 0).GetTime(), 10));
+    ASSERT_GT(s.stock.PrepareData(dataMinute, 0, true), 0);
+    EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, true), 3);
 
     std::string outline;
     for (DWORD i = 0; i < 2; ++i) {
