@@ -41,20 +41,21 @@ bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, boo
     StockDataPaths paths;
     if (!GetDataPaths(code, shanghai, dataFileDay, env.dataHost, env.programFolder, &paths)) return false;
     const bool usable = env.fileUsable && env.fileUsable(paths.localPath, dataFileDay);
-    if (usable || code != m_code) {
+    const bool due = !usable || (env.states && env.states->RecordedBeforeDay(code.c_str(), dataFileDay));
+    if (!due || code != m_code) {
         m_code = code;
         m_wait = 1;
         m_left = 0;
     }
-    if (usable) return true;
+    if (!due) return true;
     if (m_left > 0) {
         --m_left;
-        return false;
+        return usable;
     }
     m_left = m_wait - 1;
     m_wait = std::min(2 * m_wait, kMostTicks);
     if (env.queue) env.queue(code, dataFileDay, paths, false);
-    return false;
+    return usable;
 }
 
 bool FetchSignalFile(const StockFetchEnv& env, const std::string& code, bool shanghai) {

@@ -9,6 +9,7 @@
 #include "base/fsutil.h"
 #include "base/log.h"
 #include "base/savefile.h"
+#include "base/timestamp.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "store/stockcode.h"
@@ -98,6 +99,16 @@ bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind, int32_t serv
     if (!row || !row->staleDuringSession) return stored < serverTime;
     if (statusFlag) return stored < serverTime || int64_t(stored) < int64_t(serverTime) + 28800;
     return stored < serverTime;
+}
+
+bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind) {
+    return RecordedBeforeDay(code, kind, GetServerDataTime());
+}
+
+bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind, int32_t serverTime) {
+    int32_t stored = 0;
+    if (!GetCodeState(code, kind, &stored)) return true;
+    return CTimeStamp(stored).GetDateNumber() < CTimeStamp(serverTime).GetDateNumber();
 }
 
 size_t CodeStateMap::GetCount() {

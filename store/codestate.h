@@ -29,6 +29,10 @@ public:
     // Against the server data time and status flag of the login reply (GetServerDataTime).
     bool NeedsUpdate(const char* code, DataFileKind kind);
     bool NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag);
+    // Whether the file's download is unrecorded or was recorded on an earlier Beijing day than
+    // serverTime's (the login reply's, by default).
+    bool RecordedBeforeDay(const char* code, DataFileKind kind);
+    bool RecordedBeforeDay(const char* code, DataFileKind kind, int32_t serverTime);
     size_t GetCount();
     void Clear();
 

@@ -1012,6 +1012,45 @@ TEST(PanelFetch, TheTimerAsksAgainForAMissingDayFileAtLengtheningTimes) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
+// A client left running: the share on screen keeps its day file from the day it was opened, and
+// once the next day's minutes come the chart shows that day as the file had it (before the open:
+// no bar at all; in the session: its first minutes). The timer asks once for a day file fetched
+// on an earlier Beijing day than the service's, or never recorded; not for one of the same day.
+TEST(PanelFetch, TheTimerAsksOnceADayForADayFileOfAnEarlierDay) {
+    ResetUrlTable();
+    const auto at = [](int day, int hour, int minute) { return CTimeStamp(2026, 12, day, hour, minute, 0).GetTime(); };
+    struct Case {
+        int32_t recorded;  // 0: no record
+        int32_t server;
+        bool asked;
+    } cases[] = {
+        {at(7, 8, 50), at(8, 10, 0), true},    // fetched Monday before the open, Tuesday's session
+        {at(7, 9, 35), at(8, 9, 31), true},    // fetched in Monday's session
+        {at(4, 15, 30), at(7, 0, 5), true},    // Friday's, after midnight into Monday
+        {at(7, 23, 59), at(8, 0, 1), true},    // one minute before Beijing midnight
+        {at(8, 0, 10), at(8, 10, 0), false},   // fetched today already
+        {at(8, 9, 35), at(8, 15, 30), false},  // today's minutes give today's bar
+        {0, at(8, 10, 0), true},
+    };
+    for (const Case& c : cases) {
+        FetchWorld w;
+        w.disk.insert(kDay);
+        if (c.recorded) w.states.SetCodeState("600000_1", dataFileDay, c.recorded);
+        SetServerDataState(c.server, true);
+        StockFetchEnv env = w.Env();
+        DayFileRetry retry;
+        EXPECT_TRUE(retry.OnTick(env, "600000_1", true)) << c.recorded;  // the stored file is shown meanwhile
+        EXPECT_EQ(w.queued, c.asked ? std::vector<std::string>{kDay} : std::vector<std::string>{}) << c.recorded;
+        if (!c.asked) continue;
+        // Once it came, recorded at the service's time, it is not asked again that day.
+        w.states.SetCodeState("600000_1", dataFileDay, c.server);
+        w.inQueue.clear();
+        for (int tick = 0; tick < 40; ++tick) EXPECT_TRUE(retry.OnTick(env, "600000_1", true));
+        EXPECT_EQ(w.queued.size(), 1u) << c.recorded;
+    }
+    SetServerDataState(Beijing(15, 0), false);
+}
+
 TEST(PanelFetch, SignalAndCompanyText) {
     ResetUrlTable();
     FetchWorld w;
