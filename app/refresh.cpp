@@ -170,6 +170,13 @@ bool ApplyHeartbeat(const HeartbeatReply& reply, bool fromCreation) {
     return g_reloginDone.compare_exchange_strong(expected, true);
 }
 
+bool ReloginWindowOpen(int32_t serverNow) { return ShouldRelogin(serverNow, false, g_reloginDone.load()); }
+
+std::function<bool()> MakeReloginWindowCheck(std::function<int32_t()> serverNow) {
+    if (!serverNow || ReloginWindowOpen(serverNow())) return [] { return false; };
+    return [serverNow] { return ReloginWindowOpen(serverNow()); };
+}
+
 bool IsReloginDone() { return g_reloginDone.load(); }
 void ResetReloginDone() { g_reloginDone.store(false); }
 
@@ -179,6 +186,8 @@ uint64_t RunRefreshLoop(const std::atomic<bool>& stop, const RefreshHandlers& ha
         ++tick;
         bool open = handlers.marketOpen && handlers.marketOpen();
         unsigned actions = RefreshActionsForTick(tick, open);
+        if (tick % kWindowHeartbeatTicks == 0 && handlers.reloginWindow && handlers.reloginWindow())
+            actions |= refreshHeartbeat;
         if ((actions & refreshNews) && handlers.news) handlers.news();
         if ((actions & refreshStatus) && handlers.status) handlers.status();
         if ((actions & refreshHeartbeat) && handlers.heartbeat) handlers.heartbeat();

@@ -54,6 +54,15 @@ bool ParseHeartbeat(const std::string& text, HeartbeatReply* out);
 // Beijing time, not during the frame's creation, and not done before.
 bool ShouldRelogin(int32_t serverTime, bool fromCreation, bool reloginDone);
 
+// Whether the service's clock is in the relogin's window while the relogin is still to come. The
+// window is no longer than the heartbeat's period, which each fetch lengthens: inside it the loop
+// makes a heartbeat every kWindowHeartbeatTicks, so that it is never stepped over.
+bool ReloginWindowOpen(int32_t serverNow);
+constexpr int kWindowHeartbeatTicks = 60;  // 30 s
+// The loop's reloginWindow for a thread starting now, on the service's clock. A thread started
+// inside the window makes no heartbeats of the window: its frame's login is the morning's.
+std::function<bool()> MakeReloginWindowCheck(std::function<int32_t()> serverNow);
+
 // What one tick of the refresh thread does.
 enum RefreshAction : unsigned {
     refreshNone = 0,
@@ -83,6 +92,8 @@ struct RefreshHandlers {
     std::function<void()> status;
     std::function<void()> heartbeat;
     std::function<bool()> marketOpen;
+    // Whether a heartbeat of the relogin's window is due (MakeReloginWindowCheck).
+    std::function<bool()> reloginWindow;
     // Waits one tick (kRefreshTickMs); may return early when stop is set.
     std::function<void()> wait;
 };

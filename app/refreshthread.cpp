@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/appstate.h"
 #include "app/urltable.h"
 #include "base/log.h"
 #include "base/memstream.h"
@@ -48,6 +49,7 @@ void RefreshThread::Run() {
     handlers.status = [this] { FetchStatusInfo(); };
     handlers.heartbeat = [this] { CheckLogin(); };
     handlers.marketOpen = [] { return MarketOpenFlag.load() != 0; };
+    handlers.reloginWindow = MakeReloginWindowCheck(&ServerClockNow);
     handlers.wait = [this] { WaitTick(); };
     RunRefreshLoop(m_bStop, handlers);
 }

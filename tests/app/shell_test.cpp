@@ -221,6 +221,48 @@ TEST(RefreshSchedule, HeartbeatSetsServerValuesAndReloginsOnce) {
     ResetReloginDone();
 }
 
+// The heartbeat comes 1080 ticks apart, and every fetch between (the status every 5 s while the
+// market is open) lengthens that beyond the 540 s of the relogin's window. A client logged in
+// before the window is logged in again inside it, whatever the second it started; one logged in
+// inside the window is not (that login is the morning's). Run on a clock where a tick's wait takes
+// 500 ms and a fetch 100 ms, with the thread's creation heartbeat and its wiring of the window.
+TEST(RefreshSchedule, MorningReloginIsNeverSteppedOver) {
+    std::vector<int> missed, extra;  // start seconds after 09:00
+    for (int start = 0; start < 1800; ++start) {
+        ResetReloginDone();
+        int64_t ms = int64_t(Beijing(9, 0) + start) * 1000;
+        const auto now = [&] { return int32_t(ms / 1000); };
+        const auto open = [&] { return CTimeStamp(now()).GetBeijingHour() * 100 + CTimeStamp(now()).GetBeijingMinute() >= 915; };
+        std::atomic<bool> stop(false);
+        int32_t relogin = 0;
+        RefreshHandlers h;
+        h.news = [&] { ms += 100; };
+        h.status = [&] { ms += 100; };
+        h.heartbeat = [&] {
+            ms += 100;
+            if (ApplyHeartbeat({now(), open() ? 1 : 0}, false)) relogin = now();
+        };
+        h.marketOpen = [] { return MarketOpenFlag.load() != 0; };
+        h.wait = [&] {
+            ms += 500;
+            if (relogin || now() > Beijing(9, 31)) stop = true;
+        };
+        EXPECT_FALSE(ApplyHeartbeat({now(), open() ? 1 : 0}, true));
+        h.reloginWindow = MakeReloginWindowCheck(now);
+        RunRefreshLoop(stop, h);
+        const bool before = start < 21 * 60;
+        if (before && !relogin) missed.push_back(start);
+        if (!before && relogin) extra.push_back(start);
+        if (relogin) {
+            EXPECT_TRUE(relogin >= Beijing(9, 21) && relogin < Beijing(9, 30)) << start;
+        }
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " starts before 09:21 got no relogin, the first at 09:00 + "
+                                << (missed.empty() ? 0 : missed[0]) << " s";
+    EXPECT_TRUE(extra.empty()) << extra.size() << " logins inside the window were followed by a relogin";
+    ResetReloginDone();
+}
+
 TEST(RefreshSchedule, LoopRunsTheFetchesOfEachTickUntilStopped) {
     std::atomic<bool> stop(false);
     int news = 0, status = 0, heartbeat = 0, waits = 0;
