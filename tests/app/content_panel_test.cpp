@@ -621,8 +621,9 @@ TEST_F(ContentPanel, TimerLooksAtMinutesAndTicksOnly) {
     const std::string code = g_data->Codes()[1];
     Open(code, false);
     ASSERT_TRUE(Drain());
-    // Later, with the market open: every file of the stock is stale now.
-    SetServerDataState(CTimeStamp(2026, 12, 11, 10, 0, 0).GetTime(), true);
+    // Later that day, with the market open: every file of the stock is stale now. (A day file
+    // fetched on an earlier day is asked once more: see DayFileRetry.)
+    SetServerDataState(CTimeStamp(2026, 12, 10, 14, 30, 0).GetTime(), true);
     ClearLog();
     ::SendMessageA(m_panel->m_hWnd, WM_TIMER, CContentPanelView::kReloadTimer, 0);
     ASSERT_TRUE(Drain());
