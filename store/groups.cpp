@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 
 #include "base/fsutil.h"
 #include "base/log.h"
@@ -106,6 +107,42 @@ int MemberCount(const char* data, size_t size) {
 
 bool ByName(const velmora::FolderEntry& a, const velmora::FolderEntry& b) { return a.name < b.name; }
 
+// A member file's place under the group root as a key; letters in one case, as Windows names them.
+std::string MemberKey(const std::string& category, const std::string& group, const std::string& file) {
+    std::string key = category + '\0' + group + '\0' + file;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return key;
+}
+
+// Removes the member files under the group root that the service's list no longer names (a sector
+// dropped or renamed, a member file under a new name): the tree shows only what the list holds.
+// Files kept aside as damaged stay.
+void RemoveUnlistedMemberFiles(const std::string& root, const std::set<std::string>& listed) {
+    std::vector<velmora::FolderEntry> categories;
+    velmora::ListFolder(root.c_str(), categories);
+    for (const velmora::FolderEntry& category : categories) {
+        if (!category.folder) continue;
+        const std::string catFolder = root + velmora::kPathSep + category.name;
+        std::vector<velmora::FolderEntry> groups;
+        velmora::ListFolder(catFolder.c_str(), groups);
+        for (const velmora::FolderEntry& group : groups) {
+            if (!group.folder) continue;
+            const std::string groupFolder = catFolder + velmora::kPathSep + group.name;
+            std::vector<velmora::FolderEntry> files;
+            velmora::ListFolder(groupFolder.c_str(), files);
+            for (const velmora::FolderEntry& file : files) {
+                if (file.folder || IsSetAsideName(file.name) ||
+                    listed.count(MemberKey(category.name, group.name, file.name)))
+                    continue;
+                const std::string path = groupFolder + velmora::kPathSep + file.name;
+                if (!velmora::RemoveFile(path.c_str()))
+                    LogError("CGroupDownloader", "%s: no longer in the sector list, not removed", path.c_str());
+            }
+        }
+    }
+}
+
 // Appends the members of a member file's bytes that the container knows.
 void ParseMembers(const char* data, size_t size, std::vector<CGroupDownloader::Member>& members,
                   MemberNames& names) {
@@ -193,6 +230,12 @@ int CGroupDownloader::Download(CStockGroupDownloadNotif* sink) {
     if (m_bStop.load()) return 0;
     if (sink) sink->OnGroupProgress("GroupInfo", 1);
     const char* data = reinterpret_cast<const char*>(body.GetData());
+    // Read as text the list would end at the zero byte, and the sectors after it would count as
+    // dropped by the service.
+    if (data && std::memchr(data, 0, size_t(body.GetSize()))) {
+        LogError("CGroupDownloader", "the sector list holds a zero byte, it is no text: refused");
+        return 0;
+    }
     char* text = EnsureBuffer(int(body.GetSize()));
     if (data && body.GetSize() > 0) std::memcpy(text, data, size_t(body.GetSize()));
     std::string converted;
@@ -232,6 +275,8 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
         own.reset(new HttpClient);
         client = own.get();
     }
+    // The member files the list names, kept once the whole list has been gone through.
+    std::set<std::string> listed;
     for (int i = 0; i < count && !m_bStop.load(); ++i) {
         std::vector<std::string> fields = SplitFields(lines[size_t(i)]);
         if (fields.size() < 2) {
@@ -252,8 +297,12 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
         size_t slash = url.rfind('/');
         std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
         if (name.empty() || !IsSafePathComponent(name.c_str()) || !IsServiceUrl(url)) continue;
+        listed.insert(MemberKey(category, group, name));
         FetchMemberFile(*client, url, groupFolder + velmora::kPathSep + name);
     }
+    // A pass cut short knows only part of the list, and a list naming no member file is none to go
+    // by: nothing is taken away then.
+    if (!m_bStop.load() && !listed.empty()) RemoveUnlistedMemberFiles(root, listed);
     return 1;
 }
 

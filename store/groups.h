@@ -33,10 +33,11 @@ public:
     CGroupDownloader(const CGroupDownloader&) = delete;
     CGroupDownloader& operator=(const CGroupDownloader&) = delete;
 
-    // Fetches the sector list and its member files; 0 on failure or when cancelled before the
-    // list came. The sink is called on this thread during the call only.
+    // Fetches the sector list and its member files; 0 on failure, for a list holding a zero byte,
+    // or when cancelled before the list came. The sink is called on this thread during the call only.
     int Download(CStockGroupDownloadNotif* sink);
-    // 1 when the list was processed, 0 when refused.
+    // 1 when the list was processed, 0 when refused. After a pass over the whole list (not
+    // cancelled, naming at least one member file), member files it no longer names are removed.
     int SaveGroups(const std::string& text);
     // Optionally downloads, then rebuilds both maps from the group folder tree; returns 1.
     int DownloadGroups(bool download, CStockGroupDownloadNotif* sink);

@@ -451,3 +451,87 @@ TEST(SectorDownload, TheTreeReadsBackInNameOrder) {
     GetStockContainer().Clear();
     SetProgramFolder(nullptr);
 }
+
+// The service's list is the whole set of sectors. After a pass over all of it, a sector it no
+// longer names is gone from the tree: one dropped, one renamed (not shown under both names) and
+// one whose member file has a new name (its members once, not the old file's beside the new).
+// A pass cancelled or a list refused takes nothing away; a damaged file kept aside stays.
+TEST(SectorDownload, ASectorTheListNoLongerNamesLeavesTheTree) {
+    TempRoot root;
+    SetProgramFolder(root.Folder().c_str());
+    HoldTwoStocks();
+    std::string body;
+    AppendPod(body, int16_t(2));
+    body += std::string("\x00\x11", 2) + "600000" + std::string("\x00\x21", 2) + "000001";
+    auto reply = [](const std::string& bytes) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size());
+        return velmora_test::ScriptServer::Script{{head + "\r\nConnection: close\r\n\r\n" + bytes, 0}};
+    };
+    velmora_test::ScriptServer server;
+    ASSERT_TRUE(server.Start({reply(body)}));
+    struct Sector {
+        const char *category, *group, *file;
+    };
+    auto listOf = [&](const std::vector<Sector>& sectors) {
+        std::string text;
+        for (const Sector& s : sectors)
+            text += std::string(s.category) + "-" + s.group + "-" + server.Url("/data/group/") + s.file + "\r\n";
+        return text;
+    };
+    // The tree as read back; each group's members once when asked.
+    auto treeIs = [&](const CGroupDownloader::GroupIndex& expected, bool once) {
+        CGroupDownloader groups;
+        groups.DownloadGroups(false, nullptr);
+        std::shared_ptr<const CGroupDownloader::GroupList> list;
+        std::shared_ptr<const CGroupDownloader::GroupIndex> index;
+        groups.GetGroupList(list);
+        groups.GetGroupMembers(index);
+        EXPECT_EQ(*index, expected);
+        for (const auto& category : *list) {
+            auto groupsOf = expected.find(category.first);
+            if (once && groupsOf != expected.end()) {
+                EXPECT_EQ(category.second.size(), 2 * groupsOf->second.size());
+            }
+        }
+    };
+    const std::vector<Sector> first = {
+        {"行业", "银行", "g000.dat"}, {"行业", "地产", "g001.dat"}, {"地域", "上海", "g002.dat"}, {"概念", "旧题材", "g003.dat"}};
+    const std::vector<Sector> next = {
+        {"行业", "银行", "g000.dat"}, {"行业", "地产", "g005.dat"}, {"地域", "上海市", "g002.dat"}, {"地域", "北京", "g004.dat"}};
+    CGroupDownloader groups;
+    ASSERT_EQ(groups.SaveGroups(listOf(first)), 1);
+    treeIs({{"行业", {{0, "地产"}, {2, "银行"}}}, {"地域", {{0, "上海"}}}, {"概念", {{0, "旧题材"}}}}, true);
+    // A damaged copy kept aside in the group that goes.
+    const std::string aside = CGroupDownloader::GetGroupRoot() + velmora::kPathSep + "概念" + velmora::kPathSep +
+                              "旧题材" + velmora::kPathSep + "g003.dat.bad";
+    WriteBytes(aside, "x");
+
+    // A list refused at its last line has fetched the sectors before it, and takes nothing away.
+    EXPECT_EQ(groups.SaveGroups(listOf(next) + "no sector name\r\n"), 0);
+    const CGroupDownloader::GroupIndex both = {{"行业", {{0, "地产"}, {4, "银行"}}},
+                                               {"地域", {{0, "北京"}, {2, "上海"}, {4, "上海市"}}},
+                                               {"概念", {{0, "旧题材"}}}};
+    treeIs(both, false);
+    // Nor does a list that names no member file, a cancelled pass, or a list with a zero byte (no
+    // text: refused whole, not read up to that byte).
+    EXPECT_EQ(groups.SaveGroups("行业-银行\r\n行业-地产\r\n地域-上海市\r\n地域-北京\r\n"), 1);
+    treeIs(both, false);
+    groups.Cancel();
+    EXPECT_EQ(groups.SaveGroups(listOf(next)), 1);
+    groups.ResetCancel();
+    treeIs(both, false);
+    velmora_test::ScriptServer zero;
+    ASSERT_TRUE(zero.Start({reply(listOf(next) + std::string(1, '\0') + "地域-天津-" + server.Url("/g.dat") + "\r\n"),
+                            reply(body)}));
+    SetSiteRootUrl(zero.Url("/"));
+    EXPECT_EQ(groups.Download(nullptr), 0);
+    treeIs(both, false);
+
+    ASSERT_EQ(groups.SaveGroups(listOf(next)), 1);
+    treeIs({{"行业", {{0, "地产"}, {2, "银行"}}}, {"地域", {{0, "北京"}, {2, "上海市"}}}}, true);
+    std::string kept;
+    EXPECT_TRUE(velmora::ReadWholeFile(aside.c_str(), kept, 16));
+    EXPECT_EQ(kept, "x");
+    GetStockContainer().Clear();
+    SetProgramFolder(nullptr);
+}
