@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "base/seams.h"
@@ -225,6 +226,41 @@ LRESULT CExtraInfoView::OnTreeNotify(LPNMHDR hdr) {
         if (!entry->code.empty()) Send(kAppMsgOpenCode, reinterpret_cast<intptr_t>(entry->code.c_str()), 0);
     }
     return 0;
+}
+
+void CExtraInfoView::OnContextMenu(HWND from, CPoint at) {
+    if (!m_tree || from != m_tree) {
+        SetMsgHandled(FALSE);
+        return;
+    }
+    HTREEITEM item = nullptr;
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: the selected item, the menu at its text.
+        item = reinterpret_cast<HTREEITEM>(::SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        RECT cell = {};
+        std::memcpy(&cell, &item, sizeof item);  // the item goes in where its rectangle comes out
+        if (!item || !::SendMessageA(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&cell))) return;
+        at = CPoint(cell.left, cell.bottom);
+        ::ClientToScreen(m_tree, &at);
+    } else {
+        // The stock under the cursor becomes the selection, which the menu's command adds: not a
+        // stock selected earlier elsewhere in the tree.
+        TVHITTESTINFO hit = {};
+        hit.pt = at;
+        ::ScreenToClient(m_tree, &hit.pt);
+        item = reinterpret_cast<HTREEITEM>(::SendMessageA(m_tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (!item || !(hit.flags & TVHT_ONITEM)) return;
+        ::SendMessageA(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    }
+    TVITEMA tv = {};
+    tv.mask = TVIF_PARAM;
+    tv.hItem = item;
+    if (!::SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)) || !tv.lParam) return;
+    if (reinterpret_cast<const TreeEntry*>(tv.lParam)->code.empty()) return;  // a category or a group
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuA(menu, MF_STRING, kExtraTreeAddId, "加入自选股");
+    ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(menu);
 }
 
 void CExtraInfoView::OnCommand(UINT, int id, HWND) {

@@ -76,6 +76,7 @@ public:
         MSG_RAW(kFillTreeMessage, OnFillTree)
         MSG_NOTIFY_ID(kExtraListId, OnListNotify)
         MSG_NOTIFY_ID(kExtraTreeId, OnTreeNotify)
+        MSG_WM_CONTEXTMENU(OnContextMenu)
         MSG_WM_COMMAND(OnCommand)
     END_MSG_MAP()
 
@@ -90,6 +91,8 @@ private:
     LRESULT OnFillTree(UINT, WPARAM, LPARAM);
     LRESULT OnListNotify(LPNMHDR hdr);
     LRESULT OnTreeNotify(LPNMHDR hdr);
+    // The tree's menu (after its right click, which it leaves to this): "加入自选股" for a stock.
+    void OnContextMenu(HWND from, CPoint at);
     void OnCommand(UINT code, int id, HWND control);
     void FillTreeHere();
     void ShowRows();

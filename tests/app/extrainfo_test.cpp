@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/groups.h"
 #include "store/storeenv.h"
+#include "win_wait.h"
 
 #include <commctrl.h>
 
@@ -329,6 +330,28 @@ TEST_F(ExtraInfoWindow, SectorsChangedFromAWorkerRebuildTheTreeOnTheWindowThread
     // The tree's "add to watch list" takes the selected stock.
     view.SendMessage(WM_COMMAND, kExtraTreeAddId, 0);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"600000|浦发银行"}));
+    // A right click on another stock offers it in a menu of its own, and the choice adds that one.
+    view.ShowListPage(0);
+    RECT cell = {};
+    HTREEITEM merchants = next(big, TVGN_CHILD);
+    memcpy(&cell, &merchants, sizeof merchants);  // the item goes in where its rectangle comes out
+    ASSERT_TRUE(::SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&cell));
+    // The pointer is where the user clicks: the tree follows it between the press and the release.
+    POINT screen = {cell.left + 4, (cell.top + cell.bottom) / 2};
+    ::ClientToScreen(tree, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    std::atomic<bool> chosen(false);
+    UINT state = 0;
+    std::thread user([&] {
+        const POINT at = {cell.left + 4, (cell.top + cell.bottom) / 2};
+        state = velmora_test::RightClickMenuCommand(tree, at, kExtraTreeAddId);
+        chosen = true;
+    });
+    velmora_test::PumpUntil([&] { return chosen.load(); }, 60000);
+    user.join();
+    velmora_test::PumpUntil([&] { return Rows().size() > 1; });
+    EXPECT_EQ(state, UINT(MF_ENABLED)) << "no menu, or no \"加入自选股\" in it";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"600000|浦发银行", "600036|招商银行"}));
 
     // No sectors empty the tree.
     bus.SendMessage(kAppMsgSectorsChanged, 0, 0);
