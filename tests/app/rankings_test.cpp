@@ -30,6 +30,10 @@ std::string Record(const RankingFile& file, const char* market, const std::strin
         r[at + 1] = static_cast<char>(days >> 8);
         at += 2;
     }
+    if (at + 4 * values.size() > file.recordSize - 2u) {
+        ADD_FAILURE() << file.name << " records hold fewer figures than " << values.size();
+        values.clear();
+    }
     for (float v : values) {
         std::memcpy(&r[at], &v, 4);  // the test machines are little-endian, as the files are
         at += 4;
@@ -195,9 +199,13 @@ TEST(RankingFiles, FiguresNoShareCanShowRefuseTheBody) {
     };
     for (const Case& c : cases) {
         const RankingFile& f = FileOf(c.id);
-        std::string body = Record(f, "SH", "600000", "浦发银行", 3, {1, 1, 1}, 1);
+        // A good record after it, with as many figures as the file's records hold.
+        std::string body = Record(f, "SH", "600000", "浦发银行", 3, std::vector<float>(c.values.size(), 1), 1);
         body = Record(f, "SH", "600000", "浦发银行", 3, c.values, 1) + body;
-        if (c.id == 4047 || c.id == 4045) body = Record(f, "SZ", "000001", "平安银行", 3, {12, 100, 1}, 1) + body;
+        if (c.id == 4047 || c.id == 4045) {
+            const std::vector<float> good = c.id == 4045 ? std::vector<float>{100, 1} : std::vector<float>{12, 100, 1};
+            body = Record(f, "SZ", "000001", "平安银行", 3, good, 1) + body;
+        }
         std::vector<RankingRecord> out;
         RankingBodyResult r = Read(f, body, &out);
         std::string what = std::to_string(c.id) + " " + std::to_string(c.values[0]) + " " +
