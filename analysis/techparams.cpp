@@ -62,20 +62,23 @@ void CParamTech::SetDefaultParameters() {
     for (DWORD d : m_defDays) m_days.Add(d);
 }
 
-bool CParamTech::IsValidParameters() {
-    if (m_ints.size() != m_nInts || m_doubles.size() != m_nDoubles || m_strings.size() < m_nStrings) return false;
+bool CParamTech::IsValidParameters() { return ValidFor(*this); }
+
+bool CParamTech::ValidFor(const CParamTech& p) const {
+    if (p.m_ints.size() != m_nInts || p.m_doubles.size() != m_nDoubles || p.m_strings.size() < m_nStrings)
+        return false;
     for (size_t k = 0; k < m_nInts; ++k)
-        if (unsigned(m_ints[k]) - unsigned(m_intLow[k]) > m_intSpan[k]) return false;
+        if (unsigned(p.m_ints[k]) - unsigned(m_intLow[k]) > m_intSpan[k]) return false;
     for (size_t k = 0; k < m_nDoubles; ++k)
-        if (!(m_doubles[k] > 0)) return false;
+        if (!(p.m_doubles[k] > 0)) return false;
     if (m_bDays) {
-        const int n = m_days.GetSize();
+        const int n = p.m_days.GetSize();
         if (n < 1) return false;
         for (int k = 0; k < n; ++k)
-            if (m_days[k] - 1 >= DWORD(kMaxTechDays)) return false;
+            if (p.m_days[k] - 1 >= DWORD(kMaxTechDays)) return false;
     }
     for (size_t k = 0; k < m_nStrings; ++k)
-        if (m_strings[k].empty()) return false;
+        if (p.m_strings[k].empty()) return false;
     return true;
 }
 
@@ -122,6 +125,23 @@ void CParamTech::CopyParameters(const CParamTech& other) {
     m_doubles = other.m_doubles;
     m_strings = other.m_strings;
     m_days.Copy(other.m_days);
+    Clear();
+}
+
+bool CParamTech::AtDefaults() const {
+    if (m_ints != m_defInts || m_doubles != m_defDoubles || m_strings != m_defStrings ||
+        size_t(m_days.GetSize()) != m_defDays.size())
+        return false;
+    for (int k = 0; k < m_days.GetSize(); ++k)
+        if (m_days[k] != m_defDays[size_t(k)]) return false;
+    return true;
+}
+
+void CParamTech::CopyUsableParameters(const CParamTech& other) {
+    if (&other == this || m_layout != other.m_layout) return;
+    if (ValidFor(other)) return CopyParameters(other);
+    if (AtDefaults()) return;
+    SetDefaultParameters();
     Clear();
 }
 

@@ -25,6 +25,10 @@ public:
     // value really changes, so copying the same settings at every paint keeps them.
     void CopyParameters(const CParamTech& other);
     bool SameParameters(const CParamTech& other) const;
+    // As CopyParameters, but parameters out of range (a hand-edited profile keeps them as they
+    // are) give the defaults, which every computation takes for them: the title then names what
+    // the lines are, and the caches are not dropped at every copy.
+    void CopyUsableParameters(const CParamTech& other);
     // A stored day-count array longer than this is damage.
     static constexpr int kMaxStoredDays = 1024;
     // Stores or loads the parameters of the layout. Loading fails (false) for a count outside
@@ -46,6 +50,9 @@ protected:
 
 private:
     enum { kMaxInts = 16 };
+    // IsValidParameters for the parameters of an object of the same class.
+    bool ValidFor(const CParamTech& p) const;
+    bool AtDefaults() const;
     const char* m_layout;
     const char* m_caption;  // printf form over the day-like ints; "A" joins the day-count array
     // The layout read once: the valid range of each int, and how many doubles, strings and

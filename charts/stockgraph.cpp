@@ -330,7 +330,7 @@ bool CStockGraph::GetPriceRange(int first, int last, double* min, double* max, i
     for (int id : m_overlayIds) {
         for (const Entry& e : entries) {
             if (e.id != id) continue;
-            e.mine->CopyParameters(*e.theirs);
+            e.mine->CopyUsableParameters(*e.theirs);
             double a = 0, b = 0;
             if (e.mine->GetMinMaxInfo(first, last, &a, &b) && std::isfinite(a) && std::isfinite(b)) {
                 // A band can reach below 0 after a steep fall; the price scale stops at 0.

@@ -204,7 +204,7 @@ void CStockGraph::CopyProfileParameters(int id) {
     if (id == 26 || id == 48) return;  // no parameters
     CParamTech* mine = MemberById(m_techs, id);
     CParamTech* theirs = MemberById(GetProfile().GetTechSet(), id);
-    if (mine && theirs) mine->CopyParameters(*theirs);
+    if (mine && theirs) mine->CopyUsableParameters(*theirs);
 }
 
 bool CStockGraph::PanePreamble(PaneContext& ctx, int id, CTechnique* tech, double* min, double* max, int grid,

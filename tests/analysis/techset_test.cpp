@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "analysis/techset.h"
@@ -163,6 +164,51 @@ TEST_F(TechSetTest, CopyParametersClearsOnlyOnChange) {
     double w[4];
     ASSERT_TRUE(chart.Calculate(&w[0], &w[1], &w[2], &w[3], 50, false));
     EXPECT_NE(v[2], w[2]);
+}
+
+// Parameters out of range, as a hand-edited profile keeps them, are taken as the defaults that
+// every computation uses for them: the chart's copy, made at every paint, then names what it
+// draws and keeps what it computed.
+TEST_F(TechSetTest, CopyUsableParametersTakesTheDefaultsForParametersOutOfRange) {
+    CKData k;
+    MakeWalk(k, 60);
+    CTechSet chart, profile;
+    chart.SetKData(&k);
+    struct Case {
+        const char* what;
+        CParamTech* mine;
+        CParamTech* theirs;
+        std::function<void()> edit;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"a band of no width", &chart.m_BOLL, &profile.m_BOLL, [&] { profile.m_BOLL.m_doubles[CBOLL::kUpWidth] = 0; },
+         "(20,2,2)"},
+        {"an average of 0 days", &chart.m_KST, &profile.m_KST, [&] { profile.m_KST.m_days[0] = 0; }, "(9,12,18,24)"},
+        {"2^31-1 days", &chart.m_MACD, &profile.m_MACD, [&] { profile.m_MACD.m_ints[CMACD::kLong] = 0x7FFFFFFF; },
+         "(12,26,9)"},
+        {"a negative step", &chart.m_SAR, &profile.m_SAR, [&] { profile.m_SAR.m_doubles[CSAR::kStep] = -0.02; }, ""},
+        {"a valid change", &chart.m_PSY, &profile.m_PSY, [&] { profile.m_PSY.m_ints[0] = 6; }, "(6)"},
+    };
+    for (const Case& c : cases) {
+        double lo, hi;
+        ASSERT_TRUE(c.mine->GetMinMaxInfo(0, 59, &lo, &hi)) << c.what;
+        auto cached = [&] {
+            for (int line = 1; line <= CTechnique::kLines; ++line)
+                if (c.mine->GetCached(line, 59, nullptr)) return true;
+            return false;
+        };
+        ASSERT_TRUE(cached()) << c.what;
+        const bool valid = [&] { c.edit(); return c.theirs->IsValidParameters(); }();
+        for (int copy = 1; copy <= 2; ++copy) {
+            c.mine->CopyUsableParameters(*c.theirs);
+            EXPECT_EQ(c.mine->GetNameParams(), c.caption) << c.what;
+            EXPECT_TRUE(c.mine->IsValidParameters()) << c.what;
+            // The defaults' cache stays; a valid change drops it.
+            EXPECT_EQ(cached(), !valid) << c.what << ", copy " << copy;
+            if (valid) break;
+        }
+    }
 }
 
 }  // namespace

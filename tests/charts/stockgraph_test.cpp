@@ -1056,6 +1056,44 @@ std::string Drawing(const RecordingCanvas& c) {
 }
 }  // namespace
 
+// A hand-edited profile keeps parameters out of range as they are; every computation takes an
+// indicator's defaults for them, and so do its title and legends: "MA(0,10,20)" stood over the
+// lines of 5, 10 and 20 days, without the 5-day legend.
+TEST_F(Chart, ParametersOutOfRangeDrawAsTheDefaults) {
+    ProfileGuard::Set({12, 11, 9}, {1, 3});
+    Load(chart_test::Walk(300), Rect(0, 0, 1000, 700));
+    CTechSet& user = GetProfile().GetTechSet();
+    CTechSet kept;
+    for (int i = 0; i < CTechSet::kMembers; ++i) kept.GetMember(i)->CopyParameters(*user.GetMember(i));
+    auto drawn = [this] {
+        RecordingCanvas c(Rect(0, 0, 1000, 700));
+        m_graph.Draw(c);
+        return Drawing(c);
+    };
+    const std::string defaults = drawn();
+    ASSERT_NE(defaults.find("MA(5,10,20)"), std::string::npos);
+    ASSERT_NE(defaults.find("5MA "), std::string::npos);
+    auto days = [](CSPDWordArray& a, std::initializer_list<DWORD> v) {
+        a.RemoveAll();
+        for (DWORD d : v) a.Add(d);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"an average of 0 days", [&] { days(user.m_MA.m_days, {0, 10, 20}); }},
+        {"an average longer than any", [&] { days(user.m_MA.m_days, {5, 10, 5000}); }},
+        {"no averages", [&] { days(user.m_MA.m_days, {}); }},
+        {"a volume average of 2^31-1 days", [&] { days(user.m_VOLUME.m_days, {5, 0x7FFFFFFF}); }},
+        {"PSY of 0 days", [&] { user.m_PSY.m_ints[0] = 0; }},
+        {"MACD of -1 days", [&] { user.m_MACD.m_ints[CMACD::kShort] = -1; }},
+        {"a band of no width", [&] { user.m_BOLL.m_doubles[CBOLL::kUpWidth] = 0; }},
+    };
+    for (const auto& edit : edits) {
+        edit.second();
+        // And again: the second paint of the same settings is the same.
+        for (int paint = 1; paint <= 2; ++paint) EXPECT_TRUE(drawn() == defaults) << edit.first << ", paint " << paint;
+        for (int i = 0; i < CTechSet::kMembers; ++i) user.GetMember(i)->CopyParameters(*kept.GetMember(i));
+    }
+}
+
 // A chart drawn again, after its lines' values, its range, its step or its place changed, draws
 // what a new chart of that state draws: nothing of an earlier paint is drawn in their stead. (The
 // lines here are plain averages, whose values do not depend on what was computed before.)
