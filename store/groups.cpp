@@ -275,8 +275,11 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
         own.reset(new HttpClient);
         client = own.get();
     }
-    // The member files the list names, kept once the whole list has been gone through.
+    // The member files the list names, kept once the whole list has been gone through. Only a list
+    // that ends on a line end (a reply cut short seldom does) and whose every line was taken tells
+    // which files are gone from the service.
     std::set<std::string> listed;
+    bool wholeList = !text.empty() && (text.back() == '\n' || text.back() == '\r');
     for (int i = 0; i < count && !m_bStop.load(); ++i) {
         std::vector<std::string> fields = SplitFields(lines[size_t(i)]);
         if (fields.size() < 2) {
@@ -286,23 +289,32 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
         const std::string& category = fields[0];
         const std::string& group = fields[1];
         // Names from the service become folder names only when they cannot leave the tree.
-        if (!IsSafePathComponent(category.c_str()) || !IsSafePathComponent(group.c_str())) continue;
+        if (!IsSafePathComponent(category.c_str()) || !IsSafePathComponent(group.c_str())) {
+            wholeList = false;
+            continue;
+        }
         std::string catFolder = root + velmora::kPathSep + category;
         std::string groupFolder = catFolder + velmora::kPathSep + group;
         velmora::CreateFolder(catFolder.c_str());
         velmora::CreateFolder(groupFolder.c_str());
         if (m_pSink) m_pSink->OnGroupProgress(category + ":" + group, 99 * i / count);
-        if (fields.size() < 3) continue;
+        if (fields.size() < 3) {
+            wholeList = false;
+            continue;
+        }
         const std::string& url = fields[2];
         size_t slash = url.rfind('/');
         std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
-        if (name.empty() || !IsSafePathComponent(name.c_str()) || !IsServiceUrl(url)) continue;
+        if (name.empty() || !IsSafePathComponent(name.c_str()) || !IsServiceUrl(url)) {
+            wholeList = false;
+            continue;
+        }
         listed.insert(MemberKey(category, group, name));
         FetchMemberFile(*client, url, groupFolder + velmora::kPathSep + name);
     }
     // A pass cut short knows only part of the list, and a list naming no member file is none to go
     // by: nothing is taken away then.
-    if (!m_bStop.load() && !listed.empty()) RemoveUnlistedMemberFiles(root, listed);
+    if (wholeList && !m_bStop.load() && !listed.empty()) RemoveUnlistedMemberFiles(root, listed);
     return 1;
 }
 

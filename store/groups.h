@@ -37,7 +37,8 @@ public:
     // or when cancelled before the list came. The sink is called on this thread during the call only.
     int Download(CStockGroupDownloadNotif* sink);
     // 1 when the list was processed, 0 when refused. After a pass over the whole list (not
-    // cancelled, naming at least one member file), member files it no longer names are removed.
+    // cancelled, ending on a line end, every line taken, naming at least one member file), member
+    // files it no longer names are removed.
     int SaveGroups(const std::string& text);
     // Optionally downloads, then rebuilds both maps from the group folder tree; returns 1.
     int DownloadGroups(bool download, CStockGroupDownloadNotif* sink);

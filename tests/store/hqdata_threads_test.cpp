@@ -526,6 +526,13 @@ TEST(SectorDownload, ASectorTheListNoLongerNamesLeavesTheTree) {
     SetSiteRootUrl(zero.Url("/"));
     EXPECT_EQ(groups.Download(nullptr), 0);
     treeIs(both, false);
+    // Nor does a list that does not end on a line end (a reply cut short), or one with a line
+    // not taken (a name that would leave the tree): neither tells which sectors are gone.
+    const std::string whole = listOf(next);
+    EXPECT_EQ(groups.SaveGroups(whole.substr(0, whole.size() - 2)), 1);
+    treeIs(both, false);
+    EXPECT_EQ(groups.SaveGroups(whole + "地域-..-" + server.Url("/data/group/") + "g009.dat\r\n"), 1);
+    treeIs(both, false);
 
     ASSERT_EQ(groups.SaveGroups(listOf(next)), 1);
     treeIs({{"行业", {{0, "地产"}, {2, "银行"}}}, {"地域", {{0, "北京"}, {2, "上海市"}}}}, true);
