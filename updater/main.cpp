@@ -105,10 +105,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     // The client quits at once when the mutex exists: give it up before the start.
     ReleaseMutex(mutex);
     CloseHandle(mutex);
-    // Else the old client comes back without a word, and its login offers the same update again.
-    if (failed)
-        MessageBoxA(nullptr, "新版本未能安装（文件正被其他程序使用或磁盘已满），将启动原版本，下次登录时会再次升级。", "提示",
-                    MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     if (FileExists(target)) StartClient(exe.size() < 240 ? exe : LongPathForm(exe));
+    // Else the old client comes back without a word, and its login offers the same update again.
+    // Said once the client is on its way: a box nobody answers must not keep the client away.
+    if (failed)
+        MessageBoxA(nullptr, "新版本未能安装（文件正被其他程序使用或磁盘已满），将启动原版本，下次登录时会再次升级。",
+                    "提示", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     return 0;
 }
