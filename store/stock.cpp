@@ -159,7 +159,8 @@ int CStock::KeepTicksOfTheMinutesDay(CArray20& ticks) {
     // today's minutes they would read as today's.
     int32_t last = 0;
     std::memcpy(&last, &ticks[n - 1].values[0], sizeof last);
-    if (BeijingDayOf(last) == BeijingDayOf(m_minute[m_minute.GetSize() - 1].time)) return n;
+    // Ticks of a later day stay: the minute download may be the one that failed.
+    if (BeijingDayOf(last) >= BeijingDayOf(m_minute[m_minute.GetSize() - 1].time)) return n;
     ticks.RemoveAll();
     return 0;
 }

@@ -68,7 +68,7 @@ public:
 private:
     void SetKDataPeriods();
     void FreeBaseText();
-    // The ticks just loaded, or none when they are of another day than the loaded minutes.
+    // The ticks just loaded, or none when they are of an earlier day than the loaded minutes.
     int KeepTicksOfTheMinutesDay(CArray20& ticks);
 
     CStDatabase* m_pDatabase;
