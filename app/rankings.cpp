@@ -78,7 +78,8 @@ constexpr float kMostChange = 1.0e5f;
 // volume, amount or ratio, and falls by less than its whole price.
 bool CanBe(Figure figure, float v) {
     switch (figure) {
-    case Figure::kPrice: return v >= kMinTradedPrice && v <= kMaxRecordPrice;
+    // 0: a share suspended all day has no price; it is listed with none (RankingCells).
+    case Figure::kPrice: return v == 0 || (v >= kMinTradedPrice && v <= kMaxRecordPrice);
     case Figure::kQuantity: return v >= 0 && v <= kMaxRecordQuantity;
     case Figure::kChange: return v > -100 && v <= kMostChange;
     case Figure::kRatio: return v >= 0;
@@ -239,7 +240,10 @@ std::vector<RankingCell> RankingCells(int id, const RankingRecord& r) {
         return cells;
     }
     int count = (kind->file->recordSize - 2 - 44) / 4;
-    for (int i = 0; i < count && i < 3; ++i) cells.push_back({FormatFixed(r.values[i], 2), 9});
+    for (int i = 0; i < count && i < 3; ++i) {
+        const bool noPrice = FigureOf(*kind->file, i) == Figure::kPrice && r.values[i] == 0;
+        cells.push_back({noPrice ? std::string("-") : FormatFixed(r.values[i], 2), 9});
+    }
     return cells;
 }
 

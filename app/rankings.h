@@ -58,8 +58,8 @@ struct RankingBodyResult {
 // Reads a downloaded body of the file into records, in file order. Each field is read within its
 // bounds (an unterminated text ends at its field's end, a name never inside a character); a record
 // whose market is not "SH" or "SZ", whose code is empty or not letters and digits, whose direction
-// is not 1 or -1, or whose values are not finite or not what a share can show (a price below a
-// tenth of a cent or above kMaxRecordPrice, a negative volume, amount or volume ratio, a fall of
+// is not 1 or -1, or whose values are not finite or not what a share can show (a price other than
+// 0, for none, below a tenth of a cent or above kMaxRecordPrice, a negative volume, amount or volume ratio, a fall of
 // 100% or more) makes the whole body refused (out left empty): a reply that is no ranking file
 // must not be shown as one. A trailing piece shorter than one record is dropped.
 RankingBodyResult ReadRankingBody(const RankingFile& file, const void* data, size_t size,

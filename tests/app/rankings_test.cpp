@@ -88,6 +88,15 @@ TEST(RankingFiles, RowFiguresWithTwoDecimals) {
     std::vector<std::string> texts;
     for (const RankingCell& c : RankingCells(4047, r)) texts.push_back(c.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"600000", "浦发银行", "0.00", "5000.00", "-3.25"}));
+    // A share suspended all day has no price, which is not one of 0.00; the volume ratio list
+    // holds the price second.
+    r.values[0] = 0, r.values[1] = 0, r.values[2] = 0;
+    texts.clear();
+    for (const RankingCell& c : RankingCells(4047, r)) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"600000", "浦发银行", "-", "0.00", "0.00"}));
+    texts.clear();
+    for (const RankingCell& c : RankingCells(4055, r)) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"600000", "浦发银行", "0.00", "-"}));
 }
 
 TEST(RankingFiles, BadBodiesAreToldApartAndNothingIsReadPastThem) {
@@ -180,7 +189,7 @@ TEST(RankingFiles, FiguresNoShareCanShowRefuseTheBody) {
         {4047, {12.34f, 5000, 9.95f}, true},
         {4047, {12.34f, 0, -99.9f}, true},      // no trade yet, a fall short of the whole price
         {4047, {-12.34f, 5000, 2}, false},      // a negative price
-        {4047, {0, 5000, 2}, false},            // no price at all
+        {4047, {0, 0, 0}, true},                // suspended all day: no price
         {4047, {2e30f, 5000, 2}, false},        // a price past any
         {4047, {12.34f, -5000, 2}, false},      // a negative volume
         {4047, {12.34f, 5000, -100}, false},    // a fall of the whole price
