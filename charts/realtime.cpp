@@ -569,7 +569,7 @@ void CRealTime::DrawInfoBox(Canvas& c) {
     const int j = m_nCursor;
     // A day total the service corrected downwards leaves the minute none, not a negative figure.
     const double volume = m.OwnVolume(j);
-    const double amount = j > 0 ? std::max(0.0, double(rec.amount) - m[j - 1].amount) : rec.amount;
+    const double amount = MinuteOwnAmount(m.GetData(), j);
     put(left + 220, Fmt("%.0f", volume), figure);
     put(left + 350, Fmt("%.2f", amount / 1000), figure);
 }

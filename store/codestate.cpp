@@ -108,7 +108,7 @@ bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind) {
 bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind, int32_t serverTime) {
     int32_t stored = 0;
     if (!GetCodeState(code, kind, &stored)) return true;
-    return CTimeStamp(stored).GetDateNumber() < CTimeStamp(serverTime).GetDateNumber();
+    return BeijingDayOf(stored) < BeijingDayOf(serverTime);
 }
 
 size_t CodeStateMap::GetCount() {

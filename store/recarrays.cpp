@@ -235,7 +235,7 @@ int MinuteArray::BuildKData(CKData& series) const {
         const MINUTE& m = m_pData[i];
         // The minute file carries cumulative figures: a minute's own share is the step.
         double volume = MinuteOwnVolume(m_pData, i);
-        double amount = i == 0 ? m.amount : std::max(0.0, double(m.amount) - m_pData[i - 1].amount);
+        double amount = MinuteOwnAmount(m_pData, i);
         if (!open) {
             std::memset(&bar, 0, sizeof bar);
             bar.market = m.market;

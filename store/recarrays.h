@@ -44,11 +44,16 @@ private:
     DWORD m_maxKey;
 };
 
-// Volume of minute i of a day's records alone: its cumulative volume less the minute before's.
-// A total the service corrected downwards leaves the minute none rather than a negative volume.
+// Volume and amount of minute i of a day's records alone: its cumulative figure less the minute
+// before's. A total the service corrected downwards leaves the minute none rather than a negative one.
 inline double MinuteOwnVolume(const MINUTE* minutes, int i) {
     if (i <= 0) return double(minutes[0].volume);
     const double step = double(minutes[i].volume) - minutes[i - 1].volume;
+    return step > 0 ? step : 0.0;
+}
+inline double MinuteOwnAmount(const MINUTE* minutes, int i) {
+    if (i <= 0) return double(minutes[0].amount);
+    const double step = double(minutes[i].amount) - minutes[i - 1].amount;
     return step > 0 ? step : 0.0;
 }
 
