@@ -40,7 +40,8 @@ TEST(TrendReply, TextsAndFailures) {
         // A busy server's page is no verdict: its tags would be shown as the diagnosis.
         {"error page", u8"<html><body>\r\n数据库忙，请稍后再试\r\nError 1040: Too many connections\r\n</body></html>\r\n",
          false, ""},
-        {"document type first", u8" <!DOCTYPE html>\r\n<html><head><title>502 Bad Gateway</title></head></html>", false, ""},
+        {"document type first", u8" <!DOCTYPE html>\r\n<html><head><title>502 Bad Gateway</title></head></html>", false,
+         ""},
         {"markup later in the text", u8"短期趋势向上<b>", true, "短期趋势向上<b>"},
     };
     for (const Case& c : cases) {

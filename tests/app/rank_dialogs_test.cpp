@@ -275,7 +275,8 @@ TEST_F(RankDialogs, TheWatchListItemIsGreyedForARowOutsideTheCodeTable) {
             ASSERT_TRUE(dlg.List().GetCellRect(row, 2, &r));
             const POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
             size_t before = recorder.Commands().size();
-            const UINT state = velmora_test::RightClickMenuCommand(list, at, CStatisTicalDlg::kAddToWatchCommand, 10000);
+            const UINT state =
+                velmora_test::RightClickMenuCommand(list, at, CStatisTicalDlg::kAddToWatchCommand, 10000);
             ASSERT_NE(state, UINT(-1)) << row;
             states.push_back(state);
             if (!(state & MF_GRAYED)) {

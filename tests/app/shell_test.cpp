@@ -232,7 +232,10 @@ TEST(RefreshSchedule, MorningReloginIsNeverSteppedOver) {
         ResetReloginDone();
         int64_t ms = int64_t(Beijing(9, 0) + start) * 1000;
         const auto now = [&] { return int32_t(ms / 1000); };
-        const auto open = [&] { return CTimeStamp(now()).GetBeijingHour() * 100 + CTimeStamp(now()).GetBeijingMinute() >= 915; };
+        const auto open = [&] {
+            const CTimeStamp t(now());
+            return t.GetBeijingHour() * 100 + t.GetBeijingMinute() >= 915;
+        };
         std::atomic<bool> stop(false);
         int32_t relogin = 0;
         RefreshHandlers h;
