@@ -416,7 +416,8 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     ASSERT_GT(s.stock.PrepareData(dataMinute, 0, true), 0);
     EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, true), 3);
     // Beside minutes of an earlier day (today's minute download failed), today's trades stay.
-    WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), MinuteFile(CTimeStamp(2019, 12, 31, 15, 0, 0).GetTime(), 10));
+    WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"),
+               MinuteFile(CTimeStamp(2019, 12, 31, 15, 0, 0).GetTime(), 10));
     ASSERT_GT(s.stock.PrepareData(dataMinute, 0, true), 0);
     EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, true), 3);
 

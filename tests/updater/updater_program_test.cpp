@@ -136,11 +136,11 @@ TEST_F(UpdaterProgram, ASwapThatCannotBeMadeKeepsTheOldClientAndSaysSo) {
         }, 60000, 100);
         CloseHandle(held);
         EXPECT_NE(box, nullptr) << c.what;
-        EXPECT_FALSE(Exists(m_exe + ".ran")) << c.what;  // the old client starts after the message
+        // The old client is on its way while the box waits: nobody answering it keeps no client away.
+        EXPECT_EQ(WaitForText(m_exe + ".ran", 60000), "1 free") << c.what;
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
         if (WaitForSingleObject(update, 60000) != WAIT_OBJECT_0) TerminateProcess(update, 1);
         CloseHandle(update);
-        EXPECT_EQ(WaitForText(m_exe + ".ran", 60000), "1 free") << c.what;
         EXPECT_TRUE(ReadAll(m_exe) == v1) << c.what;
         EXPECT_FALSE(Exists(m_exe + ".tmp")) << c.what;
         DeleteFileA((m_exe + ".ran").c_str());
