@@ -106,18 +106,6 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS* e) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-BOOL CALLBACK FindMenuWindow(HWND h, LPARAM out) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(h, &pid);
-    char cls[64] = {0};
-    ::GetClassNameA(h, cls, sizeof cls);
-    if (pid == ::GetCurrentProcessId() && std::string(cls) == "#32768" && ::IsWindowVisible(h)) {
-        *reinterpret_cast<HWND*>(out) = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 class FrameEnding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -153,13 +141,8 @@ TEST_F(FrameEnding, ReloginWhileAChartMenuIsOpenLeavesNoCallIntoTheFreedView) {
         // The relogin is posted (as the refresh thread posts it) once the menu is on screen, and
         // the user closes the menu after it: the menu's loop takes the relogin first.
         std::thread poster([&] {
-            HWND menu = nullptr;
-            menuSeen = velmora_test::WaitUntil(
-                [&] {
-                    ::EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
-                    return menu != nullptr;
-                },
-                velmora_test::kEventMs, 20);
+            HWND menu = velmora_test::WaitForProcessWindow("#32768", nullptr, velmora_test::kEventMs);
+            menuSeen = menu != nullptr;
             ::PostMessageA(frameWnd, WM_COMMAND, ID_APP_RELOGIN, 0);
             if (menu) ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
             done = true;
