@@ -586,10 +586,14 @@ int CSelfDB::LoadKDataEx(CStock* stock) {
     stock->GetMinute().BuildDayBar(today, stock->GetReport());
     CKData& day = stock->GetKDataDay();
     // A minute file older than the day file's last bar may hold the morning of a day the day file
-    // has closed: it never replaces that day's bar.
-    if (today.GetKType() == ktypeDay && today.GetSize() > 0 &&
-        (day.GetSize() == 0 || today[0].date >= day[day.GetSize() - 1].date))
-        day.Merge(&today);
+    // has closed: it never replaces that day's bar. On that same day the file that saw more of the
+    // day's volume (which only grows) is the later one.
+    if (today.GetKType() == ktypeDay && today.GetSize() > 0) {
+        const int n = day.GetSize();
+        if (n == 0 || today[0].date > day[n - 1].date ||
+            (today[0].date == day[n - 1].date && today[0].volume >= day[n - 1].volume))
+            day.Merge(&today);
+    }
     return day.GetSize();
 }
 

@@ -385,6 +385,53 @@ TEST(StoreFiles, TheMinuteFileAddsTodayButNeverRewritesAClosedDay) {
     }
 }
 
+// On the day file's own last day the two files may be of different hours: the one that saw more
+// of the day's volume gives the bar. A morning's minute file kept while the day file was fetched
+// after the close must not put the morning's figures over the closed day.
+TEST(StoreFiles, TodaysBarComesFromTheFileThatSawMoreOfTheDay) {
+    const int32_t monday = CTimeStamp(2020, 1, 6, 0, 0, 0).GetTime();
+    struct Case {
+        const char* what;
+        float storedVolume;   // the day file's bar of that Monday
+        int tradedMinutes;    // minutes the minute file has seen (volume 1000 each, cumulative)
+        bool fromMinutes;     // whether the bar shown is the minutes' own
+    } cases[] = {
+        {"day file closed, minute file of the morning", 500000, 61, false},
+        {"day file of the morning, minute file later", 30000, 61, true},
+        {"both closed", 241000, 241, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        std::string day = DayFile(3);  // 2020-01-01 to 01-03
+        KFILE_RECORD closed = DayRecord(monday, 20);
+        closed.volume = c.storedVolume;
+        closed.amount = c.storedVolume * 20;
+        AppendPod(day, closed);
+        WriteBytes(root.Path("hqdata\\sh\\day\\SH600000_1.day"), day);
+        // Minutes after the last one seen are slots the service left empty.
+        const int hhmm = TradingMinutes()[size_t(c.tradedMinutes - 1)];
+        std::string minutes = MinuteFile(CTimeStamp(2020, 1, 6, hhmm / 100, hhmm % 100, 0).GetTime(), 15);
+        for (int k = c.tradedMinutes; k < kMinuteFileRecords; ++k) {
+            MINUTE_FILE_RECORD empty;
+            std::memset(&empty, 0, sizeof empty);
+            std::memcpy(&minutes[sizeof(MINUTE_FILE_HEADER) + size_t(k) * sizeof empty], &empty, sizeof empty);
+        }
+        WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), minutes);
+        Loaded s(root.Db(), kMarketShangHai, "600000_1");
+        ASSERT_EQ(s.stock.PrepareData(dataK, ktypeDay, true), 4);
+        const KDATA& shown = s.stock.GetKDataDay()[3];
+        EXPECT_EQ(shown.date, 20200106u);
+        if (c.fromMinutes) {
+            EXPECT_EQ(shown.volume, float(1000 * c.tradedMinutes));
+            EXPECT_FLOAT_EQ(shown.close, 15 + float(c.tradedMinutes - 1) / 100);
+        } else {
+            EXPECT_EQ(shown.volume, c.storedVolume);
+            EXPECT_EQ(shown.close, 20.f);
+        }
+    }
+}
+
 TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     TempRoot root;
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
