@@ -618,19 +618,31 @@ int CSelfDB::LoadReport(CStock* stock) {
     if (market == kMarketUnknown) market = info.IsShenZhen() ? kMarketShenZhen : kMarketShangHai;
     const char* code = info.GetStockCode();
     // A record too short for a quote, or more quotes than one stock can have, is refused and the
-    // file left exactly as it was.
+    // file left exactly as it was. Every refusal and every quote left out is said.
     const int recordSize = file.GetHeader().recordSize;
-    const int n = recordSize < int(sizeof(REPORT_FILE_RECORD)) ? -1 : file.GetRecordCount(market, code);
-    if (n < 0 || n > kMaxReportRecords) {
+    if (recordSize < int(sizeof(REPORT_FILE_RECORD))) {
+        LogError("CSelfDB::LoadReport", "%s: records of %d bytes are too short for a quote, read as missing",
+                 path.c_str(), recordSize);
         file.Discard();
         return 0;
     }
+    int stated = 0;
+    const int n = file.GetRecordCount(market, code, &stated);
+    if (n > kMaxReportRecords) {
+        LogError("CSelfDB::LoadReport", "%s: %s: %d quotes, more than one share can have, read as missing",
+                 path.c_str(), code, n);
+        file.Discard();
+        return 0;
+    }
+    if (stated < 0)
+        LogError("CSelfDB::LoadReport", "%s: %s: a count of %d quotes, read as none", path.c_str(), code, stated);
     try {
         if (n > 0) {
             // Straight from the file's blocks into the quotes, without a second copy of them all.
             reports.SetSize(n);
             REPORT* out = reports.GetData();
             int read = 0, got = 0;
+            std::string firstRefused;
             const int32_t now = StoreClockNow();
             file.ForEachRecord(market, code, n, [&](const char* records, int count) {
                 for (int k = 0; k < count && read < n; ++k, ++read) {
@@ -638,10 +650,18 @@ int CSelfDB::LoadReport(CStock* stock) {
                     std::memcpy(&r, records + size_t(k) * size_t(recordSize), sizeof r);
                     // A quote that cannot be real never reaches the views. It stays in the file:
                     // a read never erases, whatever the clock says today.
-                    if (CheckQuoteRecord(r, now).whole) ReportFromFileRecord(r, out[got++]);
+                    const StoredDataCheck check = CheckQuoteRecord(r, now);
+                    if (check.whole) ReportFromFileRecord(r, out[got++]);
+                    else if (firstRefused.empty()) firstRefused = "quote " + std::to_string(read) + ": " + check.reason;
                 }
                 return true;
             });
+            if (read < stated)
+                LogError("CSelfDB::LoadReport", "%s: %s: %d quotes stated, %d in the file", path.c_str(), code, stated,
+                         read);
+            if (got < read)
+                LogError("CSelfDB::LoadReport", "%s: %s: %d of %d quotes cannot be real and are left out (%s)",
+                         path.c_str(), code, read - got, read, firstRefused.c_str());
             reports.SetSize(got);
             reports.Sort();
             reports.CleanUp();

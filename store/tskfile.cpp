@@ -201,9 +201,11 @@ int CTSKFile::FreeChain(int32_t first) {
     return walked;
 }
 
-int CTSKFile::GetRecordCount(DWORD market, const char* code) {
+int CTSKFile::GetRecordCount(DWORD market, const char* code, int* stated) {
     SingleLock lock(&BlockFileLock());
+    if (stated) *stated = 0;
     if (!m_file.IsOpen() || !FindEntry(market, code, false)) return 0;
+    if (stated) *stated = m_entry.recordCount;
     if (m_entry.recordCount <= 0) return 0;
     // A count beyond what the file's whole blocks could hold is cut to that.
     const int64_t blockSize = BlockSize();

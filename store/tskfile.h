@@ -68,7 +68,8 @@ public:
     const TSK_HEADER& GetHeader() const { return m_header; }
 
     // The entry's record count, cut to what the file's whole blocks could hold; 0 when none.
-    int GetRecordCount(DWORD market, const char* code);
+    // stated, when given, receives the count as the entry holds it (0 when there is no entry).
+    int GetRecordCount(DWORD market, const char* code, int* stated = nullptr);
     int ReadRecords(DWORD market, const char* code, void* buffer, int recordLength, int maxCount);
     // Walks the stock's chain and hands its records to sink a piece at a time (count records of
     // the header's record size each), up to maxCount records or until sink returns false.

@@ -978,7 +978,15 @@ TEST(BlockFile, QuotesThatCannotBeRealAreDropped) {
         f.Close();
     }
     Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    std::vector<std::string> lines;
+    void* previousContext = nullptr;
+    LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
     EXPECT_EQ(s.stock.PrepareData(dataReport, 0, false), 25);
+    SetLogSink(previous, previousContext);
+    // Said once for the load, with the first quote left out.
+    EXPECT_EQ(lines, std::vector<std::string>{"CSelfDB::LoadReport: " + path +
+                                              ": 600000_1: 5 of 30 quotes cannot be real and are left out "
+                                              "(quote 3: the price is not a finite number)"});
     const ReportArray& loaded = s.stock.GetReport();
     for (int i = 0; i < loaded.GetSize(); ++i) {
         const REPORT& q = loaded[i];
@@ -1200,13 +1208,18 @@ TEST(BlockFile, QuoteCountsBeyondBlocksOrMemoryAreRefused) {
         int64_t length;
         int loaded;     // quotes the load gives
         int refused;    // 1 when the file must stay byte for byte as it was
+        const char* said;  // the one line logged after the file's path ("": none)
     } cases[] = {
-        {"record size 1, huge count, 16 MB", 1, 1, 1, 0x7FFFFFFF, 16 << 20, 0, 1},
-        {"record too short for a quote", 100, 8, 8, 8, 0, 0, 1},
-        {"more quotes than one stock may have", 142, 250000, 250000, kMaxReportRecords + 1, 0, 0, 1},
-        {"count beyond the blocks", 142, 16, 10, 0x7FFFFFFF, 0, 10, 0},
-        {"negative count", 142, 16, 10, -5, 0, 0, 0},
-        {"a block that claims more than it holds", 142, 16, 1000, 12, 0, 12, 0},
+        {"record size 1, huge count, 16 MB", 1, 1, 1, 0x7FFFFFFF, 16 << 20, 0, 1,
+         "records of 1 bytes are too short for a quote, read as missing"},
+        {"record too short for a quote", 100, 8, 8, 8, 0, 0, 1,
+         "records of 100 bytes are too short for a quote, read as missing"},
+        {"more quotes than one stock may have", 142, 250000, 250000, kMaxReportRecords + 1, 0, 0, 1,
+         "600000_1: 200001 quotes, more than one share can have, read as missing"},
+        {"count beyond the blocks", 142, 16, 10, 0x7FFFFFFF, 0, 10, 0,
+         "600000_1: 2147483647 quotes stated, 10 in the file"},
+        {"negative count", 142, 16, 10, -5, 0, 0, 0, "600000_1: a count of -5 quotes, read as none"},
+        {"a block that claims more than it holds", 142, 16, 1000, 12, 0, 12, 0, ""},
     };
     for (const Case& c : cases) {
         std::string bytes;
@@ -1253,7 +1266,15 @@ TEST(BlockFile, QuoteCountsBeyondBlocksOrMemoryAreRefused) {
         const std::string before = HeadBytes(path, 4096);
 
         s.stock.GetReport().SetSize(3);
+        std::vector<std::string> lines;
+        void* previousContext = nullptr;
+        LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
         EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), c.loaded) << c.what;
+        SetLogSink(previous, previousContext);
+        if (*c.said)
+            EXPECT_EQ(lines, std::vector<std::string>{"CSelfDB::LoadReport: " + path + ": " + c.said}) << c.what;
+        else
+            EXPECT_TRUE(lines.empty()) << c.what;
         EXPECT_EQ(s.stock.GetReport().GetSize(), c.loaded) << c.what;
         if (c.refused) {
             EXPECT_EQ(HeadBytes(path, 4096), before) << c.what;
