@@ -608,7 +608,7 @@ int CSelfDB::LoadReport(CStock* stock) {
     // Close, and another load in between would work on a stale copy.
     SingleLock lock(&BlockFileLock());
     CTSKFile file;
-    if (!file.Open(path.c_str())) {
+    if (!file.Open(path.c_str(), true)) {
         // Kept as it is: the next quote block from the service replaces it.
         if (velmora::FileExists(path.c_str()))
             LogError("CSelfDB::LoadReport", "%s: not a whole quote block file, read as missing", path.c_str());

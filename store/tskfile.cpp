@@ -24,7 +24,7 @@ uint32_t TskHashCode(const char* code) {
     return hash;
 }
 
-CTSKFile::CTSKFile() : m_entryOffset(-1) {
+CTSKFile::CTSKFile() : m_entryOffset(-1), m_bReadOnly(false) {
     std::memset(&m_header, 0, sizeof m_header);
     std::memset(&m_entry, 0, sizeof m_entry);
 }
@@ -57,9 +57,10 @@ int64_t CTSKFile::MaxChainSteps() {
     return length > 0 && bs > 0 ? length / bs + 1 : 1;
 }
 
-bool CTSKFile::Open(const char* path) {
+bool CTSKFile::Open(const char* path, bool readOnly) {
     Close();
-    if (m_file.Open(path, CSPFile::modeReadWrite) != 1) return false;
+    m_bReadOnly = readOnly;
+    if (m_file.Open(path, readOnly ? CSPFile::modeRead : CSPFile::modeReadWrite) != 1) return false;
     if (m_file.Read(&m_header, sizeof m_header) != sizeof m_header || std::memcmp(m_header.tag, kTagFile, 4) != 0) {
         m_file.Abort();
         std::memset(&m_header, 0, sizeof m_header);
@@ -80,7 +81,9 @@ bool CTSKFile::Open(const char* path) {
 }
 
 void CTSKFile::Close() {
-    if (m_file.IsOpen()) {
+    if (m_file.IsOpen() && m_bReadOnly) {
+        m_file.Abort();
+    } else if (m_file.IsOpen()) {
         m_header.closeTime = CTimeStamp::GetCurrentTime().GetTime();
         WriteHeader();
         m_file.Close();
@@ -263,7 +266,7 @@ int CTSKFile::ReadRecords(DWORD market, const char* code, void* buffer, int reco
 int CTSKFile::WriteRecords(DWORD market, const char* code, const void* data, int recordLength, int count,
                            bool rewrite) {
     SingleLock lock(&BlockFileLock());
-    if (!m_file.IsOpen() || !data || recordLength <= 0 || count <= 0) return 0;
+    if (!m_file.IsOpen() || m_bReadOnly || !data || recordLength <= 0 || count <= 0) return 0;
     if (!FindEntry(market, code, true)) return 0;
     if (rewrite && m_entry.firstBlock > 0) {
         FreeChain(m_entry.firstBlock);

@@ -58,9 +58,12 @@ public:
     CTSKFile(const CTSKFile&) = delete;
     CTSKFile& operator=(const CTSKFile&) = delete;
 
-    // True when the header arrived whole, carries "CLKF" and describes a usable file.
-    bool Open(const char* path);
-    // Stamps the current time into the header, writes it and closes.
+    // True when the header arrived whole, carries "CLKF" and describes a usable file. A file
+    // opened to read only needs no write access (another program may be writing it) and is never
+    // written: its record writes answer 0.
+    bool Open(const char* path, bool readOnly = false);
+    // Stamps the current time into the header, writes it and closes (a file opened to read only
+    // is closed as it is).
     void Close();
     // Closes without writing anything: for a file that was only looked at and refused.
     void Discard();
@@ -94,6 +97,7 @@ private:
     TSK_HEADER m_header;
     TSK_ENTRY m_entry;
     int64_t m_entryOffset;
+    bool m_bReadOnly;
 };
 
 // Hash of a code for the index: hash * 33 + signed byte, 32-bit wrap-around.

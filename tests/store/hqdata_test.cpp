@@ -1096,6 +1096,84 @@ TEST(StoreClock, TheLaterClockJudgesAndItNeverStepsBack) {
     EXPECT_LE(StoreClockNow(), int32_t(std::time(nullptr)) + 1);
 }
 
+// Holds a file from writing for as long as it lives: the read-only mark of a copy from a disc, or
+// (under Windows) another program that has it open for writing and lets others only read.
+class HeldFromWriting {
+public:
+    HeldFromWriting(const std::string& path, bool byAWriter) : m_path(path), m_byAWriter(byAWriter) {
+#ifdef _WIN32
+        if (byAWriter) {
+            m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+            m_held = m_handle != INVALID_HANDLE_VALUE;
+        } else {
+            m_held = SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+        }
+#else
+        m_held = !byAWriter && ::chmod(path.c_str(), 0444) == 0;
+#endif
+    }
+    ~HeldFromWriting() {
+#ifdef _WIN32
+        if (m_byAWriter && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+        if (!m_byAWriter) SetFileAttributesA(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+        if (!m_byAWriter) ::chmod(m_path.c_str(), 0644);
+#endif
+    }
+    bool Held() const { return m_held; }
+
+private:
+    std::string m_path;
+    bool m_byAWriter;
+    bool m_held = false;
+#ifdef _WIN32
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// A load only reads: a file that cannot be written at the moment gives its quotes all the same.
+TEST(BlockFile, AFileThatCannotBeWrittenIsStillRead) {
+    struct Case {
+        const char* what;
+        bool byAWriter;
+    } cases[] = {
+        {"marked read-only", false},
+        {"open in a program that writes it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        const std::string path = root.Path("hqdata\\shse.rpt");
+        MakeBlockFile(path, 4, 16);
+        const int32_t t0 = CTimeStamp(2026, 12, 10, 9, 31, 0).GetTime();
+        std::vector<REPORT_FILE_RECORD> quotes;
+        for (int i = 0; i < 40; ++i) quotes.push_back(Quote("600000_1", t0 + i * 60, float(100 + i)));
+        {
+            CTSKFile f;
+            ASSERT_TRUE(f.Open(path.c_str()));
+            ASSERT_EQ(f.WriteRecords(kMarketShangHai, "600000_1", quotes.data(), 142, 40, false), 40);
+            f.Close();
+        }
+        const std::string bytes = ReadBytes(path);
+        Loaded s(root.Db(), kMarketShangHai, "600000_1");
+        {
+            HeldFromWriting held(path, c.byAWriter);
+#ifndef _WIN32
+            if (c.byAWriter) continue;  // no program here can keep others from writing
+#endif
+            ASSERT_TRUE(held.Held());
+            std::vector<std::string> lines;
+            void* previousContext = nullptr;
+            LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
+            EXPECT_EQ(s.stock.PrepareData(dataReport, 0, true), 40);
+            SetLogSink(previous, previousContext);
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+        EXPECT_TRUE(ReadBytes(path) == bytes);
+    }
+}
+
 TEST(BlockFile, CorruptFilesEndCleanly) {
     TempRoot root;
     const std::string path = root.Path("hqdata\\shse.rpt");
