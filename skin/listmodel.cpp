@@ -38,6 +38,14 @@ double ReadNumber(const std::string& s) {
     return std::isnan(v) ? 0.0 : v;
 }
 
+// A number cell that does not start with a number ("-" for a figure the row does not have, or
+// nothing) has no value: it is not a 0.
+bool LacksNumber(const std::string& s) {
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return end == s.c_str();
+}
+
 char FoldSingle(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -522,12 +530,14 @@ void CSkinListModel::SortRows(int index, bool ascending) {
         std::sort(keys.begin(), keys.end());
         for (size_t i = 0; i < n; ++i) order[i] = keys[i].second;
     } else if (format == kListFormatNumber) {
-        // Amounts in 万 are larger than plain numbers.
+        // Amounts in 万 are larger than plain numbers; rows without a number come after all of them.
         struct Key {
+            bool missing;
             bool wan;
             double value;
             size_t row;
             bool operator<(const Key& o) const {
+                if (missing != o.missing) return o.missing;
                 if (wan != o.wan) return o.wan;
                 if (value != o.value) return value < o.value;
                 return row < o.row;
@@ -536,7 +546,8 @@ void CSkinListModel::SortRows(int index, bool ascending) {
         std::vector<Key> keys(n);
         for (size_t i = 0; i < n; ++i) {
             const std::string& t = ItemText((int)i, index);
-            keys[i] = {ContainsWan(t), ReadNumber(t), i};
+            const bool missing = LacksNumber(t);
+            keys[i] = {missing, !missing && ContainsWan(t), missing ? 0.0 : ReadNumber(t), i};
         }
         std::sort(keys.begin(), keys.end());
         for (size_t i = 0; i < n; ++i) order[i] = keys[i].row;
@@ -566,7 +577,15 @@ void CSkinListModel::SortRows(int index, bool ascending) {
             j = from;
         }
     }
-    if (!ascending) std::reverse(m_rows.begin(), m_rows.end());
+    if (!ascending) TurnRound(index);
+}
+
+void CSkinListModel::TurnRound(int index) {
+    // Rows without a number stay last, in their order, whichever way the list runs.
+    size_t end = m_rows.size();
+    if (!m_rows.empty() && GetItemFormat(0, index) == kListFormatNumber)
+        while (end > 0 && LacksNumber(ItemText(int(end - 1), index))) --end;
+    std::reverse(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(end));
 }
 
 bool CSkinListModel::SortColumn(int position, int mode) {
@@ -578,7 +597,7 @@ bool CSkinListModel::SortColumn(int position, int mode) {
         if (mode == 0 && index == m_sortColumn) {
             m_ascending = !m_ascending;
             if (m_sorted)
-                std::reverse(m_rows.begin(), m_rows.end());
+                TurnRound(index);
             else
                 SortRows(index, m_ascending);  // rows came in since the last sort
         } else {

@@ -362,6 +362,8 @@ private:
     const SkinListItem* Cell(int row, int index) const;
     void Renumber(int& value, int deleted, bool drop);
     void SortRows(int index, bool ascending);
+    // Reverses rows sorted on column index, leaving the trailing rows without a number last.
+    void TurnRound(int index);
     void Notify(int code, int row, int position);
 
     ISkinListHost* m_host = nullptr;
