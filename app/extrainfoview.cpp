@@ -167,8 +167,22 @@ int CExtraInfoView::AddStock(const char* code, const char* name) {
     return 1;
 }
 
+void CExtraInfoView::FollowShownOrder() {
+    if (!m_watch || size_t(m_list.GetItemCount()) != m_watch->GetCount()) return;
+    std::vector<std::string> shown;
+    shown.reserve(m_watch->GetCount());
+    bool same = true;
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
+        shown.push_back(m_list.GetItemText(i, 0));
+        same = same && shown.back() == m_watch->GetRow(size_t(i)).code;
+    }
+    if (same || !m_watch->Reorder(shown)) return;
+    SayIfNotSaved();
+}
+
 void CExtraInfoView::DeleteSelected() {
     if (!m_watch || !m_list.IsWindowVisible()) return;
+    FollowShownOrder();
     std::vector<int> rows;
     for (int i = 0; i < m_list.GetItemCount(); ++i)
         if (m_list.IsSelected(i)) rows.push_back(i);
@@ -192,6 +206,7 @@ void CExtraInfoView::OpenListStock(int row) {
 LRESULT CExtraInfoView::OnListNotify(LPNMHDR hdr) {
     const SkinListNotify* n = reinterpret_cast<const SkinListNotify*>(hdr);
     int code = static_cast<int>(hdr->code);
+    FollowShownOrder();
     if (code == kListNotifySelChanged || code == kListNotifyClick || code == kListNotifyDblClick) {
         OpenListStock(n->row);
     } else if (code == kListNotifyRightClick) {

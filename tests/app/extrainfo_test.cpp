@@ -227,6 +227,91 @@ TEST_F(ExtraInfoWindow, DoubleClickOnARowOpensItsStockThroughTheBus) {
     EXPECT_TRUE(opened.codes.empty());
 }
 
+// After a click on a column's title the rows show in another order: a click, the right-click menu's
+// 删除 and the Delete key act on the stock the user sees on that row, and the file keeps the rest.
+TEST_F(ExtraInfoWindow, AfterASortRowsActOnTheStockShownThere) {
+    struct Case {
+        const char* what;
+        int column;  // title clicked
+        int clicks;
+        std::vector<std::string> shown;  // codes after the sort
+    };
+    const Case cases[] = {
+        {"codes ascending", 0, 1, {"000001", "600000", "600519"}},
+        {"codes descending", 0, 2, {"600519", "600000", "000001"}},
+        {"names descending (GBK)", 1, 2, {"600000", "000001", "600519"}},
+    };
+    const std::string start = "600519_1;贵州茅台\r\n000001_0;平安银行\r\n600000_1;浦发银行\r\n";
+    auto market = [](const std::string& code) { return code[0] == '6' ? "_1" : "_0"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, start);
+        // A panel of its own each time: a list remembers the column it was last sorted by.
+        CExtraInfoView panel;
+        panel.RegisterNotifySink(&bus);
+        panel.SetWatchListPath(path);
+        ASSERT_NE(panel.Create(host, CRect(0, 0, kExtraWidth, 460), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+        panel.ShowListPage(32801);
+        Pump();
+        CSkinListCtrlData& list = panel.GetList();
+        RECT title;
+        ASSERT_TRUE(list.GetHeaderRect(c.column, &title));
+        const LPARAM at = MAKELPARAM(title.left + 10, (title.top + title.bottom) / 2);
+        for (int i = 0; i < c.clicks; ++i) {
+            list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            list.SendMessage(WM_LBUTTONUP, 0, at);
+        }
+        std::vector<std::string> shown;
+        for (int i = 0; i < list.GetItemCount(); ++i) shown.push_back(list.GetItemText(i, 0));
+        ASSERT_EQ(shown, c.shown);
+
+        // Every row opens the stock it shows.
+        for (int row = 0; row < 3; ++row) {
+            RECT cell;
+            ASSERT_TRUE(list.GetCellRect(row, 1, &cell));
+            const LPARAM in = MAKELPARAM(cell.left + 10, cell.top + 4);
+            opened.codes.clear();
+            list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, in);
+            list.SendMessage(WM_LBUTTONUP, 0, in);
+            ASSERT_FALSE(opened.codes.empty());
+            for (const std::string& code : opened.codes) EXPECT_EQ(code, c.shown[row] + market(c.shown[row]));
+        }
+        // Delete by key takes the shown first row, the menu's 删除 the shown last one.
+        list.SelectItem(0, 0, 0);
+        MSG del = {list.m_hWnd, WM_KEYDOWN, VK_DELETE, 0, 0, {0, 0}};
+        EXPECT_TRUE(panel.PreTranslateMessage(&del));
+        ASSERT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(list.GetItemText(1, 0), c.shown[2]);
+        list.SelectItem(1, 0, 0);
+        panel.SendMessage(WM_COMMAND, kExtraDeleteId, 0);
+        const std::string kept = c.shown[1], line = kept + market(kept);
+        ASSERT_EQ(list.GetItemCount(), 1);
+        EXPECT_EQ(list.GetItemText(0, 0), kept);
+        EXPECT_EQ(panel.GetWatchList().GetCount(), 1u);
+        EXPECT_EQ(ReadFile(path).substr(0, 8), line);
+        panel.DestroyWindow();
+        Pump();
+        EXPECT_EQ(ReadFile(path).substr(0, 8), line);
+    }
+
+    // The sorted order is the file's, and the next panel shows it.
+    WriteFile(path, start);
+    Open();
+    RECT title;
+    ASSERT_TRUE(view.GetList().GetHeaderRect(0, &title));
+    const LPARAM at = MAKELPARAM(title.left + 10, (title.top + title.bottom) / 2);
+    view.GetList().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    view.GetList().SendMessage(WM_LBUTTONUP, 0, at);
+    const std::string sorted = "000001_0;平安银行\r\n600000_1;浦发银行\r\n600519_1;贵州茅台\r\n";
+    EXPECT_EQ(ReadFile(path), sorted);
+    host.DestroyWindow();
+    Pump();
+    EXPECT_EQ(ReadFile(path), sorted);
+    ASSERT_NE(host.Create(nullptr, CRect(20, 20, 420, 520), "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    Open();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"000001|平安银行", "600000|浦发银行", "600519|贵州茅台"}));
+}
+
 // A member file: a 16-bit count, then per member a kind byte after a zero (16 to 31 Shanghai) and
 // the six-digit code.
 std::string MemberFile(const std::vector<std::string>& codes) {
