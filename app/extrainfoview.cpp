@@ -88,7 +88,9 @@ LRESULT CExtraInfoView::OnCreate(LPCREATESTRUCTA) {
 }
 
 void CExtraInfoView::OnDestroy() {
-    if (m_watch) m_watch->SaveStockList(m_watchPath.c_str());
+    // Every change was written when made: only one the file did not take is tried again. A file
+    // the panel could not read is not set aside and replaced when the user changed nothing.
+    if (m_watch && !m_watch->LastSaveOk()) m_watch->SaveStockList(m_watchPath.c_str());
     if (m_tree) {
         ::SendMessageA(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
         m_treeCodes.clear();

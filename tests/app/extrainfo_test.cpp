@@ -164,6 +164,36 @@ TEST_F(ExtraInfoWindow, AnAddTheFileCannotTakeIsSaid) {
     EXPECT_TRUE(::RemoveDirectoryA(path.c_str())) << "the folder stays as it was, empty";
 }
 
+// A watch-list file the panel could not read when it opened (held by another program for a
+// moment, or not a list) is left as it is when the panel closes with nothing changed: the user's
+// stocks are there at the next start, not in a file set aside.
+TEST_F(ExtraInfoWindow, AFileNotReadAtTheStartIsLeftAloneWhenNothingChanged) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool held;
+    } cases[] = {
+        {"held while the panel opens", "600000_1;浦发银行\r\n000001_0;平安银行\r\n", true},
+        {"no line a stock", std::string("\xff\xfe\x36\x00\x30\x00;\x00\r\x00\n\x00", 12), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.bytes);
+        HANDLE held = c.held ? ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.held);
+        Open();
+        EXPECT_EQ(view.GetList().GetItemCount(), 0);
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+        host.DestroyWindow();
+        Pump();
+        EXPECT_TRUE(ReadFile(path) == c.bytes);
+        EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str()));
+        ::DeleteFileA((path + ".bad").c_str());
+        ASSERT_NE(host.Create(nullptr, CRect(20, 20, 420, 520), "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    }
+}
+
 // The frame makes the panel's window only when it is needed: a stock given before that makes it,
 // hidden, and lands in the list and the file; the sector tree's refresh waits for the window.
 TEST_F(ExtraInfoWindow, MadeWhenFirstNeeded) {
