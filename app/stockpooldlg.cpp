@@ -84,6 +84,8 @@ void CGoldSelStockDlg::ShowRecords(const StockPoolReply& reply) {
             if (row < 0) break;
             m_list.SetItemText(row, 1, r.name);
             m_list.SetItemText(row, 2, r.date);
+            // A sort by a column title moves the rows: each keeps its record's place.
+            m_list.SetItemData(row, static_cast<DWORD>(&r - m_records.data()));
         }
         // Row 0 is marked, not opened: only the user's choice opens a stock.
         m_filling = true;
@@ -100,9 +102,16 @@ void CGoldSelStockDlg::ShowRecords(const StockPoolReply& reply) {
     }
 }
 
+const StockPoolRecord* CGoldSelStockDlg::RecordOfRow(int row) const {
+    DWORD at = 0;
+    if (!m_list.GetItemData(row, &at) || at >= m_records.size()) return nullptr;
+    return &m_records[at];
+}
+
 void CGoldSelStockDlg::OpenRow(int row) {
-    if (m_filling || !m_processor || row < 0 || row >= static_cast<int>(m_records.size())) return;
-    const std::string code = StockPoolOpenCode(m_records[row]);
+    const StockPoolRecord* record = RecordOfRow(row);
+    if (m_filling || !m_processor || !record) return;
+    const std::string code = StockPoolOpenCode(*record);
     if (!code.empty()) m_processor->SendMessage(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 1);
 }
 
@@ -117,8 +126,8 @@ LRESULT CGoldSelStockDlg::OnListNotify(LPNMHDR hdr) {
         OpenRow(n->row);
         // A stock outside the code table (listed since the table was fetched) opens nothing, and
         // the command would add the panel's stock of before: the item is greyed.
-        const std::string code =
-            n->row < static_cast<int>(m_records.size()) ? StockPoolOpenCode(m_records[n->row]) : std::string();
+        const StockPoolRecord* record = RecordOfRow(n->row);
+        const std::string code = record ? StockPoolOpenCode(*record) : std::string();
         const bool known = GetStockContainer().GetStockInfo(code.c_str(), nullptr, nullptr) != 0;
         HMENU menu = ::CreatePopupMenu();
         if (!menu) return 0;

@@ -61,6 +61,8 @@ private:
     LRESULT OnListNotify(LPNMHDR hdr);
     void OnForwardCommand(UINT code, int id, HWND ctl);
     void EndDialogWithId(UINT code, int id, HWND ctl) { EndDialog(id); }
+    // The record a row of the list shows (rows move when sorted); null for none.
+    const StockPoolRecord* RecordOfRow(int row) const;
     void OpenRow(int row);
     void ShowRecords(const StockPoolReply& reply);
     void SetStatus(const std::string& text) { SetDlgItemText(IDC_POOL_STATUS, text.c_str()); }

@@ -550,6 +550,67 @@ TEST_F(AdviceDialogs, PoolWithGarbageLinesListsTheGoodOnes) {
     EXPECT_EQ(names, (std::vector<std::string>{"鑫联汽车", "万科Ａ"}));
 }
 
+// A click on a column title sorts the rows: a click or a right click on a row then opens the stock
+// shown on it, not the one the service listed there.
+TEST_F(AdviceDialogs, PoolRowsOpenTheStockShownAfterASort) {
+    const std::string body = std::string(u8"sh\t600519\t贵州茅台\t2026-12-08\r\n") +
+                             u8"sz\t000001\t平安银行\t2026-12-08\r\n" + u8"sh\t600000\t浦发银行\t2026-12-09\r\n";
+    struct Case {
+        const char* what;
+        int clicks;  // on the code column's title
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"ascending", 1, {"000001_0", "600000_1", "600519_1"}},
+        {"descending", 2, {"600519_1", "600000_1", "000001_0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velmora_test::ScriptServer server;
+        ASSERT_TRUE(server.Start({{{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\nConnection: close\r\n\r\n" + body,
+                                    0}}}));
+        SetUrl(kUrlSiteRoot, server.Url("/"));
+        m_recorder.Clear();
+        CGoldSelStockDlg dlg;
+        dlg.SetMessageProcessor(&m_bus);
+        dlg.SetPoolType(1);
+        std::vector<std::string> shown;
+        std::vector<std::vector<std::string>> opened;  // per row clicked
+        RunWithDriver(dlg, [&](HWND h) {
+            WaitUntil([&] { return ItemText(h, IDC_POOL_STATUS).rfind("共", 0) == 0; }, 20000);
+            CSkinListCtrlData& list = dlg.List();
+            RECT title;
+            ASSERT_TRUE(list.GetHeaderRect(0, &title));
+            const LPARAM on = MAKELPARAM(title.left + 10, (title.top + title.bottom) / 2);
+            for (int i = 0; i < c.clicks; ++i) {
+                SendMessageA(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, on);
+                SendMessageA(list.m_hWnd, WM_LBUTTONUP, 0, on);
+            }
+            for (int r = 0; r < list.GetItemCount(); ++r) shown.push_back(list.GetItemText(r, 0));
+            for (int r = 0; r < list.GetItemCount(); ++r) {
+                RECT cell;
+                ASSERT_TRUE(list.GetCellRect(r, 1, &cell));
+                const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                m_recorder.Clear();
+                SendMessageA(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                SendMessageA(list.m_hWnd, WM_LBUTTONUP, 0, at);
+                std::vector<std::string> codes;
+                for (const Recorder::Entry& e : m_recorder.Entries())
+                    if (e.id == kAppMsgOpenCode) codes.push_back(e.text);
+                opened.push_back(codes);
+            }
+        });
+        server.Stop();
+        ASSERT_EQ(shown.size(), 3u);
+        ASSERT_EQ(opened.size(), 3u);
+        for (size_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(shown[r], c.shown[r].substr(0, 6));
+            ASSERT_FALSE(opened[r].empty()) << "row " << r;
+            for (const std::string& code : opened[r]) EXPECT_EQ(code, c.shown[r]) << "row " << r;
+        }
+    }
+}
+
 TEST_F(AdviceDialogs, PoolWithASilentServiceOpensAtOnceAndClosesAtOnce) {
     Fault("/plus/velmora_stocks.php", "mode=silent&hold=30000");
     CGoldSelStockDlg dlg;
