@@ -82,6 +82,18 @@ private:
     int m_base = 0;
 };
 
+// A quote's name as the market list draws it: control characters become blanks (they are never
+// GBK trail bytes) and half a character cut off at the field's end is left out.
+void CleanQuoteName(char (&name)[16]) {
+    char text[sizeof name + 1] = {0};
+    std::memcpy(text, name, sizeof name);
+    for (size_t k = 0; k < sizeof name; ++k)
+        if ((text[k] > 0 && text[k] < 0x20) || text[k] == 0x7F) text[k] = ' ';
+    const size_t n = GbkSafeLength(text, sizeof name);
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, text, n);
+}
+
 }  // namespace
 
 void ConvertKFileRecords(const KFILE_RECORD* in, int count, DWORD market, const char* code, KDATA* out) {
@@ -651,8 +663,12 @@ int CSelfDB::LoadReport(CStock* stock) {
                     // A quote that cannot be real never reaches the views. It stays in the file:
                     // a read never erases, whatever the clock says today.
                     const StoredDataCheck check = CheckQuoteRecord(r, now);
-                    if (check.whole) ReportFromFileRecord(r, out[got++]);
-                    else if (firstRefused.empty()) firstRefused = "quote " + std::to_string(read) + ": " + check.reason;
+                    if (check.whole) {
+                        ReportFromFileRecord(r, out[got]);
+                        CleanQuoteName(out[got++].name);
+                    } else if (firstRefused.empty()) {
+                        firstRefused = "quote " + std::to_string(read) + ": " + check.reason;
+                    }
                 }
                 return true;
             });

@@ -1096,6 +1096,45 @@ TEST(StoreClock, TheLaterClockJudgesAndItNeverStepsBack) {
     EXPECT_LE(StoreClockNow(), int32_t(std::time(nullptr)) + 1);
 }
 
+// The market list shows each quote's name as the file has it: control characters and half of a
+// character cut off at the field's end never reach it.
+TEST(BlockFile, QuoteNamesAreWholeCharactersWithoutControls) {
+    struct Case {
+        std::string stored;  // the name field's bytes, 16 at most
+        std::string shown;
+    } cases[] = {
+        {"上证指数", "上证指数"},
+        {"上证\x07指数\t", "上证 指数 "},
+        {"深证成份指数样本", "深证成份指数样本"},  // the whole field, no terminator
+        {"ABCDEFGHIJKLMNO\xC9", "ABCDEFGHIJKLMNO"},
+        {"ST\x7F\xB9\xFA\xBB", "ST \xB9\xFA"},
+    };
+    TempRoot root;
+    const std::string path = root.Path("hqdata\\shse.rpt");
+    MakeBlockFile(path, 4, 16);
+    const int32_t t0 = CTimeStamp(2026, 12, 10, 9, 31, 0).GetTime();
+    std::vector<REPORT_FILE_RECORD> quotes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        REPORT_FILE_RECORD q = Quote("000000_0", t0 + int32_t(i) * 60, float(100 + i));
+        ASSERT_LE(cases[i].stored.size(), sizeof q.name);
+        std::memcpy(q.name, cases[i].stored.data(), cases[i].stored.size());
+        quotes.push_back(q);
+    }
+    {
+        CTSKFile f;
+        ASSERT_TRUE(f.Open(path.c_str()));
+        ASSERT_EQ(f.WriteRecords(kMarketShangHai, "000000_0", quotes.data(), 142, int(quotes.size()), false),
+                  int(quotes.size()));
+        f.Close();
+    }
+    Loaded s(root.Db(), kMarketShangHai, "000000_0");
+    ASSERT_EQ(s.stock.PrepareData(dataReport, 0, true), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const REPORT& q = s.stock.GetReport()[int(i)];
+        EXPECT_EQ(std::string(q.name, strnlen(q.name, sizeof q.name)), cases[i].shown) << i;
+    }
+}
+
 // Holds a file from writing for as long as it lives: the read-only mark of a copy from a disc, or
 // (under Windows) another program that has it open for writing and lets others only read.
 class HeldFromWriting {
