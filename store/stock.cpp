@@ -1,11 +1,13 @@
 #include "store/stock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/timestamp.h"
 #include "store/container.h"
 #include "store/database.h"
+#include "store/storeenv.h"
 
 CStock::CStock() : m_pDatabase(nullptr), m_nBaseTextLen(0), m_pBaseText(nullptr) { SetKDataPeriods(); }
 
@@ -142,27 +144,42 @@ int CStock::PrepareData(int type, int ktype, bool reload) {
     case dataFenbiL:
         if (!reload && m_fenbiL.GetSize() > 0) return m_fenbiL.GetSize();
         m_pDatabase->LoadFenbiL(this);
-        return KeepTicksOfTheMinutesDay(m_fenbiL);
+        return KeepTicksOfTheLatestDay(m_fenbiL);
     case dataFenbiS:
         if (!reload && m_fenbiS.GetSize() > 0) return m_fenbiS.GetSize();
         m_pDatabase->LoadFenbiS(this);
-        return KeepTicksOfTheMinutesDay(m_fenbiS);
+        return KeepTicksOfTheLatestDay(m_fenbiS);
     default:
         return 0;
     }
 }
 
-int CStock::KeepTicksOfTheMinutesDay(CArray20& ticks) {
+int CStock::KeepTicksOfTheLatestDay(CArray20& ticks) {
     const int n = ticks.GetSize();
-    if (n == 0 || m_minute.GetSize() == 0) return n;
+    if (n == 0) return n;
     // A tick file that failed to download today still holds an earlier day's trades: listed beside
-    // today's minutes they would read as today's.
+    // today's chart they would read as today's.
     int32_t last = 0;
     std::memcpy(&last, &ticks[n - 1].values[0], sizeof last);
     // Ticks of a later day stay: the minute download may be the one that failed.
-    if (BeijingDayOf(last) >= BeijingDayOf(m_minute[m_minute.GetSize() - 1].time)) return n;
+    if (BeijingDayOf(last) >= LatestTradingDayKnown()) return n;
     ticks.RemoveAll();
     return 0;
+}
+
+int64_t CStock::LatestTradingDayKnown() const {
+    if (m_minute.GetSize() > 0) return BeijingDayOf(m_minute[m_minute.GetSize() - 1].time);
+    // Without minutes (none stored, a damaged file, none traded yet) the latest day the share or
+    // the market is known to have traded judges: its quote's, the code list's, or the service's.
+    int64_t day = 0;
+    if (m_report.GetSize() > 0) day = BeijingDayOf(m_report[m_report.GetSize() - 1].time);
+    CTimeStamp listed;
+    if (m_stockinfo.m_dwDate && listed.FromDate(m_stockinfo.m_dwDate))
+        day = std::max(day, BeijingDayOf(listed.GetTime()));
+    // The service's clock tells a trading day only while its market is open.
+    const int32_t server = GetServerDataTime();
+    if (server > 0 && GetServerStatusFlag()) day = std::max(day, BeijingDayOf(server));
+    return day;
 }
 
 int CStock::ExtractKData(int ktype, bool force) {

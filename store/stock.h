@@ -1,6 +1,7 @@
 // One stock's full data as the views use it, loaded piece by piece through the database facade.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "store/kdata.h"
@@ -68,8 +69,12 @@ public:
 private:
     void SetKDataPeriods();
     void FreeBaseText();
-    // The ticks just loaded, or none when they are of an earlier day than the loaded minutes.
-    int KeepTicksOfTheMinutesDay(CArray20& ticks);
+    // The ticks just loaded, or none when they are of an earlier day than LatestTradingDayKnown.
+    int KeepTicksOfTheLatestDay(CArray20& ticks);
+    // The Beijing day (BeijingDayOf) of the loaded minutes; without them the latest of the last
+    // quote's, the code list's quote's and the service's while its market is open; 0 when none
+    // is known.
+    int64_t LatestTradingDayKnown() const;
 
     CStDatabase* m_pDatabase;
     CStockInfo m_stockinfo;

@@ -489,6 +489,64 @@ TEST(StoreFiles, SignalsTicksOutlineAndBaseText) {
     EXPECT_EQ(s.stock.PrepareData(dataBaseText, 0, true), 0);
 }
 
+// Without minutes to compare with (no minute file, a damaged one, or one whose header came before
+// any minute traded), a tick file left from an earlier day is judged against the latest day the
+// share is known to have traded: its quote's, its code-list quote's, or the service's day while the
+// market is open. Trades of that day or a later one stay.
+TEST(StoreFiles, TicksOfADayBeforeTheLatestKnownTradingDayAreNotListedWithoutMinutes) {
+    const auto at = [](int day, int hour) { return CTimeStamp(2020, 1, day, hour, 0, 0).GetTime(); };
+    enum Minutes { noMinutes, minutesOfDay, quoteOnly };
+    struct Case {
+        const char* what;
+        Minutes minutes;
+        int minuteDay;   // the minute file's day
+        DWORD listDate;  // the code list's quote date
+        int32_t server;  // the service's time
+        bool open;       // its market flag
+        int tickDay;
+        int listed;
+    } cases[] = {
+        {"nothing known", noMinutes, 0, 0, 0, false, 2, 3},
+        {"the code list's quote is of a later day", noMinutes, 0, 20200103, 0, false, 2, 0},
+        {"the code list's quote is of the ticks' day", noMinutes, 0, 20200102, 0, false, 2, 3},
+        {"the service's market is open on a later day", noMinutes, 0, 20200102, at(3, 10), true, 2, 0},
+        {"the service's market is open on the ticks' day", noMinutes, 0, 0, at(3, 10), true, 3, 3},
+        // A later day on the service's clock with its market shut (a night, a holiday) traded nothing.
+        {"the service's later day, market shut", noMinutes, 0, 0, at(4, 10), false, 2, 3},
+        {"a quote of a later day, no minute traded yet", quoteOnly, 3, 0, 0, false, 2, 0},
+        {"a quote of the ticks' day, no minute traded yet", quoteOnly, 2, 0, 0, false, 2, 3},
+        {"ticks later than the quote", quoteOnly, 2, 0, 0, false, 3, 3},
+        // Loaded minutes judge alone, as before.
+        {"minutes of the ticks' day, the service's later day open", minutesOfDay, 2, 0, at(3, 10), true, 2, 3},
+        {"minutes of a later day", minutesOfDay, 3, 0, 0, false, 2, 0},
+    };
+    struct ServerReset {
+        ~ServerReset() { SetServerDataState(0, false); }
+    } reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        Loaded s(root.Db(), kMarketShangHai, "600000_1");
+        s.stock.GetStockInfo().m_dwDate = c.listDate;
+        SetServerDataState(c.server, c.open);
+        if (c.minutes != noMinutes) {
+            std::string file = MinuteFile(at(c.minuteDay, 15), 10);
+            // Every slot left empty: the header's quote, no minute.
+            if (c.minutes == quoteOnly) std::fill(file.begin() + sizeof(MINUTE_FILE_HEADER), file.end(), '\0');
+            WriteBytes(root.Path("hqdata\\sh\\min\\600000_1.min"), file);
+        }
+        const std::string ticks = TickFile(at(c.tickDay, 10), 3);
+        WriteBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbs"), ticks);
+        WriteBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbl"), ticks);
+        s.stock.PrepareData(dataK, ktypeDay, true);
+        ASSERT_EQ(s.stock.GetMinute().GetSize(), c.minutes == minutesOfDay ? kMinuteFileRecords : 0);
+        ASSERT_EQ(s.stock.GetReport().GetSize(), c.minutes == noMinutes ? 0 : 1);
+        EXPECT_EQ(s.stock.PrepareData(dataFenbiS, 0, true), c.listed);
+        EXPECT_EQ(s.stock.PrepareData(dataFenbiL, 0, true), c.listed);
+        EXPECT_EQ(ReadBytes(root.Path("hqdata\\sh\\fenbi\\600000_1.fbs")), ticks) << "kept on disk";
+    }
+}
+
 TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
     TempRoot root;
     CStDatabase& db = root.Db();
