@@ -41,7 +41,7 @@ bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, boo
     StockDataPaths paths;
     if (!GetDataPaths(code, shanghai, dataFileDay, env.dataHost, env.programFolder, &paths)) return false;
     const bool usable = env.fileUsable && env.fileUsable(paths.localPath, dataFileDay);
-    const bool due = !usable || (env.states && env.states->RecordedBeforeDay(code.c_str(), dataFileDay));
+    const bool due = !usable || (env.states && env.states->RecordedBeforeOpeningCall(code.c_str(), dataFileDay));
     if (!due || code != m_code) {
         m_code = code;
         m_wait = 1;

@@ -38,15 +38,16 @@ bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shang
 
 // The refresh timer leaves the day file to the open, except while the share on screen has none
 // on disk that it can use (the download at the open failed, or the file was damaged), or one
-// fetched on an earlier day than the service's (a client left running: once the new day's minutes
-// come, that day's bar would stay as it was when fetched, or missing): then the ticks ask for it
-// again, 1, 2, 4, 8 ... ticks apart, at most kMostTicks. A day file of the same day waits for the
-// next open, as ever: today's bar comes from the minutes meanwhile.
+// fetched before the latest opening call (a client left running: once the new day's minutes
+// come, the day before would stay as it was when fetched, or missing; and a fetch in the night may
+// come before the service has put that day into its files): then the ticks ask for it again,
+// 1, 2, 4, 8 ... ticks apart, at most kMostTicks. A day file fetched since waits for the next open,
+// as ever: today's bar comes from the minutes meanwhile.
 class DayFileRetry {
 public:
     static constexpr int kMostTicks = 30;  // five minutes of ten-second ticks
-    // On a tick: queues the share's day file when it is missing, damaged or of an earlier day and
-    // a try is due; true when a usable day file is on disk.
+    // On a tick: queues the share's day file when it is missing, damaged or fetched before the
+    // latest opening call and a try is due; true when a usable day file is on disk.
     bool OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai);
 
 private:

@@ -101,14 +101,28 @@ bool CodeStateMap::NeedsUpdate(const char* code, DataFileKind kind, int32_t serv
     return stored < serverTime;
 }
 
-bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind) {
-    return RecordedBeforeDay(code, kind, GetServerDataTime());
+namespace {
+
+// The latest 09:15 Beijing time of a weekday at or before the time.
+int64_t LatestOpeningCall(int32_t time) {
+    const int64_t call = 9 * 3600 + 15 * 60;
+    int64_t day = BeijingDayOf(time);
+    if (int64_t(time) + CTimeStamp::kBeijingOffset - day * 86400 < call) --day;
+    // 1970-01-01 was a Thursday: (day + 3) % 7 counts from Monday.
+    while ((day + 3) % 7 >= 5) --day;
+    return day * 86400 + call - CTimeStamp::kBeijingOffset;
 }
 
-bool CodeStateMap::RecordedBeforeDay(const char* code, DataFileKind kind, int32_t serverTime) {
+}  // namespace
+
+bool CodeStateMap::RecordedBeforeOpeningCall(const char* code, DataFileKind kind) {
+    return RecordedBeforeOpeningCall(code, kind, GetServerDataTime());
+}
+
+bool CodeStateMap::RecordedBeforeOpeningCall(const char* code, DataFileKind kind, int32_t serverTime) {
     int32_t stored = 0;
     if (!GetCodeState(code, kind, &stored)) return true;
-    return BeijingDayOf(stored) < BeijingDayOf(serverTime);
+    return int64_t(stored) < LatestOpeningCall(serverTime);
 }
 
 size_t CodeStateMap::GetCount() {

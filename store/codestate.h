@@ -29,10 +29,12 @@ public:
     // Against the server data time and status flag of the login reply (GetServerDataTime).
     bool NeedsUpdate(const char* code, DataFileKind kind);
     bool NeedsUpdate(const char* code, DataFileKind kind, int32_t serverTime, bool statusFlag);
-    // Whether the file's download is unrecorded or was recorded on an earlier Beijing day than
-    // serverTime's (the login reply's, by default).
-    bool RecordedBeforeDay(const char* code, DataFileKind kind);
-    bool RecordedBeforeDay(const char* code, DataFileKind kind, int32_t serverTime);
+    // Whether the file's download is unrecorded or was recorded before the latest opening call
+    // (09:15 Beijing time on a weekday) at or before serverTime (the login reply's, by default):
+    // a fetch made earlier, in the night, may have come before the service put the day before
+    // into its files.
+    bool RecordedBeforeOpeningCall(const char* code, DataFileKind kind);
+    bool RecordedBeforeOpeningCall(const char* code, DataFileKind kind, int32_t serverTime);
     size_t GetCount();
     void Clear();
 

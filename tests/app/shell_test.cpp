@@ -1095,9 +1095,10 @@ TEST(PanelFetch, TheTimerAsksAgainForAMissingDayFileAtLengtheningTimes) {
 
 // A client left running: the share on screen keeps its day file from the day it was opened, and
 // once the next day's minutes come the chart shows that day as the file had it (before the open:
-// no bar at all; in the session: its first minutes). The timer asks once for a day file fetched
-// on an earlier Beijing day than the service's, or never recorded; not for one of the same day.
-TEST(PanelFetch, TheTimerAsksOnceADayForADayFileOfAnEarlierDay) {
+// no bar at all; in the session: its first minutes). The timer asks once for a day file never
+// recorded or fetched before the latest opening call (09:15 on a weekday): a fetch in the night may
+// come before the service has put the day before into its files. Not for one fetched since.
+TEST(PanelFetch, TheTimerAsksOnceForADayFileFetchedBeforeTheLatestOpeningCall) {
     ResetUrlTable();
     const auto at = [](int day, int hour, int minute) { return CTimeStamp(2026, 12, day, hour, minute, 0).GetTime(); };
     struct Case {
@@ -1107,9 +1108,12 @@ TEST(PanelFetch, TheTimerAsksOnceADayForADayFileOfAnEarlierDay) {
     } cases[] = {
         {at(7, 8, 50), at(8, 10, 0), true},    // fetched Monday before the open, Tuesday's session
         {at(7, 9, 35), at(8, 9, 31), true},    // fetched in Monday's session
-        {at(4, 15, 30), at(7, 0, 5), true},    // Friday's, after midnight into Monday
-        {at(7, 23, 59), at(8, 0, 1), true},    // one minute before Beijing midnight
-        {at(8, 0, 10), at(8, 10, 0), false},   // fetched today already
+        {at(8, 0, 10), at(8, 10, 0), true},    // fetched after midnight, Monday's bar perhaps not in yet
+        {at(7, 23, 59), at(8, 9, 15), true},   // fetched in the evening, at Tuesday's opening call
+        {at(4, 15, 30), at(7, 9, 20), true},   // Friday's, Monday's opening call
+        {at(7, 23, 59), at(8, 0, 1), false},   // in the night a fetch may be as early: wait for the call
+        {at(4, 15, 30), at(6, 10, 0), false},  // Sunday: no opening call since Friday's fetch
+        {at(8, 9, 15), at(8, 10, 0), false},   // fetched at Tuesday's opening call
         {at(8, 9, 35), at(8, 15, 30), false},  // today's minutes give today's bar
         {0, at(8, 10, 0), true},
     };
@@ -1120,14 +1124,15 @@ TEST(PanelFetch, TheTimerAsksOnceADayForADayFileOfAnEarlierDay) {
         SetServerDataState(c.server, true);
         StockFetchEnv env = w.Env();
         DayFileRetry retry;
-        EXPECT_TRUE(retry.OnTick(env, "600000_1", true)) << c.recorded;  // the stored file is shown meanwhile
-        EXPECT_EQ(w.queued, c.asked ? std::vector<std::string>{kDay} : std::vector<std::string>{}) << c.recorded;
+        SCOPED_TRACE(std::to_string(c.recorded) + " " + std::to_string(c.server));
+        EXPECT_TRUE(retry.OnTick(env, "600000_1", true));  // the stored file is shown meanwhile
+        EXPECT_EQ(w.queued, c.asked ? std::vector<std::string>{kDay} : std::vector<std::string>{});
         if (!c.asked) continue;
         // Once it came, recorded at the service's time, it is not asked again that day.
         w.states.SetCodeState("600000_1", dataFileDay, c.server);
         w.inQueue.clear();
         for (int tick = 0; tick < 40; ++tick) EXPECT_TRUE(retry.OnTick(env, "600000_1", true));
-        EXPECT_EQ(w.queued.size(), 1u) << c.recorded;
+        EXPECT_EQ(w.queued.size(), 1u);
     }
     SetServerDataState(Beijing(15, 0), false);
 }
