@@ -176,6 +176,14 @@ int CollectMarketIndexes(ReportArray& list, int* selection) {
     stock.PrepareData(dataReport, 0, true);
     if (stock.GetReport().GetSize() > 0) list.InsertArrayAt(0, stock.GetReport());
     list.Sort();
+    // A file its producer no longer writes holds an earlier day's quotes; under their times alone
+    // they would read as today's beside the other market's. Only the newest day's stay.
+    int64_t newest = 0;
+    for (int i = 0; i < list.GetSize(); ++i) newest = std::max(newest, BeijingDayOf(list[i].time));
+    int kept = 0;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (BeijingDayOf(list[i].time) == newest) list[kept++] = list[i];
+    list.SetSize(kept);
     if (selection) {
         const int n = list.GetSize();
         if (n != before || *selection < 0 || *selection >= n) *selection = -1;

@@ -12,6 +12,8 @@
 #include "charts/reportkline.h"
 #include "charts/reportpainter.h"
 #include "intraday_data.h"
+#include "store/store_files.h"
+#include "store/tskfile.h"
 
 using namespace charts;
 using namespace chart_test;
@@ -364,6 +366,82 @@ TEST(ReportLists, ACorrectedDayTotalShowsNoNegativeVolume) {
         EXPECT_EQ(negatives(), std::vector<std::string>()) << v.what;
     }
     EXPECT_EQ(pane.GetCursorIndex(), 4);
+}
+
+// A quote block file whose one stock is the market list's code, holding the given quotes.
+static void WriteMarketFile(const std::string& path, const std::vector<REPORT_FILE_RECORD>& quotes) {
+    std::string bytes;
+    TSK_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    std::memcpy(h.tag, "CLKF", 4);
+    h.indexOffset = int32_t(sizeof h);
+    h.entrySize = 36;
+    h.slotCount = 4;
+    h.recordSize = 142;
+    h.recordsPerBlock = 16;
+    h.freeHead = -1;
+    store_test::AppendPod(bytes, h);
+    for (int i = 0; i < 4; ++i) {
+        TSK_ENTRY e;
+        std::memset(&e, 0, sizeof e);
+        std::memcpy(e.tag, "INDX", 4);
+        store_test::AppendPod(bytes, e);
+    }
+    store_test::WriteBytes(path, bytes);
+    CTSKFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    ASSERT_EQ(f.WriteRecords(quotes[0].market, "000000_0", quotes.data(), 142, int(quotes.size()), false),
+              int(quotes.size()));
+    f.Close();
+}
+
+// The market list joins both markets' files. A file its producer stopped writing holds an earlier
+// day's quotes, which under their times alone would read as today's: only the newest day's stay.
+TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
+    const int32_t thursday = CTimeStamp(2026, 12, 10, 0, 0, 0).GetTime();
+    const int32_t friday = thursday - 6 * 86400;
+    struct Case {
+        const char* what;
+        int32_t shanghaiDay, shenzhenDay;
+        const char* names;  // the list's names in order
+    } cases[] = {
+        {"both of the same day", thursday, thursday, "上证指数,深证成指,上证180,"},
+        {"Shenzhen's of the week before", thursday, friday, "上证指数,上证180,"},
+        {"Shanghai's of the week before", friday, thursday, "深证成指,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_test::TempRoot root;
+        GetDatabase().SetStore(nullptr);
+        ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+        auto quote = [](DWORD market, const char* name, int32_t time, float volume) {
+            REPORT_FILE_RECORD r;
+            std::memset(&r, 0, sizeof r);
+            r.market = market;
+            std::strcpy(r.code, "000000_0");
+            std::strcpy(r.name, name);
+            r.time = time;
+            r.prevClose = r.open = r.high = r.low = r.close = 3000;
+            r.volume = volume;
+            r.amount = volume * 10;
+            return r;
+        };
+        const int32_t ten = 10 * 3600;
+        const std::vector<REPORT_FILE_RECORD> shanghai = {
+            quote(kMarketShangHai, "上证指数", c.shanghaiDay + ten, 100),
+            quote(kMarketShangHai, "上证180", c.shanghaiDay + ten + 120, 300)};
+        const std::vector<REPORT_FILE_RECORD> shenzhen = {
+            quote(kMarketShenZhen, "深证成指", c.shenzhenDay + ten + 60, 200)};
+        WriteMarketFile(root.Path("hqdata\\shse.rpt"), shanghai);
+        WriteMarketFile(root.Path("hqdata\\szse.rpt"), shenzhen);
+        ReportArray list;
+        int selected = 0;
+        CollectMarketIndexes(list, &selected);
+        std::string names;
+        for (int i = 0; i < list.GetSize(); ++i) names += std::string(list[i].name) + ",";
+        EXPECT_EQ(names, c.names);
+        GetDatabase().SetStore(nullptr);
+    }
 }
 
 TEST(ReportLists, ReportColumnWritesRowsAndFirstRowBack) {
