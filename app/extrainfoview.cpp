@@ -189,7 +189,12 @@ void CExtraInfoView::DeleteSelected() {
     for (int i = 0; i < m_list.GetItemCount(); ++i)
         if (m_list.IsSelected(i)) rows.push_back(i);
     if (rows.empty() || !m_watch->DeleteRows(rows)) return;
+    // The view stays where the user scrolled it, the rows below the deleted ones moved up: a
+    // refill alone would show the first row again.
+    const int top = m_list.Model().GetVPos();
     ShowRows();
+    m_list.UpdateScrollInfo(CSkinListImpl::kScrollVertical, top);
+    m_list.Invalidate();
     SayIfNotSaved();
 }
 

@@ -342,6 +342,41 @@ TEST_F(ExtraInfoWindow, AfterASortRowsActOnTheStockShownThere) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"000001|平安银行", "600000|浦发银行", "600519|贵州茅台"}));
 }
 
+// A long watch list scrolled down: deleting a stock there leaves the view where it was, with the
+// rows that followed moved up, whether it goes by the Delete key or by the menu's 删除.
+TEST_F(ExtraInfoWindow, DeletingFarDownKeepsTheViewInPlace) {
+    std::string text;
+    for (int i = 0; i < 80; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%06d_0;名%d\r\n", i + 1, i);
+        text += line;
+    }
+    WriteFile(path, text);
+    Open();
+    CSkinListCtrlData& list = view.GetList();
+    ASSERT_EQ(list.GetItemCount(), 80);
+    list.EnsureVisible(60, 0);
+    const int top = list.Model().GetTopIndex();
+    ASSERT_GT(top, 20);
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "menu");
+        const int row = top + 3;
+        const std::string next = list.GetItemText(row + 1, 0);
+        list.SelectItem(row, 0, 0);
+        if (byKey)
+            PressDelete();
+        else
+            view.SendMessage(WM_COMMAND, kExtraDeleteId, 0);
+        EXPECT_EQ(list.Model().GetTopIndex(), top);
+        EXPECT_EQ(::GetScrollPos(list, SB_VERT), list.Model().GetVPos()) << "the bar shows where the view is";
+        EXPECT_EQ(list.GetItemText(row, 0), next);
+        EXPECT_FALSE(list.IsSelected(row));
+        EXPECT_EQ(size_t(list.GetItemCount()), view.GetWatchList().GetCount());
+        EXPECT_EQ(ReadFile(path), view.GetWatchList().Serialize());
+    }
+    EXPECT_EQ(list.GetItemCount(), 78);
+}
+
 // A member file: a 16-bit count, then per member a kind byte after a zero (16 to 31 Shanghai) and
 // the six-digit code.
 std::string MemberFile(const std::vector<std::string>& codes) {
