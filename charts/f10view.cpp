@@ -13,7 +13,8 @@ namespace {
 
 const char kDownloading[] = "正在下载公司信息数据";
 
-// The edit control wants CR LF line ends; a text with bare LF (or CR) gets them.
+// The edit control wants CR LF line ends; a text with bare LF (or CR) gets them. A zero byte
+// would end the edit's text there, and the rest of the page with it: it shows as a blank.
 std::string ForEdit(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -24,6 +25,8 @@ std::string ForEdit(const std::string& text) {
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else if (c == '\n') {
             out += "\r\n";
+        } else if (c == '\0') {
+            out += ' ';
         } else {
             out += c;
         }

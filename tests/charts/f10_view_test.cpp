@@ -163,3 +163,57 @@ TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
     EXPECT_TRUE(shown.find(title + "第1项") != std::string::npos || shown == "正在下载公司信息数据") << title;
     host.DestroyWindow();
 }
+
+// The page shown is the stored page's text whatever bytes it holds: a zero byte, bare line ends
+// and tabs neither end the page early nor run lines together.
+TEST(CompanyView, EveryByteOfAPageReachesTheText) {
+    ASSERT_EQ(GetACP(), 936u);
+    store_test::TempRoot root;
+    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+    CStockContainer& list = GetStockContainer();
+    if (!list.GetStockInfo("600000_1", nullptr, nullptr)) {
+        CStockInfo info;
+        info.SetStockCode(kMarketShangHai, "600000_1");
+        info.SetType(kindShA);
+        list.Add(info);
+        list.RebuildCodeMap();
+    }
+    GetProfile().SetCurrentStock("600000_1", false);
+    RecordingProcessor processor;
+    Host host;
+    RECT r = {0, 0, 1000, 700};
+    ASSERT_TRUE(host.Create(nullptr, r, "Velmora company", WS_OVERLAPPEDWINDOW));
+    CF10View view(kViewF10, &processor);
+    chart_test::HandCurrentStock(view);
+    RECT c = {0, 0, 1000, 660};
+    ASSERT_TRUE(view.CreateView(host, c));
+
+    const std::string head = "头\r\n一、========最新提示========\r\n";
+    struct Case {
+        const char* name;
+        std::string page;
+        std::vector<std::string> shown;  // in the edit's text, in this order
+    } cases[] = {
+        {"a zero byte inside a line", std::string("甲\0乙\r\n丙\r\n", 11), {"甲", "乙\r\n丙"}},
+        {"zero bytes ending a line", std::string("甲\0\0\r\n丙\r\n", 10), {"甲", "\r\n丙"}},
+        {"bare line feeds", "甲\n乙\n", {"甲\r\n乙\r\n"}},
+        {"bare carriage returns", "甲\r乙\r", {"甲\r\n乙\r\n"}},
+        {"tabs", "甲\t乙\r\n", {"甲\t乙\r\n"}},
+    };
+    const std::string path = root.Path("hqdata\\sh\\bas\\600000_1.txt");
+    for (const Case& k : cases) {
+        store_test::WriteBytes(path, head + k.page);
+        view.Reload(1);
+        Pump();
+        const std::string text = EditText(view.GetEdit());
+        size_t at = 0;
+        for (const std::string& part : k.shown) {
+            at = text.find(part, at);
+            EXPECT_NE(at, std::string::npos) << k.name << ": " << part;
+            if (at == std::string::npos) break;
+            at += part.size();
+        }
+        EXPECT_EQ(store_test::ReadBytes(path), head + k.page) << k.name << ": the file stays as stored";
+    }
+    host.DestroyWindow();
+}
