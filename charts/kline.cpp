@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/techtable.h"
@@ -302,7 +303,10 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     }
     const double reference = bar > 0 ? k[bar - 1].close : b.open;
     const int decimals = info.GetPriceDecimals();
-    auto price = [&](double v) { return FormatFixed(v, decimals); };
+    // A figure a bad bar does not hold (not a number, or infinite) is shown as missing.
+    const std::string missing = "-";
+    auto price = [&](double v) { return std::isfinite(v) ? FormatFixed(v, decimals) : missing; };
+    auto amount = [&](double v) { return std::isfinite(v) ? FormatAmount(v) : missing; };
     auto role = [&](double v) {
         return v > reference ? kColorRise : v < reference ? kColorFall : kColorScale;
     };
@@ -311,11 +315,16 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     out.push_back({ChartString(204), price(b.high), role(b.high)});
     out.push_back({ChartString(257), price(b.low), role(b.low)});
     out.push_back({ChartString(258), price(b.close), role(b.close)});
-    out.push_back({ChartString(259), FormatAmount(b.volume), kColorTitle, true, b.volume});
-    out.push_back({ChartString(260), FormatAmount(b.amount), kColorTitle, true, b.amount});
-    // An index, or a bar without a lot traded (a suspended day), has no average price.
+    out.push_back({ChartString(259), amount(b.volume), kColorTitle, true, b.volume});
+    out.push_back({ChartString(260), amount(b.amount), kColorTitle, true, b.amount});
+    // An index, a bar without a lot traded (a suspended day) or without its amount, and a bad
+    // bar have no average price.
     std::string average = "_";
-    if (!info.IsIndex() && b.volume >= 1) average = price(double(b.amount) / b.volume / 100);
+    const bool whole = std::isfinite(b.open) && std::isfinite(b.high) && std::isfinite(b.low) && std::isfinite(b.close);
+    if (!info.IsIndex() && whole && b.volume >= 1 && b.amount > 0) {
+        const double mean = double(b.amount) / b.volume / 100;
+        if (std::isfinite(mean)) average = price(mean);
+    }
     out.push_back({ChartString(261), average, kColorTitle});
     return out;
 }

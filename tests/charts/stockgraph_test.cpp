@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -701,6 +702,50 @@ TEST(InfoBox, FiguresAndColoursOfTheCursorBar) {
     index.SetType(kindShIndex);
     EXPECT_EQ(InfoBoxLines(k, 0, 5, index)[7].value, "_");
     EXPECT_TRUE(InfoBoxLines(k, 2, 5, stock).empty());
+}
+
+// A bad bar's figures (not numbers, or infinite) and an average from a bar whose amount is
+// missing are shown as missing: never "nan", "inf" or a price of 0.
+TEST(InfoBox, FiguresABarDoesNotHoldAreShownAsMissing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float open, high, low, close, volume, amount;
+        // Open, high, low, close, volume, amount, average; "" for a figure the case does not check.
+        const char* expected[7];
+    } cases[] = {
+        {"every price not a number", nan, nan, nan, nan, 1000, 1050000, {"-", "-", "-", "-", "", "", "_"}},
+        {"an infinite high", 10, inf, 9.5f, 10.2f, 1000, 1020000, {"10.00", "-", "9.50", "10.20", "", "", ""}},
+        {"no volume or amount", 10, 11, 9, 10.5f, nan, nan, {"", "", "", "", "-", "-", "_"}},
+        {"an infinite amount", 10, 11, 9, 10.5f, 1000, inf, {"", "", "", "", "", "-", "_"}},
+        {"a volume without its amount", 10, 11, 9, 10.5f, 1000, 0, {"", "", "", "", "", "", "_"}},
+        {"a whole bar", 10, 11, 9, 10.5f, 1000, 1050000, {"10.00", "11.00", "9.00", "10.50", "1000", "105.00万",
+                                                            "10.50"}},
+    };
+    CStockInfo stock;
+    stock.SetStockCode(kMarketShangHai, "600000_1");
+    for (const Case& k : cases) {
+        CKData series;
+        KDATA before = {}, bar = {};
+        before.date = 20240102;
+        before.open = before.high = before.low = before.close = 10, before.volume = 1000, before.amount = 1000000;
+        bar.date = 20240103;
+        bar.open = k.open, bar.high = k.high, bar.low = k.low, bar.close = k.close;
+        bar.volume = k.volume, bar.amount = k.amount;
+        series.Add(before);
+        series.Add(bar);
+        const std::vector<InfoBoxLine> lines = InfoBoxLines(series, 1, 5, stock);
+        ASSERT_EQ(lines.size(), 8u) << k.what;
+        for (int i = 0; i < 7; ++i) {
+            if (*k.expected[i]) {
+                EXPECT_EQ(lines[size_t(i) + 1].value, k.expected[i]) << k.what << ", line " << i + 1;
+            }
+            std::string lower = lines[size_t(i) + 1].value;
+            for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(lower.find("nan"), std::string::npos) << k.what << ": " << lower;
+            EXPECT_EQ(lower.find("inf"), std::string::npos) << k.what << ": " << lower;
+        }
+    }
 }
 
 TEST_F(Chart, EveryPaneAndOverlayDrawsInsideItsRectangle) {
