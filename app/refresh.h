@@ -21,6 +21,10 @@ std::string NewsTickerText(const NewsItems& items);
 // any headline, which leaves the ticker as it is. Line ends left at the end of a field are
 // trimmed, so the last link of a reply ending in "\r\n" or "\n" stays usable.
 bool ParseNewsText(const std::string& text, NewsItems* out);
+// The news reply as sent (UTF-8): converted to GBK and split as above. False for a reply that is
+// no news list (bytes that are not UTF-8, control bytes, an HTML page), which leaves the ticker as
+// it is; a byte-order mark in front is dropped.
+bool ParseNewsReply(const std::string& utf8, NewsItems* out);
 
 // One item of a status pane: a text, a Windows colour value and the font (none: the bar's own).
 enum StatusFont { statusFontNone = 0, statusFontBold = 1, statusFontNormal = 2 };

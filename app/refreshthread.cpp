@@ -72,7 +72,7 @@ bool RefreshThread::FetchRollNews() {
     std::string body;
     if (!Fetch(GetSiteRoot() + GetUrl(kUrlRollNews), &body)) return false;
     NewsItems items;
-    if (!ParseNewsText(Utf8ToAnsi(body.c_str()), &items)) {
+    if (!ParseNewsReply(body, &items)) {
         LogError("RefreshThread", "the news reply is not a news list, refused");
         return false;
     }

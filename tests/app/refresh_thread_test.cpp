@@ -190,24 +190,29 @@ TEST_F(RefreshThreadTest, StopBeforeAnyTickAndIdleStop) {
 }
 
 TEST_F(RefreshThreadTest, MalformedRepliesChangeNothing) {
-    Control("fault?prefix=/plus/rollnews.php&mode=empty");
-    Control("fault?prefix=/hqdata/makestatusinfo.php&mode=garbage");
-    Control("fault?prefix=/login/login.php&mode=garbage");
-    ServerDataTime.store(12345);
-    RecordingSink sink;
-    RefreshThread thread(&sink);
-    thread.SetTickMs(0);
-    ASSERT_NE(thread.Start(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Logged("/login/login.php") >= 1; }));
-    // The status fetch after the heartbeat shows the heartbeat's reply was handled.
-    int statusSeen = Logged("/hqdata/makestatusinfo.php");
-    ASSERT_TRUE(WaitFor([&] { return Logged("/hqdata/makestatusinfo.php") > statusSeen; }));
-    thread.Stop();
-    EXPECT_EQ(sink.NewsCount(), 0);
-    EXPECT_EQ(sink.StatusCount(), 0);
-    EXPECT_EQ(sink.Relogins(), 0);
-    EXPECT_EQ(ServerDataTime.load(), 12345);
-    EXPECT_EQ(MarketOpenFlag.load(), 1);
+    for (const char* mode : {"empty", "garbage"}) {
+        Control("clear");
+        Control(std::string("fault?prefix=/plus/rollnews.php&mode=") + mode);
+        Control(std::string("fault?prefix=/hqdata/makestatusinfo.php&mode=") + mode);
+        Control(std::string("fault?prefix=/login/login.php&mode=") + mode);
+        ServerDataTime.store(12345);
+        MarketOpenFlag.store(1);
+        RecordingSink sink;
+        RefreshThread thread(&sink);
+        thread.SetTickMs(0);
+        ASSERT_NE(thread.Start(), nullptr) << mode;
+        ASSERT_TRUE(WaitFor([&] { return Logged("/login/login.php") >= 1; })) << mode;
+        // The status fetch after the heartbeat shows the heartbeat's reply was handled.
+        int statusSeen = Logged("/hqdata/makestatusinfo.php");
+        ASSERT_TRUE(WaitFor([&] { return Logged("/hqdata/makestatusinfo.php") > statusSeen; })) << mode;
+        thread.Stop();
+        EXPECT_GE(Logged("/plus/rollnews.php"), 1) << mode;
+        EXPECT_EQ(sink.NewsCount(), 0) << mode;
+        EXPECT_EQ(sink.StatusCount(), 0) << mode;
+        EXPECT_EQ(sink.Relogins(), 0) << mode;
+        EXPECT_EQ(ServerDataTime.load(), 12345) << mode;
+        EXPECT_EQ(MarketOpenFlag.load(), 1) << mode;
+    }
 }
 
 }  // namespace

@@ -83,6 +83,35 @@ TEST(RefreshReplies, NewsKeepsEachHeadlinesOwnLinkAndTrimsLineEnds) {
     }
 }
 
+TEST(RefreshReplies, NewsReplyThatIsNoNewsListLeavesTheTickerAsItIs) {
+    // "上涨" in UTF-8, as the service sends it, and in GBK, as the ticker shows it.
+    const std::string rise = "\xE4\xB8\x8A\xE6\xB6\xA8";
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool ok;
+        std::vector<std::string> headlines;
+    } cases[] = {
+        {"UTF-8 headline", rise + "\thttp://a/\r\n", true, {"上涨"}},
+        {"byte-order mark in front", "\xEF\xBB\xBF" + rise + "\thttp://a/\r\n", true, {"上涨"}},
+        {"GBK bytes", "\xC9\xCF\xD5\xC7\thttp://a/\r\n", false, {}},
+        {"a sequence cut short", rise.substr(0, 4) + "\thttp://a/\r\n", false, {}},
+        {"binary bytes", std::string("\x8F\x01\x02\xFF\xFEZ\r\n\x9Cq", 10), false, {}},
+        {"a zero byte inside", std::string("A\thttp://a/\r\n\0B\thttp://b/\r\n", 27), false, {}},
+        {"a proxy's error page",
+         "<!DOCTYPE html>\r\n<html><head><title>502 Bad Gateway</title></head>\r\n<body>The proxy could not "
+         "reach the site.</body></html>\r\n", false, {}},
+        {"an HTML page without a doctype", "\r\n<HTML>\r\n<BODY>Login required</BODY>\r\n</HTML>", false, {}},
+        {"a headline with angle brackets", "A<B>C\thttp://a/\r\n", true, {"A<B>C"}},
+    };
+    for (const Case& c : cases) {
+        NewsItems items;
+        items.headlines = {"old"};
+        EXPECT_EQ(ParseNewsReply(c.reply, &items), c.ok) << c.name;
+        EXPECT_EQ(items.headlines, c.ok ? c.headlines : std::vector<std::string>{"old"}) << c.name;
+    }
+}
+
 TEST(RefreshReplies, HeartbeatFieldsAndMalformedReplies) {
     struct Case {
         const char* text;
