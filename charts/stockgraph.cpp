@@ -235,6 +235,7 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
     // The column is handed the range of the candles drawn this paint, or none.
     m_dPriceMax = m_dPriceMin = 0;
     CKData& series = GetSeries();
+    bool bars = false;
     if (series.GetSize() == 0) {
         DrawNoData(c, p);
     } else if (m_layout.valid &&
@@ -243,7 +244,11 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
         DrawTechPanes(c, p);
         DrawPricePane(c, p);
         DrawInfoBox(c, p);
+        bars = true;
     }
+    // No bars drawn: a box the host shows in a window of its own would keep the figures of a bar
+    // no longer shown (another share's, another period's).
+    if (!bars && m_pHost) m_pHost->ShowInfoWindow(m_layout.infoBox, false);
     DrawReport(c);
 }
 

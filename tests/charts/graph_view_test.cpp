@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -323,6 +324,39 @@ TEST_F(GraphView, OnScreenTheInformationBoxIsAWindowOfItsOwn) {
     paintOnScreen();
     EXPECT_EQ(m_view.InfoWindow(), info) << "one window, shown again";
     EXPECT_TRUE(::GetWindowLongA(info, GWL_STYLE) & WS_VISIBLE);
+}
+
+// The box's window goes with the bars: a share whose day file has not arrived yet shows the
+// download text, not the figures of the bar the cursor was on in the share before.
+TEST_F(GraphView, TheInformationBoxIsHiddenOverAShareWithoutBars) {
+    std::string bare;
+    const CStockContainer& all = GetStockContainer();
+    for (int i = 0; i < all.GetSize() && bare.empty(); ++i) {
+        const std::string code = all[i].GetStockCode();
+        const std::vector<std::string>& fetched = g_data->Codes();
+        if ((all[i].GetType() == kindShA || all[i].GetType() == kindSzA) &&
+            std::find(fetched.begin(), fetched.end(), code) == fetched.end())
+            bare = code;
+    }
+    ASSERT_FALSE(bare.empty()) << "a share of the code list without a day file";
+    auto paintOnScreen = [&] {
+        m_view.SendMessage(WM_PAINT, 0, 0);
+        Pump();
+    };
+    Key(VK_LEFT);
+    paintOnScreen();
+    const HWND info = m_view.InfoWindow();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(::GetWindowLongA(info, GWL_STYLE) & WS_VISIBLE);
+    GetProfile().SetCurrentStock(bare.c_str(), false);
+    chart_test::HandCurrentStock(m_view);
+    m_view.ReloadStock(0, 0);
+    paintOnScreen();
+    {
+        SingleLock lock(&m_view.ViewLock());
+        ASSERT_EQ(m_view.Chart().GetSeries().GetSize(), 0) << bare;
+    }
+    EXPECT_FALSE(::GetWindowLongA(info, GWL_STYLE) & WS_VISIBLE) << "the last share's bar stays on screen";
 }
 
 TEST_F(GraphView, KeysMovePageZoomAndSwitchPeriodsModesAndIndicators) {

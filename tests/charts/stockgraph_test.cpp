@@ -678,6 +678,45 @@ TEST_F(Chart, TheInformationBoxGoesToTheHostsWindowWhenItHasOne) {
     }
 }
 
+// A host's information window shown for a bar is hidden by the first paint that draws no bars:
+// another share or period without any yet, or a window too narrow for candles. Left standing, it
+// would keep the last bar's figures over a chart that no longer shows them.
+TEST_F(Chart, TheHostsInformationWindowLeavesWithTheBars) {
+    struct Case {
+        const char* what;
+        std::function<void()> lose;
+    } cases[] = {
+        {"a share without bars",
+         [&] {
+             ASSERT_EQ(m_graph.SetStock(m_world.WriteDays("600002", {})), 1);
+             ASSERT_EQ(m_graph.LoadData(1), 1);
+         }},
+        {"a period without bars", [&] { m_graph.SetPeriod(ktypeMin5); }},
+        {"a window too narrow for candles",
+         [&] {
+             RecordingCanvas narrow;
+             m_graph.Resize(narrow, Rect(0, 0, 260, 600));
+         }},
+    };
+    m_host.ownInfoWindow = true;
+    for (const Case& k : cases) {
+        m_graph.SetPeriod(ktypeDay);
+        Load(chart_test::Walk(100));
+        RecordingCanvas shown;
+        m_graph.Draw(shown);
+        m_graph.MoveCursorLeft();
+        m_host.infoRequests.clear();
+        m_graph.Draw(shown);
+        ASSERT_FALSE(m_host.infoRequests.empty()) << k.what;
+        ASSERT_TRUE(m_host.infoRequests.back().second) << k.what;
+        k.lose();
+        RecordingCanvas c;
+        m_graph.Draw(c);
+        ASSERT_FALSE(m_host.infoRequests.empty()) << k.what;
+        EXPECT_FALSE(m_host.infoRequests.back().second) << k.what << ": the window stays with the last bar's figures";
+    }
+}
+
 TEST(InfoBox, FiguresAndColoursOfTheCursorBar) {
     CKData k;
     KDATA a = {}, b = {};
