@@ -226,8 +226,11 @@ void CGraphView::OnLButtonDown(UINT flags, CPoint pt) {
         SingleLock lock(&m_lock);
         CSkinTabManagerItem* selected = m_tabs.GetSelected();
         focus = (GetStyle() & WS_TABSTOP) && selected && selected->GetRect().Contains(pt.x, pt.y);
+        // A tab chooses what the column shows for the cursor's bar: a click on one is no click
+        // off the bars, which would clear the cursor and give the column the last bar.
+        const bool onTab = m_tabs.HitTest(pt.x, pt.y) != nullptr;
         m_tabs.OnLButtonDown(pt.x, pt.y);
-        m_chart.OnLButtonDown(int(flags), pt.x, pt.y);
+        if (!onTab) m_chart.OnLButtonDown(int(flags), pt.x, pt.y);
     }
     if (focus) ::SetFocus(m_hWnd);
 }
@@ -239,6 +242,7 @@ void CGraphView::OnLButtonUp(UINT flags, CPoint pt) {
 
 void CGraphView::OnLButtonDblClk(UINT flags, CPoint pt) {
     SingleLock lock(&m_lock);
+    if (m_tabs.HitTest(pt.x, pt.y)) return;  // the second click on a tab, as the first
     m_chart.OnLButtonDblClk(int(flags), pt.x, pt.y);
 }
 

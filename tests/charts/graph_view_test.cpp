@@ -472,6 +472,51 @@ TEST_F(GraphView, MouseSelectsBarsAndZoomsByRectangle) {
     EXPECT_EQ(Range().cursor, -1);
 }
 
+// A tab chooses what the column shows for the cursor's bar: the click on it leaves the cursor, the
+// bar it names and the box where they were. A click in the column off the tabs is a click off
+// the bars and clears the cursor as before.
+TEST_F(GraphView, ATabClickKeepsTheCursorsBarForTheColumn) {
+    struct Case {
+        const char* what;
+        int tab;  // the item clicked, -1 for the column's band right of the last tab
+        int kind;
+        bool kept;
+        bool twice;  // a double click
+    } cases[] = {
+        {"本", 6, 1, true, false},
+        {"势", 7, 2, true, false},
+        {"本, twice", 6, 1, true, true},
+        {"板", 0, 9, true, false},
+        {"the band past the tabs", -1, 9, false, false},
+    };
+    Dib dib(kWidth, kHeight);
+    Paint(dib);
+    const CSkinTabManager& tabs = m_view.Tabs();
+    ASSERT_EQ(tabs.GetItemCount(), 8);
+    for (const Case& k : cases) {
+        Key(VK_ESCAPE);
+        Key(VK_LEFT);
+        Key(VK_LEFT);
+        const int cursor = Range().cursor;
+        ASSERT_GE(cursor, 0) << k.what;
+        const Rect last = tabs.GetItem(7)->GetRect();
+        const Rect at = k.tab >= 0 ? tabs.GetItem(k.tab)->GetRect() : Rect(last.right, last.top, kWidth, last.bottom);
+        ASSERT_FALSE(at.IsEmpty()) << k.what;
+        Click(WM_LBUTTONDOWN, at.left + at.Width() / 2, at.top + 5);
+        Click(WM_LBUTTONUP, at.left + at.Width() / 2, at.top + 5);
+        if (k.twice) {
+            Click(WM_LBUTTONDBLCLK, at.left + at.Width() / 2, at.top + 5);
+            Click(WM_LBUTTONUP, at.left + at.Width() / 2, at.top + 5);
+        }
+        {
+            SingleLock lock(&m_view.ViewLock());
+            EXPECT_EQ(m_view.Chart().GetReportKind(), k.kind) << k.what;
+        }
+        EXPECT_EQ(Range().cursor, k.kept ? cursor : -1) << k.what;
+        Paint(dib);
+    }
+}
+
 TEST_F(GraphView, TabsCommandsAndTheMenu) {
     // The tab "本" (id 0) selects the cost report, "势" (id 1) the trend report.
     const CSkinTabManager& tabs = m_view.Tabs();
