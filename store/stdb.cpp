@@ -762,20 +762,35 @@ int CSelfDB::LoadBaseText(CStock* stock) {
     if (!m_bIsOK || !stock) return 0;
     std::string path;
     if (!GetFileName(path, dataBaseText, &stock->GetStockInfo(), 0)) return 0;
-    std::string data;
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
     {
         SingleLock lock(&DataFileLock(dataFileBaseText));
-        const int64_t size = velmora::GetFileSize(path.c_str());
-        if (size > CStock::kMaxBaseText) {
-            LogError("CSelfDB::LoadBaseText", "%s: %lld bytes, more than a company text holds, read as missing",
-                     path.c_str(), static_cast<long long>(size));
+        if (!ReadDataBytes(dataFileBaseText, path.c_str(), stock->GetStockInfo().GetStockCode(), data, &size))
             return 0;
-        }
-        if (!ReadDataFile(dataFileBaseText, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
     }
-    if (!stock->AllocBaseText(int(data.size()))) return 0;
-    std::memcpy(stock->GetBaseText(), data.data(), data.size());
-    return int(data.size());
+    // A text the writer took and kept is shown, however long: read as missing, it would count as
+    // fetched and never be asked for again. Past what a stock holds it is shown up to the last
+    // line break that fits, or else the last whole character.
+    size_t keep = size;
+    if (size > size_t(CStock::kMaxBaseText)) {
+        keep = 0;
+        for (size_t i = 0; i < size_t(CStock::kMaxBaseText); ++i)
+            if (data[i] == '\n') keep = i + 1;
+        if (keep == 0) {
+            for (size_t i = 0;;) {
+                const unsigned char c = static_cast<unsigned char>(data[i]);
+                const size_t next = i + (c >= 0x81 && c <= 0xFE ? 2 : 1);
+                if (next > size_t(CStock::kMaxBaseText)) break;
+                keep = i = next;
+            }
+        }
+        LogError("CSelfDB::LoadBaseText", "%s: %llu bytes, more than a company text holds, the first %llu shown",
+                 path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(keep));
+    }
+    if (!stock->AllocBaseText(int(keep))) return 0;
+    std::memcpy(stock->GetBaseText(), data.get(), keep);
+    return int(keep);
 }
 
 bool CSelfDB::IsInsideRoot(const char* path) const {

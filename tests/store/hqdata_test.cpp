@@ -547,6 +547,49 @@ TEST(StoreFiles, TicksOfADayBeforeTheLatestKnownTradingDayAreNotListedWithoutMin
     }
 }
 
+// A company text the writer stored is shown, however long: one longer than a stock holds is shown up
+// to the last whole line that fits, and the file stays as it was.
+TEST(StoreFiles, ALongCompanyTextIsShownUpToTheLastLineThatFits) {
+    TempRoot root;
+    Loaded s(root.Db(), kMarketShangHai, "600000_1");
+    const std::string path = root.Path("hqdata\\sh\\bas\\600000_1.txt");
+    const int cap = CStock::kMaxBaseText;
+    // Lines of 62 bytes: 30 GBK characters and a CR LF.
+    std::string line;
+    for (int i = 0; i < 30; ++i) line += "股";
+    line += "\r\n";
+    auto text = [&](size_t bytes) {
+        std::string t = "一、========最新提示========\r\n";
+        while (t.size() < bytes) t += line;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"just under the cap", text(size_t(cap) - 100)},
+        {"just over the cap", text(size_t(cap) + 10)},
+        {"three megabytes", text(3u << 20)},
+        {"one line past the cap, no line break in it", "一、========最新提示========\r\n" + std::string(size_t(cap), 'x')},
+    };
+    for (const Case& c : cases) {
+        const int size = int(c.bytes.size());
+        ASSERT_EQ(root.Db().StoreFile(path.c_str(), c.bytes.data(), size), size) << c.name;
+        const int n = s.stock.PrepareData(dataBaseText, 0, true);
+        EXPECT_GT(n, 0) << c.name << ": stored, so shown";
+        EXPECT_LE(n, cap) << c.name;
+        const std::string shown(s.stock.GetBaseText(), size_t(std::max(n, 0)));
+        EXPECT_EQ(c.bytes.compare(0, shown.size(), shown), 0) << c.name << ": the text's own start";
+        if (c.bytes.size() <= size_t(cap)) {
+            EXPECT_EQ(shown.size(), c.bytes.size()) << c.name;
+        } else if (n > 0) {
+            // Cut where a line ends, or else between two characters.
+            EXPECT_TRUE(shown.back() == '\n' || shown.back() == 'x') << c.name;
+        }
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name << ": a read changes nothing on disk";
+    }
+}
+
 TEST(StoreFiles, WritersReplaceWholeFilesAndRefuseBadBodies) {
     TempRoot root;
     CStDatabase& db = root.Db();
