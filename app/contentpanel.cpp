@@ -384,6 +384,7 @@ int CContentPanelView::ReloadCurrentStock(bool timer) {
     int mask = FetchStockData(code, stock.IsShangHai() ? 1 : 0, timer, true, true);
     if (!m_closing && m_dayRetry.OnTick(MakeFetchEnv(true), code, stock.IsShangHai()))
         mask |= DataKindBit(dataFileDay);
+    if (!m_closing && view->GetViewId() == kViewF10) m_textRetry.OnTick(MakeFetchEnv(true), code, stock.IsShangHai());
     if (mask != 0 && view->GetViewId() != kViewF10) SendMessage(kAppMsgReload, 1, 0);
     return mask;
 }

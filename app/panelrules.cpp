@@ -39,9 +39,10 @@ int FetchStockFiles(const StockFetchEnv& env, const std::string& code, bool shan
 
 bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai) {
     StockDataPaths paths;
-    if (!GetDataPaths(code, shanghai, dataFileDay, env.dataHost, env.programFolder, &paths)) return false;
-    const bool usable = env.fileUsable && env.fileUsable(paths.localPath, dataFileDay);
-    const bool due = !usable || (env.states && env.states->RecordedBeforeOpeningCall(code.c_str(), dataFileDay));
+    if (!GetDataPaths(code, shanghai, m_kind, env.dataHost, env.programFolder, &paths)) return false;
+    const bool usable = env.fileUsable && env.fileUsable(paths.localPath, m_kind);
+    const bool due = !usable || (m_kind == dataFileDay && env.states &&
+                                 env.states->RecordedBeforeOpeningCall(code.c_str(), dataFileDay));
     if (!due || code != m_code) {
         m_code = code;
         m_wait = 1;
@@ -54,7 +55,7 @@ bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, boo
     }
     m_left = m_wait - 1;
     m_wait = std::min(2 * m_wait, kMostTicks);
-    if (env.queue) env.queue(code, dataFileDay, paths, false);
+    if (env.queue) env.queue(code, m_kind, paths, m_kind != dataFileDay);
     return usable;
 }
 

@@ -43,14 +43,18 @@ bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shang
 // come before the service has put that day into its files): then the ticks ask for it again,
 // 1, 2, 4, 8 ... ticks apart, at most kMostTicks. A day file fetched since waits for the next open,
 // as ever: today's bar comes from the minutes meanwhile.
+// Made for the company text, the tries ask for a text the page lacks (its download at the open
+// failed), at the front of the queue: the page says it is downloading.
 class DayFileRetry {
 public:
     static constexpr int kMostTicks = 30;  // five minutes of ten-second ticks
-    // On a tick: queues the share's day file when it is missing, damaged or fetched before the
-    // latest opening call and a try is due; true when a usable day file is on disk.
+    explicit DayFileRetry(DataFileKind kind = dataFileDay) : m_kind(kind) {}
+    // On a tick: queues the share's file when it is missing, damaged or (a day file) fetched before
+    // the latest opening call and a try is due; true when a usable file is on disk.
     bool OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai);
 
 private:
+    DataFileKind m_kind;
     std::string m_code;
     int m_wait = 1;  // ticks between this try and the next
     int m_left = 0;  // ticks before the next try

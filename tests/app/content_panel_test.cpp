@@ -663,6 +663,44 @@ TEST_F(ContentPanel, TheTimerFetchesADayFileThatFailedAtTheOpen) {
     EXPECT_GT(Shown().bars, 1) << "only today's bar, from the minutes";
 }
 
+// A company text whose download failed when its page opened is asked again by the timer while the
+// page stays on screen, and its pages come in place of the "downloading" line.
+TEST_F(ContentPanel, TheTimerFetchesACompanyTextThatFailedAtTheOpen) {
+    // The composite index each test starts on: no share's files or neighbours are fetched.
+    const std::string code = "1A0001_1";
+    const std::string text = LocalPath(code, dataFileBaseText);
+    velmora::RemoveFile(text.c_str());
+    if (CodeStateMap* states = GetCodeStateMap()) states->ForgetCodeState(code.c_str(), dataFileBaseText);
+    const std::string url = "/hqdatagzip/F10/" + Lower(code) + Plain(code) + ".txt";
+    auto edit = [this] {
+        HWND box = static_cast<CF10View*>(m_panel->GetView(kViewF10))->GetEdit();
+        std::vector<char> buf(size_t(::GetWindowTextLengthA(box)) + 1);
+        ::GetWindowTextA(box, buf.data(), int(buf.size()));
+        return std::string(buf.data());
+    };
+    ClearLog();
+    {
+        FixtureFault once(g_data->Port(), "/hqdatagzip/F10/", "mode=500&times=1");
+        Command(4033);
+        ASSERT_TRUE(Drain());
+        ASSERT_EQ(m_panel->GetCurrentViewId(), kViewF10);
+        ASSERT_EQ(Logged(url), 1);
+        ASSERT_FALSE(velmora::FileExists(text.c_str()));
+        EXPECT_EQ(edit(), "正在下载公司信息数据");
+    }  // the fault goes, and the log with it
+    ::SendMessageA(m_panel->m_hWnd, WM_TIMER, CContentPanelView::kReloadTimer, 0);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(Logged(url), 1);
+    EXPECT_TRUE(velmora_test::WaitUntil([&] { Pump(); return edit() != "正在下载公司信息数据"; }, 20000))
+        << "the page still waits for its text";
+    EXPECT_TRUE(velmora::FileExists(text.c_str()));
+    // Once the text is there the timer asks for it no more.
+    ClearLog();
+    ::SendMessageA(m_panel->m_hWnd, WM_TIMER, CContentPanelView::kReloadTimer, 0);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(Logged("/hqdatagzip/F10/"), 0);
+}
+
 TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurrentStock) {
     const std::string current = g_data->Codes()[3], other = g_data->Codes()[4];
     Open(current, false);
