@@ -76,10 +76,17 @@ void CStockGraph::DrawIndexOverlay(PaneContext& ctx) {
     const CKData& own = GetSeries();
     const CKData& series = index.GetKData(m_nPeriod);
     if (series.GetSize() == 0) return;
-    int i1 = series.GetIndexByDate(own[m_range.first].date);
-    int i2 = series.GetIndexByDate(own[m_range.last].date);
-    if (i1 < 0) i1 = 0;
-    if (i2 < 0) i2 = series.GetSize() - 1;
+    // The index's bars from the first shown date to the last. A date the index lacks (a week or
+    // month the share opened later in than the index, a day missing from the index's file) bounds
+    // the span there: opened to the index's first or last bar, its range would squeeze the bars
+    // shown into a band of the pane.
+    const KDATA* begin = series.GetData();
+    const KDATA* end = begin + series.GetSize();
+    const DWORD from = own[m_range.first].date, to = own[m_range.last].date;
+    auto before = [](const KDATA& b, DWORD d) { return b.date < d; };
+    auto after = [](DWORD d, const KDATA& b) { return d < b.date; };
+    const int i1 = int(std::lower_bound(begin, end, from, before) - begin);
+    const int i2 = int(std::upper_bound(begin, end, to, after) - begin) - 1;
     if (i2 < i1) return;
     CKLine range(const_cast<CKData*>(&series));
     double lo, hi;

@@ -937,6 +937,49 @@ TEST_F(Chart, EverySubPaneIndicatorDrawsItsLinesOrBars) {
 // The chip distribution over the price pane: width-3 bars in the cost colour from the pane's right
 // edge, all inside the pane below its title strip, none for prices the scale does not show; a
 // series without volume has no distribution and draws no bar.
+// The index's bars are scaled by the index over the dates shown. A share listed in the middle of a
+// week or a month has its first week or month dated later than the index's, which is no date of
+// the index: its range still starts there, and is not opened to the index's first bar years
+// before, which squeezed the bars shown into a band of the pane.
+TEST_F(Chart, TheIndexOverlayIsScaledByTheDatesShown) {
+    ProfileGuard::Set({12}, {6});
+    struct Case {
+        const char* code;
+        int period;
+        int listed[3];  // the share's first day
+    } cases[] = {
+        {"600011", ktypeWeek, {2020, 3, 2}},   // a Monday, as the index's week
+        {"600012", ktypeWeek, {2020, 3, 4}},   // a Wednesday
+        {"600013", ktypeMonth, {2020, 3, 1}},  // the first of a month
+        {"600014", ktypeMonth, {2020, 3, 17}},
+    };
+    for (const Case& k : cases) {
+        m_world.SetFirstDay(2018, 6, 4);
+        m_world.WriteDays("1A0001", chart_test::Walk(1000, 11), "上证指数", true);
+        m_world.SetFirstDay(k.listed[0], k.listed[1], k.listed[2]);
+        ASSERT_EQ(m_graph.SetStock(m_world.WriteDays(k.code, chart_test::Walk(300))), 1);
+        m_graph.SetPeriod(k.period);
+        ASSERT_EQ(m_graph.LoadData(1), 1);
+        m_graph.Layout(Rect(0, 0, 1000, 600));
+        RecordingCanvas c;
+        m_graph.Draw(c);
+        const Rect R = CandleRect(m_graph.GetLayout().pricePane);
+        ASSERT_EQ(m_graph.GetVisibleRange().first, 0) << k.code;
+        // The index's bars are thin lines in the scale colour.
+        int top = R.bottom, bottom = R.top, lines = 0;
+        for (const auto* op : OpsWith(c, RecordingCanvas::kLine, m_palette[kColorScale])) {
+            if (!R.Contains(op->rect)) continue;
+            ++lines;
+            top = std::min(top, op->rect.top);
+            bottom = std::max(bottom, op->rect.bottom);
+        }
+        ASSERT_GE(lines, 10) << k.code;
+        EXPECT_GT(bottom - top, R.Height() * 3 / 4)
+            << k.code << ": the index's bars fill " << top << ".." << bottom << " of " << R.top << ".." << R.bottom;
+    }
+    m_graph.SetPeriod(ktypeDay);
+}
+
 TEST_F(Chart, TheCostOverlayDrawsItsBarsInsideThePricePane) {
     ProfileGuard::Set({12}, {7});
     // A long walk: most of its history lies outside the prices the last screen shows.
