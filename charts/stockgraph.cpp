@@ -137,6 +137,7 @@ int CStockGraph::LoadData(int reload) {
     CStDatabase* database = &GetDatabase();
     m_stock.SetDatabase(database);
     ++m_nDataGeneration;
+    if (reload) m_bIndexStale = true;
     PrepareStockData(database, &m_stock, m_nPeriod, m_nExrightMode, m_nPriceMode, false, reload != 0);
     // The adjusted copy is made from the bars just loaded, not read again: the day series (its
     // plain bars and ex-rights records come along) adjusted backwards, and the period built from it.

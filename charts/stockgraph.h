@@ -322,6 +322,8 @@ private:
     CStock m_stock;          // the displayed stock, in the user's ex-rights mode
     CStock m_stockAdjusted;  // the same stock in ex-rights mode 3: the indicator set computes on it
     bool m_bLoaded;
+    // The files were read again since the index overlay last drew: it reads the index's again too.
+    bool m_bIndexStale = false;
     std::string m_loadedKey;
     int m_nLoadedCount;
     int m_nPeriod;

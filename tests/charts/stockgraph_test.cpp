@@ -980,6 +980,36 @@ TEST_F(Chart, TheIndexOverlayIsScaledByTheDatesShown) {
     m_graph.SetPeriod(ktypeDay);
 }
 
+// A reload brings the index's new bars to the index overlay as it brings the share's: the bar of a
+// day that both files gained is drawn in its slot while the same share stays shown.
+TEST_F(Chart, TheIndexOverlayFollowsAReload) {
+    ProfileGuard::Set({12}, {6});
+    m_world.SetFirstDay(2020, 1, 2);
+    m_world.WriteDays("1A0001", chart_test::Walk(99, 11), "上证指数", true);
+    ASSERT_EQ(m_graph.SetStock(m_world.WriteDays("600021", chart_test::Walk(99))), 1);
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    m_graph.Layout(Rect(0, 0, 1000, 600));
+    auto indexBarAt = [&](int bar) {
+        RecordingCanvas c;
+        m_graph.Draw(c);
+        BarSlot s;
+        EXPECT_TRUE(m_graph.GetSlotRect(bar, &s));
+        int lines = 0;
+        for (const auto* op : OpsWith(c, RecordingCanvas::kLine, m_palette[kColorScale]))
+            lines += op->rect.left >= s.slot.left && op->rect.right <= s.slot.right &&
+                     CandleRect(m_graph.GetLayout().pricePane).Contains(op->rect);
+        return lines > 0;
+    };
+    EXPECT_TRUE(indexBarAt(98));
+    // The next day's files: one more bar for the index and the share, then the reload a download
+    // asks for.
+    m_world.WriteDays("1A0001", chart_test::Walk(100, 11), "上证指数", true);
+    m_world.WriteDays("600021", chart_test::Walk(100));
+    ASSERT_EQ(m_graph.LoadData(1), 1);
+    ASSERT_EQ(m_graph.GetSeries().GetSize(), 100);
+    EXPECT_TRUE(indexBarAt(99)) << "the index's new day is left out";
+}
+
 TEST_F(Chart, TheCostOverlayDrawsItsBarsInsideThePricePane) {
     ProfileGuard::Set({12}, {7});
     // A long walk: most of its history lies outside the prices the last screen shows.
