@@ -13,8 +13,12 @@ CSkinScrollInfo::~CSkinScrollInfo() {
 void CSkinScrollInfo::SetNewsText(const char* text) {
     if (!text || !*text) return;
     std::vector<NewsItem> items = ParseNewsText(text);
+    const auto same = [](const NewsItem& a, const NewsItem& b) { return a.text == b.text && a.url == b.url; };
     {
         SingleLock hold(&m_lock);
+        // The news comes again every few minutes, mostly as it was: started over each time, a
+        // long strip would never show its last headlines.
+        if (items.size() == m_items.size() && std::equal(items.begin(), items.end(), m_items.begin(), same)) return;
         m_items.swap(items);
         m_model.offset = 0;
         m_rebuild = true;

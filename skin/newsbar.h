@@ -29,7 +29,8 @@ public:
     void SetTextColor(COLORREF color) { m_color = color; }
     void SetTimerPeriod(UINT ms) { m_period = ms ? ms : 50; }
 
-    // Lines "headline\tlink\r\n" (from any thread); an empty text changes nothing.
+    // Lines "headline\tlink\r\n" (from any thread); an empty text changes nothing, and neither does
+    // the news already shown (the ticker keeps its place).
     void SetNewsText(const char* text);
 
     // For tests and the owner.

@@ -378,6 +378,36 @@ TEST_F(Controls, TickerStepMovesTheDrawnStripAndPaintsOnlyWhatChanges) {
     }
 }
 
+// The news comes again every five minutes, mostly unchanged: the same news leaves the ticker where it
+// is, so that a long strip is read to its end; other news starts it at the right edge.
+TEST_F(Controls, TickerKeepsItsPlaceWhenTheSameNewsComesAgain) {
+    CSkinScrollBarCtrl bar;
+    ASSERT_TRUE(bar.Background().LoadSkinFile("scrollbarbkgnd.png"));
+    bar.Ticker().SetTimerPeriod(60000);  // the test steps it
+    ASSERT_NE(bar.Create(parent, CRect(0, 0, 800, 28), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+    CSkinScrollInfo& t = bar.Ticker();
+    const char* news = "沪指收涨\thttp://127.0.0.1/n1\r\n两市成交放量\thttp://127.0.0.1/n2\r\n";
+    struct Case {
+        const char* name;
+        const char* text;
+        bool restarts;
+    } cases[] = {
+        {"the same news", news, false},
+        {"the same news with bare line feeds", "沪指收涨\thttp://127.0.0.1/n1\n两市成交放量\thttp://127.0.0.1/n2\n", false},
+        {"a link changed", "沪指收涨\thttp://127.0.0.1/n1\r\n两市成交放量\thttp://127.0.0.1/n3\r\n", true},
+        {"a headline more", "沪指收涨\thttp://127.0.0.1/n1\r\n两市成交放量\thttp://127.0.0.1/n2\r\n新\r\n", true},
+        {"a headline fewer", "沪指收涨\thttp://127.0.0.1/n1\r\n", true},
+    };
+    for (const Case& c : cases) {
+        t.SetNewsText(news);
+        CSnapshot built(t);
+        t.SetOffset(300);
+        t.SetNewsText(c.text);
+        CSnapshot after(t);
+        EXPECT_EQ(t.GetOffset(), c.restarts ? 1 : 301) << c.name;
+    }
+}
+
 TEST_F(Controls, TickerScrollsWrapsAndOpensOnlyWebLinks) {
     CSkinScrollBarCtrl bar;
     ASSERT_TRUE(bar.Background().LoadSkinFile("scrollbarbkgnd.png"));
