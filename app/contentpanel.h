@@ -195,9 +195,9 @@ private:
     // Set by Shutdown, read on this thread (the callbacks ask the gate in the .cpp).
     bool m_closing = false;
     // The timer's tries for a day file the share on screen lacks (this thread only).
-    DayFileRetry m_dayRetry;
+    StockFileRetry m_dayRetry;
     // And for the company text the company page lacks.
-    DayFileRetry m_textRetry{dataFileBaseText};
+    StockFileRetry m_textRetry{dataFileBaseText};
     // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
     // does them is posted.
     enum : unsigned { kLandedWhole = 1, kLandedIntradayMinutes = 2, kLandedKLineMinutes = 4, kLandedPosted = 8 };

@@ -37,7 +37,7 @@ int FetchStockFiles(const StockFetchEnv& env, const std::string& code, bool shan
     return mask;
 }
 
-bool DayFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai) {
+bool StockFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai) {
     StockDataPaths paths;
     if (!GetDataPaths(code, shanghai, m_kind, env.dataHost, env.programFolder, &paths)) return false;
     const bool usable = env.fileUsable && env.fileUsable(paths.localPath, m_kind);

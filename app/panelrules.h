@@ -45,10 +45,10 @@ bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shang
 // as ever: today's bar comes from the minutes meanwhile.
 // Made for the company text, the tries ask for a text the page lacks (its download at the open
 // failed), at the front of the queue: the page says it is downloading.
-class DayFileRetry {
+class StockFileRetry {
 public:
     static constexpr int kMostTicks = 30;  // five minutes of ten-second ticks
-    explicit DayFileRetry(DataFileKind kind = dataFileDay) : m_kind(kind) {}
+    explicit StockFileRetry(DataFileKind kind = dataFileDay) : m_kind(kind) {}
     // On a tick: queues the share's file when it is missing, damaged or (a day file) fetched before
     // the latest opening call and a try is due; true when a usable file is on disk.
     bool OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai);

@@ -622,7 +622,7 @@ TEST_F(ContentPanel, TimerLooksAtMinutesAndTicksOnly) {
     Open(code, false);
     ASSERT_TRUE(Drain());
     // Later that day, with the market open: every file of the stock is stale now. (A day file
-    // fetched on an earlier day is asked once more: see DayFileRetry.)
+    // fetched on an earlier day is asked once more: see StockFileRetry.)
     SetServerDataState(CTimeStamp(2026, 12, 10, 14, 30, 0).GetTime(), true);
     ClearLog();
     ::SendMessageA(m_panel->m_hWnd, WM_TIMER, CContentPanelView::kReloadTimer, 0);

@@ -1100,7 +1100,7 @@ TEST(PanelFetch, TheTimerAsksAgainForAMissingDayFileAtLengtheningTimes) {
         asked.push_back(code);
         return true;
     };
-    DayFileRetry retry;
+    StockFileRetry retry;
     std::vector<int> ticks;
     for (int tick = 1; tick <= 100; ++tick) {
         const size_t before = asked.size();
@@ -1152,7 +1152,7 @@ TEST(PanelFetch, TheTimerAsksOnceForADayFileFetchedBeforeTheLatestOpeningCall) {
         if (c.recorded) w.states.SetCodeState("600000_1", dataFileDay, c.recorded);
         SetServerDataState(c.server, true);
         StockFetchEnv env = w.Env();
-        DayFileRetry retry;
+        StockFileRetry retry;
         SCOPED_TRACE(std::to_string(c.recorded) + " " + std::to_string(c.server));
         EXPECT_TRUE(retry.OnTick(env, "600000_1", true));  // the stored file is shown meanwhile
         EXPECT_EQ(w.queued, c.asked ? std::vector<std::string>{kDay} : std::vector<std::string>{});
