@@ -66,8 +66,7 @@ Fields Split(int64_t local) {
     f.hour = static_cast<int>(secs / 3600);
     f.minute = static_cast<int>(secs / 60 % 60);
     f.second = static_cast<int>(secs % 60);
-    int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
-    f.wday = static_cast<int>(w < 0 ? w + 7 : w);
+    f.wday = velmora::WeekdayFromDays(days);
     f.yday = static_cast<int>(days - DaysFromCivil(f.year, 1, 1));
     return f;
 }
@@ -213,8 +212,7 @@ bool IsTradingTime(CTimeStamp time, int margin) {
         s += 86400;
         --days;
     }
-    int64_t wday = ((days + 4) % 7 + 7) % 7;
-    if (wday == 0 || wday == 6) return false;
+    if (velmora::IsWeekendDay(days)) return false;
     const int64_t m = margin;
     return (s >= 33900 - m && s <= 41400 + m) || (s >= 46800 - m && s <= 54000 + m);
 }

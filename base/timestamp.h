@@ -93,4 +93,13 @@ namespace velmora {
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 // The date of a day count since 1970-01-01.
 void CivilFromDays(int64_t days, int& year, int& month, int& day);
+// The weekday of a day count since 1970-01-01 (a Thursday), 0 for Sunday to 6 for Saturday, as
+// struct tm counts them.
+inline int WeekdayFromDays(int64_t days) { return int(((days + 4) % 7 + 7) % 7); }
+inline bool IsWeekendDay(int64_t days) {
+    const int w = WeekdayFromDays(days);
+    return w == 0 || w == 6;
+}
+// The second of the Beijing day the opening call starts (09:15).
+constexpr int kOpeningCallSecond = 9 * 3600 + 15 * 60;
 }  // namespace velmora

@@ -105,11 +105,10 @@ namespace {
 
 // The latest 09:15 Beijing time of a weekday at or before the time.
 int64_t LatestOpeningCall(int32_t time) {
-    const int64_t call = 9 * 3600 + 15 * 60;
+    const int64_t call = velmora::kOpeningCallSecond;
     int64_t day = BeijingDayOf(time);
     if (int64_t(time) + CTimeStamp::kBeijingOffset - day * 86400 < call) --day;
-    // 1970-01-01 was a Thursday: (day + 3) % 7 counts from Monday.
-    while ((day + 3) % 7 >= 5) --day;
+    while (velmora::IsWeekendDay(day)) --day;
     return day * 86400 + call - CTimeStamp::kBeijingOffset;
 }
 

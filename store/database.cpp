@@ -241,8 +241,7 @@ std::string GetPathFolder(const char* path) {
 int GetWeekday(int32_t time) {
     int64_t t = time > 0 ? int64_t(time) + 28800 : int64_t(time);
     int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
-    // 1970-01-01 was a Thursday (5 counting Sunday as 1).
-    return int(((days + 4) % 7 + 7) % 7) + 1;
+    return velmora::WeekdayFromDays(days) + 1;
 }
 
 std::string AppendWeekdayName(int32_t time, const char* format, ...) {

@@ -174,7 +174,7 @@ bool MinuteRecords(Verdict& v, const char* p, size_t size) {
 // Seconds of the Beijing day a trade can carry: the opening call from 09:15, the morning to
 // 11:30, the afternoon from 13:00 and the closing call at 15:00 (each to the end of its minute).
 bool InSession(int second) {
-    return (second >= 9 * 3600 + 15 * 60 && second < 11 * 3600 + 31 * 60) ||
+    return (second >= velmora::kOpeningCallSecond && second < 11 * 3600 + 31 * 60) ||
            (second >= 13 * 3600 && second < 15 * 3600 + 60);
 }
 
@@ -197,8 +197,7 @@ bool TickRecords(Verdict& v, const char* p, size_t size) {
         const int64_t day = BeijingDayOf(time);
         if (i == 0) {
             firstDay = day;
-            // 1970-01-01 was a Thursday: (day + 3) % 7 counts from Monday.
-            if ((day + 3) % 7 >= 5) return v.Fail(i, "time", "falls on a weekend");
+            if (velmora::IsWeekendDay(day)) return v.Fail(i, "time", "falls on a weekend");
         } else if (day != firstDay) {
             return v.Fail(i, "time", "lies on another day than the first trade");
         }
