@@ -412,7 +412,7 @@ void CNcDraw::OnNcLButtonUp(UINT hit, CPoint) {
             ::SendMessageA(m_hWndFrame, WM_CLOSE, 0, 0);
             if (!::IsWindow(m_hWndFrame)) return;
         } else if (code == kHitMinimize && m_hadMinimize) {
-            m_state = kStateMinimized;
+            // The state stays what the frame comes back to: the task bar restores it without us.
             ::ShowWindow(m_hWndFrame, SW_MINIMIZE);
         } else if (code == kHitMaximize && m_hadMaximize) {
             if (m_state == kStateMaximized) Restore();

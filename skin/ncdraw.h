@@ -65,7 +65,10 @@ public:
     CRect GetButtonRect(int type) const;
 
     bool IsThemeLoaded() const { return m_themeLoaded; }
-    int GetWindowState() const { return m_state; }
+    // Minimised while iconic; otherwise maximised to the work area or normal.
+    int GetWindowState() const {
+        return m_hWndFrame && ::IsIconic(m_hWndFrame) ? kStateMinimized : m_state;
+    }
     int GetHoverCode() const { return m_hover; }
     int GetPressedCode() const { return m_pressed; }
     bool IsActive() const { return m_active; }

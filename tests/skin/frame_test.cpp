@@ -113,6 +113,51 @@ TEST_F(Frame, ClientAreaHitTestsAndButtons) {
     EXPECT_EQ(f.GetWindowRect(), w);
 }
 
+// Minimised by its own button and brought back as the task bar does it: the frame comes back
+// in the state it left, and its maximise/restore button still toggles between the two sizes.
+TEST_F(Frame, MinimisedAndRestoredKeepsItsState) {
+    const CRect normal = f.GetWindowRect();
+    RECT work;
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    auto click = [&](int code) {
+        f.SendMessage(WM_NCLBUTTONDOWN, code, 0);
+        f.SendMessage(WM_NCLBUTTONUP, code, 0);
+    };
+    auto waitIconic = [&](bool iconic) {
+        const DWORD deadline = ::GetTickCount() + 5000;
+        while ((f.IsIconic() != FALSE) != iconic && (int)(deadline - ::GetTickCount()) > 0) {
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return (f.IsIconic() != FALSE) == iconic;
+    };
+    struct {
+        bool maximised;
+        int state;
+        CRect before, afterToggle;
+    } cases[] = {
+        {true, CNcDraw::kStateMaximized, CRect(work), normal},
+        {false, CNcDraw::kStateNormal, normal, CRect(work)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.maximised ? "maximised" : "normal");
+        if (k.maximised) click(kHitMaximize);
+        ASSERT_EQ(f.GetWindowRect(), k.before);
+        click(kHitMinimize);
+        ASSERT_TRUE(waitIconic(true));
+        EXPECT_EQ(f.GetWindowState(), CNcDraw::kStateMinimized);
+        f.ShowWindow(SW_RESTORE);
+        ASSERT_TRUE(waitIconic(false));
+        EXPECT_EQ(f.GetWindowState(), k.state);
+        EXPECT_EQ(f.GetWindowRect(), k.before);
+        EXPECT_EQ(Hit(1, 300), k.maximised ? kHitClient : kHitLeft) << "borders size only a frame not maximised";
+        click(kHitMaximize);
+        EXPECT_EQ(f.GetWindowRect(), k.afterToggle) << "the maximise/restore button";
+        if (!k.maximised) f.Restore();
+        ASSERT_EQ(f.GetWindowRect(), normal);
+    }
+}
+
 TEST_F(Frame, RegionFollowsTheSize) {
     f.SetWindowPos(nullptr, 0, 0, 1100, 760, SWP_NOMOVE | SWP_NOZORDER);
     CRgn rgn;
