@@ -272,6 +272,7 @@ bool CTabBarModel::ChangeItemStates(int target, unsigned setFlags, unsigned clea
             if (!(it.flags & setFlags)) {
                 it.previousFlags = it.flags;
                 it.flags |= setFlags;
+                it.fadeStart = it.fadeEnd = 0;  // a fade-out still running would draw the new state half faded in
                 if (changed) changed->push_back((int)i);
             }
             continue;

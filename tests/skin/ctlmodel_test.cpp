@@ -239,6 +239,31 @@ TEST(TabBar, SelectionFadesHoverDoesNot) {
     for (const auto& it : m.items) EXPECT_FALSE(it.flags & kTabHover);
 }
 
+// A tab still fading out that gains a state again (clicked back, or hovered, within the 300 ms)
+// shows its new frame at once, as any gaining tab does.
+TEST(TabBar, GainingTabStopsItsFadeOut) {
+    struct {
+        const char* what;
+        unsigned set, clear;
+        int frame;
+    } cases[] = {
+        {"clicked back", kTabSelected, kTabSelected, 1},
+        {"hovered", kTabHover, kTabHover, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CTabBarModel m;
+        for (int id : {1, 2}) m.AddItem(id, "t");
+        m.ChangeItemStates(0, kTabSelected, kTabSelected, 300, 0, nullptr);
+        ASSERT_TRUE(m.ChangeItemStates(1, kTabSelected, kTabSelected, 300, 1000, nullptr));
+        ASSERT_TRUE(m.items[0].Fading());
+        m.ChangeItemStates(0, k.set, k.clear, k.set == kTabSelected ? 300 : 0, 1100, nullptr);
+        EXPECT_EQ(CTabBarModel::FrameOf(m.items[0].flags), k.frame);
+        EXPECT_FALSE(m.items[0].Fading());
+        EXPECT_EQ(CTabBarModel::FadeProgress(m.items[0], 1100), 255u) << "drawn whole, not half faded in";
+    }
+}
+
 TEST(NcFrame, HitTestTable) {
     NcGeometry g;
     g.width = 1000, g.height = 700, g.left = 4, g.right = 4, g.bottom = 4, g.caption = 30;
