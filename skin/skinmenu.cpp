@@ -1,5 +1,6 @@
 #include "skin/skinmenu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/log.h"
@@ -189,11 +190,24 @@ void CSkinMenuCore::MeasureItem(LPMEASUREITEMSTRUCT mis) {
         use = bold;
     }
     HGDIOBJ old = ::SelectObject(c.dc(), use);
-    RECT r = {0, 0, 0, 0};
-    ::DrawTextA(c.dc(), rec->text.c_str(), (int)rec->text.size(), &r, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS);
+    auto textWidth = [&](const std::string& text, UINT format) {
+        RECT r = {0, 0, 0, 0};
+        ::DrawTextA(c.dc(), text.c_str(), (int)text.size(), &r, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | format);
+        return (int)(r.right - r.left);
+    };
+    int width = MenuItemWidth(textWidth(rec->text, DT_EXPANDTABS), m_extraWidth, m_buttonWidth,
+                              ::GetSystemMetrics(SM_CXMENUCHECK));
+    // DrawItem puts the accelerator flush right, apart from the label: a label ending just before
+    // a tab stop leaves the expanded tab no width, and the two would touch.
+    std::string label, accel;
+    SplitMenuText(rec->text, &label, &accel);
+    if (!accel.empty()) {
+        const int kGap = 16;
+        width = std::max(width, m_imageWidth + 14 + textWidth(label, 0) + kGap + textWidth(accel, 0) + 12);
+    }
     ::SelectObject(c.dc(), old);
     mis->itemHeight = (UINT)MenuItemHeight(m_logFont.lfHeight);
-    mis->itemWidth = (UINT)MenuItemWidth(r.right - r.left, m_extraWidth, m_buttonWidth, ::GetSystemMetrics(SM_CXMENUCHECK));
+    mis->itemWidth = (UINT)width;
 }
 
 void CSkinMenuCore::DrawItem(LPDRAWITEMSTRUCT dis) {

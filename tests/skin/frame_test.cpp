@@ -351,4 +351,57 @@ TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
     EXPECT_EQ(f.GetRecordCount(), 0u);
 }
 
+// An item measured for its label and accelerator has room for both: drawn at the measured width,
+// the right-aligned accelerator never runs into the label, whatever the label's length.
+TEST_F(Frame, MenuItemsLeaveTheAcceleratorItsRoom) {
+    const std::string accel = "Ctrl+Shift+O";
+    std::vector<std::string> labels = {"打开(&O)", "A&&B", "自选股&W", "上证指数与深证成指"};
+    for (int n = 1; n <= 24; ++n) labels.push_back(std::string(n, 'x'));
+    const COLORREF area = CSkinMenuCore::MenuColorOf(MenuColor::TextArea);
+    for (const std::string& label : labels) {
+        SCOPED_TRACE(label);
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, 1, (label + "\t" + accel).c_str());
+        menu.AppendMenu(MF_STRING, 2, label.c_str());
+        menu.AppendMenu(MF_STRING, 3, ("\t" + accel).c_str());
+        f.SendMessage(WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, 0);
+        auto data = [&](int pos) {
+            MENUITEMINFOA i = {};
+            i.cbSize = sizeof(i);
+            i.fMask = MIIM_DATA;
+            ::GetMenuItemInfoA(menu, pos, TRUE, &i);
+            return i.dwItemData;
+        };
+        MEASUREITEMSTRUCT m = {ODT_MENU, 0, 1, 0, 0, data(0)};
+        f.SendMessage(WM_MEASUREITEM, 0, (LPARAM)&m);
+        const int W = (int)m.itemWidth, H = (int)m.itemHeight;
+        ASSERT_GT(W, 0);
+        // First and last inked column of an item drawn W wide.
+        auto inked = [&](int pos) {
+            CDibCanvas c(W, H);
+            DRAWITEMSTRUCT dis = {ODT_MENU, 0, (UINT)(pos + 1), ODA_DRAWENTIRE, 0, (HWND)menu.m_hMenu, c.dc(),
+                                  {0, 0, W, H}, data(pos)};
+            f.SendMessage(WM_DRAWITEM, 0, (LPARAM)&dis);
+            ::GdiFlush();
+            std::pair<int, int> cols(W, -1);
+            for (int x = 24; x < W; ++x)
+                for (int y = 0; y < H; ++y) {
+                    uint32_t p = c.bits()[y * W + x];
+                    if (CSnapshot::Differs(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), area, 60)) {
+                        cols.first = std::min(cols.first, x);
+                        cols.second = std::max(cols.second, x);
+                    }
+                }
+            return cols;
+        };
+        const auto labelInk = inked(1), accelInk = inked(2);
+        ASSERT_GE(labelInk.second, 0);
+        ASSERT_GE(accelInk.second, 0);
+        EXPECT_GT(accelInk.first, labelInk.second + 2) << "label ends at " << labelInk.second << ", accelerator "
+                                                       << "starts at " << accelInk.first << " of " << W;
+        f.SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    }
+}
+
 }  // namespace
