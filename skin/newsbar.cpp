@@ -345,8 +345,9 @@ void CSkinScrollBarCtrl::FreeBrushes() {
 }
 
 LRESULT CSkinScrollBarCtrl::OnCreate(LPCREATESTRUCTA) {
-    // A bar without its picture still keeps a usable height.
-    m_height = m_background.IsNull() ? (int)kMinHeight : std::max(m_background.GetHeight(), 16);
+    // A bar without its picture, or with one of the wrong size (stretched), still keeps a usable height.
+    m_height = m_background.IsNull() ? (int)kMinHeight
+                                     : std::min(std::max(m_background.GetHeight(), 16), (int)kMaxHeight);
     RECT r = {0, 0, 10, 10};
     m_ticker.Create(m_hWnd, r, nullptr, WS_CHILD | WS_VISIBLE, 0, (UINT)kTickerId);
     if (!m_url1.empty() && !m_label1.empty()) {

@@ -104,7 +104,7 @@ private:
 class CSkinScrollBarCtrl : public CWindowImpl<CSkinScrollBarCtrl> {
 public:
     DECLARE_WND_CLASS_EX("VelmoraLinkBar", CS_DBLCLKS, -1)
-    enum { kMinHeight = 24, kLink1Id = 1, kLink2Id = 2, kTickerId = 3 };
+    enum { kMinHeight = 24, kMaxHeight = 48, kLink1Id = 1, kLink2Id = 2, kTickerId = 3 };
 
     CSkinScrollBarCtrl() = default;
     ~CSkinScrollBarCtrl() override;

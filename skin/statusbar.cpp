@@ -37,7 +37,9 @@ LRESULT CSkinStatusBarCtrl::OnCreate(LPCREATESTRUCTA) {
     int height;
     {
         SingleLock hold(&m_lock);
-        m_height = m_background.IsNull() ? (int)kMinHeight : std::max(m_background.GetHeight(), 16);
+        // A picture of the wrong size would make the bar as high as the frame.
+        m_height = m_background.IsNull() ? (int)kMinHeight
+                                         : std::min(std::max(m_background.GetHeight(), 16), (int)kMaxHeight);
         height = m_height;
     }
     ResizeClient(-1, height, FALSE);
@@ -51,7 +53,7 @@ void CSkinStatusBarCtrl::DoPaint(HDC dc) {
     SingleLock hold(&m_lock);
     if (m_background.IsNull()) out.FillSolidRect(&rc, ::GetSysColor(COLOR_BTNFACE));
     else m_background.StretchDraw(out, rc);
-    int imageHeight = m_background.IsNull() ? m_height : m_background.GetHeight();
+    int imageHeight = m_background.IsNull() ? m_height : std::min(m_background.GetHeight(), m_height);
     RECT text = {rc.left + 5, rc.top + std::max(0, (imageHeight - 14) / 2), rc.right - 10, rc.bottom};
     if (text.bottom - text.top < 14) text.top = std::max(0, (int)rc.bottom - 14);
     out.SetBkMode(TRANSPARENT);

@@ -26,7 +26,7 @@ struct StatusPane {
 class CSkinStatusBarCtrl : public CWindowImpl<CSkinStatusBarCtrl>, public CDoubleBufferImpl<CSkinStatusBarCtrl> {
 public:
     DECLARE_WND_CLASS_EX("VelmoraStatusBar", CS_DBLCLKS, -1)
-    enum { kMinHeight = 20 };
+    enum { kMinHeight = 20, kMaxHeight = 48 };  // a picture of another size is stretched to fit
 
     CSkinStatusBarCtrl() = default;
     ~CSkinStatusBarCtrl() override = default;

@@ -1,6 +1,7 @@
 // The skinned controls drawn into DIBs and driven with messages under a recording parent: fade
 // buttons, the command bar, the ticker and link bar, the status bar, the tab bar and the statics.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -555,6 +556,51 @@ TEST_F(Controls, StatusBarPanesNotifyTheParent) {
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((panes[0].xStart + panes[0].xEnd) / 2, 10));
     parent.onRecord = nullptr;
     EXPECT_TRUE(replaced);
+}
+
+// A 24-bit picture of one colour, written into the skin folder.
+void WriteSkinBmp(const char* file, int w, int h) {
+    const int stride = (w * 3 + 3) & ~3;
+    std::string bytes(54 + size_t(stride) * h, '\x60');
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, (uint32_t)bytes.size(), 4), put(6, 0, 4), put(10, 54, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
+    put(26, 1, 2), put(28, 24, 2), put(30, 0, 4), put(34, 0, 4), put(38, 0, 16);
+    FILE* f = fopen(GetSkinFilePath(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// A bar's picture of the wrong size (a strip thousands of pixels high, a single pixel) gives the
+// bar a height a bar can have: it never takes the window the bars sit in.
+TEST_F(Controls, BarsKeepABarsHeightWhateverTheirPicture) {
+    struct {
+        const char* file;
+        int w, h;
+    } pictures[] = {{"VelmoraTestTallBar.bmp", 4, 3000}, {"VelmoraTestDotBar.bmp", 1, 1}};
+    for (const auto& k : pictures) {
+        SCOPED_TRACE(k.file);
+        WriteSkinBmp(k.file, k.w, k.h);
+        CSkinStatusBarCtrl status;
+        ASSERT_TRUE(status.LoadBackground(k.file));
+        CSkinScrollBarCtrl ticker;
+        ASSERT_TRUE(ticker.Background().LoadSkinFile(k.file));
+        ::DeleteFileA(GetSkinFilePath(k.file).c_str());
+        ASSERT_NE(status.Create(parent, CRect(0, 0, 800, 10), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+        ASSERT_NE(ticker.Create(parent, CRect(0, 40, 800, 50), nullptr, WS_CHILD | WS_VISIBLE), nullptr);
+        for (HWND bar : {status.m_hWnd, ticker.m_hWnd}) {
+            RECT r;
+            ::GetClientRect(bar, &r);
+            EXPECT_GE(r.bottom, 16);
+            EXPECT_LE(r.bottom, 48) << "a bar as high as its picture leaves the frame no room";
+        }
+        EXPECT_LE(ticker.GetBarHeight(), 48);
+        status.DestroyWindow();
+        ticker.DestroyWindow();
+    }
 }
 
 TEST_F(Controls, TabBarSelectsWithACrossFade) {
