@@ -82,6 +82,10 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
     const int left = column.left, bottom = column.bottom;
     const std::string date = BarDate(series, bar);
     if (!date.empty()) c.Text(left + 12, bottom - 100, date, text, f, kAlignLeft);
+    // The figures come from the levels' volumes: when none holds any (no trading in the window), there
+    // is no cost to show, and 0 would read as a price.
+    bool held = false;
+    for (int k = 0; k < d.volumes.GetSize() && !held; ++k) held = d.volumes[k] > 0;
     double profit = 0;
     CCW::GetProfitRatio(&profit, d.prices, d.volumes, reference);
     profit = std::min(std::max(profit, 0.0), 1.0);
@@ -89,18 +93,22 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
     c.FrameRect(Rect(left + 62, bottom - 80, left + 162, bottom - 68), kAboveCost);
     const int filled = int(100 * profit);
     if (filled > 0) c.FrameRect(Rect(left + 62, bottom - 80, left + 62 + filled, bottom - 68), kBelowCost);
-    c.Text(left + 102, bottom - 80, Fmt("%.1f%%", profit * 100), text, f, kAlignLeft);
+    c.Text(left + 102, bottom - 80, held ? Fmt("%.1f%%", profit * 100) : std::string("-"), text, f, kAlignLeft);
     double average = 0;
     if (CCW::GetAverageCost(&average, d.prices, d.volumes))
-        c.Text(left + 2, bottom - 64, Fmt("平均成本： %.2f", average), text, f, kAlignLeft);
+        c.Text(left + 2, bottom - 64, held ? Fmt("平均成本： %.2f", average) : std::string("平均成本： -"), text, f,
+               kAlignLeft);
     const struct {
         double share;
         const char* form;
+        const char* missing;
         int y;
-    } bands[] = {{0.9, "90%%成本%.1f-%.1f集中%.0f%%", bottom - 48}, {0.7, "70%%成本%.1f-%.1f集中%.0f%%", bottom - 32}};
+    } bands[] = {{0.9, "90%%成本%.1f-%.1f集中%.0f%%", "90%成本 -", bottom - 48},
+                 {0.7, "70%%成本%.1f-%.1f集中%.0f%%", "70%成本 -", bottom - 32}};
     for (const auto& b : bands) {
         double lo = 0, hi = 0, ratio = 0;
-        if (CCW::GetConcentration(&lo, &hi, &ratio, d.prices, d.volumes, b.share))
+        if (!held) c.Text(left + 2, b.y, b.missing, text, f, kAlignLeft);
+        else if (CCW::GetConcentration(&lo, &hi, &ratio, d.prices, d.volumes, b.share))
             c.Text(left + 2, b.y, Fmt(b.form, lo, hi, ratio * 100), text, f, kAlignLeft);
     }
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -547,6 +549,73 @@ TEST(CostPanels, DistributionLinesUpWithTheCandlesAndSurvivesNoVolume) {
     p.DrawCostDistribution(rc, s, column, ktypeDay, -1, top, bottom, 10.7, 9.5);
     EXPECT_TRUE(LevelLines(rc, column).empty());
     EXPECT_EQ(rc.WithText("获利比例").size(), 1u);
+}
+
+namespace {
+
+// The numbers in a text, signs left out ("9.7-10.4" is two prices).
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> out;
+    for (size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        char* end = nullptr;
+        out.push_back(std::strtod(text.c_str() + i, &end));
+        i = size_t(end - text.c_str());
+    }
+    return out;
+}
+
+}  // namespace
+
+// The figures under the levels are costs of the holding: within the window's prices when shares
+// were traded, shown as missing (never as a price of 0) when none were.
+TEST(CostPanels, FiguresAreCostsOfTheHoldingOrMissing) {
+    const struct {
+        const char* name;
+        double volume;
+        bool held;
+    } cases[] = {
+        {"traded", 50000, true},
+        {"no volume", 0, false},
+        {"too little to fill a level", 1, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CReportPainter p;
+        CStock s;
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+        MakeDays(s, t.volume);
+        RecordingCanvas rc;
+        const Rect column(800, 26, 1000, 600);
+        p.DrawCostDistribution(rc, s, column, ktypeDay, -1, 19, 319, 10.7, 9.5);
+        const auto* profit = TextAt(rc, column.left + 102, column.bottom - 80);
+        const auto* average = TextAt(rc, column.left + 2, column.bottom - 64);
+        const auto* band90 = TextAt(rc, column.left + 2, column.bottom - 48);
+        const auto* band70 = TextAt(rc, column.left + 2, column.bottom - 32);
+        ASSERT_TRUE(profit && average && band90 && band70);
+        if (!t.held) {
+            EXPECT_EQ(profit->text, "-");
+            EXPECT_EQ(average->text, "平均成本： -");
+            EXPECT_EQ(band90->text, "90%成本 -");
+            EXPECT_EQ(band70->text, "70%成本 -");
+            continue;
+        }
+        // The bars of the window run from 9.5 to 10.7.
+        const std::vector<double> ratio = NumbersIn(profit->text), cost = NumbersIn(average->text);
+        ASSERT_EQ(ratio.size(), 1u);
+        EXPECT_TRUE(ratio[0] >= 0 && ratio[0] <= 100) << profit->text;
+        ASSERT_EQ(cost.size(), 1u);
+        EXPECT_TRUE(cost[0] >= 9.5 && cost[0] <= 10.7) << average->text;
+        for (const auto* band : {band90, band70}) {
+            const std::vector<double> v = NumbersIn(band->text);  // share, low, high, concentration
+            ASSERT_EQ(v.size(), 4u) << band->text;
+            EXPECT_TRUE(9.5 <= v[1] && v[1] <= v[2] && v[2] <= 10.7) << band->text;
+            EXPECT_TRUE(v[3] >= 0 && v[3] <= 100) << band->text;
+        }
+    }
 }
 
 TEST(CostPanels, HoldingPeriodsScaleByTheWholeHolding) {
