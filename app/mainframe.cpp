@@ -76,7 +76,11 @@ LRESULT CMainFrame::OnCreate(LPCREATESTRUCTA) {
     m_relogin = false;
     LoadAccelerators(kAccelerators);
     ::SetMenu(m_hWnd, nullptr);
-    CNcDraw::Attach(m_hWnd);
+    // Without a usable skin the system frame stays, and with it no caption menu buttons: the main
+    // menus then sit in a menu bar, or nothing would reach them.
+    if (!CNcDraw::Attach(m_hWnd))
+        ::SetMenu(m_hWnd,
+                  ::LoadMenuA(GetAppModule().GetResourceInstance(), MAKEINTRESOURCEA(MainMenuResource(Edition))));
     NONCLIENTMETRICSA metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))

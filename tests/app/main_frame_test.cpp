@@ -244,6 +244,58 @@ TEST_F(MainFrameWindow, CreatedAtItsFinalSize) {
     EXPECT_EQ(window, CRect(restored.left, restored.top, restored.right, restored.bottom));
 }
 
+// A skin that cannot be drawn (no theme file, or a caption picture of 0 bytes) leaves the system
+// frame, which has no caption menu buttons: the main menus are then in the frame's menu bar.
+TEST_F(MainFrameWindow, BrokenSkinKeepsTheMainMenusReachable) {
+    struct Reselect {
+        ~Reselect() {
+            DestroySkinManager();
+            LoadSkin();
+        }
+    } reselect;
+    const std::string skins = GetModuleDirectory() + "Skin\\", original = skins + "Default\\";
+    struct {
+        const char* name;
+        bool copyDefault;  // every file of the default skin, then the caption picture emptied
+    } cases[] = {{"VelmoraTestNoTheme", false}, {"VelmoraTestEmptyCaption", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string folder = skins + k.name + "\\";
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        if (k.copyDefault) {
+            WIN32_FIND_DATAA fd;
+            HANDLE find = ::FindFirstFileA((original + "*").c_str(), &fd);
+            ASSERT_NE(find, INVALID_HANDLE_VALUE);
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::CopyFileA((original + fd.cFileName).c_str(), (folder + fd.cFileName).c_str(), FALSE);
+            } while (::FindNextFileA(find, &fd));
+            ::FindClose(find);
+            HANDLE empty = ::CreateFileA((folder + "Title.bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(empty, INVALID_HANDLE_VALUE);
+            ::CloseHandle(empty);
+        }
+        DestroySkinManager();
+        LoadSkin(k.name);
+        CMainFrame frame;
+        ASSERT_NE(frame.Create(nullptr, CRect(0, 0, 900, 680), nullptr), nullptr);
+        frame.ShowWindow(SW_SHOW);
+        Pump(m_loop);
+        EXPECT_FALSE(frame.IsThemeLoaded());
+        EXPECT_TRUE(frame.GetStyle() & WS_SYSMENU) << "the system frame, with its close button";
+        HMENU bar = ::GetMenu(frame);
+        EXPECT_NE(bar, nullptr) << "no caption buttons and no menu bar: the main menus are out of reach";
+        EXPECT_EQ(bar ? ::GetMenuItemCount(bar) : 0, (int)CaptionMenuButtons(Edition).size());
+        for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+            HMENU popup = ::GetSubMenu(bar, i);
+            EXPECT_GT(popup ? ::GetMenuItemCount(popup) : 0, 0) << i;
+        }
+        frame.DestroyWindow();
+        Pump(m_loop);
+    }
+}
+
 TEST_F(MainFrameWindow, CommandsReachTheContentPanelAndIndicators) {
     Open();
     CContentPanelView& panel = m_frame.GetContentPanel();
