@@ -81,7 +81,10 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
     const Color text = RoleColor(25);
     const int left = column.left, bottom = column.bottom;
     const std::string date = BarDate(series, bar);
-    if (!date.empty()) c.Text(left + 12, bottom - 100, date, text, f, kAlignLeft);
+    // A column too short for the block keeps the rows that fit below its top edge: none runs over the
+    // caption above it.
+    const auto fits = [&](int y) { return y > column.top; };
+    if (!date.empty() && fits(bottom - 100)) c.Text(left + 12, bottom - 100, date, text, f, kAlignLeft);
     // The figures come from the levels' volumes: when none holds any (no trading in the window), there
     // is no cost to show, and 0 would read as a price.
     bool held = false;
@@ -89,13 +92,15 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
     double profit = 0;
     CCW::GetProfitRatio(&profit, d.prices, d.volumes, reference);
     profit = std::min(std::max(profit, 0.0), 1.0);
-    c.Text(left + 2, bottom - 80, "获利比例：", text, f, kAlignLeft);
-    c.FrameRect(Rect(left + 62, bottom - 80, left + 162, bottom - 68), kAboveCost);
-    const int filled = int(100 * profit);
-    if (filled > 0) c.FrameRect(Rect(left + 62, bottom - 80, left + 62 + filled, bottom - 68), kBelowCost);
-    c.Text(left + 102, bottom - 80, held ? Fmt("%.1f%%", profit * 100) : std::string("-"), text, f, kAlignLeft);
+    if (fits(bottom - 80)) {
+        c.Text(left + 2, bottom - 80, "获利比例：", text, f, kAlignLeft);
+        c.FrameRect(Rect(left + 62, bottom - 80, left + 162, bottom - 68), kAboveCost);
+        const int filled = int(100 * profit);
+        if (filled > 0) c.FrameRect(Rect(left + 62, bottom - 80, left + 62 + filled, bottom - 68), kBelowCost);
+        c.Text(left + 102, bottom - 80, held ? Fmt("%.1f%%", profit * 100) : std::string("-"), text, f, kAlignLeft);
+    }
     double average = 0;
-    if (CCW::GetAverageCost(&average, d.prices, d.volumes))
+    if (fits(bottom - 64) && CCW::GetAverageCost(&average, d.prices, d.volumes))
         c.Text(left + 2, bottom - 64, held ? Fmt("平均成本： %.2f", average) : std::string("平均成本： -"), text, f,
                kAlignLeft);
     const struct {
@@ -107,6 +112,7 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
                  {0.7, "70%%成本%.1f-%.1f集中%.0f%%", "70%成本 -", bottom - 32}};
     for (const auto& b : bands) {
         double lo = 0, hi = 0, ratio = 0;
+        if (!fits(b.y)) continue;
         if (!held) c.Text(left + 2, b.y, b.missing, text, f, kAlignLeft);
         else if (CCW::GetConcentration(&lo, &hi, &ratio, d.prices, d.volumes, b.share))
             c.Text(left + 2, b.y, Fmt(b.form, lo, hi, ratio * 100), text, f, kAlignLeft);
@@ -140,6 +146,8 @@ void CReportPainter::DrawTrendChart(Canvas& c, CStock& stock, const Rect& axis, 
         }
         if (points.size() >= 2) c.Polyline(points, MakeColor(255, 255, 255));
     }
+    // A report too short for the legends keeps those that fit below its top edge.
+    if (legend.top <= report.top) return;
     c.FillRect(legend, colour);
     c.FrameRect(legend, colour);
     const double share = d.ok ? d.remaining : 0;
@@ -167,7 +175,7 @@ void CReportPainter::DrawTrendReport(Canvas& c, const Rect& r, CStock& stock, in
         DrawTrendChart(c, stock, candles, r, period, bar, row.days, 1.5, row.colour,
                        Rect(r.left + 30, r.bottom - row.from, r.left + 170, r.bottom - row.from + 16), maximum, minimum);
     const std::string date = BarDate(series, bar);
-    if (!date.empty()) {
+    if (!date.empty() && r.bottom - 20 > r.top) {
         c.FillRect(Rect(r.left + 30, r.bottom - 20, r.left + 30 + c.TextWidth(date, Font(12)), r.bottom - 8), RoleColor(15));
         c.Text(r.left + 30, r.bottom - 20, date, RoleColor(25), Font(12), kAlignLeft);
     }

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "analysis/stprofile.h"
 #include "charts/chartdraw.h"
@@ -614,6 +617,42 @@ TEST(CostPanels, FiguresAreCostsOfTheHoldingOrMissing) {
             ASSERT_EQ(v.size(), 4u) << band->text;
             EXPECT_TRUE(9.5 <= v[1] && v[1] <= v[2] && v[2] <= 10.7) << band->text;
             EXPECT_TRUE(v[3] >= 0 && v[3] <= 100) << band->text;
+        }
+    }
+}
+
+// A column shorter than the text block under the levels keeps the rows that fit below its top edge;
+// nothing runs up over the caption above the column.
+TEST(CostPanels, ShortColumnKeepsItsTextInside) {
+    const int costRows[] = {100, 80, 64, 48, 32}, trendRows[] = {105, 89, 73, 57, 41, 20};  // up from the bottom
+    for (int height : {400, 101, 90, 40, 10}) {
+        for (int kind : {1, 2}) {
+            SCOPED_TRACE("height " + std::to_string(height) + ", kind " + std::to_string(kind));
+            CReportPainter p;
+            CStock s;
+            SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+            MakeDays(s, 50000);
+            RecordingCanvas rc;
+            const Rect column(800, 26, 1000, 26 + height);
+            if (kind == 1) p.DrawCostDistribution(rc, s, column, ktypeDay, -1, 19, 319, 10.7, 9.5);
+            else p.DrawTrendReport(rc, column, s, ktypeDay, -1, Rect(60, 19, 700, 319), 10.7, 9.5);
+            std::set<int> rows;
+            for (const auto& op : rc.Ops()) {
+                if (op.kind != RecordingCanvas::kText && op.kind != RecordingCanvas::kFill &&
+                    op.kind != RecordingCanvas::kFrame)
+                    continue;
+                const bool whole = op.rect.left == column.left && op.rect.top == column.top &&
+                                   op.rect.right == column.right && op.rect.bottom == column.bottom;
+                if (whole || (op.kind == RecordingCanvas::kText && op.points[0].y == column.top - 20)) continue;
+                EXPECT_GT(op.rect.top, column.top) << op.text;
+                if (op.kind == RecordingCanvas::kText) rows.insert(column.bottom - op.rect.top);
+            }
+            // Every row that fits is there (a legend's text sits 2 px into its box).
+            std::set<int> want;
+            for (int up : kind == 1 ? std::vector<int>(std::begin(costRows), std::end(costRows))
+                                    : std::vector<int>(std::begin(trendRows), std::end(trendRows)))
+                if (column.bottom - up > column.top) want.insert(kind == 2 && up > 20 ? up - 2 : up);
+            EXPECT_EQ(rows, want);
         }
     }
 }
