@@ -43,8 +43,12 @@ bool CCW::Sound(int start, int end) const {
     // Through the const series: a writable bar would count as a change and drop its columns.
     const KDATA* const b = static_cast<const CKData*>(m_pKData)->GetData();
     float bad = 0;  // x - x of every field: 0 while all are finite, NaN once one is not
-    for (int t = start; t <= end; ++t) bad += (b[t].high - b[t].high) + (b[t].low - b[t].low) + (b[t].volume - b[t].volume);
-    return bad == 0;
+    float least = 0;  // and no trade takes shares back
+    for (int t = start; t <= end; ++t) {
+        bad += (b[t].high - b[t].high) + (b[t].low - b[t].low) + (b[t].volume - b[t].volume);
+        least = std::min(least, b[t].volume);
+    }
+    return bad == 0 && least >= 0;
 }
 
 bool CCW::GetVolumeAtPrice(int start, int end, double price, double step, double* result) {
@@ -92,13 +96,15 @@ int CCW::BucketCount(double from, double high, double* step) {
 // Each bar adds only to the buckets inside its range, bars in order, so every bucket holds exactly
 // what GetVolumeAtPrice gives for its price. BarShare's terms of the bar are taken once a bar, and
 // two buckets go to an instruction (each rounded as on its own); a bucket outside the bar's range
-// gets 0 added, as BarShare gives it. False for a window with a bad bar.
+// gets 0 added, as BarShare gives it. False for a window with a bad bar or a negative volume.
 bool CCW::AddBars(int start, int end, double from, double step, int count, double* into) const {
     const KDATA* b = m_pKData->GetData();
     const __m128d base = _mm_set1_pd(from), width = _mm_set1_pd(step), four = _mm_set1_pd(4);
     for (int t = start; t <= end; ++t) {
         PrefetchBar(b, t);
         const double h = b[t].high, l = b[t].low, r = h - l, volume = b[t].volume;
+        // A negative volume would take holdings out of the levels: the window has no distribution.
+        if (volume < 0) return false;
         if (!(r > 0.0001 && r < HUGE_VAL) || !std::isfinite(volume)) {
             // A bad bar (a range or volume not finite) leaves the window without a distribution.
             if (!std::isfinite(h + l + volume)) return false;

@@ -14,7 +14,7 @@ public:
     CCW();
 
     // Every operation over a window of bars keeps one rule: a window that holds a bad bar (a high,
-    // low or volume that is not finite) gives nothing (false).
+    // low or volume that is not finite, or a negative volume) gives nothing (false).
 
     // Volume of bars start..end estimated to lie in the bucket of width step at price: each bar's
     // volume spread as a triangle over its range. False for indexes outside the series.
@@ -50,7 +50,7 @@ public:
 private:
     // Tradable capital of the stock, or 0 when unavailable or below 1,000,000.
     static double Capital(const CStockInfo& info);
-    // Whether every bar of start..end has a finite high, low and volume.
+    // Whether every bar of start..end has a finite high, low and volume, the volume not negative.
     bool Sound(int start, int end) const;
     static int BucketCount(double from, double high, double* step);
     bool AddBars(int start, int end, double from, double step, int count, double* into) const;

@@ -670,7 +670,7 @@ std::vector<CostAnswer> CostAnswers(CKData& k, int start, int end) {
 }
 
 // The cost distribution keeps the rule too: a bad bar (a high, low or volume that is not finite,
-// NaN, +inf and -inf alike) in the bars an operation reads gives no answer; an operation that
+// NaN, +inf and -inf alike, or a negative volume) in the bars an operation reads gives no answer; an operation that
 // reads no bad bar answers as on the clean series.
 TEST(BadBar, CostDistributionKeepsOneRule) {
     const int at = 150;
@@ -678,8 +678,11 @@ TEST(BadBar, CostDistributionKeepsOneRule) {
     MakeWalk(clean, 300, 31);
     const int windows[][2] = {{100, 200}, {140, 160}, {at, at}, {0, 120}, {20, 140}, {200, 299}, {290, 299}};
     const float inf = std::numeric_limits<float>::infinity();
-    for (const float x : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+    // A negative volume is as broken (no trade takes shares back); a price below 0 is not: forward
+    // adjustment gives such prices.
+    for (const float x : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -5000.0f}) {
         for (int field = 0; field < 4; ++field) {
+            if (std::isfinite(x) && field != 2) continue;
             CKData k(clean);
             KDATA& b = k[at];
             if (field == 0) b.high = x;
