@@ -35,6 +35,18 @@ BOOL CAboutDlg::OnInitDialog(HWND, LPARAM) {
         ::GetObjectA(m_background, sizeof(bm), &bm);
         m_width = bm.bmWidth;
         m_height = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+        // A picture of the wrong size (a dot, or one larger than the screen) would leave the box
+        // with its button out of sight: the box then keeps its own size, as without a picture.
+        RECT client, fit = {0, 0, m_width, m_height}, work;
+        GetClientRect(&client);
+        ::AdjustWindowRectEx(&fit, GetStyle(), FALSE, GetExStyle());
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        if (m_width < client.right / 2 || m_height < client.bottom / 2 ||
+            fit.right - fit.left > work.right - work.left || fit.bottom - fit.top > work.bottom - work.top) {
+            ::DeleteObject(m_background);
+            m_background = nullptr;
+            m_width = m_height = 0;
+        }
     }
     if (m_width > 0 && m_height > 0) {
         // White over the picture, as the other lines are.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -488,6 +489,57 @@ TEST_F(AboutBox, WithoutItsPictureKeepsTheTemplateSizeAndStillShowsTheVersion) {
         Press(h, IDCANCEL);
     });
     EXPECT_EQ(result, 2);
+}
+
+// A picture of the wrong size (a dot, or one larger than the screen) is not fitted to: the box
+// stays on the work area with its button where it can be clicked.
+TEST_F(AboutBox, PictureOfTheWrongSizeLeavesAUsableBox) {
+    struct {
+        const char* file;
+        int w, h;
+    } pictures[] = {{"VelmoraTestDot.png", 1, 1}, {"VelmoraTestHuge.png", 3000, 2400}};
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    for (const auto& k : pictures) {
+        SCOPED_TRACE(k.file);
+        // A 24-bit picture of one colour; the loader takes it by its content, not its name.
+        const int stride = (k.w * 3 + 3) & ~3;
+        std::string bytes(54 + size_t(stride) * k.h, '\x30');
+        auto put = [&](size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+        };
+        bytes[0] = 'B', bytes[1] = 'M';
+        put(2, (uint32_t)bytes.size(), 4), put(6, 0, 4), put(10, 54, 4), put(14, 40, 4), put(18, k.w, 4);
+        put(22, k.h, 4), put(26, 1, 2), put(28, 24, 2), put(30, 0, 4), put(34, 0, 4), put(38, 0, 16);
+        const std::string path = GetModuleDirectory() + k.file;
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        CAboutDlg dlg;
+        dlg.SetBackgroundFile(path);
+        INT_PTR result = Run(dlg, [&](HWND h) {
+            if (!Answers(h)) {
+                ADD_FAILURE() << "the box does not answer";
+            } else {
+                RECT box, client, ok;
+                GetWindowRect(h, &box);
+                EXPECT_GE(box.left, work.left);
+                EXPECT_GE(box.top, work.top) << "the caption is on the screen";
+                EXPECT_LE(box.right, work.right);
+                EXPECT_LE(box.bottom, work.bottom);
+                GetClientRect(h, &client);
+                GetWindowRect(GetDlgItem(h, IDOK), &ok);
+                MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&ok), 2);
+                EXPECT_TRUE(ok.left >= 0 && ok.top >= 0 && ok.right <= client.right && ok.bottom <= client.bottom)
+                    << "OK at " << ok.left << "," << ok.top << " in " << client.right << "x" << client.bottom;
+                EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDOK)));
+            }
+            Press(h, IDCANCEL);
+        });
+        EXPECT_EQ(result, 2);
+        DeleteFileA(path.c_str());
+    }
 }
 
 // Not run by the suite: shows a dialog for a person to look at (scripts/screenshot), for
