@@ -78,6 +78,15 @@ std::string FetchCompanyText(std::string* why) {
     return text;
 }
 
+// Opens the company view in a window of its own, on the profile's current stock.
+void OpenCompanyView(Host& host, CF10View& view) {
+    RECT r = {0, 0, 1000, 700};
+    ASSERT_TRUE(host.Create(nullptr, r, "Velmora company", WS_OVERLAPPEDWINDOW));
+    chart_test::HandCurrentStock(view);
+    RECT c = {0, 0, 1000, 660};
+    ASSERT_TRUE(view.CreateView(host, c));
+}
+
 }  // namespace
 
 TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
@@ -102,12 +111,8 @@ TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
 
     RecordingProcessor processor;
     Host host;
-    RECT r = {0, 0, 1000, 700};
-    ASSERT_TRUE(host.Create(nullptr, r, "Velmora company", WS_OVERLAPPEDWINDOW));
     CF10View view(kViewF10, &processor);
-    chart_test::HandCurrentStock(view);
-    RECT c = {0, 0, 1000, 660};
-    ASSERT_TRUE(view.CreateView(host, c));
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
     view.Reload(1);
     Pump();
     EXPECT_GE(view.GetPageCount(), 3u);
@@ -181,12 +186,8 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
     GetProfile().SetCurrentStock("600000_1", false);
     RecordingProcessor processor;
     Host host;
-    RECT r = {0, 0, 1000, 700};
-    ASSERT_TRUE(host.Create(nullptr, r, "Velmora company", WS_OVERLAPPEDWINDOW));
     CF10View view(kViewF10, &processor);
-    chart_test::HandCurrentStock(view);
-    RECT c = {0, 0, 1000, 660};
-    ASSERT_TRUE(view.CreateView(host, c));
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
 
     const std::string head = "头\r\n一、========最新提示========\r\n";
     struct Case {

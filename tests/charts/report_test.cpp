@@ -375,24 +375,7 @@ TEST(ReportLists, ACorrectedDayTotalShowsNoNegativeVolume) {
 
 // A quote block file whose one stock is the market list's code, holding the given quotes.
 static void WriteMarketFile(const std::string& path, const std::vector<REPORT_FILE_RECORD>& quotes) {
-    std::string bytes;
-    TSK_HEADER h;
-    std::memset(&h, 0, sizeof h);
-    std::memcpy(h.tag, "CLKF", 4);
-    h.indexOffset = int32_t(sizeof h);
-    h.entrySize = 36;
-    h.slotCount = 4;
-    h.recordSize = 142;
-    h.recordsPerBlock = 16;
-    h.freeHead = -1;
-    store_test::AppendPod(bytes, h);
-    for (int i = 0; i < 4; ++i) {
-        TSK_ENTRY e;
-        std::memset(&e, 0, sizeof e);
-        std::memcpy(e.tag, "INDX", 4);
-        store_test::AppendPod(bytes, e);
-    }
-    store_test::WriteBytes(path, bytes);
+    store_test::MakeBlockFile(path, 4, 16);
     CTSKFile f;
     ASSERT_TRUE(f.Open(path.c_str()));
     ASSERT_EQ(f.WriteRecords(quotes[0].market, "000000_0", quotes.data(), 142, int(quotes.size()), false),

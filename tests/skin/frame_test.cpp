@@ -8,6 +8,15 @@ using namespace ctltest;
 
 namespace {
 
+// The data the menu keeps with its item at pos (the owner-drawn item's record).
+ULONG_PTR MenuItemData(HMENU menu, int pos) {
+    MENUITEMINFOA i = {};
+    i.cbSize = sizeof(i);
+    i.fMask = MIIM_DATA;
+    ::GetMenuItemInfoA(menu, pos, TRUE, &i);
+    return i.dwItemData;
+}
+
 class CSkinFrame : public CWindowImpl<CSkinFrame, CWindow, CFrameWinTraits>, public CNcDraw,
                    public CSkinContextMenu<CSkinFrame> {
 public:
@@ -280,13 +289,7 @@ TEST_F(Frame, MenusAreOwnerDrawnWhileOpen) {
     ::GetMenuItemInfoA(sys, 0, TRUE, &si);
     EXPECT_FALSE(si.fType & MFT_OWNERDRAW) << "the system menu stays";
 
-    auto data = [&](int pos) {
-        MENUITEMINFOA i = {};
-        i.cbSize = sizeof(i);
-        i.fMask = MIIM_DATA;
-        ::GetMenuItemInfoA(menu, pos, TRUE, &i);
-        return i.dwItemData;
-    };
+    auto data = [&](int pos) { return MenuItemData(menu, pos); };
     MEASUREITEMSTRUCT m = {ODT_MENU, 0, 4002, 0, 0, data(1)};
     f.SendMessage(WM_MEASUREITEM, 0, (LPARAM)&m);
     MEASUREITEMSTRUCT sep = {ODT_MENU, 0, 0, 0, 0, data(2)};
@@ -366,13 +369,7 @@ TEST_F(Frame, MenuItemsLeaveTheAcceleratorItsRoom) {
         menu.AppendMenu(MF_STRING, 2, label.c_str());
         menu.AppendMenu(MF_STRING, 3, ("\t" + accel).c_str());
         f.SendMessage(WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, 0);
-        auto data = [&](int pos) {
-            MENUITEMINFOA i = {};
-            i.cbSize = sizeof(i);
-            i.fMask = MIIM_DATA;
-            ::GetMenuItemInfoA(menu, pos, TRUE, &i);
-            return i.dwItemData;
-        };
+        auto data = [&](int pos) { return MenuItemData(menu, pos); };
         MEASUREITEMSTRUCT m = {ODT_MENU, 0, 1, 0, 0, data(0)};
         f.SendMessage(WM_MEASUREITEM, 0, (LPARAM)&m);
         const int W = (int)m.itemWidth, H = (int)m.itemHeight;

@@ -947,28 +947,6 @@ TEST(StoreNames, SafePathComponents) {
 
 namespace {
 
-// A block file with an empty index of the given slots.
-void MakeBlockFile(const std::string& path, int slots, int perBlock) {
-    std::string bytes;
-    TSK_HEADER h;
-    std::memset(&h, 0, sizeof h);
-    std::memcpy(h.tag, "CLKF", 4);
-    h.indexOffset = int32_t(sizeof h);
-    h.entrySize = 36;
-    h.slotCount = slots;
-    h.recordSize = 142;
-    h.recordsPerBlock = perBlock;
-    h.freeHead = -1;
-    AppendPod(bytes, h);
-    for (int i = 0; i < slots; ++i) {
-        TSK_ENTRY e;
-        std::memset(&e, 0, sizeof e);
-        std::memcpy(e.tag, "INDX", 4);
-        AppendPod(bytes, e);
-    }
-    WriteBytes(path, bytes);
-}
-
 // The first bytes of a file, without reading a long one whole.
 std::string HeadBytes(const std::string& path, size_t n) {
     std::string out(n, '\0');
@@ -1441,23 +1419,13 @@ TEST(BlockFile, QuoteCountsBeyondBlocksOrMemoryAreRefused) {
     };
     for (const Case& c : cases) {
         std::string bytes;
-        TSK_HEADER h;
-        std::memset(&h, 0, sizeof h);
-        std::memcpy(h.tag, "CLKF", 4);
-        h.indexOffset = int32_t(sizeof h);
-        h.entrySize = 36;
-        h.slotCount = 4;
+        TSK_HEADER h = BlockFileHeader(4, c.recordSize, c.perBlock);
         h.usedCount = 1;
-        h.recordSize = c.recordSize;
-        h.recordsPerBlock = c.perBlock;
-        h.freeHead = -1;
         AppendPod(bytes, h);
         const int32_t firstBlock = int32_t(sizeof h + 4 * sizeof(TSK_ENTRY));
         const uint32_t slot = TskHashCode("600000_1") % 4;
         for (uint32_t k = 0; k < 4; ++k) {
-            TSK_ENTRY e;
-            std::memset(&e, 0, sizeof e);
-            std::memcpy(e.tag, "INDX", 4);
+            TSK_ENTRY e = FreeBlockFileEntry();
             if (k == slot) {
                 e.market = kMarketShangHai;
                 std::strcpy(e.code, "600000_1");

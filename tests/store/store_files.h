@@ -17,6 +17,7 @@
 #include "store/database.h"
 #include "store/records.h"
 #include "store/storeenv.h"
+#include "store/tskfile.h"
 
 namespace store_test {
 
@@ -150,6 +151,36 @@ inline std::string GarbageBytes(size_t n, uint32_t seed) {
     std::string out(n, '\0');
     for (char& c : out) c = char((seed = seed * 1103515245u + 12345u) >> 24);
     return out;
+}
+
+// The header of a quote block file whose index of slots follows it, with no entry used.
+inline TSK_HEADER BlockFileHeader(int slots, int recordSize, int perBlock) {
+    TSK_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    std::memcpy(h.tag, "CLKF", 4);
+    h.indexOffset = int32_t(sizeof h);
+    h.entrySize = 36;
+    h.slotCount = slots;
+    h.recordSize = recordSize;
+    h.recordsPerBlock = perBlock;
+    h.freeHead = -1;
+    return h;
+}
+
+// A free slot of a block file's index.
+inline TSK_ENTRY FreeBlockFileEntry() {
+    TSK_ENTRY e;
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.tag, "INDX", 4);
+    return e;
+}
+
+// A block file of quotes with an empty index of the given slots.
+inline void MakeBlockFile(const std::string& path, int slots, int perBlock) {
+    std::string bytes;
+    AppendPod(bytes, BlockFileHeader(slots, 142, perBlock));
+    for (int i = 0; i < slots; ++i) AppendPod(bytes, FreeBlockFileEntry());
+    WriteBytes(path, bytes);
 }
 
 }  // namespace store_test
