@@ -770,18 +770,20 @@ int CSelfDB::LoadBaseText(CStock* stock) {
             return 0;
     }
     // A text the writer took and kept is shown, however long: read as missing, it would count as
-    // fetched and never be asked for again. Past what a stock holds it is shown up to the last
-    // line break that fits, or else the last whole character.
+    // fetched and never be asked for again. Past what a stock holds it is shown up to a line break
+    // near the end of what fits (one far back would cut the page short), or else the last whole
+    // character.
     size_t keep = size;
-    if (size > size_t(CStock::kMaxBaseText)) {
+    const size_t cap = size_t(CStock::kMaxBaseText);
+    if (size > cap) {
         keep = 0;
-        for (size_t i = 0; i < size_t(CStock::kMaxBaseText); ++i)
-            if (data[i] == '\n') keep = i + 1;
+        for (size_t i = cap; i > cap - 65536 && keep == 0; --i)
+            if (data[i - 1] == '\n') keep = i;
         if (keep == 0) {
             for (size_t i = 0;;) {
                 const unsigned char c = static_cast<unsigned char>(data[i]);
                 const size_t next = i + (c >= 0x81 && c <= 0xFE ? 2 : 1);
-                if (next > size_t(CStock::kMaxBaseText)) break;
+                if (next > cap) break;
                 keep = i = next;
             }
         }

@@ -583,8 +583,9 @@ TEST(StoreFiles, ALongCompanyTextIsShownUpToTheLastLineThatFits) {
         if (c.bytes.size() <= size_t(cap)) {
             EXPECT_EQ(shown.size(), c.bytes.size()) << c.name;
         } else if (n > 0) {
-            // Cut where a line ends, or else between two characters.
+            // Cut where a line ends, or else between two characters, near the end of what fits.
             EXPECT_TRUE(shown.back() == '\n' || shown.back() == 'x') << c.name;
+            EXPECT_GT(n, cap - 65536) << c.name << ": the page is not cut short";
         }
         EXPECT_EQ(ReadBytes(path), c.bytes) << c.name << ": a read changes nothing on disk";
     }
