@@ -171,19 +171,22 @@ int CollectMarketIndexes(ReportArray& list, int* selection) {
     stock.SetDatabase(&GetDatabase());
     stock.SetStockCode(kMarketShangHai, "000000_0");
     stock.PrepareData(dataReport, 0, true);
+    // A file its producer no longer writes holds an earlier day's quotes; under their times alone
+    // they would read as today's beside the other market's. Only a file of the newest day is
+    // listed, whole: an index not yet quoted today keeps its last quote.
+    auto newestDay = [](const ReportArray& quotes) {
+        int64_t day = 0;
+        for (int i = 0; i < quotes.GetSize(); ++i) day = std::max(day, BeijingDayOf(quotes[i].time));
+        return day;
+    };
     list = stock.GetReport();
+    const int64_t shanghaiDay = newestDay(list);
     stock.SetStockCode(kMarketShenZhen, "000000_0");
     stock.PrepareData(dataReport, 0, true);
-    if (stock.GetReport().GetSize() > 0) list.InsertArrayAt(0, stock.GetReport());
+    const int64_t shenzhenDay = newestDay(stock.GetReport());
+    if (shanghaiDay < shenzhenDay) list.SetSize(0);
+    if (shenzhenDay >= shanghaiDay && stock.GetReport().GetSize() > 0) list.InsertArrayAt(0, stock.GetReport());
     list.Sort();
-    // A file its producer no longer writes holds an earlier day's quotes; under their times alone
-    // they would read as today's beside the other market's. Only the newest day's stay.
-    int64_t newest = 0;
-    for (int i = 0; i < list.GetSize(); ++i) newest = std::max(newest, BeijingDayOf(list[i].time));
-    int kept = 0;
-    for (int i = 0; i < list.GetSize(); ++i)
-        if (BeijingDayOf(list[i].time) == newest) list[kept++] = list[i];
-    list.SetSize(kept);
     if (selection) {
         const int n = list.GetSize();
         if (n != before || *selection < 0 || *selection >= n) *selection = -1;

@@ -391,11 +391,15 @@ TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
     struct Case {
         const char* what;
         int32_t shanghaiDay, shenzhenDay;
-        const char* names;  // the list's names in order
+        int32_t compositeDay;  // the day of 上证指数's quote, in the Shanghai file
+        const char* names;     // the list's names in order
     } cases[] = {
-        {"both of the same day", thursday, thursday, "上证指数,深证成指,上证180,"},
-        {"Shenzhen's of the week before", thursday, friday, "上证指数,上证180,"},
-        {"Shanghai's of the week before", friday, thursday, "深证成指,"},
+        {"both of the same day", thursday, thursday, thursday, "上证指数,深证成指,上证180,"},
+        {"Shenzhen's of the week before", thursday, friday, thursday, "上证指数,上证180,"},
+        {"Shanghai's of the week before", friday, thursday, friday, "深证成指,"},
+        // An index with no quote yet today keeps its last one beside the rest of its file.
+        {"an index of today's file not yet quoted today", thursday, thursday, thursday - 86400,
+         "上证指数,深证成指,上证180,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,7 +420,7 @@ TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
         };
         const int32_t ten = 10 * 3600;
         const std::vector<REPORT_FILE_RECORD> shanghai = {
-            quote(kMarketShangHai, "上证指数", c.shanghaiDay + ten, 100),
+            quote(kMarketShangHai, "上证指数", c.compositeDay + ten, 100),
             quote(kMarketShangHai, "上证180", c.shanghaiDay + ten + 120, 300)};
         const std::vector<REPORT_FILE_RECORD> shenzhen = {
             quote(kMarketShenZhen, "深证成指", c.shenzhenDay + ten + 60, 200)};
