@@ -654,14 +654,15 @@ bool CSAR::GetMinMaxInfo(int start, int end, double* min, double* max, int*, int
 // market names a file that never exists, and Shenzhen stocks got no overlay.
 CDJ::CDJ() : CParamTech("SS", {}, {}, {}, "", {"1A0001_1", "399001_0"}) {}
 
-int CDJ::SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode) {
+int CDJ::SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode,
+                        bool reload) {
     EnsureParameters();
     // The index stocks are shared by every chart; the remembered code is the last chart's.
     static CriticalSection s_lock;
     static std::string s_lastCode;
     SingleLock lock(&s_lock);
     const std::string code = currentCode ? currentCode : "";
-    const bool changed = code != s_lastCode;
+    const bool changed = code != s_lastCode || reload;
     s_lastCode = code;
     CStock& shanghai = GetIndexStock();
     CStock& shenzhen = GetShenzhenIndexStock();

@@ -361,7 +361,10 @@ public:
     // Points the two process-wide index stocks at the overlay codes and loads them for the period;
     // they are reloaded when the current stock differs from the one of the previous call.
     // Returns 1 when both were prepared.
-    int SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode);
+    // reload: read the index files again although the code is the last chart's (its files were
+    // read again).
+    int SetOverlayCode(CStDatabase* database, const char* currentCode, int ktype, int exrightMode, int priceMode,
+                       bool reload = false);
 };
 
 // MACD's maths: one bar of the short and the long average of the source, their difference DIF

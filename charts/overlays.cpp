@@ -71,14 +71,13 @@ void CStockGraph::DrawIndexOverlay(PaneContext& ctx) {
     }
     if (!dj.IsValidParameters()) dj.SetDefaultParameters();
     if (!shanghai && !shenzhen) return;
-    if (!dj.SetOverlayCode(&GetDatabase(), m_stock.GetStockCode(), m_nPeriod, m_nExrightMode, m_nPriceMode)) return;
+    // The index is read again for another share, and after a reload of this one's files (a
+    // download brought the day's bars): its bars would stop short of the share's.
+    const bool reload = m_bIndexStale;
+    m_bIndexStale = false;
+    if (!dj.SetOverlayCode(&GetDatabase(), m_stock.GetStockCode(), m_nPeriod, m_nExrightMode, m_nPriceMode, reload))
+        return;
     CStock& index = shanghai ? GetIndexStock() : GetShenzhenIndexStock();
-    // The index is read again only for another share: after a reload of this one's files (a
-    // download brought the day's bars) its bars would stop short of the share's.
-    if (m_bIndexStale) {
-        PrepareStockData(&GetDatabase(), &index, m_nPeriod, m_nExrightMode, m_nPriceMode, false, true);
-        m_bIndexStale = false;
-    }
     const CKData& own = GetSeries();
     const CKData& series = index.GetKData(m_nPeriod);
     if (series.GetSize() == 0) return;
