@@ -153,6 +153,10 @@ void CExtraInfoView::ShowRows() {
         m_list.SetItemText(at, 1, row.name);
         m_list.SetItemData(at, static_cast<DWORD>(row.market));
     }
+    // The refill comes in the file's order: a list the user sorted stays sorted.
+    const CSkinListModel& model = m_list.Model();
+    const int position = model.GetSortColumn() >= 0 ? model.FindColumn(model.GetSortColumn()) : -1;
+    if (position >= 0) m_list.SortColumn(position, model.IsSortAscending() ? 1 : 2);
 }
 
 int CExtraInfoView::AddStock(const char* code, const char* name) {
@@ -169,25 +173,23 @@ int CExtraInfoView::AddStock(const char* code, const char* name) {
     return 1;
 }
 
-void CExtraInfoView::FollowShownOrder() {
-    if (!m_watch || size_t(m_list.GetItemCount()) != m_watch->GetCount()) return;
-    std::vector<std::string> shown;
-    shown.reserve(m_watch->GetCount());
-    bool same = true;
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-        shown.push_back(m_list.GetItemText(i, 0));
-        same = same && shown.back() == m_watch->GetRow(size_t(i)).code;
+int CExtraInfoView::StoredRow(int shown) const {
+    if (!m_watch || shown < 0 || shown >= m_list.GetItemCount()) return -1;
+    const std::string code = m_list.GetItemText(shown, 0);
+    DWORD market = 0;
+    if (!m_list.GetItemData(shown, &market)) return -1;
+    for (size_t i = 0; i < m_watch->GetCount(); ++i) {
+        const WatchListRow& row = m_watch->GetRow(i);
+        if (row.code == code && DWORD(row.market) == market) return int(i);
     }
-    if (same || !m_watch->Reorder(shown)) return;
-    SayIfNotSaved();
+    return -1;
 }
 
 void CExtraInfoView::DeleteSelected() {
     if (!m_watch || !m_list.IsWindowVisible()) return;
-    FollowShownOrder();
     std::vector<int> rows;
     for (int i = 0; i < m_list.GetItemCount(); ++i)
-        if (m_list.IsSelected(i)) rows.push_back(i);
+        if (m_list.IsSelected(i) && StoredRow(i) >= 0) rows.push_back(StoredRow(i));
     if (rows.empty() || !m_watch->DeleteRows(rows)) return;
     // The view stays where the user scrolled it, the rows below the deleted ones moved up: a
     // refill alone would show the first row again.
@@ -206,14 +208,13 @@ void CExtraInfoView::SayIfNotSaved() {
 
 void CExtraInfoView::OpenListStock(int row) {
     if (!m_processor || !m_watch) return;
-    std::string code = m_watch->GetOpenCode(row);
+    std::string code = m_watch->GetOpenCode(StoredRow(row));
     if (!code.empty()) Send(kAppMsgOpenCode, reinterpret_cast<intptr_t>(code.c_str()), 0);
 }
 
 LRESULT CExtraInfoView::OnListNotify(LPNMHDR hdr) {
     const SkinListNotify* n = reinterpret_cast<const SkinListNotify*>(hdr);
     int code = static_cast<int>(hdr->code);
-    FollowShownOrder();
     if (code == kListNotifySelChanged || code == kListNotifyClick || code == kListNotifyDblClick) {
         OpenListStock(n->row);
     } else if (code == kListNotifyRightClick) {

@@ -96,9 +96,9 @@ private:
     void OnCommand(UINT code, int id, HWND control);
     void FillTreeHere();
     void ShowRows();
-    // A click on a column title sorts the shown rows: the watch list takes their order, so that
-    // a row acts on the stock shown there and the file keeps the order the user sees.
-    void FollowShownOrder();
+    // The watch list's row of the stock shown at a list row (a click on a column title sorts the
+    // shown rows, not the file's); -1 for none.
+    int StoredRow(int shown) const;
     void SayIfNotSaved();
     void Send(int id, intptr_t wParam, intptr_t lParam);
     void Layout();

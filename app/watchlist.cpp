@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "base/fsutil.h"
@@ -56,31 +55,6 @@ bool WatchList::DeleteRows(std::vector<int> rows) {
         ++kept;
     }
     m_rows.resize(kept);
-    Changed();
-    return true;
-}
-
-bool WatchList::Reorder(const std::vector<std::string>& codes) {
-    if (codes.size() != m_rows.size()) return false;
-    std::unordered_map<std::string, size_t> at;
-    at.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) at.emplace(m_rows[i].code, i);
-    std::vector<size_t> order;
-    order.reserve(codes.size());
-    std::vector<bool> taken(m_rows.size(), false);
-    for (const std::string& code : codes) {
-        auto found = at.find(code);
-        if (found == at.end() || taken[found->second]) return false;
-        taken[found->second] = true;
-        order.push_back(found->second);
-    }
-    bool moved = false;
-    for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != i;
-    if (!moved) return true;
-    std::vector<WatchListRow> ordered;
-    ordered.reserve(m_rows.size());
-    for (size_t from : order) ordered.push_back(std::move(m_rows[from]));
-    m_rows.swap(ordered);
     Changed();
     return true;
 }

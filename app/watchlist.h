@@ -24,9 +24,6 @@ public:
     // Removes the rows at the given positions (positions outside the list are ignored); true
     // when a row went.
     bool DeleteRows(std::vector<int> rows);
-    // Puts the rows in the order of these plain codes (the list as the user sees it, sorted) and
-    // saves that order. false, with nothing changed, unless they are the rows' codes, each once.
-    bool Reorder(const std::vector<std::string>& codes);
 
     // Adds the file's stocks as AddStock does: duplicates are dropped, a line longer than 255
     // characters keeps its stock with the name cut there (on a whole character), and a line that

@@ -324,7 +324,7 @@ TEST_F(ExtraInfoWindow, AfterASortRowsActOnTheStockShownThere) {
         EXPECT_EQ(ReadFile(path).substr(0, 8), line);
     }
 
-    // The sorted order is the file's, and the next panel shows it.
+    // A sort only shows the rows in another order: the file keeps the user's own.
     WriteFile(path, start);
     Open();
     RECT title;
@@ -332,14 +332,11 @@ TEST_F(ExtraInfoWindow, AfterASortRowsActOnTheStockShownThere) {
     const LPARAM at = MAKELPARAM(title.left + 10, (title.top + title.bottom) / 2);
     view.GetList().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     view.GetList().SendMessage(WM_LBUTTONUP, 0, at);
-    const std::string sorted = "000001_0;平安银行\r\n600000_1;浦发银行\r\n600519_1;贵州茅台\r\n";
-    EXPECT_EQ(ReadFile(path), sorted);
+    ASSERT_EQ(view.GetList().GetItemText(0, 0), "000001");
+    EXPECT_EQ(ReadFile(path), start);
     host.DestroyWindow();
     Pump();
-    EXPECT_EQ(ReadFile(path), sorted);
-    ASSERT_NE(host.Create(nullptr, CRect(20, 20, 420, 520), "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
-    Open();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"000001|平安银行", "600000|浦发银行", "600519|贵州茅台"}));
+    EXPECT_EQ(ReadFile(path), start);
 }
 
 // A long watch list scrolled down: deleting a stock there leaves the view where it was, with the

@@ -404,42 +404,6 @@ TEST(WatchListModel, DamagedFileLosesOnlyItsBadLines) {
     std::remove(path.c_str());
 }
 
-// The order the user sorted the list into is the file's; anything but the same stocks, each once,
-// is refused and writes nothing.
-TEST(WatchListModel, ReorderTakesOnlyTheSameStocksAndSavesTheirOrder) {
-    const std::string path = TempPath("usrstock.dat");
-    const std::string start = "600519_1;贵州茅台\r\n000001_0;平安银行\r\n600000_1;浦发银行\r\n";
-    struct Case {
-        const char* what;
-        std::vector<std::string> codes;
-        bool taken;
-        std::string file;
-    } cases[] = {
-        {"sorted", {"000001", "600000", "600519"}, true,
-         "000001_0;平安银行\r\n600000_1;浦发银行\r\n600519_1;贵州茅台\r\n"},
-        {"unchanged", {"600519", "000001", "600000"}, true, start},
-        {"one missing", {"000001", "600000"}, false, start},
-        {"one twice", {"000001", "000001", "600519"}, false, start},
-        {"one unknown", {"000001", "600036", "600519"}, false, start},
-        {"one more", {"000001", "600000", "600519", "600036"}, false, start},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteTestFile(path, start);
-        WatchList list(path);
-        ASSERT_EQ(list.LoadStockList(path.c_str()), 1);
-        EXPECT_EQ(list.Reorder(c.codes), c.taken);
-        EXPECT_EQ(ReadTestFile(path), c.file);
-        EXPECT_EQ(list.Serialize(), c.file);
-        // Rows carry their names and markets; duplicates stay refused.
-        EXPECT_EQ(list.AddStock("600519_0", "again"), 0);
-        WatchList again;
-        again.LoadStockList(path.c_str());
-        EXPECT_EQ(again.Serialize(), c.file);
-    }
-    std::remove(path.c_str());
-}
-
 TEST(WatchListModel, FailedWriteKeepsTheOldFileAndSaysSo) {
     std::string path = TempPath("nofolder") + "/sub/usrstock.dat";
     WatchList list(path);
