@@ -12,44 +12,6 @@ const char kIndexRefusalText[] = "不能对指数进行诊断!";
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(const char* p, size_t n) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
-    size_t i = 0;
-    while (i < n) {
-        unsigned c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        unsigned min;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-        else return false;
-        if (n - i < len) return false;
-        unsigned v = c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            v = (v << 6) | (s[i + k] & 0x3F);
-        }
-        if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
-// A control byte other than tab and line ends (a NUL included).
-bool HasControlBytes(const std::string& text, bool allowLineEnds) {
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c != 0x7F) continue;
-        if (c == '\t' || (allowLineEnds && (c == '\r' || c == '\n'))) continue;
-        return true;
-    }
-    return false;
-}
-
 // Fields between tab characters, empty ones kept (so that a missing field never shifts the rest).
 std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> out;

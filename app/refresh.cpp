@@ -77,36 +77,6 @@ bool ParseNewsText(const std::string& text, NewsItems* out) {
 
 namespace {
 
-// UTF-8 text: whole sequences, no overlong forms or surrogates, and no control bytes but tabs and
-// line ends. A reply in another encoding, or bytes of any kind, would scroll by as question marks.
-bool IsUtf8Text(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        size_t n;
-        unsigned code;
-        if (c >= 0xC2 && c <= 0xDF) n = 1, code = c & 0x1Fu;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2, code = c & 0x0Fu;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3, code = c & 0x07u;
-        else return false;
-        if (s.size() - i <= n) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            code = code << 6 | (t & 0x3Fu);
-        }
-        if ((n == 2 && code < 0x800) || (n == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 // A proxy's or a front end's error page answered with 200: its tags are no headlines.
 bool IsHtmlPage(const std::string& s) {
     std::string lower(s);
@@ -121,7 +91,8 @@ bool IsHtmlPage(const std::string& s) {
 bool ParseNewsReply(const std::string& utf8, NewsItems* out) {
     const size_t mark = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::string text = utf8.substr(mark);
-    if (!IsUtf8Text(text) || IsHtmlPage(text)) return false;
+    // Bytes in another encoding, or of any kind, would scroll by as question marks.
+    if (!IsUtf8(text.data(), text.size()) || HasControlBytes(text, true) || IsHtmlPage(text)) return false;
     return ParseNewsText(Utf8ToAnsi(text.c_str()), out);
 }
 

@@ -68,6 +68,11 @@ std::string GbkFoldCase(const char* text);
 // of one: a lead byte at the text's end).
 size_t GbkSafeLength(const char* text, size_t maxBytes);
 
+// Strict UTF-8: whole sequences, no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const char* p, size_t n);
+// A control byte other than tab (and line ends when allowed), a NUL included.
+bool HasControlBytes(const std::string& text, bool allowLineEnds);
+
 // The text without blanks, tabs and line ends around it (only at its end with rightOnly). These
 // bytes are never GBK trail bytes, so no character is cut.
 std::string TrimBlanks(const std::string& text, bool rightOnly = false);
