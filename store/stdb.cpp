@@ -82,13 +82,19 @@ private:
     int m_base = 0;
 };
 
-// A quote's name as the market list draws it: control characters become blanks (they are never
-// GBK trail bytes) and half a character cut off at the field's end is left out.
+// Control characters in a name field would reach the windows: blanks. They are never GBK trail
+// bytes, and a NUL still ends the field.
+void BlankControls(char* field, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+        if ((field[k] > 0 && field[k] < 0x20) || field[k] == 0x7F) field[k] = ' ';
+}
+
+// A quote's name as the market list draws it: control characters blanked and half a character
+// cut off at the field's end left out.
 void CleanQuoteName(char (&name)[16]) {
     char text[sizeof name + 1] = {0};
     std::memcpy(text, name, sizeof name);
-    for (size_t k = 0; k < sizeof name; ++k)
-        if ((text[k] > 0 && text[k] < 0x20) || text[k] == 0x7F) text[k] = ' ';
+    BlankControls(text, sizeof name);
     const size_t n = GbkSafeLength(text, sizeof name);
     std::memset(name, 0, sizeof name);
     std::memcpy(name, text, n);
@@ -269,13 +275,8 @@ int CSelfDB::LoadCodeList(const char* data, size_t size, CStockContainer& contai
             continue;
         }
         // Control characters would reach the windows' titles: blanks, trimmed with the others.
-        // They are never GBK trail bytes, and a NUL still ends the field.
-        auto blankControls = [](char* field, size_t n) {
-            for (size_t k = 0; k < n; ++k)
-                if ((field[k] > 0 && field[k] < 0x20) || field[k] == 0x7F) field[k] = ' ';
-        };
-        blankControls(rec.name, sizeof rec.name);
-        blankControls(rec.shortName, sizeof rec.shortName);
+        BlankControls(rec.name, sizeof rec.name);
+        BlankControls(rec.shortName, sizeof rec.shortName);
         std::string name = FieldText(rec.name, sizeof rec.name);
         std::string shortName = FieldText(rec.shortName, sizeof rec.shortName);
         DWORD market = kMarketUnknown;
