@@ -17,6 +17,7 @@
 #include "store/store_files.h"
 #include "test_servers.h"
 #include "wait.h"
+#include "win_wait.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ std::string FetchCompanyText(std::string* why) {
     return text;
 }
 
+// A Shanghai A share in the code table (once, whichever test comes first).
+void ListShare(const char* code) {
+    CStockContainer& list = GetStockContainer();
+    if (list.GetStockInfo(code, nullptr, nullptr)) return;
+    CStockInfo info;
+    info.SetStockCode(kMarketShangHai, code);
+    info.SetType(kindShA);
+    list.Add(info);
+    list.RebuildCodeMap();
+}
+
 // Opens the company view in a window of its own, on the profile's current stock.
 void OpenCompanyView(Host& host, CF10View& view) {
     RECT r = {0, 0, 1000, 700};
@@ -99,14 +111,7 @@ TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
     store_test::TempRoot root;
     ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
     store_test::WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), text);
-    CStockContainer& list = GetStockContainer();
-    for (const char* code : {"600000_1", "600001_1"}) {
-        CStockInfo info;
-        info.SetStockCode(kMarketShangHai, code);
-        info.SetType(kindShA);
-        list.Add(info);
-    }
-    list.RebuildCodeMap();
+    for (const char* code : {"600000_1", "600001_1"}) ListShare(code);
     GetProfile().SetCurrentStock("600000_1", false);
 
     RecordingProcessor processor;
@@ -175,14 +180,7 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
     ASSERT_EQ(GetACP(), 936u);
     store_test::TempRoot root;
     ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
-    CStockContainer& list = GetStockContainer();
-    if (!list.GetStockInfo("600000_1", nullptr, nullptr)) {
-        CStockInfo info;
-        info.SetStockCode(kMarketShangHai, "600000_1");
-        info.SetType(kindShA);
-        list.Add(info);
-        list.RebuildCodeMap();
-    }
+    ListShare("600000_1");
     GetProfile().SetCurrentStock("600000_1", false);
     RecordingProcessor processor;
     Host host;
@@ -216,5 +214,28 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
         }
         EXPECT_EQ(store_test::ReadBytes(path), head + k.page) << k.name << ": the file stays as stored";
     }
+    host.DestroyWindow();
+}
+
+// The company page of a stored text with a zero byte and a long line, on screen for a person
+// (scripts/screenshot, '*CompanyView.DISABLED_Show*').
+TEST(CompanyView, DISABLED_Show) {
+    store_test::TempRoot root;
+    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+    std::string text = "一、========最新提示========\r\n最新提示第1项：公司名称 浦发银行";
+    text += std::string(1, '\0') + "（零字节之后）\n";
+    for (int i = 2; i <= 30; ++i) text += "最新提示第" + std::to_string(i) + "项：每股收益 0.45 元，净利润增长 -3.20%\r\n";
+    text += "二、========公司概况========\r\n公司概况第1项：注册地 上海\r\n";
+    store_test::WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), text);
+    ListShare("600000_1");
+    GetProfile().SetCurrentStock("600000_1", false);
+    RecordingProcessor processor;
+    Host host;
+    CF10View view(kViewF10, &processor);
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    host.SetWindowText("公司信息");
+    host.ShowWindow(SW_SHOW);
+    view.Reload(1);
+    velmora_test::HoldForALook();
     host.DestroyWindow();
 }

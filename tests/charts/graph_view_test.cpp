@@ -906,6 +906,17 @@ TEST_F(GraphView, DISABLED_ShowTicks) {
     velmora_test::HoldForALook();
 }
 
+// The same with the column's cost distribution ("本") and, with VELMORA_SHOW_TREND, the cost by
+// holding period ("势"), for the cursor's bar (scripts/screenshot, '*ShowCost*').
+TEST_F(GraphView, DISABLED_ShowCost) {
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    for (int i = 0; i < 13; ++i) Key(VK_LEFT);
+    ASSERT_TRUE(m_view.SelectTab(std::getenv("VELMORA_SHOW_TREND") ? 1 : 0));
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
 // The same zoomed out to 1 pixel a bar, the cursor cleared (scripts/screenshot, '*ShowZoomedOut*').
 TEST_F(GraphView, DISABLED_ShowZoomedOut) {
     m_parent.SetWindowText("K线图");
