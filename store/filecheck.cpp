@@ -316,7 +316,11 @@ bool JoinMinuteFile(const std::string& stored, const char* data, size_t size, in
 StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now) {
     Verdict v;
     v.SetNow(now);
-    return Result(QuoteFields(v, Verdict::kWholeFile, quote, quote.close), v);
+    if (!QuoteFields(v, Verdict::kWholeFile, quote, quote.close)) return Result(false, v);
+    // Quotes are taken in trading hours, so none lies after the clock's day; as the newest, a
+    // damaged one would decide which day its file holds.
+    if (BeijingDayOf(quote.time) > BeijingDayOf(now)) return {false, "the quote's time is after the service's today"};
+    return {true, std::string()};
 }
 
 bool IsWholeStoredData(const void* data, size_t size, DataFileKind kind) {

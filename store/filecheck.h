@@ -50,7 +50,8 @@ extern const char kCompanyTextHeading[];
 StoredDataCheck CheckSectorMembers(const char* data, size_t size, int32_t now);
 
 // One quote of a ".rpt" block file: a real time, real prices and quantities (the rules of a
-// minute file's quote header). Such files come from outside; a quote that fails is skipped.
+// minute file's quote header), and no later than the clock's day. Such files come from outside;
+// a quote that fails is skipped.
 struct REPORT_FILE_RECORD;
 StoredDataCheck CheckQuoteRecord(const REPORT_FILE_RECORD& quote, int32_t now);
 // Against the store's clock (StoreClockNow).

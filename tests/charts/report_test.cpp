@@ -18,6 +18,7 @@
 #include "charts/reportpainter.h"
 #include "intraday_data.h"
 #include "store/store_files.h"
+#include "store/storeenv.h"
 #include "store/tskfile.h"
 
 using namespace charts;
@@ -385,6 +386,7 @@ static void WriteMarketFile(const std::string& path, const std::vector<REPORT_FI
 
 // The market list joins both markets' files. A file its producer stopped writing holds an earlier
 // day's quotes, which under their times alone would read as today's: only the newest day's stay.
+// A damaged quote stamped after the clock's day never decides its file's day.
 TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
     const int32_t thursday = CTimeStamp(2026, 12, 10, 0, 0, 0).GetTime();
     const int32_t friday = thursday - 6 * 86400;
@@ -392,13 +394,18 @@ TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
         const char* what;
         int32_t shanghaiDay, shenzhenDay;
         int32_t compositeDay;  // the day of 上证指数's quote, in the Shanghai file
+        DWORD late;            // the market whose file also holds a quote of the clock's tomorrow (0: none)
         const char* names;     // the list's names in order
     } cases[] = {
-        {"both of the same day", thursday, thursday, thursday, "上证指数,深证成指,上证180,"},
-        {"Shenzhen's of the week before", thursday, friday, thursday, "上证指数,上证180,"},
-        {"Shanghai's of the week before", friday, thursday, friday, "深证成指,"},
+        {"both of the same day", thursday, thursday, thursday, 0, "上证指数,深证成指,上证180,"},
+        {"Shenzhen's of the week before", thursday, friday, thursday, 0, "上证指数,上证180,"},
+        {"Shanghai's of the week before", friday, thursday, friday, 0, "深证成指,"},
         // An index with no quote yet today keeps its last one beside the rest of its file.
-        {"an index of today's file not yet quoted today", thursday, thursday, thursday - 86400,
+        {"an index of today's file not yet quoted today", thursday, thursday, thursday - 86400, 0,
+         "上证指数,深证成指,上证180,"},
+        {"a quote of tomorrow in Shenzhen's file", thursday, thursday, thursday, kMarketShenZhen,
+         "上证指数,深证成指,上证180,"},
+        {"a quote of tomorrow in Shanghai's file", thursday, thursday, thursday, kMarketShangHai,
          "上证指数,深证成指,上证180,"},
     };
     for (const Case& c : cases) {
@@ -419,11 +426,16 @@ TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
             return r;
         };
         const int32_t ten = 10 * 3600;
-        const std::vector<REPORT_FILE_RECORD> shanghai = {
+        std::vector<REPORT_FILE_RECORD> shanghai = {
             quote(kMarketShangHai, "上证指数", c.compositeDay + ten, 100),
             quote(kMarketShangHai, "上证180", c.shanghaiDay + ten + 120, 300)};
-        const std::vector<REPORT_FILE_RECORD> shenzhen = {
+        std::vector<REPORT_FILE_RECORD> shenzhen = {
             quote(kMarketShenZhen, "深证成指", c.shenzhenDay + ten + 60, 200)};
+        if (c.late) {
+            const int64_t tomorrow = BeijingDayOf(StoreClockNow()) + 1;
+            const int32_t time = int32_t(tomorrow * 86400 - CTimeStamp::kBeijingOffset + ten);
+            (c.late == kMarketShangHai ? shanghai : shenzhen).push_back(quote(c.late, "坏行情", time, 1000));
+        }
         WriteMarketFile(root.Path("hqdata\\shse.rpt"), shanghai);
         WriteMarketFile(root.Path("hqdata\\szse.rpt"), shenzhen);
         ReportArray list;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/timestamp.h"
 #include "store/filecheck.h"
 #include "store/records.h"
 
@@ -364,6 +365,12 @@ TEST(StoredRecordRules, QuoteRecordsByTheQuoteHeadersRules) {
         {"real", [](REPORT_FILE_RECORD&) {}, nullptr},
         {"open above its high", [](REPORT_FILE_RECORD& q) { q.open = 10.01f; }, nullptr},
         {"no time", [](REPORT_FILE_RECORD& q) { q.time = 0; }, "the quote's time is before 1990"},
+        {"the last second of the clock's day",
+         [](REPORT_FILE_RECORD& q) {
+             q.time = int32_t((BeijingDayOf(kNow) + 1) * kDay - CTimeStamp::kBeijingOffset) - 1;
+         },
+         nullptr},
+        {"tomorrow", [](REPORT_FILE_RECORD& q) { q.time = kNow + kDay; }, "time is after the service's today"},
         {"after tomorrow", [](REPORT_FILE_RECORD& q) { q.time = kNow + 2 * kDay; }, "is after the service's tomorrow"},
         {"NaN price", [](REPORT_FILE_RECORD& q) { q.close = std::nanf(""); }, "the price is not a finite number"},
         {"huge high", [](REPORT_FILE_RECORD& q) { q.high = 7.3e9f; }, "the high is beyond any real value"},

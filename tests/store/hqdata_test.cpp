@@ -1165,10 +1165,10 @@ TEST(StoreClock, TheLaterClockJudgesAndItNeverStepsBack) {
         EXPECT_EQ(StoreClockNow(), machine + 86400);
         g_testClock = 0;  // a service without a time
         EXPECT_EQ(StoreClockNow(), machine + 86400);
-        // A quote of the day after that clock's tomorrow is still refused.
-        REPORT_FILE_RECORD late = Quote("600000_1", machine + 3 * 86400, 1);
+        // A quote of that clock's tomorrow is still refused; one of its day, this machine's tomorrow, is not.
+        REPORT_FILE_RECORD late = Quote("600000_1", machine + 2 * 86400, 1);
         EXPECT_FALSE(CheckQuoteRecord(late, StoreClockNow()).whole);
-        late.time = machine + 2 * 86400;  // that clock's tomorrow
+        late.time = machine + 86400;
         EXPECT_TRUE(CheckQuoteRecord(late, StoreClockNow()).whole);
     }
     // A clock set afresh starts afresh.
