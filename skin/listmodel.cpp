@@ -39,11 +39,11 @@ double ReadNumber(const std::string& s) {
 }
 
 // A number cell that does not start with a number ("-" for a figure the row does not have, or
-// nothing) has no value: it is not a 0.
+// nothing) has no value: it is not a 0. Nor has "nan" or "inf", which strtod reads but no figure is.
 bool LacksNumber(const std::string& s) {
     char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end == s.c_str();
+    const double v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() || !std::isfinite(v);
 }
 
 char FoldSingle(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }

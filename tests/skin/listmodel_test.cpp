@@ -228,12 +228,13 @@ TEST(ListSort, EachFormatBothWaysWithTies) {
     }
 }
 
-// A number cell without a number ("-" for a price a ranking does not have, or nothing) is no value:
-// its rows come after every number whichever way the list is sorted, in the order they had.
+// A number cell without a number ("-" for a price a ranking does not have, nothing, or a text the
+// C library reads as NaN or infinity) is no value: its rows come after every number whichever way
+// the list is sorted, in the order they had.
 TEST(ListSort, RowsWithoutANumberComeLastBothWays) {
     CSkinListModel m;
     m.AddColumn("price", 60, -1, 0, kListFormatNumber);
-    for (const char* t : {"12.5", "-", "3万", "", "-0.5", "7"}) m.AddItem(t);
+    for (const char* t : {"12.5", "-", "nan", "3万", "", "inf", "-0.5", "-nan", "7", "+inf"}) m.AddItem(t);
     auto col = [&]() {
         std::string s;
         for (int r = 0; r < m.GetItemCount(); ++r) s += m.GetItemText(r, 0) + ",";
@@ -243,10 +244,10 @@ TEST(ListSort, RowsWithoutANumberComeLastBothWays) {
         int mode;  // as SortColumn takes it: 0 a header click, 1 ascending, 2 descending
         const char* rows;
     } steps[] = {
-        {1, "-0.5,7,12.5,3万,-,,"},
-        {0, "3万,12.5,7,-0.5,-,,"},  // turned round by a click
-        {0, "-0.5,7,12.5,3万,-,,"},
-        {2, "3万,12.5,7,-0.5,-,,"},
+        {1, "-0.5,7,12.5,3万,-,nan,,inf,-nan,+inf,"},
+        {0, "3万,12.5,7,-0.5,-,nan,,inf,-nan,+inf,"},  // turned round by a click
+        {0, "-0.5,7,12.5,3万,-,nan,,inf,-nan,+inf,"},
+        {2, "3万,12.5,7,-0.5,-,nan,,inf,-nan,+inf,"},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(m.SortColumn(0, step.mode));
