@@ -93,6 +93,37 @@ bool FilterEditChar(HWND edit, uint32_t flags, WPARAM ch) {
     return ListEditAcceptsChar(text.substr(0, start), text.substr(end), (char)ch, flags);
 }
 
+// The clipboard's text as a one-line edit puts it in: up to the first line break.
+static bool ReadClipboardLine(HWND owner, std::string* out) {
+    if (!::OpenClipboard(owner)) return false;
+    bool ok = false;
+    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+        if (const char* p = (const char*)::GlobalLock(h)) {
+            size_t size = ::GlobalSize(h);
+            size_t n = 0;
+            while (n < size && p[n] && p[n] != '\r' && p[n] != '\n') ++n;
+            out->assign(p, n);
+            ::GlobalUnlock(h);
+            ok = true;
+        }
+    }
+    ::CloseClipboard();
+    return ok;
+}
+
+bool FilterEditPaste(HWND edit, uint32_t flags) {
+    if (!(flags & (kListEditInteger | kListEditDecimal))) return true;
+    std::string pasted;
+    if (!ReadClipboardLine(edit, &pasted)) return false;  // unread: a number field takes nothing unchecked
+    CEdit e(edit);
+    std::string text = e.GetWindowText();
+    int start = 0, end = 0;
+    e.GetSel(start, end);
+    start = std::max(0, std::min(start, (int)text.size()));
+    end = std::max(start, std::min(end, (int)text.size()));
+    return ListEditAcceptsText(text.substr(0, start), pasted, text.substr(end), flags);
+}
+
 // ---- text editor --------------------------------------------------------------------------
 
 CListEdit::~CListEdit() {
@@ -124,6 +155,12 @@ void CListEdit::OnChar(UINT ch, UINT, UINT) {
     if (HandleEndKey(m_hWnd, ch)) return;
     if (!FilterEditChar(m_hWnd, m_flags, ch)) return;
     SetMsgHandled(FALSE);
+}
+
+LRESULT CListEdit::OnPaste(UINT, WPARAM, LPARAM) {
+    // A refused paste is swallowed, as a refused character is.
+    if (FilterEditPaste(m_hWnd, m_flags)) SetMsgHandled(FALSE);
+    return 0;
 }
 
 void CListEdit::OnKillFocus(HWND) {
@@ -192,6 +229,11 @@ void CListCombo::OnChar(UINT ch, UINT, UINT) {
     if (HandleEndKey(m_hWnd, ch)) return;
     if (m_editChild.m_hWnd && !FilterEditChar(m_editChild.m_hWnd, m_flags, ch)) return;
     SetMsgHandled(FALSE);
+}
+
+LRESULT CListCombo::OnPaste(UINT, WPARAM, LPARAM) {
+    if (!m_editChild.m_hWnd || FilterEditPaste(m_editChild.m_hWnd, m_flags)) SetMsgHandled(FALSE);
+    return 0;
 }
 
 void CListCombo::OnPaint(HDC given) {

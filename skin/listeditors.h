@@ -47,6 +47,8 @@ protected:
 // Numeric filtering of a typed character for an edit control (shared by the edit and the
 // combo's edit): false when the character is swallowed.
 bool FilterEditChar(HWND edit, uint32_t flags, WPARAM ch);
+// The same for a paste (Ctrl+V, Shift+Insert, the edit's menu): false when it is refused.
+bool FilterEditPaste(HWND edit, uint32_t flags);
 
 class CListEdit : public CWindowImpl<CListEdit, CEdit>, public CListEditorBase {
 public:
@@ -59,12 +61,14 @@ public:
 
     BEGIN_MSG_MAP(CListEdit)
         MSG_WM_CHAR(OnChar)
+        MSG_RAW(WM_PASTE, OnPaste)
         MSG_WM_GETDLGCODE(OnGetDlgCode)
         MSG_WM_KILLFOCUS(OnKillFocus)
     END_MSG_MAP()
 
 private:
     void OnChar(UINT ch, UINT, UINT);
+    LRESULT OnPaste(UINT, WPARAM, LPARAM);
     UINT OnGetDlgCode(LPMSG) { return DLGC_WANTALLKEYS; }
     void OnKillFocus(HWND);
 };
@@ -89,6 +93,7 @@ public:
         MSG_REFLECTED_COMMAND_CODE(CBN_KILLFOCUS, OnKillFocus)
     ALT_MSG_MAP(1)  // the combo's own edit child
         MSG_WM_CHAR(OnChar)
+        MSG_RAW(WM_PASTE, OnPaste)
         MSG_WM_GETDLGCODE(OnGetDlgCode)
     END_MSG_MAP()
 
@@ -96,6 +101,7 @@ public:
 
 private:
     void OnChar(UINT ch, UINT, UINT);
+    LRESULT OnPaste(UINT, WPARAM, LPARAM);
     UINT OnGetDlgCode(LPMSG) { return DLGC_WANTALLKEYS; }
     void OnPaint(HDC given);
     void Paint(HDC dc);

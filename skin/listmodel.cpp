@@ -121,8 +121,13 @@ std::string NextListCheckText(int format, const std::string& text) {
 }
 
 bool ListEditAcceptsChar(const std::string& before, const std::string& after, char c, uint32_t flags) {
+    return ListEditAcceptsText(before, std::string(1, c), after, flags);
+}
+
+bool ListEditAcceptsText(const std::string& before, const std::string& inserted, const std::string& after,
+                         uint32_t flags) {
     std::string s = before;
-    s += c;
+    s += inserted;
     s += after;
     int minus = -1, digit = -1, lt = -1, eq = -1, gt = -1;
     bool dot = false;

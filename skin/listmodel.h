@@ -166,6 +166,9 @@ std::string NextListCheckText(int format, const std::string& text);
 //   before / after: the text before and after the selection; c: the character.
 // Returns true when the character may go in.
 bool ListEditAcceptsChar(const std::string& before, const std::string& after, char c, uint32_t flags);
+// The same rules for a text put in at once (a paste).
+bool ListEditAcceptsText(const std::string& before, const std::string& inserted, const std::string& after,
+                         uint32_t flags);
 // The sign toggle of a signed field: text with its number's sign changed (the comparison prefix
 // kept); *moved is +1 when a '-' was added, -1 when one was removed.
 std::string ListEditToggleSign(const std::string& text, int* moved);

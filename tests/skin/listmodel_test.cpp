@@ -655,6 +655,22 @@ TEST(ListEditor, NumericFilter) {
     EXPECT_EQ(moved, -1);
     EXPECT_EQ(ListEditToggleSign("12.5", &moved), "-12.5");  // the typed decimals stay as typed
     EXPECT_EQ(ListEditToggleSign(">=7", &moved), ">=-7");
+    // A paste is judged whole, with the text around the selection.
+    struct { const char* before; const char* pasted; const char* after; uint32_t flags; bool ok; } pastes[] = {
+        {"1", "23", "4", integer, true},
+        {"", "ab\tc", "", integer, false},
+        {"", "1\t2", "", integer, false},
+        {"", "-5", "", integer, false},
+        {"", "-5", "", integer | kListEditSigned, true},
+        {"-", "-5", "", integer | kListEditSigned, false},
+        {"1", ".5", "", decimal, true},
+        {"1.", "5.", "", decimal, false},
+        {"", "\xC6\xD6", "", integer, false},  // a Chinese character
+        {"", ">=10", "", cmp, true},
+        {"12", "", "", integer, true},
+    };
+    for (const auto& c : pastes)
+        EXPECT_EQ(ListEditAcceptsText(c.before, c.pasted, c.after, c.flags), c.ok) << c.before << "|" << c.pasted;
 }
 
 TEST_F(ListFixture, EndOfEdit) {

@@ -1,7 +1,7 @@
 // The skinned list as a window: colours at probe points of what it paints, scrolling by keys,
 // wheel and bar, one paint for thousands of appended rows, the title tip of a cut cell, the
-// notifications its parent receives, columns moved through the drop-target objects, and the
-// in-place editors ended by Enter, Escape and Tab.
+// notifications its parent receives, columns moved through the drop-target objects, the
+// in-place editors ended by Enter, Escape and Tab, and what a paste may put in a number cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -805,3 +805,69 @@ TEST(SkinListGallery, DISABLED_Show) {
 }
 
 }  // namespace
+
+// Puts text on the clipboard as the user's copy would.
+static bool SetClipboardText(HWND owner, const std::string& text) {
+    if (!::OpenClipboard(owner)) return false;
+    ::EmptyClipboard();
+    HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    bool ok = false;
+    if (char* p = g ? (char*)::GlobalLock(g) : nullptr) {
+        memcpy(p, text.c_str(), text.size() + 1);
+        ::GlobalUnlock(g);
+        ok = ::SetClipboardData(CF_TEXT, g) != nullptr;
+    }
+    if (!ok && g) ::GlobalFree(g);
+    ::CloseClipboard();
+    return ok;
+}
+
+TEST_F(SkinListWindow, NumberCellsTakeOnlyAPasteThatKeepsThemANumber) {
+    const uint32_t integer = kListEditInteger, signedInt = kListEditInteger | kListEditSigned;
+    const uint32_t decimal = kListEditDecimal;
+    struct Case {
+        int format;
+        uint32_t flags;
+        const char* cell;
+        int selFrom, selTo;  // 0, -1: all
+        const char* clipboard;
+        bool byKey;  // Ctrl+V typed, else WM_PASTE (Shift+Insert, the edit's menu)
+        const char* want;
+    } cases[] = {
+        {kListFormatEdit, integer, "12", 0, -1, "ab\tc", false, "12"},
+        {kListFormatEdit, integer, "12", 0, -1, "ab\tc", true, "12"},
+        {kListFormatEdit, integer, "12", 2, 2, "34", true, "1234"},
+        {kListFormatEdit, integer, "12", 0, -1, "-5", false, "12"},
+        {kListFormatEdit, signedInt, "12", 0, -1, "-5", false, "-5"},
+        {kListFormatEdit, decimal, "1", 0, -1, "2.75\r\n", false, "2.75"},
+        {kListFormatEdit, decimal, "1", 0, -1, "1.2.3", false, "1"},
+        {kListFormatEdit, 0, "备注", 0, -1, "浦发银行", false, "浦发银行"},
+        {kListFormatChoice, integer | kListEditDropDown, "5", 0, -1, "x1", false, "5"},
+        {kListFormatChoice, integer | kListEditDropDown, "5", 0, -1, "10", false, "10"},
+    };
+    list.AddColumn("代码", 70);
+    list.AddColumn("值", 120);
+    list.AddItem("0");
+    list.SetFocusCellMode(true);
+    Focus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " <- " + c.clipboard);
+        list.SetItemFormat(0, 1, c.format, c.flags);
+        list.SetItemText(0, 1, c.cell);
+        if (c.format == kListFormatChoice) list.SetItemList(0, 1, {"5", "10"});
+        ASSERT_TRUE(SetClipboardText(parent, c.clipboard));
+        ASSERT_TRUE(list.EditCell(0, 1));
+        ASSERT_TRUE(list.IsEditing());
+        CEdit edit(c.format == kListFormatChoice ? list.ComboEditor().m_editChild.m_hWnd : list.Editor().m_hWnd);
+        ASSERT_TRUE(edit.IsWindow());
+        edit.SetSel(c.selFrom, c.selTo);
+        if (c.byKey)
+            edit.SendMessage(WM_CHAR, 0x16);
+        else
+            edit.SendMessage(WM_PASTE);
+        edit.SendMessage(WM_CHAR, VK_RETURN);
+        Pump();
+        EXPECT_FALSE(list.IsEditing());
+        EXPECT_EQ(list.GetItemText(0, 1), c.want);
+    }
+}
