@@ -451,6 +451,10 @@ void CSkinListImpl::UpdateScrollInfo(int direction, int position, bool recompute
         if (direction != kScrollVertical) m_model.SetHPos(position);
     }
     if (!m_hWnd || m_inScrollUpdate) return;
+    // An editor stays where its cell was: when the view moves under it the edit ends, as it does
+    // when the user scrolls.
+    if (m_editing && (m_model.GetVPos() != m_editVPos || m_model.GetHPos() != m_editHPos) && EditorHasFocus())
+        SetFocus();
     // Rows added since the last update may have changed both bars: they catch up together.
     if (m_barsDirty) direction = kScrollBoth;
     const bool vertical = direction != kScrollHorizontal, horizontal = direction != kScrollVertical;
@@ -1460,6 +1464,8 @@ LRESULT CSkinListImpl::OnSettingChange(UINT, WPARAM, LPARAM) {
 
 void CSkinListImpl::BeginEditing() {
     m_editing = true;
+    m_editVPos = m_model.GetVPos();
+    m_editHPos = m_model.GetHPos();
     HideTitleTip(true);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     m_repaintPending = false;
@@ -1468,14 +1474,17 @@ void CSkinListImpl::BeginEditing() {
 void CSkinListImpl::CancelEdit() {
     for (CListEditorBase* e : {(CListEditorBase*)&m_edit, (CListEditorBase*)&m_combo, (CListEditorBase*)&m_date})
         e->m_endKey = 27;
-    HWND focus = ::GetFocus();
-    if (focus && (focus == m_edit.m_hWnd || focus == m_combo.m_hWnd || focus == m_date.m_hWnd ||
-                  ::IsChild(m_combo.m_hWnd, focus) || ::IsChild(m_date.m_hWnd, focus)))
-        SetFocus();  // the editor ends itself, with Escape: nothing is written
+    if (EditorHasFocus()) SetFocus();  // the editor ends itself, with Escape: nothing is written
     for (CWindow* w : {(CWindow*)&m_edit, (CWindow*)&m_combo, (CWindow*)&m_date})
         if (w->IsWindow() && w->IsWindowVisible()) w->ShowWindow(SW_HIDE);
     m_editing = false;
     RequestRepaint();
+}
+
+bool CSkinListImpl::EditorHasFocus() const {
+    HWND focus = ::GetFocus();
+    return focus && (focus == m_edit.m_hWnd || focus == m_combo.m_hWnd || focus == m_date.m_hWnd ||
+                     ::IsChild(m_combo.m_hWnd, focus) || ::IsChild(m_date.m_hWnd, focus));
 }
 
 BOOL CSkinListImpl::EditCell(int row, int position) {

@@ -264,6 +264,7 @@ private:
     bool UpdateDropPosition(int x, int y);
     void BeginEditing();
     void CancelEdit();
+    bool EditorHasFocus() const;
     void ReleaseButton();
     HCURSOR CursorAt(POINT pt) const;
 
@@ -292,6 +293,7 @@ private:
     CPoint m_pressClient, m_pressContent, m_lastPoint;
     DWORD m_lastAutoScroll = 0;
     bool m_editing = false;
+    int m_editVPos = 0, m_editHPos = 0;  // the view an open editor was placed in
     bool m_paintActive = false;  // the active look, taken once per paint
 
     // Column drag.

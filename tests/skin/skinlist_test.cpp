@@ -1,10 +1,12 @@
 // The skinned list as a window: colours at probe points of what it paints, scrolling by keys,
 // wheel and bar, one paint for thousands of appended rows, the title tip of a cut cell, the
 // notifications its parent receives, columns moved through the drop-target objects, the
-// in-place editors ended by Enter, Escape and Tab, and what a paste may put in a number cell.
+// in-place editors ended by Enter, Escape, Tab or a move of the view, and what a paste may put
+// in a number cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -869,5 +871,57 @@ TEST_F(SkinListWindow, NumberCellsTakeOnlyAPasteThatKeepsThemANumber) {
         Pump();
         EXPECT_FALSE(list.IsEditing());
         EXPECT_EQ(list.GetItemText(0, 1), c.want);
+    }
+}
+
+TEST_F(SkinListWindow, AnEditorEndsWhenTheViewMovesUnderIt) {
+    list.AddColumn("代码", 70);
+    list.AddColumn("备注", 100, -1, 0, kListFormatEdit);
+    list.AddColumn("说明", 400);
+    list.AddColumn("末", 100);
+    for (int r = 0; r < 60; ++r) {
+        list.AddItem(std::to_string(r).c_str());
+        list.SetItemText(r, 1, "旧");
+    }
+    list.SetFocusCellMode(true);
+    Focus();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        bool moves;
+    } cases[] = {
+        {"a row far down shown", [&] { list.EnsureVisible(45, 0); }, true},
+        {"the last column shown", [&] { list.EnsureVisible(1, 3); }, true},
+        {"the focus put on a row below", [&] { list.SetFocusItem(40, 0); }, true},
+        {"the edited cell shown again", [&] { list.EnsureVisible(1, 1); }, false},
+    };
+    CListEdit& edit = list.Editor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.SetItemText(1, 1, "旧");
+        list.UpdateScrollInfo(CSkinListImpl::kScrollBoth, 0);
+        list.EnsureVisible(0, 0);
+        ASSERT_EQ(list.Model().GetTopIndex(), 0);
+        ASSERT_TRUE(list.EditCell(1, 1));
+        ASSERT_TRUE(edit.IsWindowVisible());
+        edit.SendMessage(WM_CHAR, 'N');
+        parent.notes.clear();
+        c.move();
+        Pump();
+        if (!c.moves) {
+            EXPECT_TRUE(list.IsEditing());
+            EXPECT_TRUE(edit.IsWindowVisible());
+            edit.SendMessage(WM_CHAR, VK_ESCAPE);
+            EXPECT_EQ(list.GetItemText(1, 1), "旧");
+            continue;
+        }
+        // Ended as a scroll by the user ends it: the typed text kept in its own row, the editor gone.
+        EXPECT_FALSE(list.IsEditing());
+        EXPECT_FALSE(edit.IsWindowVisible());
+        for (int r = 0; r < 60; ++r) EXPECT_EQ(list.GetItemText(r, 1), r == 1 ? "N" : "旧") << r;
+        ASSERT_FALSE(parent.notes.empty());
+        EXPECT_EQ(parent.notes[0], (Note{kListNotifyValueChanged, 1, 1}));
+        if (list.IsEditing()) edit.SendMessage(WM_CHAR, VK_ESCAPE);
+        Focus();
     }
 }
