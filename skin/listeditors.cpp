@@ -187,6 +187,7 @@ bool CListCombo::Create(HWND list, int row, int column, const RECT& cell, uint32
     m_column = column;
     m_flags = flags;
     m_hot = m_tracking = false;
+    m_cellText = text;
     if (!MakeFont(listFont)) return false;
     bool editable = (flags & kListEditDropDown) != 0;
     DWORD style = WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN | CBS_AUTOHSCROLL | CBS_SORT |
@@ -300,8 +301,9 @@ void CListCombo::OnKillFocus(UINT, int, HWND) {
     if (!IsWindowVisible()) return;
     std::string text;
     if ((GetStyle() & 3) == CBS_DROPDOWNLIST) {
+        // A cell whose text is none of the choices keeps it unless one is chosen.
         int sel = GetCurSel();
-        if (sel >= 0) text = GetLBText(sel);
+        text = sel >= 0 ? GetLBText(sel) : m_cellText;
     } else {
         text = GetWindowText();
     }

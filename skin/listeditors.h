@@ -112,6 +112,7 @@ private:
     void OnKillFocus(UINT, int, HWND);
 
     CTheme m_theme;
+    std::string m_cellText;  // what the cell held when the edit began
     RECT m_item = {};
     RECT m_button = {};
     bool m_hot = false;

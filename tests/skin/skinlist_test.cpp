@@ -925,3 +925,43 @@ TEST_F(SkinListWindow, AnEditorEndsWhenTheViewMovesUnderIt) {
         Focus();
     }
 }
+
+TEST_F(SkinListWindow, AChoiceCellKeepsItsTextWhenNothingIsChosen) {
+    list.AddColumn("代码", 70);
+    list.AddColumn("操作", 80, -1, 0, kListFormatChoice);
+    list.AddColumn("备注", 80, -1, 0, kListFormatEdit);
+    list.AddItem("0");
+    list.SetFocusCellMode(true);
+    Focus();
+    CListCombo& combo = list.ComboEditor();
+    struct Case {
+        const char* cell;  // the cell's text when the editor opens
+        const char* pick;  // the entry chosen, or none
+        WPARAM key;        // the key that ends the edit; 0: the focus leaves
+        const char* want;
+    } cases[] = {
+        {"未知", nullptr, 0, "未知"},
+        {"未知", nullptr, VK_RETURN, "未知"},
+        {"未知", nullptr, VK_TAB, "未知"},
+        {"", nullptr, VK_RETURN, ""},
+        {"持有", nullptr, VK_RETURN, "持有"},
+        {"未知", "卖出", VK_RETURN, "卖出"},
+        {"未知", "买入", 0, "买入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " " + std::to_string(c.key));
+        list.SetItemText(0, 1, c.cell);
+        list.SetItemList(0, 1, {"买入", "卖出", "持有"});
+        ASSERT_TRUE(list.EditCell(0, 1));
+        ASSERT_TRUE(combo.IsWindowVisible());
+        if (c.pick) combo.SetCurSel(combo.FindStringExact(-1, c.pick));
+        if (c.key)
+            combo.SendMessage(WM_CHAR, c.key);
+        else
+            list.SetFocus();
+        Pump();
+        EXPECT_EQ(list.GetItemText(0, 1), c.want);
+        if (list.IsEditing()) list.Editor().SendMessage(WM_CHAR, VK_ESCAPE);  // Tab opened the next cell
+        Focus();
+    }
+}
