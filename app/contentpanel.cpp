@@ -254,7 +254,16 @@ void CContentPanelView::ShowView(int id) {
 }
 
 void CContentPanelView::EnsureView(int id) {
-    if (GetCurrentViewId() != id) ShowView(id);
+    if (GetCurrentViewId() != id) ShowViewDrawn(id);
+}
+
+void CContentPanelView::ShowViewDrawn(int id) {
+    CBaseView* view = GetView(id);
+    if (!view || view == GetCurrentView()) return;
+    // A hidden view keeps the bars of the stock it was last handed until it is reloaded.
+    const std::string had = view->GetStockCode();
+    ShowView(id);
+    if (GetCurrentView() == view && view->GetStockCode() != had) view->ReloadStock(0, 0);
 }
 
 int CContentPanelView::GetCurrentViewId() const {
@@ -349,7 +358,7 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
         if (CBaseView* view = GetCurrentView()) view->OnMessage(kAppMsgWheel, intptr_t(msg->wParam), intptr_t(msg->lParam));
         return FALSE;
     case WM_LBUTTONDBLCLK:
-        ShowView(GetCurrentViewId() == kViewRealTime ? kViewGraph : kViewRealTime);
+        ShowViewDrawn(GetCurrentViewId() == kViewRealTime ? kViewGraph : kViewRealTime);
         return FALSE;
     default: return FALSE;
     }
@@ -531,7 +540,7 @@ void CContentPanelView::OnCommand(int id) {
     switch (action.kind) {
     case cmdNone: break;
     case cmdRealTimeMode: SetRealTimeMode(action.value, action.option); break;
-    case cmdShowGraph: ShowView(kViewGraph); break;
+    case cmdShowGraph: ShowViewDrawn(kViewGraph); break;
     case cmdGraphOption:
         EnsureView(kViewGraph);
         if (CGraphView* view = GetGraphView()) view->SetGraphOption(action.value);

@@ -165,8 +165,11 @@ private:
     }
 
     void DestroyViews();
-    // Shows view id unless it is current already.
+    // Shows view id unless it is current already, drawn as ShowViewDrawn does.
     void EnsureView(int id);
+    // ShowView for the callers that do not reload after it: a view that drew another stock while
+    // hidden draws the current one from what is stored.
+    void ShowViewDrawn(int id);
     // On the intraday view (shown first when asked): draw mode, and an option to toggle.
     void SetRealTimeMode(int mode, int option);
     // After 4027: the current stock on one intraday pane, or the K-line view.

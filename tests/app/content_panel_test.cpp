@@ -462,6 +462,54 @@ TEST_F(ContentPanel, KeysSwitchViews) {
     EXPECT_TRUE(m_panel->IsSearchBoxVisible());
 }
 
+// The frame's loop: its filter first (the panel's part of it), then the window's own handling.
+void Deliver(CContentPanelView* panel, HWND to, UINT message, WPARAM w, LPARAM l) {
+    MSG m = {to, message, w, l, 0, {0, 0}};
+    if (!panel->PreTranslateMessage(&m)) ::DispatchMessageA(&m);
+}
+
+void DoubleClick(CContentPanelView* panel, HWND to, POINT at) {
+    const LPARAM l = MAKELPARAM(at.x, at.y);
+    for (UINT m : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_LBUTTONDBLCLK), UINT(WM_LBUTTONUP)})
+        Deliver(panel, to, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, l);
+}
+
+TEST_F(ContentPanel, AViewShownAgainDrawsTheStockChosenMeanwhile) {
+    // Each view last drew one stock; another was chosen while the other view was shown. Whatever
+    // brings the first view back draws the stock chosen, not the one it had.
+    m_host.ShowWindow(SW_SHOW);
+    const std::string first = g_data->Codes()[0], second = g_data->Codes()[1];
+    ASSERT_NE(first, second);
+    struct Case {
+        const char* what;
+        int from;  // the view the second stock is chosen on
+        std::function<void()> act;
+        int view;  // the view it brings back
+    } cases[] = {
+        {"技术分析 (4001)", kViewRealTime, [&] { Command(4001); }, kViewGraph},
+        {"向上复权 (4011)", kViewRealTime, [&] { Command(4011); }, kViewGraph},
+        {"a bar style (4008)", kViewRealTime, [&] { Command(4008); }, kViewGraph},
+        {"a double click on the intraday chart", kViewRealTime,
+         [&] { DoubleClick(m_panel, m_panel->GetCurrentView()->GetViewWindow(), POINT{200, 200}); }, kViewGraph},
+        {"a double click on the K-line", kViewGraph,
+         [&] { DoubleClick(m_panel, m_panel->GetCurrentView()->GetViewWindow(), POINT{200, 200}); }, kViewRealTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both views draw the first stock, then the second is chosen on one of them.
+        Open(first, true);
+        Open(first, false);
+        ASSERT_TRUE(Drain());
+        Open(second, c.from == kViewGraph);
+        ASSERT_TRUE(Drain());
+        ASSERT_EQ(Shown().code, second);
+        c.act();
+        ASSERT_EQ(m_panel->GetCurrentViewId(), c.view);
+        EXPECT_EQ(Shown().code, second);
+        if (c.from == kViewRealTime && c.view == kViewGraph) Command(4013);  // back to no adjustment
+    }
+}
+
 // A window's class and its parent's, to say where the focus went.
 std::string WindowName(HWND w) {
     char a[64] = "", b[64] = "";
