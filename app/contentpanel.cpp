@@ -357,9 +357,15 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
     case WM_MOUSEWHEEL:
         if (CBaseView* view = GetCurrentView()) view->OnMessage(kAppMsgWheel, intptr_t(msg->wParam), intptr_t(msg->lParam));
         return FALSE;
-    case WM_LBUTTONDBLCLK:
-        ShowViewDrawn(GetCurrentViewId() == kViewRealTime ? kViewGraph : kViewRealTime);
+    case WM_LBUTTONDBLCLK: {
+        // Only a double click on the view itself switches, and not on a tab it chooses with: one
+        // in the side panel's list or tree, the search box or the company text is theirs.
+        CBaseView* view = GetCurrentView();
+        if (view && (msg->hwnd == view->GetViewWindow() || msg->hwnd == m_hWnd) &&
+            !view->UsesDoubleClick(short(LOWORD(msg->lParam)), short(HIWORD(msg->lParam))))
+            ShowViewDrawn(view->GetViewId() == kViewRealTime ? kViewGraph : kViewRealTime);
         return FALSE;
+    }
     default: return FALSE;
     }
 }

@@ -47,6 +47,7 @@ public:
     bool SelectPage(int index);
     // A click on a tab shows its page.
     bool OnTabChange(int tabId) { return SelectPage(tabId - kFirstTabId); }
+    bool UsesDoubleClick(int x, int y) override { return m_tabs.HitTest(x, y) != nullptr; }
     int GetSelectedPage() const { return m_nPage; }
     HWND GetEdit() const { return m_edit; }
     size_t GetPageCount();

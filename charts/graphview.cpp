@@ -146,6 +146,11 @@ bool CGraphView::OnTabChange(int tabId) {
     return true;
 }
 
+bool CGraphView::UsesDoubleClick(int x, int y) {
+    SingleLock lock(&m_lock);
+    return m_tabs.HitTest(x, y) != nullptr;
+}
+
 bool CGraphView::SelectTab(int tabId) {
     SingleLock lock(&m_lock);
     for (int i = 0; i < m_tabs.GetItemCount(); ++i) {

@@ -109,6 +109,7 @@ public:
     CKLineReportPainter& ReportPainter() { return m_report; }
     // A tab of the report column chooses the report kind; true lets the tab be selected.
     bool OnTabChange(int tabId);
+    bool UsesDoubleClick(int x, int y) override;
 
 private:
     LRESULT OnCreate(LPCREATESTRUCTA cs);

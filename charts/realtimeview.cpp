@@ -204,6 +204,11 @@ bool CRealTimeView::OnTabChange(int tabId) {
     return true;
 }
 
+bool CRealTimeView::UsesDoubleClick(int x, int y) {
+    SingleLock lock(&m_lock);
+    return m_panes[0].GetDrawMode() == rtChart && m_tabs.HitTest(x, y) != nullptr;
+}
+
 void CRealTimeView::StepStocks(bool next) {
     for (int k = 0; k < m_nPaneCount; ++k) StepStock(next);
 }

@@ -50,6 +50,7 @@ public:
     void ToggleDrawOption(int option);
     // A tab of the report column: ids 9 to 15 (16 has no tab).
     bool OnTabChange(int tabId);
+    bool UsesDoubleClick(int x, int y) override;
     void OnKeyDown(UINT key);
     CRealTime& GetPane(int i) { return m_panes[i]; }
     CriticalSection& GetLock() { return m_lock; }

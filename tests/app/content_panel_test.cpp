@@ -474,6 +474,69 @@ void DoubleClick(CContentPanelView* panel, HWND to, POINT at) {
         Deliver(panel, to, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, l);
 }
 
+TEST_F(ContentPanel, ADoubleClickSwitchesViewsOnlyWhereTheViewHasNoUseForIt) {
+    m_host.ShowWindow(SW_SHOW);
+    Open(g_data->Codes()[0], false);
+    ASSERT_TRUE(Drain());
+    auto painted = [this] {
+        HWND view = m_panel->GetCurrentView()->GetViewWindow();
+        ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return view;
+    };
+    auto centre = [](const charts::Rect& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    CF10View* f10 = nullptr;
+    struct Case {
+        const char* what;
+        int from;                                   // the view shown first
+        std::function<std::pair<HWND, POINT>()> at; // where the double click goes
+        int view;                                   // the view shown after it
+        std::function<bool()> used;                 // what the view did with it, when it kept it
+    } cases[] = {
+        {"the K-line's bars", kViewGraph, [&] { return std::make_pair(painted(), POINT{200, 200}); }, kViewRealTime,
+         nullptr},
+        {"the intraday chart", kViewRealTime, [&] { return std::make_pair(painted(), POINT{200, 200}); }, kViewGraph,
+         nullptr},
+        {"a K-line report tab", kViewGraph,
+         [&] { return std::make_pair(painted(), centre(m_panel->GetGraphView()->Tabs().GetItem(7)->GetRect())); },
+         kViewGraph,
+         [&] { return m_panel->GetGraphView()->Tabs().GetSelected() == m_panel->GetGraphView()->Tabs().GetItem(7); }},
+        {"an intraday report tab", kViewRealTime,
+         [&] { return std::make_pair(painted(), centre(m_panel->GetRealTimeView()->Tabs().GetItem(2)->GetRect())); },
+         kViewRealTime,
+         [&] {
+             const CSkinTabManager& tabs = m_panel->GetRealTimeView()->Tabs();
+             return tabs.GetSelected() == tabs.GetItem(2);
+         }},
+        {"a company page's tab", kViewF10,
+         [&] {
+             const RECT t = f10->GetTabRect(2);
+             return std::make_pair(painted(), POINT{(t.left + t.right) / 2, (t.top + t.bottom) / 2});
+         },
+         kViewF10, [&] { return f10->GetSelectedPage() == 2; }},
+        {"a word of the company text", kViewF10,
+         [&] {
+             painted();
+             return std::make_pair(f10->GetEdit(), POINT{60, 30});
+         },
+         kViewF10, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Command(4000);
+        if (c.from == kViewGraph) Command(4001);
+        if (c.from == kViewF10) Command(4033);
+        ASSERT_EQ(m_panel->GetCurrentViewId(), c.from);
+        f10 = static_cast<CF10View*>(m_panel->GetView(kViewF10));
+        const std::pair<HWND, POINT> at = c.at();
+        ASSERT_NE(at.first, nullptr);
+        DoubleClick(m_panel, at.first, at.second);
+        EXPECT_EQ(m_panel->GetCurrentViewId(), c.view);
+        if (c.used) {
+            EXPECT_TRUE(c.used());
+        }
+    }
+}
+
 TEST_F(ContentPanel, AViewShownAgainDrawsTheStockChosenMeanwhile) {
     // Each view last drew one stock; another was chosen while the other view was shown. Whatever
     // brings the first view back draws the stock chosen, not the one it had.
