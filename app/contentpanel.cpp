@@ -354,9 +354,14 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
         if (KeyOpensSearchBox(UINT(msg->wParam)) && HandKeyToSearchBox(msg)) return TRUE;
         OnKeyDown(UINT(msg->wParam), UINT(msg->lParam));
         return TRUE;
-    case WM_MOUSEWHEEL:
-        if (CBaseView* view = GetCurrentView()) view->OnMessage(kAppMsgWheel, intptr_t(msg->wParam), intptr_t(msg->lParam));
+    case WM_MOUSEWHEEL: {
+        // The view takes a wheel aimed at it, at the panel or at a window holding the panel; a
+        // window that scrolls itself (the company text, a list of the side panel) has its own.
+        CBaseView* view = GetCurrentView();
+        if (view && (msg->hwnd == view->GetViewWindow() || msg->hwnd == m_hWnd || ::IsChild(msg->hwnd, m_hWnd)))
+            view->OnMessage(kAppMsgWheel, intptr_t(msg->wParam), intptr_t(msg->lParam));
         return FALSE;
+    }
     case WM_LBUTTONDBLCLK: {
         // Only a double click on the view itself switches, and not on a tab it chooses with: one
         // in the side panel's list or tree, the search box or the company text is theirs.

@@ -573,6 +573,52 @@ TEST_F(ContentPanel, AViewShownAgainDrawsTheStockChosenMeanwhile) {
     }
 }
 
+TEST_F(ContentPanel, TheWheelScrollsTheCompanyTextOnceAndOnlyWhenAimedAtIt) {
+    m_host.ShowWindow(SW_SHOW);
+    Open(g_data->Codes()[0], false);
+    Command(4033);
+    ASSERT_TRUE(Drain());
+    Pump();
+    ASSERT_EQ(m_panel->GetCurrentViewId(), kViewF10);
+    CF10View* f10 = static_cast<CF10View*>(m_panel->GetCurrentView());
+    HWND edit = f10->GetEdit();
+    // A page long enough to scroll, whatever the service's text holds.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行\r\n";
+    ::SetWindowTextA(edit, text.c_str());
+    const int lines = int(::SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+    ASSERT_GT(lines, 100);
+    // A list beside the panel, as the side panel's watch list is.
+    HWND list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100, m_host,
+                                  nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 100; ++i) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("600000"));
+    // The lines the text moved for one notch down, from its top.
+    auto scrolled = [&](HWND to, bool filtered) {
+        ::SendMessageA(edit, EM_LINESCROLL, 0, -lines);
+        const LRESULT top = ::SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        const WPARAM notch = MAKEWPARAM(0, WORD(-WHEEL_DELTA));
+        if (filtered)
+            Deliver(m_panel, to, WM_MOUSEWHEEL, notch, MAKELPARAM(100, 100));
+        else
+            ::SendMessageA(to, WM_MOUSEWHEEL, notch, MAKELPARAM(100, 100));
+        return int(::SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) - top);
+    };
+    const int notch = scrolled(edit, false);
+    ASSERT_GT(notch, 0) << "the text's own answer to the wheel";
+    struct Case {
+        const char* what;
+        HWND to;
+        int lines;
+    } cases[] = {
+        {"the text, which has the focus after a click", edit, notch},
+        {"the company view", f10->m_hWnd, notch},
+        {"a list beside the panel", list, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scrolled(c.to, true), c.lines) << c.what;
+    ::DestroyWindow(list);
+}
+
 // A window's class and its parent's, to say where the focus went.
 std::string WindowName(HWND w) {
     char a[64] = "", b[64] = "";
