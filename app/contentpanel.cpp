@@ -363,7 +363,7 @@ BOOL CContentPanelView::PreTranslateMessage(MSG* msg) {
         return FALSE;
     }
     case WM_LBUTTONDBLCLK: {
-        // Only a double click on the view itself switches, and not on a tab it chooses with: one
+        // Only a double click on the view itself switches, and not on a tab or a row it opens: one
         // in the side panel's list or tree, the search box or the company text is theirs.
         CBaseView* view = GetCurrentView();
         if (view && (msg->hwnd == view->GetViewWindow() || msg->hwnd == m_hWnd) &&

@@ -64,7 +64,8 @@ public:
     // 0 (no diagnosis) leaves the text unchanged.
     virtual int GetDiagnosis(std::string* text) { return 0; }
     // Whether a double click at the point (client coordinates) is one the view acts on itself (a
-    // tab): the panel then leaves the view shown rather than switch to the other chart.
+    // tab, a row it opens): the panel then leaves the view shown rather than switch to the other
+    // chart.
     virtual bool UsesDoubleClick(int x, int y) { return false; }
     // The handed-in stock's code with suffix, plain code and name; "" without one.
     virtual std::string GetStockCode();

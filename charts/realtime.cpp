@@ -714,6 +714,11 @@ void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {
     m_nReportRow = record;
 }
 
+bool CRealTime::OpensRowAt(int x, int y) const {
+    if (m_nDrawMode == rtIndexList) return m_layout.pane.Contains(x, y);
+    return m_nDrawMode == rtChart && m_nReportKind == reportIndexList && m_layout.report.Contains(x, y);
+}
+
 void CRealTime::OnLButtonDblClk(unsigned flags, int x, int y) {
     OnLButtonDown(flags, x, y, false, false);
     const bool list = m_nDrawMode == rtIndexList;

@@ -206,7 +206,10 @@ bool CRealTimeView::OnTabChange(int tabId) {
 
 bool CRealTimeView::UsesDoubleClick(int x, int y) {
     SingleLock lock(&m_lock);
-    return m_panes[0].GetDrawMode() == rtChart && m_tabs.HitTest(x, y) != nullptr;
+    if (m_panes[0].GetDrawMode() == rtChart && m_tabs.HitTest(x, y)) return true;
+    for (int k = 0; k < m_nPaneCount; ++k)
+        if (m_panes[k].OpensRowAt(x, y)) return true;
+    return false;
 }
 
 void CRealTimeView::StepStocks(bool next) {
@@ -294,6 +297,15 @@ void CRealTimeView::OnLButtonDown(UINT flags, CPoint pt) {
 }
 
 void CRealTimeView::OnLButtonDblClk(UINT flags, CPoint pt) {
-    SingleLock lock(&m_lock);
-    for (int k = 0; k < m_nPaneCount; ++k) m_panes[k].OnLButtonDblClk(flags, pt.x, pt.y);
+    const std::string before = GetStockCode();
+    {
+        SingleLock lock(&m_lock);
+        for (int k = 0; k < m_nPaneCount; ++k) m_panes[k].OnLButtonDblClk(flags, pt.x, pt.y);
+    }
+    // A row of the index list chose another stock: drawn and fetched now, as after a Page Down.
+    if (GetStockCode() == before) return;
+    if (m_pProcessor)
+        m_pProcessor->SendMessage(kAppMsgStockChanged, 0, 0);
+    else
+        ReloadStock(1, 0);
 }

@@ -30,6 +30,8 @@
 #include "skin/skinmanager.h"
 #include "store/codestate.h"
 #include "store/storeenv.h"
+#include "store/store_files.h"
+#include "store/tskfile.h"
 #include "win_wait.h"
 
 namespace {
@@ -571,6 +573,46 @@ TEST_F(ContentPanel, AViewShownAgainDrawsTheStockChosenMeanwhile) {
         EXPECT_EQ(Shown().code, second);
         if (c.from == kViewRealTime && c.view == kViewGraph) Command(4013);  // back to no adjustment
     }
+}
+
+TEST_F(ContentPanel, AnIndexDoubleClickedInTheIndexListOpensOnTheIntradayChart) {
+    // The market's quote list (the producer's file beside the store) naming one stock of the list.
+    const std::string file = GetProgramFolder() + "hqdata\\shse.rpt";
+    const std::string chosen = g_data->Codes()[2];
+    struct Removed {
+        std::string path;
+        ~Removed() { ::DeleteFileA(path.c_str()); }
+    } removed{file};
+    REPORT_FILE_RECORD q;
+    std::memset(&q, 0, sizeof q);
+    q.market = kMarketShangHai;
+    std::strncpy(q.code, chosen.c_str(), sizeof q.code - 1);
+    std::strcpy(q.name, "上证180");
+    q.time = CTimeStamp(2026, 12, 10, 10, 0, 0).GetTime();
+    q.prevClose = q.open = q.high = q.low = q.close = 3000;
+    q.volume = 100;
+    q.amount = 1000;
+    store_test::MakeBlockFile(file, 4, 16);
+    {
+        CTSKFile f;
+        ASSERT_TRUE(f.Open(file.c_str()));
+        ASSERT_EQ(f.WriteRecords(kMarketShangHai, "000000_0", &q, 142, 1, false), 1);
+    }
+    m_host.ShowWindow(SW_SHOW);
+    Open(g_data->Codes()[0], false);
+    ASSERT_TRUE(Drain());
+    Command(4005);
+    CRealTimeView* view = m_panel->GetRealTimeView();
+    ::RedrawWindow(view->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    {
+        SingleLock lock(&view->GetLock());
+        ASSERT_EQ(view->GetPane(0).GetIndexList().GetSize(), 1);
+    }
+    DoubleClick(m_panel, view->m_hWnd, POINT{40, 48 + 8});
+    EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
+    EXPECT_EQ(DrawMode(), 1);
+    EXPECT_EQ(Shown().code, chosen);
+    EXPECT_EQ(m_panel->GetCurrentCode(), chosen);
 }
 
 TEST_F(ContentPanel, TheWheelScrollsTheCompanyTextOnceAndOnlyWhenAimedAtIt) {
