@@ -1,6 +1,8 @@
 #include "app/proxydlg.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/seams.h"
@@ -32,6 +34,24 @@ bool ParsePortText(const char* text, UINT* port) {
     *port = static_cast<UINT>(v);
     return true;
 }
+
+namespace {
+
+// The address of a proxy of its own: a host, or an IPv6 address, with blanks around it and "http://"
+// before it allowed.
+bool IsProxyAddressText(const std::string& text) {
+    std::string a = TrimBlanks(text);
+    // WinInet takes "http://" before a proxy's host, and no other scheme.
+    if (a.size() > 7 && _strnicmp(a.c_str(), "http://", 7) == 0) a.erase(0, 7);
+    // None of these is a GBK trail byte: a host name in Chinese stays as typed.
+    if (a.empty() || a.find_first_of(" \t/;,=?#") != std::string::npos) return false;
+    // One colon is a port typed into the address, and the port field's own would follow it; two or
+    // more are an IPv6 address, with or without its brackets, but with no port after them.
+    const auto colons = std::count(a.begin(), a.end(), ':');
+    return colons != 1 && a.find("]:") == std::string::npos;
+}
+
+}  // namespace
 
 BOOL CProxySetDlg::OnInitDialog(HWND, LPARAM) {
     ProxySettings p = ReadProxySettings(m_ini);
@@ -79,10 +99,12 @@ bool CProxySetDlg::ReadFields(ProxySettings* out) {
     };
     ProxySettings p;
     const bool named = IsDlgButtonChecked(IDC_PROXY_NAMED) == BST_CHECKED;
-    // A proxy of its own with no address would be saved and then ignored at every login.
-    if (!text(IDC_PROXY_ADDRESS, &p.address) || (named && TrimBlanks(p.address).empty()))
+    // A proxy of its own that no connection reaches (no address, port 0, a port or a path in the
+    // address) would be saved, and then every login would fail without saying why.
+    if (!text(IDC_PROXY_ADDRESS, &p.address) || (named && !IsProxyAddressText(p.address)))
         return fail(IDC_PROXY_ADDRESS);
-    if (!ParsePortText(GetDlgItem(IDC_PROXY_PORT).GetWindowText().c_str(), &p.port)) return fail(IDC_PROXY_PORT);
+    if (!ParsePortText(GetDlgItem(IDC_PROXY_PORT).GetWindowText().c_str(), &p.port) || (named && p.port == 0))
+        return fail(IDC_PROXY_PORT);
     if (!text(IDC_PROXY_USER, &p.user)) return fail(IDC_PROXY_USER);
     if (!text(IDC_PROXY_PASSWORD, &p.password)) return fail(IDC_PROXY_PASSWORD);
     p.accessType = IsDlgButtonChecked(IDC_PROXY_DIRECT) == BST_CHECKED ? 1 : named ? 3 : 0;

@@ -395,6 +395,70 @@ TEST_F(LoginDialog, ProxySettingsThatCannotBeSavedAreSaid) {
     RemoveDirectoryA(folderAsFile.c_str());
 }
 
+// A named proxy that no connection can reach is refused at OK: the dialog stays with the focus on the
+// field to mend and run.ini keeps what it had. Hosts and IPv6 addresses are taken, and so is any text
+// while the proxy is off.
+TEST_F(LoginDialog, ANamedProxyThatCannotBeReachedIsRefused) {
+    auto set = [](HWND h, int id, const char* text) { SendMessageA(GetDlgItem(h, id), WM_SETTEXT, 0, (LPARAM)text); };
+    auto ok = [](HWND h) {
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(h, IDOK));
+        return !(IsWindow(h) && IsWindowVisible(h));
+    };
+    struct Refused {
+        const char* address;
+        const char* port;
+        int field;
+    } refused[] = {
+        {"proxy.example", "0", IDC_PROXY_PORT},  // a fresh installation shows 0
+        {"proxy.example:8080", "8080", IDC_PROXY_ADDRESS},
+        {"[::1]:8080", "8080", IDC_PROXY_ADDRESS},
+        {"https://proxy.example", "8080", IDC_PROXY_ADDRESS},
+        {"proxy.example/", "8080", IDC_PROXY_ADDRESS},
+        {"proxy example", "8080", IDC_PROXY_ADDRESS},
+    };
+    ASSERT_TRUE(WritePrivateProfileStringA("ProxyInfo", "ProxyAddress", "kept.example", m_ini.GetPathName().c_str()));
+    std::vector<std::string> taken;
+    int result = RunProxyDialog(m_ini, [&](HWND h) {
+        SendMessageA(GetDlgItem(h, IDC_PROXY_NAMED), BM_CLICK, 0, 0);
+        for (const Refused& c : refused) {
+            set(h, IDC_PROXY_ADDRESS, c.address);
+            set(h, IDC_PROXY_PORT, c.port);
+            if (ok(h)) {
+                taken.push_back(std::string(c.address) + " port " + c.port);
+                return;
+            }
+            if (FocusedItem(h) != GetDlgItem(h, c.field)) taken.push_back(std::string(c.address) + ": focus elsewhere");
+        }
+        Press(h, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(taken, std::vector<std::string>{});
+    EXPECT_EQ(m_ini.GetString("ProxyInfo", "ProxyAddress"), "kept.example");
+
+    struct Taken {
+        const char* address;
+        const char* port;
+        int choice;
+    } cases[] = {
+        {" proxy-1.example_2 ", "8080", IDC_PROXY_NAMED},
+        {"10.0.0.1", "65535", IDC_PROXY_NAMED},
+        {"HTTP://proxy.example", "3128", IDC_PROXY_NAMED},
+        {"::1", "8080", IDC_PROXY_NAMED},
+        {"[fe80::1:2]", "3128", IDC_PROXY_NAMED},
+        {"\xB4\xFA\xC0\xED.example", "8080", IDC_PROXY_NAMED},  // 代理.example
+        {"proxy.example:8080", "0", IDC_PROXY_DIRECT},
+    };
+    for (const Taken& c : cases) {
+        result = RunProxyDialog(m_ini, [&](HWND h) {
+            SendMessageA(GetDlgItem(h, c.choice), BM_CLICK, 0, 0);
+            set(h, IDC_PROXY_ADDRESS, c.address);
+            set(h, IDC_PROXY_PORT, c.port);
+            if (!ok(h)) Press(h, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDOK) << c.address << " port " << c.port;
+    }
+}
+
 TEST(ProxyPort, Rule) {
     UINT port = 7;
     EXPECT_TRUE(ParsePortText("0", &port));
