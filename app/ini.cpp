@@ -78,8 +78,29 @@ DWORD CIni::RawRead(const char* section, const char* key, const char* defaultVal
     return ::GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", buffer, size, m_path.c_str());
 }
 
+namespace {
+
+// The profile calls rewrite the whole file at every write, dropping what they could not read: a file
+// with zero bytes in it but no UTF-16 mark (UTF-16 without its mark, a disk's damage) is first copied
+// aside whole, never over an earlier copy. The rewritten file has no zero bytes: one copy is made.
+void CopyAsideIfUnreadable(const std::string& path) {
+    std::string bytes;
+    if (!velmora::ReadWholeFile(path.c_str(), bytes, kLimit * 4ll) || bytes.find('\0') == std::string::npos) return;
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string copy = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+        if (::CopyFileA(path.c_str(), copy.c_str(), TRUE)) return;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return;
+    }
+}
+
+}  // namespace
+
 BOOL CIni::WriteString(const char* section, const char* key, const char* value) {
     if (!section || !key) return FALSE;
+    CopyAsideIfUnreadable(m_path);
     return ::WritePrivateProfileStringA(section, key, value ? value : "", m_path.c_str());
 }
 

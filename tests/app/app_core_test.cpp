@@ -178,6 +178,42 @@ TEST(Ini, WritersAtOnceKeepEachOthersKeys) {
     std::remove(path.c_str());
 }
 
+#ifdef _WIN32
+// The profile calls rewrite the whole file at a write: a run.ini they cannot read is copied aside
+// first, whole, so that its site root and saved user can still be had back from it.
+TEST(RunIni, AFileThatDoesNotReadIsCopiedAsideBeforeAWrite) {
+    const std::string text = "[Global]\r\nSiteRoot=http://site.example/\r\n[UserInfo]\r\nName=YWJj\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool aside;
+    } cases[] = {
+        {"UTF-16 without its mark", utf16.substr(2), true},
+        {"zeros inside", "[Global]\r\nSiteRoot=x\r\n" + std::string(64, '\0') + "[UserInfo]\r\nName=YWJj\r\n", true},
+        {"UTF-16 with its mark", utf16, false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text, false},
+        {"text", text, false},
+        {"cut short", text.substr(0, 30), false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath("damaged.ini"), copy = path + ".bad";
+        velmora_test::WriteTestFile(path, c.bytes);
+        CIni ini(path);
+        EXPECT_TRUE(ini.WriteString("Global", "SavePassWd", "true")) << c.name;
+        EXPECT_TRUE(ini.WriteString("Global", "SavePassWd", "false")) << c.name;
+        EXPECT_EQ(GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES, c.aside) << c.name;
+        if (c.aside) {
+            EXPECT_TRUE(velmora_test::ReadTestFile(copy) == c.bytes) << c.name;
+        }
+        EXPECT_EQ(GetFileAttributesA((copy + "2").c_str()), INVALID_FILE_ATTRIBUTES) << c.name << ": copied twice";
+        EXPECT_EQ(ini.GetString("Global", "SavePassWd"), "false") << c.name;
+        for (const std::string& p : {path, copy}) std::remove(p.c_str());
+    }
+}
+#endif
+
 TEST(RunIni, SavePasswordRule) {
     std::string path = TempPath("save.ini");
     CIni ini(path);
