@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "analysis/stprofile.h"
 #include "base/text.h"
@@ -159,6 +162,17 @@ void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Co
     if (!text.empty()) TextInCell(c, cell, cell.right, cell.top, text, color, font, kAlignRight | kAlignTop);
 }
 
+namespace {
+// The value a scale label reads: its figure, times its unit when written in 万 or 亿.
+double LabelReading(const std::string& text) {
+    char* unit = nullptr;
+    const double figure = std::strtod(text.c_str(), &unit);
+    if (std::strcmp(unit, "万") == 0) return figure * 1e4;
+    if (std::strcmp(unit, "亿") == 0) return figure * 1e8;
+    return figure;
+}
+}  // namespace
+
 void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, double min, double max,
                      bool bottomLabel, bool topLabel, int decimals) {
     if (count < 1) return;
@@ -170,14 +184,31 @@ void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, d
     for (int k = 0; k <= count && !amounts; ++k)
         amounts = shown(k) && std::isfinite(valueOf(k)) &&
                   c.TextWidth(FormatScaleLabel(valueOf(k), decimals), font) > kScaleLabelWidth;
+    struct Label {
+        int y;
+        std::string text;
+        double off;  // how far the label's height lies from the value its text reads
+    };
+    std::vector<Label> labels;
     for (int k = 0; k <= count; ++k) {
         if (!shown(k)) continue;
         const double v = valueOf(k);
         const int y = y1 + (count - k) * (y2 - y1) / count;
-        const Rect cell(x - kScaleLabelWidth, y - 7, x, y - 7 + c.TextHeight(font));
-        const std::string text = amounts ? FitAmountText(c, v, font, cell.Width())
-                                         : FitScaleLabel(c, v, decimals, font, cell.Width());
-        if (!text.empty()) TextInCell(c, cell, x, cell.top, text, color, font, kAlignRight | kAlignTop);
+        const std::string text = amounts ? FitAmountText(c, v, font, kScaleLabelWidth)
+                                         : FitScaleLabel(c, v, decimals, font, kScaleLabelWidth);
+        if (text.empty()) continue;
+        // A range too narrow for the decimals (a flat pane) gives several labels one text: it is
+        // written once, at the label nearest the value it reads, so no two heights claim one value.
+        const double off = std::fabs(v - LabelReading(text));
+        if (!labels.empty() && labels.back().text == text) {
+            if (off < labels.back().off - 1e-9 * std::max(1.0, std::fabs(v))) labels.back() = {y, text, off};
+            continue;
+        }
+        labels.push_back({y, text, off});
+    }
+    for (const Label& l : labels) {
+        const Rect cell(x - kScaleLabelWidth, l.y - 7, x, l.y - 7 + c.TextHeight(font));
+        TextInCell(c, cell, x, cell.top, l.text, color, font, kAlignRight | kAlignTop);
     }
 }
 

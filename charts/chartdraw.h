@@ -120,7 +120,9 @@ void DrawFittedLabel(Canvas& c, const Rect& cell, double value, int decimals, Co
 // pane's bottom) and y_count = y1 (the grid's top). Label 0 only with bottomLabel, the last only
 // with topLabel. Each label fits its cell, the kScaleLabelWidth pixels left of x (FitScaleLabel):
 // a label too long for the scale column is shortened, never cut or run into the pane; once one is
-// written in 万 or 亿, all of the scale's labels are (FitAmountText).
+// written in 万 or 亿, all of the scale's labels are (FitAmountText). A text several labels would
+// show (a flat pane's range, too narrow for the decimals) is written once, at the label nearest the
+// value it reads.
 constexpr int kScaleLabelWidth = 59;
 void DrawScaleLabels(Canvas& c, Color color, int count, int x, int y1, int y2, double min, double max,
                      bool bottomLabel, bool topLabel, int decimals);

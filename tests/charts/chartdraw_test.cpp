@@ -7,6 +7,11 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/technique.h"
 
 using namespace charts;
 
@@ -77,6 +82,41 @@ TEST(ScaleLabels, FormatPlaceAndLeaveOutTheFlaggedEnds) {
     c.Clear();
     EXPECT_FALSE(DrawIndicatorTitle(c, palette, Rect(100, 0, 400, 17), 17, 5, 0, 50, true, true, 0));
     EXPECT_TRUE(c.Ops().empty());
+}
+
+// A flat pane (a volume of 0 throughout, an indicator at a constant) gets the range the
+// indicators widen it to, too narrow for its decimals: a text that several labels would show is
+// written once, at the label nearest the value it reads, so no two heights claim the same value.
+TEST(ScaleLabels, AFlatRangeWritesEachTextOnce) {
+    struct Label {
+        int k;  // label k of the grid, from the bottom
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        double value;
+        int decimals, grid;
+        std::vector<Label> labels;
+    } cases[] = {
+        {"all 0", 0, 0, 5, {{1, "0"}}},                     // 0 .. 0.05: the 0 lies on the bottom
+        {"all 0 in three rows", 0, 0, 3, {{1, "0"}}},
+        {"all 5.5", 5.5, 0, 5, {{1, "5"}, {5, "6"}}},       // 5.39 .. 5.61
+        {"all -4", -4, 0, 5, {{2, "-4"}}},                  // -4.08 .. -3.92: the middle
+        {"all -0.2", -0.2, 0, 5, {{5, "0"}}},               // -0.204 .. -0.154: the top is nearest 0
+        {"all 5.5, two decimals", 5.5, 2, 5, {{1, "5.43"}, {2, "5.48"}, {3, "5.52"}, {4, "5.57"}, {5, "5.61"}}},
+    };
+    const Rect pane(100, 0, 400, 117);
+    for (const Case& k : cases) {
+        double min = k.value, max = k.value;
+        CTechnique::WidenRange(&min, &max);
+        RecordingCanvas c;
+        ASSERT_TRUE(DrawIndicatorTitle(c, ChartPalette(), pane, 17, k.grid, min, max, false, true, k.decimals));
+        // Drawn from the bottom up.
+        std::vector<std::pair<std::string, int>> drawn, expected;
+        for (const auto* t : c.OfKind(RecordingCanvas::kText)) drawn.emplace_back(t->text, t->rect.top);
+        for (const Label& l : k.labels) expected.emplace_back(l.text, 17 + (k.grid - l.k) * 100 / k.grid - 7);
+        EXPECT_EQ(drawn, expected) << k.name;
+    }
 }
 
 // Labels too long for the scale column (a damaged bar's price) are shortened to fit it: nothing

@@ -563,6 +563,30 @@ TEST_F(Chart, APluginIdWithoutItsLibraryDrawsOnlyTheBackground) {
     EXPECT_EQ(pane.Ops().size(), 3u);  // the pane, its scale strip and its frame
 }
 
+// A pane whose values are all equal wrote its scale "0 0 0 0 0": each text is written once.
+TEST_F(Chart, AFlatPaneWritesEachScaleTextOnce) {
+    struct Case {
+        const char* name;
+        int id;
+        Bar bar;
+    } cases[] = {
+        {"a volume of 0 throughout", 12, Bar{10, 10, 10, 10, 0}},
+        {"AD of a flat price", 25, Bar{10, 10, 10, 10, 1000}},
+        {"ROC of a flat price", 33, Bar{10, 10, 10, 10, 1000}},
+        {"VROC of a flat volume", 16, Bar{10, 10, 10, 10, 1000}},
+    };
+    for (const Case& k : cases) {
+        ProfileGuard::Set({k.id}, {});
+        Load(std::vector<Bar>(150, k.bar));
+        RecordingCanvas whole, c;
+        m_graph.Draw(whole);
+        m_graph.DrawTechPane(c, k.id, Rect(72, 400, 799, 500), 0);
+        std::vector<std::string> labels;
+        for (const auto* op : OpsWith(c, RecordingCanvas::kText, m_palette[kColorScale])) labels.push_back(op->text);
+        EXPECT_EQ(labels, std::vector<std::string>{"0"}) << k.name;
+    }
+}
+
 TEST_F(Chart, AnEmptySeriesShowsTheDownloadText) {
     Load({});
     RecordingCanvas c;
