@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/fsutil.h"
+#include "base/log.h"
 #include "base/profile.h"
 #include "base/text.h"
 
@@ -37,6 +39,37 @@ size_t LastBackslash(const std::string& s) {
     return last;
 }
 
+// The theme's text in GBK. An editor may save it as UTF-16 with its mark ("Unicode"), or put a
+// mark before UTF-8: read as it lies, the mark hides the first section and the zero bytes every
+// key. A text its mark does not describe is refused in one log line: the theme's defaults stand.
+std::string ThemeText(const std::string& bytes, const std::string& path) {
+    auto refuse = [&](const char* why) {
+        LogError("LoadSkin", "%s: %s; the theme's defaults are used", path.c_str(), why);
+        return std::string();
+    };
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        const std::string text = bytes.substr(3);
+        if (text.find('\0') != std::string::npos || !IsUtf8(text.data(), text.size()))
+            return refuse("marked as UTF-8 but is not");
+        return Utf8ToAnsi(text.c_str());
+    }
+    const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    if (!little && bytes.compare(0, 2, "\xFE\xFF") != 0) return bytes;
+    if (bytes.size() % 2 != 0) return refuse("UTF-16 cut inside a character");
+    std::vector<WideChar> wide;
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        const unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+        wide.push_back(static_cast<WideChar>(little ? first | second << 8 : first << 8 | second));
+        if (wide.back() == 0) return refuse("UTF-16 holding a zero character");
+    }
+    CUnicodeString text;
+    text.SetWide(wide.data(), static_cast<int>(wide.size()));
+    int length = 0;
+    const char* gbk = text.ToMultiByte(kCodePageGbk, &length);
+    if (!gbk) return refuse("UTF-16 that does not convert to GBK");
+    return std::string(gbk, static_cast<size_t>(length));
+}
+
 // The theme file's text, read once per selected skin: the frame asks it some thirty values
 // while it is made, and each profile call reads the file again.
 std::string g_themeText;
@@ -45,8 +78,9 @@ bool g_themeRead = false;
 std::string ReadThemeValue(const char* section, const char* key) {
     LoadSkin(nullptr);
     if (!g_themeRead) {
+        std::string bytes;
         g_themeText.clear();
-        if (!velmora::ReadWholeFile(g_themePath.c_str(), g_themeText, 1 << 20)) g_themeText.clear();
+        if (velmora::ReadWholeFile(g_themePath.c_str(), bytes, 1 << 20)) g_themeText = ThemeText(bytes, g_themePath);
         g_themeRead = true;
     }
     std::string value;

@@ -43,7 +43,8 @@ enum : UINT {
     kMaxFrameButtons = 16,
 };
 
-// Readers of one value of the selected skin's theme.ini (missing or empty: the default).
+// Readers of one value of the selected skin's theme.ini (missing or empty: the default). The
+// file is GBK, UTF-8 after its mark or UTF-16 with its mark; any other marked text gives defaults.
 COLORREF GetThemeColor(const char* section, const char* key, COLORREF defaultValue);
 UINT GetThemeInt(const char* section, const char* key, UINT defaultValue);
 int GetThemeBool(const char* section, const char* key, int defaultValue);

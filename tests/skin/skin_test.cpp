@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/gdicache.h"
+#include "base/log.h"
 #include "base/win32util.h"
 #include "skin/skinbitmap.h"
 #include "skin/skinmanager.h"
@@ -20,6 +21,13 @@ void WriteFile(const std::string& path, const char* text) {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     fputs(text, f);
+    fclose(f);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
     fclose(f);
 }
 
@@ -123,6 +131,72 @@ TEST_F(SkinTest, BrokenAndMissingKeysAreBoundedOrDefaulted) {
     ASSERT_EQ(p.buttons.size(), 1u);  // type 7 skipped, sections without a picture too
     EXPECT_EQ(p.buttons[0].type, 2u);
     EXPECT_EQ(p.buttons[0].x, 50u);
+}
+
+// A theme.ini saved with a mark before UTF-8, or as UTF-16 with its mark (what an editor's
+// "Unicode" gives), is the same theme; a text its mark does not describe is refused in one log
+// line naming the file, and the theme's defaults stand.
+TEST_F(SkinTest, ThemeSavedWithAByteOrderMarkIsRead) {
+    const std::u16string theme =
+        u"[General]\r\nTextShift=12\r\n[FrameParams]\r\nTopTopHeight=40\r\nTitle=标题.bmp\r\n";
+    auto utf16 = [&](bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t ch : theme) {
+            const char low = char(ch & 0xFF), high = char(ch >> 8);
+            out += little ? low : high;
+            out += little ? high : low;
+        }
+        return out;
+    };
+    std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+    for (char16_t ch : theme) utf32 += std::string{char(ch & 0xFF), char(ch >> 8), '\0', '\0'};
+    const std::string gbk = "[General]\r\nTextShift=12\r\n[FrameParams]\r\nTopTopHeight=40\r\nTitle=标题.bmp\r\n";
+    const std::string utf8 = u8"[General]\r\nTextShift=12\r\n[FrameParams]\r\nTopTopHeight=40\r\nTitle=标题.bmp\r\n";
+    const std::string le = utf16(true);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"GBK", gbk, true},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF" + utf8, true},
+        {"UTF-16 little-endian", le, true},
+        {"UTF-16 big-endian", utf16(false), true},
+        {"a UTF-8 mark before GBK", "\xEF\xBB\xBF" + gbk, false},
+        {"UTF-16 cut inside a character", le.substr(0, le.size() - 1), false},
+        {"UTF-32", utf32, false},
+    };
+    const std::string folder = GetModuleDirectory() + "Skin\\VelmoraTestMark";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() {
+            ::DeleteFileA((folder + "\\theme.ini").c_str());
+            ::RemoveDirectoryA(folder.c_str());
+        }
+    } cleanup{folder};
+    for (const Case& k : cases) {
+        SelectTestSkin("VelmoraTestMark", nullptr);
+        WriteBytes(folder + "\\theme.ini", k.bytes);
+        std::vector<std::string> lines;
+        void* previousContext = nullptr;
+        LogSink previous = SetLogSink(
+            [](const char* line, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(line); },
+            &lines, &previousContext);
+        const UINT shift = GetThemeInt("General", "TextShift", 30);
+        const UINT height = GetThemeInt("FrameParams", "TopTopHeight", 0);
+        const std::string title = GetThemeFilePath("FrameParams", "Title");
+        SetLogSink(previous, previousContext);
+        EXPECT_EQ(shift, k.read ? 12u : 30u) << k.name;
+        EXPECT_EQ(height, k.read ? 40u : 0u) << k.name;
+        EXPECT_EQ(title, k.read ? GetSkinFilePath("标题.bmp") : std::string()) << k.name;
+        if (k.read) {
+            EXPECT_TRUE(lines.empty()) << k.name << ": " << ::testing::PrintToString(lines);
+        } else {
+            EXPECT_EQ(lines.size(), 1u) << k.name;
+            const std::string line = lines.empty() ? std::string() : lines[0];
+            EXPECT_NE(line.find(GetThemePath()), std::string::npos) << k.name << ": " << line;
+        }
+    }
 }
 
 TEST(ThemeValues, TextRules) {
