@@ -247,10 +247,24 @@ TEST_F(MainFrameWindow, CreatedAtItsFinalSize) {
 // A skin that cannot be drawn (no theme file, or a caption picture of 0 bytes) leaves the system
 // frame, which has no caption menu buttons: the main menus are then in the frame's menu bar.
 TEST_F(MainFrameWindow, BrokenSkinKeepsTheMainMenusReachable) {
+    // The default skin back and the folders made here gone, also after a failed case.
     struct Reselect {
+        std::vector<std::string> folders;
         ~Reselect() {
             DestroySkinManager();
             LoadSkin();
+            for (const std::string& folder : folders) {
+                WIN32_FIND_DATAA fd;
+                HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &fd);
+                if (find != INVALID_HANDLE_VALUE) {
+                    do {
+                        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                            ::DeleteFileA((folder + fd.cFileName).c_str());
+                    } while (::FindNextFileA(find, &fd));
+                    ::FindClose(find);
+                }
+                ::RemoveDirectoryA(folder.c_str());
+            }
         }
     } reselect;
     const std::string skins = GetModuleDirectory() + "Skin\\", original = skins + "Default\\";
@@ -262,6 +276,7 @@ TEST_F(MainFrameWindow, BrokenSkinKeepsTheMainMenusReachable) {
         SCOPED_TRACE(k.name);
         const std::string folder = skins + k.name + "\\";
         ::CreateDirectoryA(folder.c_str(), nullptr);
+        reselect.folders.push_back(folder);
         if (k.copyDefault) {
             WIN32_FIND_DATAA fd;
             HANDLE find = ::FindFirstFileA((original + "*").c_str(), &fd);
