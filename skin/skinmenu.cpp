@@ -7,6 +7,13 @@
 #include "skin/skinbitmap.h"
 #include "skin/skinctl.h"
 
+namespace {
+// Where DrawItem writes an item's texts, which MeasureItem leaves room for: the label starts this
+// far right of the icon's width, the accelerator ends this far left of the item's right edge.
+constexpr int kMenuLabelIndent = 14;
+constexpr int kMenuAccelMargin = 12;
+}  // namespace
+
 FontWeightSelector::FontWeightSelector(HDC dc, bool bold) : m_dc(dc) {
     const LONG wanted = bold ? FW_BOLD : FW_NORMAL;
     LOGFONTA lf;
@@ -203,7 +210,8 @@ void CSkinMenuCore::MeasureItem(LPMEASUREITEMSTRUCT mis) {
     SplitMenuText(rec->text, &label, &accel);
     if (!accel.empty()) {
         const int kGap = 16;
-        width = std::max(width, m_imageWidth + 14 + textWidth(label, 0) + kGap + textWidth(accel, 0) + 12);
+        width = std::max(width, m_imageWidth + kMenuLabelIndent + textWidth(label, 0) + kGap + textWidth(accel, 0) +
+                                    kMenuAccelMargin);
     }
     ::SelectObject(c.dc(), old);
     mis->itemHeight = (UINT)MenuItemHeight(m_logFont.lfHeight);
@@ -246,10 +254,10 @@ void CSkinMenuCore::DrawItem(LPDRAWITEMSTRUCT dis) {
             FontWeightSelector weight(dc, isDefault);  // the default item is bold
             ::SetTextColor(dc, disabled ? MenuColorOf(MenuColor::DisabledText) : ::GetSysColor(COLOR_MENUTEXT));
             ::SetBkMode(dc, TRANSPARENT);
-            RECT lr = {r.left + m_imageWidth + 14, r.top, r.right, r.bottom};
+            RECT lr = {r.left + m_imageWidth + kMenuLabelIndent, r.top, r.right, r.bottom};
             ::DrawTextA(dc, label.c_str(), (int)label.size(), &lr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
             if (!accel.empty()) {
-                RECT ar = {r.left, r.top, r.right - 12, r.bottom};
+                RECT ar = {r.left, r.top, r.right - kMenuAccelMargin, r.bottom};
                 ::DrawTextA(dc, accel.c_str(), (int)accel.size(), &ar, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
             }
         }
