@@ -79,6 +79,18 @@ TradeTick ReadTradeTick(const FENBI& record) {
     return t;
 }
 
+namespace {
+
+// The previous close times tenths / 10, rounded half up to the price's last decimal as the exchange
+// rounds its limits. The float close times 1.1 lies a hair off the half: 9.95 gave 10.9449, "10.94".
+double LimitPrice(double prevClose, int tenths, int decimals) {
+    const double unit = decimals == 3 ? 1000 : 100;
+    const long long ticks = std::llround(prevClose * unit);
+    return double((ticks * tenths + 5) / 10) / unit;
+}
+
+}  // namespace
+
 QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
     const CStockInfo& info = stock.GetStockInfo();
     QuoteFigures q;
@@ -98,8 +110,8 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
         q.hasAverage = true;
         q.average = q.amount / q.volume / 100;
     }
-    q.limitUp = q.prevClose * 1.1;
-    q.limitDown = q.prevClose * 0.9;
+    q.limitUp = LimitPrice(q.prevClose, 11, info.GetPriceDecimals());
+    q.limitDown = LimitPrice(q.prevClose, 9, info.GetPriceDecimals());
 
     const int days = ratioDays > 0 ? ratioDays : 5;
     double ratio = 0;

@@ -86,6 +86,36 @@ TEST(QuoteFigures, ChangePercentAmplitudeAverageAndLimits) {
     }
 }
 
+// 涨停 and 跌停 are the prices the exchange allows: a tenth either way of the previous close,
+// rounded half up to the share's last decimal, whatever float the close is held in.
+TEST(QuoteBlock, LimitPricesAreRoundedHalfUpToTheTick) {
+    struct Case {
+        double prev;
+        int kind;
+        const char *up, *down;
+    } cases[] = {
+        {10, kindShA, "11.00", "9.00"},    {9.95, kindShA, "10.95", "8.96"}, {8.15, kindShA, "8.97", "7.34"},
+        {10.05, kindShA, "11.06", "9.05"}, {12.35, kindShA, "13.59", "11.12"}, {1.005, kindShFund, "1.106", "0.905"},
+        {1.235, kindShFund, "1.359", "1.112"},
+    };
+    CReportPainter p;
+    const int top = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prev);
+        CStock s;
+        SetIdentity(s, kMarketShangHai, c.kind == kindShFund ? "510050_1" : "600000_1", c.kind, "X", c.prev);
+        SetQuote(s, c.prev, c.prev, c.prev, c.prev, 100, 100 * c.prev * 100);
+        RecordingCanvas rc;
+        p.DrawQuoteSummary(rc, s, 0, top, 200);
+        const auto* up = TextAt(rc, 99, top + 289);
+        const auto* down = TextAt(rc, 199, top + 289);
+        ASSERT_NE(up, nullptr);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(up->text, c.up);
+        EXPECT_EQ(down->text, c.down);
+    }
+}
+
 TEST(QuoteFigures, VolumeRatioIsDividedByTheShareOfTheDayGone) {
     CStock s;
     SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
