@@ -215,8 +215,8 @@ void CReportPainter::DrawIndexReport(Canvas& c, const Rect& r, CStock& stock, Re
 namespace {
 
 void PanelCaption(Canvas& c, const CStockInfo& info, const Rect& pane, const char* caption) {
-    c.Text(pane.left + 30, pane.top + 3, info.GetStockName(), RoleColor(24), TitleFont(), kAlignLeft);
-    c.Text(pane.left + 100, pane.top + 3, CodeCaption(info), RoleColor(25), TitleFont(), kAlignLeft);
+    // The column's caption, 23 px lower: a long name stops before the code.
+    DrawColumnCaption(c, info, pane.left, pane.top + 23);
     c.Text(pane.left + 180, pane.top + 3, std::string(caption) + kPageHint, RoleColor(25), ListFont(), kAlignLeft);
 }
 

@@ -901,6 +901,32 @@ TEST(QuoteBlock, LongNamesStopBeforeTheCode) {
     }
 }
 
+// The whole-pane trade and minute lists head their page with the name and the code as the column
+// does: a long name stops before the code instead of running over it.
+TEST(ReportLists, WholePaneCaptionKeepsTheNameBeforeTheCode) {
+    CReportPainter p;
+    const Rect pane(0, 0, 900, 400);
+    for (const char* name : {"浦发银行", "*ST长城电子科技股份", "A VERY LONG ENGLISH NAME"}) {
+        for (int mode : {2, 3}) {
+            SCOPED_TRACE(std::string(name) + (mode == 2 ? " trades" : " minutes"));
+            CStock s;
+            SetIdentity(s, kMarketShangHai, "600000_1", kindShA, name, 10);
+            MakeDay(s, 10, 30);
+            MakeTicks(s, 30, 10);
+            RecordingCanvas rc;
+            if (mode == 2) p.DrawTickListPanel(rc, s, pane, -1);
+            else p.DrawMinuteTickPanel(rc, s, pane, -1);
+            const RecordingCanvas::Op* nameOp = TextAt(rc, 30, 3);
+            ASSERT_NE(TextAt(rc, 100, 3), nullptr);
+            ASSERT_NE(nameOp, nullptr);
+            const std::string drawn = nameOp->text, full = s.GetStockInfo().GetStockName();
+            EXPECT_EQ(full.compare(0, drawn.size(), drawn), 0) << "the head of the name";
+            EXPECT_FALSE(drawn.empty());
+            EXPECT_LT(nameOp->rect.right, 100) << "ends before the code";
+        }
+    }
+}
+
 // A new listing's first day (no price limit): low 10, high 40, close 12. The next day's levels
 // from it: CDP 18.5, AH 48.5, NH 27, NL -3, AL -11.5. A level below 0 is no price a share trades
 // at: the value panel leaves it blank, as the MIKE pane does.
