@@ -27,6 +27,8 @@ void ListFrame(Canvas& c, const Rect& r) {
 void Head(Canvas& c, int x, int y, const char* text, int align) { c.Text(x, y, text, RoleColor(25), ListFont(), align); }
 
 const char* const kPageHint = "  PageUp:上翻 PageDown:下翻";
+// Pixels between two texts of a list row.
+const int kGap = 3;
 
 }  // namespace
 
@@ -98,16 +100,25 @@ void CReportPainter::DrawIndexList(Canvas& c, const ReportArray& list, const int
         const int y = top + 24 + 16 * i;
         char name[sizeof q.name + 1] = {0};
         std::copy(q.name, q.name + sizeof q.name, name);
-        c.Text(left + 2, y, TimeText(q.time), RoleColor(25), f, kAlignLeft);
-        c.Text(nameX, y, name, RoleColor(24), f, kAlignRight);
+        const std::string time = TimeText(q.time);
+        c.Text(left + 2, y, time, RoleColor(25), f, kAlignLeft);
+        // The figures are written whole from the right; a figure wider than its column pushes the
+        // next one left, and the name takes the room that is left, cut at a whole character.
+        int nameRight = nameX;
         // Before the open an index's quote has only its previous close: no price, no volume yet.
-        if (q.close < kPriceEpsilon) continue;
-        c.Text(priceX, y, FormatPrice(q.close, 2), UpDownColor(q.close, q.prevClose), f, kAlignRight);
-        double middle = (double(q.buyPrice[0]) + q.sellPrice[0]) / 2;
-        if (middle < kPriceEpsilon) middle = q.prevClose;
-        const int role = UpDownRole(q.close, middle);
-        const char* arrow = role == 17 ? "↑" : role == 18 ? "↓" : "-";
-        c.Text(right - 1, y, FormatAmount(q.volume) + arrow, RoleColor(role), f, kAlignRight);
+        if (q.close >= kPriceEpsilon) {
+            double middle = (double(q.buyPrice[0]) + q.sellPrice[0]) / 2;
+            if (middle < kPriceEpsilon) middle = q.prevClose;
+            const int role = UpDownRole(q.close, middle);
+            const char* arrow = role == 17 ? "↑" : role == 18 ? "↓" : "-";
+            const std::string volume = FormatAmount(q.volume) + arrow, price = FormatPrice(q.close, 2);
+            c.Text(right - 1, y, volume, RoleColor(role), f, kAlignRight);
+            const int priceRight = std::min(priceX, right - 1 - c.TextWidth(volume, f) - kGap);
+            c.Text(priceRight, y, price, UpDownColor(q.close, q.prevClose), f, kAlignRight);
+            nameRight = std::min(nameX, priceRight - c.TextWidth(price, f) - kGap);
+        }
+        const int room = nameRight - (left + 2 + c.TextWidth(time, f) + kGap);
+        c.Text(nameRight, y, FitText(c, name, f, room), RoleColor(24), f, kAlignRight);
     }
     if (selected && *selected >= first && *selected < first + drawn) {
         const int y = top + 39 + 16 * (*selected - first);

@@ -901,6 +901,59 @@ TEST(QuoteBlock, LongNamesStopBeforeTheCode) {
     }
 }
 
+// The market list's rows in the column's 200 px and a whole pane's 220 px: indexes of five digits
+// and volumes of tens of millions are written whole, no text of a row covers another, and a name
+// without room gives way, cut at a whole character.
+TEST(ReportLists, MarketListRowsKeepTheirFiguresApart) {
+    struct Row {
+        const char* name;
+        float close, volume;
+        const char *price, *amount;
+    } rows[] = {
+        {"深证成指", 10512.34f, 2.5e8f, "10512.34", "2.50亿"}, {"上证50", 2600.1f, 5.0e7f, "2600.10", "5000.00万"},
+        {"上证指数12", 3012.5f, 1.2e8f, "3012.50", "1.20亿"},  {"创业板指", 2100, 8.0e7f, "2100.00", "8000.00万"},
+        {"上证指数", 3200, 9.5e5f, "3200.00", "95.00万"},
+    };
+    const int n = int(sizeof rows / sizeof rows[0]);
+    ReportArray list;
+    list.SetSize(n);
+    for (int i = 0; i < n; ++i) {
+        std::memset(&list[i], 0, sizeof(REPORT));
+        std::strcpy(list[i].name, rows[i].name);
+        list[i].time = At(10, 0);
+        list[i].prevClose = rows[i].close - 10;
+        list[i].close = rows[i].close;
+        list[i].volume = rows[i].volume;
+    }
+    CReportPainter p;
+    for (const Rect& r : {Rect(0, 0, 200, 200), Rect(0, 24, 220, 400)}) {
+        RecordingCanvas rc;
+        p.DrawIndexList(rc, list, nullptr, 0, 10, r);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(std::to_string(r.Width()) + " px, row " + std::to_string(i));
+            std::vector<const RecordingCanvas::Op*> row;
+            for (const auto* op : rc.OfKind(RecordingCanvas::kText))
+                if (op->points[0].y == r.top + 24 + 16 * i) row.push_back(op);
+            ASSERT_EQ(row.size(), 4u) << "time, name, price, volume";
+            std::set<std::string> texts;
+            for (size_t a = 0; a < row.size(); ++a) {
+                texts.insert(row[a]->text);
+                EXPECT_GE(row[a]->rect.left, r.left + 1) << row[a]->text;
+                EXPECT_LE(row[a]->rect.right, r.right - 1) << row[a]->text;
+                for (size_t b = a + 1; b < row.size(); ++b)
+                    EXPECT_FALSE(Overlap(row[a]->rect, row[b]->rect)) << row[a]->text << " over " << row[b]->text;
+            }
+            EXPECT_EQ(texts.count(rows[i].price), 1u);
+            EXPECT_EQ(texts.count(std::string(rows[i].amount) + "↑"), 1u);
+            const auto name = std::find_if(row.begin(), row.end(), [](const auto* op) { return op->color == C(24); });
+            ASSERT_NE(name, row.end());
+            const std::string full = rows[i].name, drawn = (*name)->text;
+            EXPECT_FALSE(drawn.empty());
+            EXPECT_EQ(full.compare(0, drawn.size(), drawn), 0) << drawn;
+        }
+    }
+}
+
 // The whole-pane trade and minute lists head their page with the name and the code as the column
 // does: a long name stops before the code instead of running over it.
 TEST(ReportLists, WholePaneCaptionKeepsTheNameBeforeTheCode) {
