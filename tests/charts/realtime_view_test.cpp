@@ -16,6 +16,7 @@
 #include "intraday_data.h"
 #include "store/database.h"
 #include "store/store_files.h"
+#include "store/tskfile.h"
 #include "charts/dib.h"
 #include "win_wait.h"
 
@@ -441,6 +442,55 @@ TEST(IntradayGallery, DISABLED_Show) {
         Pump();
         ::Sleep(50);  // a person looks meanwhile
     }
+    if (host.IsWindow()) host.DestroyWindow();
+}
+
+// The lists for a person's look (scripts/screenshot, '*ShowLists*'), for a share with a long name
+// and a previous close of 9.95: VELMORA_SHOW_MODE 1 the chart with the quote block (VELMORA_SHOW_TAB
+// its tab), 2 the trades, 3 the minutes, 4 the market list of both markets (the default).
+TEST(IntradayGallery, DISABLED_ShowLists) {
+    auto marketFile = [](const char* path, DWORD market, const std::vector<std::pair<const char*, float>>& rows) {
+        std::vector<REPORT_FILE_RECORD> quotes;
+        for (const auto& row : rows) {
+            REPORT_FILE_RECORD r;
+            std::memset(&r, 0, sizeof r);
+            r.market = market;
+            std::strcpy(r.code, "000000_0");
+            std::strcpy(r.name, row.first);
+            r.time = At(15, 0);
+            r.prevClose = row.second * 0.99f;
+            r.open = r.high = r.low = r.close = row.second;
+            r.volume = row.second > 5000 ? 2.5e8f : row.second > 2500 ? 5.0e7f : 8.0e7f;
+            r.amount = r.volume * 1000;
+            quotes.push_back(r);
+        }
+        const std::string file = g_env->m_root->Path(path);
+        store_test::MakeBlockFile(file, 4, 16);
+        CTSKFile f;
+        ASSERT_TRUE(f.Open(file.c_str()));
+        ASSERT_EQ(f.WriteRecords(market, "000000_0", quotes.data(), 142, int(quotes.size()), false),
+                  int(quotes.size()));
+        f.Close();
+    };
+    marketFile("hqdata\\shse.rpt", kMarketShangHai, {{"上证指数", 3012.5f}, {"上证50", 2600.1f}, {"上证指数12", 3125.4f}});
+    marketFile("hqdata\\szse.rpt", kMarketShenZhen, {{"深证成指", 10512.34f}, {"创业板指", 2100}});
+    CStockContainer& list = GetStockContainer();
+    if (!list.GetStockInfo("600005_1", nullptr, nullptr)) g_env->Add(list, "600005_1", "*ST长城电子科技股份", kindShA, 9.95);
+    list.RebuildCodeMap();
+    GetProfile().SetCurrentStock("600005_1", false);
+    Host host;
+    RECT r = {0, 0, 1100, 720};
+    ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    RECT c;
+    host.GetClientRect(&c);
+    CRealTimeView view;
+    view.SetStockList(chart_test::StockList());
+    chart_test::HandCurrentStock(view);
+    ASSERT_TRUE(view.CreateView(host, c));
+    const char* mode = getenv("VELMORA_SHOW_MODE");
+    view.SetDrawMode(mode ? atoi(mode) : rtIndexList);
+    if (const char* tab = getenv("VELMORA_SHOW_TAB")) view.OnTabChange(atoi(tab));
+    velmora_test::HoldForALook(20000);
     if (host.IsWindow()) host.DestroyWindow();
 }
 
