@@ -37,7 +37,8 @@ struct QuoteFigures {
     bool hasChange = false;
     double change = 0;     // 0 without a change
     double percent = 0;    // 0 without a change
-    double amplitude = 0;  // 0 without a previous close
+    bool hasAmplitude = false;  // a previous close and both ends of the day's range
+    double amplitude = 0;       // 0 without them
     bool hasAverage = false;
     double average = 0;    // amount / volume / 100
     double limitUp = 0, limitDown = 0;

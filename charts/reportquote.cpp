@@ -104,8 +104,10 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
     q.hasChange = q.last > kPriceEpsilon && q.prevClose > kPriceEpsilon;
     q.change = q.hasChange ? q.last - q.prevClose : 0;
     q.percent = q.hasChange ? (q.last - q.prevClose) * 100 / q.prevClose : 0;
-    // Without a previous close there is nothing to measure the range against.
-    q.amplitude = q.prevClose > kPriceEpsilon ? (q.high - q.low) * 100 / q.prevClose : 0;
+    // Without a previous close there is nothing to measure the range against, and without both
+    // ends no range: an empty low would read as a range from 0.
+    q.hasAmplitude = q.prevClose > kPriceEpsilon && q.high >= kPriceEpsilon && q.low >= kPriceEpsilon;
+    q.amplitude = q.hasAmplitude ? (q.high - q.low) * 100 / q.prevClose : 0;
     if (q.volume > 0) {
         q.hasAverage = true;
         q.average = q.amount / q.volume / 100;
@@ -241,7 +243,7 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
         {"昨日收盘", QuotedPrice(q.prevClose, dec), neutral},
         {"指数涨跌", q.hasChange ? FormatPrice(q.change, dec) : std::string(), byLast},
         {"指数涨幅", q.hasChange ? FormatFixed(q.percent, 2) + "%" : std::string(), byLast},
-        {"指数震幅", q.hasChange ? FormatFixed(q.amplitude, 2) + "%" : std::string(), neutral},
+        {"指数震幅", q.hasChange && q.hasAmplitude ? FormatFixed(q.amplitude, 2) + "%" : std::string(), neutral},
         {"成交量比", q.hasVolumeRatio ? Fmt("%.2f", q.volumeRatio) : std::string("-"), neutral},
         {"最高指数", QuotedPrice(q.high, dec), UpDownColor(q.high, q.prevClose)},
         {"最低指数", QuotedPrice(q.low, dec), UpDownColor(q.low, q.prevClose)},

@@ -116,6 +116,27 @@ TEST(QuoteBlock, LimitPricesAreRoundedHalfUpToTheTick) {
     }
 }
 
+// 指数震幅 measures the day's range: a quote whose high or low the service left empty (0) has none,
+// not a range from 0 of about 100%.
+TEST(QuoteBlock, AnIndexRangeWithAnEmptyEndShowsNoAmplitude) {
+    struct Case {
+        double high, low;
+        const char* amplitude;  // "" for a blank cell
+    } cases[] = {{3050, 2990, "2.00%"}, {3050, 0, ""}, {0, 2990, ""}, {3020, 3020, "0.00%"}};
+    CReportPainter p;
+    const int top = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.high) + " " + std::to_string(c.low));
+        CStock index;
+        SetIdentity(index, kMarketShangHai, "1A0001_1", kindShIndex, "上证指数", 3000);
+        SetQuote(index, 3020, 3000, c.high, c.low, 1e8, 1e11);
+        RecordingCanvas rc;
+        p.DrawQuoteSummary(rc, index, 0, top, 200);
+        const auto* cell = TextAt(rc, 195, top + 10 + 24 * 5);
+        EXPECT_EQ(cell ? cell->text : std::string(), c.amplitude);
+    }
+}
+
 TEST(QuoteFigures, VolumeRatioIsDividedByTheShareOfTheDayGone) {
     CStock s;
     SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
@@ -834,7 +855,7 @@ TEST(QuoteBlock, FiguresTooLongForTheirCellsAreCut) {
     CStock stock, index;
     SetIdentity(stock, kMarketShenZhen, "002766_0", kindSzA, "索菱股份", 7337288.0);
     SetIdentity(index, kMarketShangHai, "1A0001_1", kindShIndex, "上证指数", 1.0);
-    for (CStock* s : {&stock, &index}) SetQuote(*s, 7337288.0, 0.5, 9.9e6, 0, 3.0e14, 9.0e14);
+    for (CStock* s : {&stock, &index}) SetQuote(*s, 7337288.0, 0.5, 9.9e6, 0.5, 3.0e14, 9.0e14);
     CStockInfo& info = stock.GetStockInfo();
     for (float* level : {info.m_fBuyPrice, info.m_fSellPrice}) std::fill(level, level + 5, 7337288.0f);
     for (float* level : {info.m_fBuyVolume, info.m_fSellVolume}) std::fill(level, level + 5, 3.0e14f);
