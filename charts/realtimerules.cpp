@@ -165,6 +165,8 @@ int ResolvePanelFirstRow(int first, int count, int page) {
 }
 
 int UpDownRole(double value, double reference) {
+    // No reference (a quote without a previous close): nothing rose or fell.
+    if (!(reference >= kPriceEpsilon)) return 20;
     const double d = value - reference;
     if (d > kPriceEpsilon) return 17;
     if (d < -kPriceEpsilon) return 18;

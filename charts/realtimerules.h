@@ -102,7 +102,8 @@ struct PanelGrid {
 PanelGrid PanelGridOf(const Rect& pane);
 int ResolvePanelFirstRow(int first, int count, int page);
 
-// Colour role of a value against a reference: 17 above by more than 0.0001, 18 below, else 20.
+// Colour role of a value against a reference: 17 above by more than 0.0001, 18 below, else 20 (and
+// 20 without a reference above 0).
 int UpDownRole(double value, double reference);
 
 // The trade second of "now" the walk continues flat up to: the clock's own when the records are

@@ -216,6 +216,53 @@ TEST(QuoteBlock, HeightsLevelsAndColours) {
     EXPECT_FALSE(rc.WithText("卖⑧").empty());
 }
 
+// A quote without a previous close (a new listing's header without one, no day file) has nothing
+// to rise or fall from: no price, level or volume of the quote block, the lists, the price table,
+// the value panel or the market list is drawn in the rising or the falling colour.
+TEST(QuoteBlock, WithoutAPreviousCloseNothingReadsAsARiseOrFall) {
+    CStock s;
+    SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "新股", 10);
+    MakeDay(s, 10);
+    CStockInfo& info = s.GetStockInfo();
+    info.m_fLastClose = 0;
+    for (int k = 0; k < 5; ++k) {
+        info.m_fBuyPrice[k] = float(10.3 - 0.01 * k);
+        info.m_fSellPrice[k] = float(10.31 + 0.01 * k);
+        info.m_fBuyVolume[k] = info.m_fSellVolume[k] = 100;
+    }
+    for (int k = 0; k < 3; ++k) AddDay(s.GetKDataDay(), DWORD(20240228 + k), 1000);
+    for (int k = 0; k < s.GetKDataDay().GetSize(); ++k) {
+        KDATA& b = s.GetKDataDay()[k];
+        b.open = b.low = 9.8f, b.high = 10.6f;
+    }
+    ReportArray list;
+    list.SetSize(1);
+    std::memset(&list[0], 0, sizeof(REPORT));
+    std::strcpy(list[0].name, "指数");
+    list[0].time = At(10, 0);
+    list[0].close = 3000, list[0].volume = 100;
+    CReportPainter p;
+    const Rect column(0, 30, 200, 700);
+    const std::function<void(RecordingCanvas&)> panels[] = {
+        [&](RecordingCanvas& rc) { p.DrawQuoteSummary(rc, s, 0, 40, 200); },
+        [&](RecordingCanvas& rc) { p.DrawQuoteSummaryWide(rc, s, 0, 40, 200); },
+        [&](RecordingCanvas& rc) { p.DrawMinuteTickList(rc, info, s.GetMinute(), 0, 30, column); },
+        [&](RecordingCanvas& rc) { p.DrawPriceTable(rc, column, s); },
+        [&](RecordingCanvas& rc) { p.DrawValuePanel(rc, column, s); },
+        [&](RecordingCanvas& rc) { p.DrawIndexList(rc, list, nullptr, 0, 10, column); },
+    };
+    for (size_t k = 0; k < sizeof panels / sizeof panels[0]; ++k) {
+        RecordingCanvas rc;
+        panels[k](rc);
+        size_t figures = 0;
+        for (const auto* t : rc.OfKind(RecordingCanvas::kText)) {
+            figures += std::isdigit(static_cast<unsigned char>(t->text[0])) ? 1 : 0;
+            EXPECT_TRUE(t->color != C(17) && t->color != C(18)) << "panel " << k << ": " << t->text;
+        }
+        EXPECT_GT(figures, 0u) << "panel " << k << " drew its figures";
+    }
+}
+
 // A share that has not traded today (suspended, or before the open) shows no price it never had:
 // 现价, 涨跌, 幅度, 开盘, 最高 and 最低 are blank (not 0.00 in the falling colour), and its 量比 is
 // missing ("-") however an earlier bar reads. Without a previous close the limits are blank too; the
