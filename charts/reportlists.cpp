@@ -231,6 +231,12 @@ void PanelCaption(Canvas& c, const CStockInfo& info, const Rect& pane, const cha
     c.Text(pane.left + 180, pane.top + 3, std::string(caption) + kPageHint, RoleColor(25), ListFont(), kAlignLeft);
 }
 
+// Column k of a whole-pane list: 220 px wide, or what is left of a narrower pane.
+Rect PanelColumn(const Rect& pane, int k) {
+    const int left = pane.left + 220 * k;
+    return Rect(left, pane.top + 24, std::min(left + 220, pane.right), pane.bottom);
+}
+
 }  // namespace
 
 void CReportPainter::DrawTickListPanel(Canvas& c, CStock& stock, const Rect& pane, int first) {
@@ -241,7 +247,7 @@ void CReportPainter::DrawTickListPanel(Canvas& c, CStock& stock, const Rect& pan
     first = ResolvePanelFirstRow(first, n, g.Page());
     for (int k = 0; k < g.columns && (k == 0 || first + k * g.rows < n); ++k)
         DrawTickList(c, stock.GetStockInfo(), ticks, first + k * g.rows, g.rows,
-                     Rect(pane.left + 220 * k, pane.top + 24, pane.left + 220 * k + 220, pane.bottom));
+                     PanelColumn(pane, k));
 }
 
 void CReportPainter::DrawMinuteTickPanel(Canvas& c, CStock& stock, const Rect& pane, int first) {
@@ -252,7 +258,7 @@ void CReportPainter::DrawMinuteTickPanel(Canvas& c, CStock& stock, const Rect& p
     first = ResolvePanelFirstRow(first, n, g.Page());
     for (int k = 0; k < g.columns && (k == 0 || first + k * g.rows < n); ++k)
         DrawMinuteTickList(c, stock.GetStockInfo(), m, first + k * g.rows, g.rows,
-                           Rect(pane.left + 220 * k, pane.top + 24, pane.left + 220 * k + 220, pane.bottom));
+                           PanelColumn(pane, k));
 }
 
 void CReportPainter::DrawIndexListPanel(Canvas& c, const Rect& pane, ReportArray& list, int first, int selected) {
@@ -263,7 +269,7 @@ void CReportPainter::DrawIndexListPanel(Canvas& c, const Rect& pane, ReportArray
     first = ResolvePanelFirstRow(first, n, g.Page());
     for (int k = 0; k < g.columns && (k == 0 || first + k * g.rows < n); ++k)
         DrawIndexList(c, list, &selected, first + k * g.rows, g.rows,
-                      Rect(pane.left + 220 * k, pane.top + 24, pane.left + 220 * k + 220, pane.bottom));
+                      PanelColumn(pane, k));
 }
 
 namespace {

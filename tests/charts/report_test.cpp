@@ -1022,6 +1022,37 @@ TEST(ReportLists, MarketListRowsKeepTheirFiguresApart) {
     }
 }
 
+// A whole pane narrower than a list's 220 px (several panes in a small window) keeps its list inside:
+// every head and row, the volumes and directions included, within the pane.
+TEST(ReportLists, WholePaneListsNarrowerThanAColumnStayInside) {
+    CStock s;
+    SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+    MakeDay(s, 10);
+    MakeTicks(s, 60, 10);
+    ReportArray list;
+    CReportPainter p;
+    for (int width : {160, 200, 300}) {
+        const Rect pane(0, 0, width, 300);
+        for (int mode : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(width) + " px, mode " + std::to_string(mode));
+            RecordingCanvas rc;
+            if (mode == 2) p.DrawTickListPanel(rc, s, pane, -1);
+            if (mode == 3) p.DrawMinuteTickPanel(rc, s, pane, -1);
+            if (mode == 4) p.DrawIndexListPanel(rc, pane, list, -1, -1);
+            int rows = 0;
+            for (const auto* op : rc.OfKind(RecordingCanvas::kText)) {
+                if (op->points[0].y < pane.top + 24) continue;  // the caption runs on past a narrow pane
+                rows += op->points[0].y >= pane.top + 48 ? 1 : 0;
+                EXPECT_LE(op->rect.right, pane.right) << op->text;
+            }
+            if (mode != 4) {
+                EXPECT_GT(rows, 0);  // the market list reads the store's files: none here
+            }
+            for (const auto* op : rc.OfKind(RecordingCanvas::kFrame)) EXPECT_LE(op->rect.right, pane.right);
+        }
+    }
+}
+
 // The whole-pane trade and minute lists head their page with the name and the code as the column
 // does: a long name stops before the code instead of running over it.
 TEST(ReportLists, WholePaneCaptionKeepsTheNameBeforeTheCode) {
