@@ -447,7 +447,8 @@ TEST(IntradayGallery, DISABLED_Show) {
 
 // The lists for a person's look (scripts/screenshot, '*ShowLists*'), for a share with a long name
 // and a previous close of 9.95: VELMORA_SHOW_MODE 1 the chart with the quote block (VELMORA_SHOW_TAB
-// its tab), 2 the trades, 3 the minutes, 4 the market list of both markets (the default).
+// its tab), 2 the trades, 3 the minutes, 4 the market list of both markets (the default);
+// VELMORA_SHOW_WIDTH the window's width.
 TEST(IntradayGallery, DISABLED_ShowLists) {
     auto marketFile = [](const char* path, DWORD market, const std::vector<std::pair<const char*, float>>& rows) {
         std::vector<REPORT_FILE_RECORD> quotes;
@@ -479,7 +480,8 @@ TEST(IntradayGallery, DISABLED_ShowLists) {
     list.RebuildCodeMap();
     GetProfile().SetCurrentStock("600005_1", false);
     Host host;
-    RECT r = {0, 0, 1100, 720};
+    const char* width = getenv("VELMORA_SHOW_WIDTH");
+    RECT r = {0, 0, width ? atoi(width) : 1100, 720};
     ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     RECT c;
     host.GetClientRect(&c);
