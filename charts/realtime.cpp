@@ -672,7 +672,9 @@ void CRealTime::DrawListSelection(Canvas& c, int row, Color colour) {
     if (row < 0 || at < 0 || at >= g.Page()) return;
     const int column = at / g.rows, inColumn = at % g.rows;
     const int left = pane.left + 220 * column, y = pane.top + 63 + 16 * inColumn;
-    c.Line(left + 5, y, left + 220 - 5, y, colour, 2, kPenSolid);
+    // A column of a pane narrower than 220 px ends at the pane's edge, and so does its line.
+    const int right = std::min(left + 220, pane.right);
+    c.Line(left + 5, y, right - 5, y, colour, 2, kPenSolid);
 }
 
 void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {

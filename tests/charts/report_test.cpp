@@ -546,6 +546,48 @@ TEST(ReportLists, MarketListKeepsTheNewestDayOfBothFiles) {
     }
 }
 
+// A row of the whole-pane market list picked with the mouse in a pane narrower than a list's 220 px
+// is underlined within the pane, as its list is drawn, not across the next pane.
+TEST(ReportLists, ARowPickedInANarrowMarketListIsUnderlinedInsideThePane) {
+    store_test::TempRoot root;
+    GetDatabase().SetStore(nullptr);
+    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+    std::vector<REPORT_FILE_RECORD> quotes;
+    for (const char* name : {"上证指数", "上证50", "上证180"}) {
+        REPORT_FILE_RECORD r;
+        std::memset(&r, 0, sizeof r);
+        r.market = kMarketShangHai;
+        std::strcpy(r.code, "000000_0");
+        std::strcpy(r.name, name);
+        r.time = At(10, 0) + 60 * int(quotes.size());
+        r.prevClose = r.open = r.high = r.low = r.close = 3000;
+        r.volume = 100.0f * float(quotes.size() + 1), r.amount = r.volume * 10;
+        quotes.push_back(r);
+    }
+    WriteMarketFile(root.Path("hqdata\\shse.rpt"), quotes);
+    for (int width : {160, 400}) {
+        SCOPED_TRACE(width);
+        RecordingCanvas rc(Rect(0, 0, 1200, 600));
+        CanvasOwner owner(rc);
+        CRealTime pane;
+        pane.SetOwnerField(&owner);
+        pane.SetDrawMode(rtIndexList, 0, reportTicks);
+        const Rect r(0, 0, width, 400);
+        ASSERT_EQ(pane.Draw(&rc, r), 1);
+        ASSERT_EQ(rc.WithText("3000.00").size(), 3u) << "the list is drawn";
+        rc.Clear();
+        pane.OnLButtonDown(0, 50, r.top + 48 + 16 + 4, false, false);
+        int underlines = 0;
+        for (const auto* op : rc.OfKind(RecordingCanvas::kLine)) {
+            if (op->width != 2) continue;
+            ++underlines;
+            EXPECT_LE(std::max(op->points[0].x, op->points[1].x), r.right - 5);
+        }
+        EXPECT_GT(underlines, 0) << "the picked row is underlined";
+    }
+    GetDatabase().SetStore(nullptr);
+}
+
 TEST(ReportLists, ReportColumnWritesRowsAndFirstRowBack) {
     CReportPainter p;
     CStock s;
