@@ -215,6 +215,9 @@ int PrepareStockData(CStDatabase* database, CStock* stock, int ktype, int exrigh
         if (exrightMode == exrightNone) stock->PrepareData(dataK, ktype, true);
         else stock->ExtractKData(ktype, true);
     } else if (ktype >= ktypeMin5 && ktype <= ktypeMin60) {
+        // The 15-, 30- and 60-minute bars are built from the five-minute ones: from adjusted bars
+        // (kept from a five-minute chart) the plain mode would show adjusted prices.
+        if (ktype != ktypeMin5) stock->GetKData(ktypeMin5).SetExrightMode(exrightNone);
         stock->PrepareData(dataK, ktype, reload);
         series.SetExrightMode(exrightMode, baseDate, threshold);
     }

@@ -1858,6 +1858,51 @@ TEST(Stock, MinutePeriodsAreBuiltFromTheMinuteFile) {
     EXPECT_GE(k15[k15.GetSize() - 1].close, 20.f) << "the reload kept the older minutes' bars";
 }
 
+// A share shown on the five-minute chart adjusted and then on a 15-, 30- or 60-minute chart: the
+// longer bars are built from the plain minutes, so plain mode shows the prices traded and an
+// adjusted mode scales each gap once.
+TEST(Stock, MinutePeriodsAreBuiltFromThePlainFiveMinuteBars) {
+    TempRoot root;
+    // Two days of 12 five-minute bars; the second day opens 20 % down (an ex-rights gap).
+    std::vector<KDATA> bars;
+    for (int day = 0; day < 2; ++day) {
+        for (int i = 0; i < 12; ++i) {
+            KDATA b;
+            std::memset(&b, 0, sizeof b);
+            const int minute = 9 * 60 + 35 + 5 * i;
+            b.date = DWORD(2026 - 1990) * 100000000u + 12u * 1000000u + DWORD(10 + day) * 10000u +
+                     DWORD(minute / 60 * 100 + minute % 60);
+            b.open = b.high = b.low = b.close = day == 0 ? 10.f : 8.f;
+            b.volume = 100;
+            b.amount = 1000;
+            bars.push_back(b);
+        }
+    }
+    for (int ktype : {ktypeMin15, ktypeMin30, ktypeMin60}) {
+        for (int mode : {exrightForward, exrightBackward}) {
+            CStock s;
+            s.SetStockCode(kMarketShenZhen, "000001_0");
+            s.SetDatabase(&root.Db());
+            CKData& min5 = s.GetKData(ktypeMin5);
+            min5.SetKType(ktypeMin5);
+            for (const KDATA& b : bars) min5.Add(b);
+            PrepareStockData(&root.Db(), &s, ktypeMin5, mode, priceClose, false, false);
+            ASSERT_EQ(s.GetKData(ktypeMin5).GetExrightMode(), mode);
+            PrepareStockData(&root.Db(), &s, ktype, mode, priceClose, false, false);
+            const CKData& adjusted = s.GetKData(ktype);
+            ASSERT_GT(adjusted.GetSize(), 1) << ktype;
+            const float level = mode == exrightForward ? 10.f : 8.f;
+            for (int i = 0; i < adjusted.GetSize(); ++i)
+                EXPECT_NEAR(adjusted[i].close, level, 1e-4) << ktype << " mode " << mode << " bar " << i;
+            PrepareStockData(&root.Db(), &s, ktype, exrightNone, priceClose, false, false);
+            const CKData& plain = s.GetKData(ktype);
+            ASSERT_GT(plain.GetSize(), 1) << ktype;
+            EXPECT_EQ(plain[0].close, 10.f) << ktype << " after mode " << mode;
+            EXPECT_EQ(plain[plain.GetSize() - 1].close, 8.f) << ktype << " after mode " << mode;
+        }
+    }
+}
+
 // Past the minute stamp's last year (2032) a day's minutes give no five-minute bars, never 241
 // undated ones.
 TEST(Stock, MinutesPastTheStampsLastYearGiveNoBars) {
