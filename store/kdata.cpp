@@ -250,8 +250,13 @@ void CKData::Rebuild() {
                 const float Q = plain[i - 1].close;
                 if ((day >= nextEvent) | ((day >= baseDate) & (b.open < Q * roughLimit))) {
                     if (day >= nextEvent) {
-                        // Every event reached since the previous bar applies here, at its close.
-                        while (k < nr && day >= rec[k].date) F *= GetExrightFactor(Q, rec[k++]);
+                        // Every event reached since the previous bar applies here, from its close:
+                        // each later one on the price the one before left, as if a bar lay between.
+                        for (double P = Q; k < nr && day >= rec[k].date; ++k) {
+                            const double f = GetExrightFactor(P, rec[k]);
+                            F *= f;
+                            P *= f;
+                        }
                         nextEvent = k < nr ? rec[k].date : 0xFFFFFFFFu;
                     } else if (isGap(b.open, Q)) {
                         F *= double(b.open) / Q;
@@ -283,7 +288,16 @@ void CKData::Rebuild() {
                 const float O = plain[i + 1].open;
                 if ((day < eventDay) | ((day >= baseDate) & (O < b.close * roughLimit))) {
                     if (day < eventDay) {
-                        while (k >= 0 && day < rec[k].date) F *= GetExrightFactor(b.close, rec[k--]);
+                        // The events after this bar in their own order, as forward.
+                        int j = k;
+                        while (j >= 0 && day < rec[j].date) --j;
+                        double P = b.close;
+                        for (int m = j + 1; m <= k; ++m) {
+                            const double f = GetExrightFactor(P, rec[m]);
+                            F *= f;
+                            P *= f;
+                        }
+                        k = j;
                         eventDay = k >= 0 ? rec[k].date : 0;
                     } else if (isGap(O, b.close)) {
                         F *= double(O) / b.close;

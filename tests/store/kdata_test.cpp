@@ -168,12 +168,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {Dividend(20100106, 1)},
                     {10, 10, 10, 10},
                     {9, 9, 9, 9}},
-        // Two records between the same two bars both apply at the first bar after them.
+        // Two records between the same two bars both apply at the first bar after them, the
+        // second on the price the first left: 10 less 1, then 9 less 1, gives 8 with no step.
         ExrightCase{"two records",
                     {Flat(20100104, 10), Flat(20100107, 8), Flat(20100108, 8)},
                     {Dividend(20100105, 1), Dividend(20100106, 1)},
-                    {10, 10 * 8 / 8.1, 10 * 8 / 8.1},
-                    {8.1, 8, 8}},
+                    {10, 10, 10},
+                    {8, 8, 8}},
+        // 10 bonus shares for 10 halve 20, then a dividend of 1 leaves 9.
+        ExrightCase{"bonus then dividend",
+                    {Flat(20100104, 20), Flat(20100105, 20), Flat(20100108, 9), Flat(20100111, 9)},
+                    {Dividend(20100106, 0, 1), Dividend(20100107, 1)},
+                    {20, 20, 20, 20},
+                    {9, 9, 9, 9}},
+        // The same events a trading day apart, with a bar at the price the first left.
+        ExrightCase{"bonus and dividend a bar apart",
+                    {Flat(20100104, 20), Flat(20100106, 10), Flat(20100108, 9), Flat(20100111, 9)},
+                    {Dividend(20100106, 0, 1), Dividend(20100107, 1)},
+                    {20, 20, 20, 20},
+                    {9, 9, 9, 9}},
         // Records older than the first bar and newer than the last bar scale nothing.
         ExrightCase{"records outside the series",
                     {Flat(20100104, 10), Flat(20100105, 10), Flat(20100106, 10)},
