@@ -51,8 +51,10 @@ double GetExrightFactor(double price, const DRDATA& r) {
     if (r.dividend > kPriceEpsilon) f = 1 - r.dividend / price;
     if (r.bonusShares > kPriceEpsilon) f = f / (1 + r.bonusShares);
     if (r.rightsShares > kPriceEpsilon) f = f * ((price + r.rightsShares * r.rightsPrice) / (1 + r.rightsShares)) / price;
-    // A dividend at or above the price is bad data: it would scale prices to 0 or below.
-    if (!(f > 0) || !std::isfinite(f)) return 1;
+    // A dividend at or above the price is bad data: it would scale prices to 0 or below. So is a
+    // record that moves the price a thousandfold (1000 shares per share): the prices scaled by it
+    // would leave the float range and be drawn as infinite.
+    if (!(f > 1e-3 && f < 1e3)) return 1;
     return f;
 }
 

@@ -122,6 +122,14 @@ TEST(KDataExright, FactorOfOneRecord) {
     EXPECT_EQ(GetExrightFactor(0, Dividend(0, 0.5f)), 1);
     EXPECT_EQ(GetExrightFactor(10, Dividend(0, 12)), 1) << "a dividend above the price is bad data";
     EXPECT_EQ(GetExrightFactor(10, Dividend(0, 10)), 1);
+    // Shares by the thousand per share, or a rights price a thousand times the price, are bad data
+    // too: the prices scaled by them would leave the float range.
+    for (float bonus : {1e38f, 2000.f})
+        EXPECT_EQ(GetExrightFactor(10, Dividend(0, 0, bonus)), 1) << bonus;
+    EXPECT_NEAR(GetExrightFactor(10, Dividend(0, 0, 99)), 0.01, 1e-9) << "99 bonus shares for one";
+    rights.rightsShares = 1;
+    rights.rightsPrice = 1e38f;
+    EXPECT_EQ(GetExrightFactor(10, rights), 1);
 }
 
 struct ExrightCase {
@@ -214,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExrightCase{"open zero",
                     {Flat(20100104, 10), Bar(20100105, 0, 10, 9, 10), Flat(20100106, 10)},
                     {},
+                    {10, 10, 10},
+                    {10, 10, 10}},
+        // So are 1e38 bonus shares per share: the prices would become infinite.
+        ExrightCase{"absurd bonus",
+                    {Flat(20100104, 10), Flat(20100105, 10), Flat(20100106, 10)},
+                    {Dividend(20100105, 0, 1e38f)},
                     {10, 10, 10},
                     {10, 10, 10}},
         // A dividend at the price is bad data and scales nothing.
