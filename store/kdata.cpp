@@ -288,7 +288,9 @@ void CKData::Rebuild() {
                 const KDATA& b = plain[i];
                 const DWORD day = dayOf(b.date);
                 const float O = plain[i + 1].open;
-                if ((day < eventDay) | ((day >= baseDate) & (O < b.close * roughLimit))) {
+                // A gap is dated by the bar it opens, as forward: both modes then show one shape.
+                const bool gapAfterBase = dayOf(plain[i + 1].date) >= baseDate;
+                if ((day < eventDay) | (gapAfterBase & (O < b.close * roughLimit))) {
                     if (day < eventDay) {
                         // The events after this bar in their own order, as forward.
                         int j = k;

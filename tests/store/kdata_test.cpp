@@ -218,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {10, 8, 8},
                     {10, 8, 8}},
+        // A gap on the base date itself is after it, in both modes alike.
+        ExrightCase{"gap on the base date",
+                    {Flat(20040518, 10), Flat(20040519, 8), Flat(20040520, 8)},
+                    {},
+                    {10, 10, 10},
+                    {8, 8, 8}},
         // A gap bar with open 0 never divides into inf.
         ExrightCase{"open zero",
                     {Flat(20100104, 10), Bar(20100105, 0, 10, 9, 10), Flat(20100106, 10)},
