@@ -75,14 +75,21 @@ void CListEditorBase::SendEnd(HWND self, const char* text, const SYSTEMTIME* dat
     ::SendMessageA(list, WM_NOTIFY, n.hdr.idFrom, (LPARAM)&n);
 }
 
+// The edit's text and its selection, clamped to the text: what a key or a paste replaces.
+static void ReadEditSelection(HWND edit, std::string* text, int* start, int* end) {
+    CEdit e(edit);
+    *text = e.GetWindowText();
+    e.GetSel(*start, *end);
+    *start = std::max(0, std::min(*start, (int)text->size()));
+    *end = std::max(*start, std::min(*end, (int)text->size()));
+}
+
 bool FilterEditChar(HWND edit, uint32_t flags, WPARAM ch) {
     if (!(flags & (kListEditInteger | kListEditDecimal)) || ch < 0x20) return true;  // control keys pass
     CEdit e(edit);
-    std::string text = e.GetWindowText();
+    std::string text;
     int start = 0, end = 0;
-    e.GetSel(start, end);
-    start = std::max(0, std::min(start, (int)text.size()));
-    end = std::max(start, std::min(end, (int)text.size()));
+    ReadEditSelection(edit, &text, &start, &end);
     if ((flags & kListEditSigned) && ch == '-') {
         int moved = 0;
         std::string toggled = ListEditToggleSign(text, &moved);
@@ -115,12 +122,9 @@ bool FilterEditPaste(HWND edit, uint32_t flags) {
     if (!(flags & (kListEditInteger | kListEditDecimal))) return true;
     std::string pasted;
     if (!ReadClipboardLine(edit, &pasted)) return false;  // unread: a number field takes nothing unchecked
-    CEdit e(edit);
-    std::string text = e.GetWindowText();
+    std::string text;
     int start = 0, end = 0;
-    e.GetSel(start, end);
-    start = std::max(0, std::min(start, (int)text.size()));
-    end = std::max(start, std::min(end, (int)text.size()));
+    ReadEditSelection(edit, &text, &start, &end);
     return ListEditAcceptsText(text.substr(0, start), pasted, text.substr(end), flags);
 }
 
