@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "analysis/stprofile.h"
@@ -422,11 +423,11 @@ TEST(IntradayView, ReloadsFromAWorkerWhileTheWindowIsUsed) {
     f.host.DestroyWindow();
 }
 
-// Run by scripts/screenshot: --gtest_also_run_disabled_tests --gtest_filter=*Gallery*
-TEST(IntradayGallery, DISABLED_Show) {
-    GetProfile().SetCurrentStock("600000_1", false);
+// The intraday view of the current stock in a window `width` wide, set up by `setUp` and kept on
+// screen for a person's look (scripts/screenshot).
+static void ShowIntraday(int width, const std::function<void(CRealTimeView&)>& setUp) {
     Host host;
-    RECT r = {0, 0, 1100, 720};
+    RECT r = {0, 0, width, 720};
     ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     RECT c;
     host.GetClientRect(&c);
@@ -434,15 +435,18 @@ TEST(IntradayGallery, DISABLED_Show) {
     view.SetStockList(chart_test::StockList());
     chart_test::HandCurrentStock(view);
     ASSERT_TRUE(view.CreateView(host, c));
-    view.OnTabChange(10);
-    view.GetPane(0).SetCursorIndex(150);
-    const char* ms = getenv("VELMORA_SHOW_MS");
-    const DWORD until = ::GetTickCount() + (ms ? atoi(ms) : 20000);
-    while (::GetTickCount() < until && host.IsWindow()) {
-        Pump();
-        ::Sleep(50);  // a person looks meanwhile
-    }
+    setUp(view);
+    velmora_test::HoldForALook(20000);
     if (host.IsWindow()) host.DestroyWindow();
+}
+
+// Run by scripts/screenshot: --gtest_also_run_disabled_tests --gtest_filter=*Gallery*
+TEST(IntradayGallery, DISABLED_Show) {
+    GetProfile().SetCurrentStock("600000_1", false);
+    ShowIntraday(1100, [](CRealTimeView& view) {
+        view.OnTabChange(10);
+        view.GetPane(0).SetCursorIndex(150);
+    });
 }
 
 // The lists for a person's look (scripts/screenshot, '*ShowLists*'), for a share with a long name
@@ -479,21 +483,12 @@ TEST(IntradayGallery, DISABLED_ShowLists) {
     if (!list.GetStockInfo("600005_1", nullptr, nullptr)) g_env->Add(list, "600005_1", "*ST长城电子科技股份", kindShA, 9.95);
     list.RebuildCodeMap();
     GetProfile().SetCurrentStock("600005_1", false);
-    Host host;
     const char* width = getenv("VELMORA_SHOW_WIDTH");
-    RECT r = {0, 0, width ? atoi(width) : 1100, 720};
-    ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    RECT c;
-    host.GetClientRect(&c);
-    CRealTimeView view;
-    view.SetStockList(chart_test::StockList());
-    chart_test::HandCurrentStock(view);
-    ASSERT_TRUE(view.CreateView(host, c));
-    const char* mode = getenv("VELMORA_SHOW_MODE");
-    view.SetDrawMode(mode ? atoi(mode) : rtIndexList);
-    if (const char* tab = getenv("VELMORA_SHOW_TAB")) view.OnTabChange(atoi(tab));
-    velmora_test::HoldForALook(20000);
-    if (host.IsWindow()) host.DestroyWindow();
+    ShowIntraday(width ? atoi(width) : 1100, [](CRealTimeView& view) {
+        const char* mode = getenv("VELMORA_SHOW_MODE");
+        view.SetDrawMode(mode ? atoi(mode) : rtIndexList);
+        if (const char* tab = getenv("VELMORA_SHOW_TAB")) view.OnTabChange(atoi(tab));
+    });
 }
 
 // A suspended share (or one before the open): its minute file holds the previous close and
@@ -514,20 +509,5 @@ TEST(IntradayGallery, DISABLED_ShowNoMinutes) {
     store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\min\\600004_1.min"), bytes);
     store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\fenbi\\600004_1.fbs"), std::string());
     GetProfile().SetCurrentStock("600004_1", false);
-    Host host;
-    RECT r = {0, 0, 1100, 720};
-    ASSERT_TRUE(host.Create(nullptr, r, "Velmora intraday", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    RECT c;
-    host.GetClientRect(&c);
-    CRealTimeView view;
-    view.SetStockList(chart_test::StockList());
-    chart_test::HandCurrentStock(view);
-    ASSERT_TRUE(view.CreateView(host, c));
-    const char* ms = getenv("VELMORA_SHOW_MS");
-    const DWORD until = ::GetTickCount() + (ms ? atoi(ms) : 20000);
-    while (::GetTickCount() < until && host.IsWindow()) {
-        Pump();
-        ::Sleep(50);  // a person looks meanwhile
-    }
-    if (host.IsWindow()) host.DestroyWindow();
+    ShowIntraday(1100, [](CRealTimeView&) {});
 }
