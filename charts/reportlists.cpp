@@ -52,7 +52,8 @@ void CReportPainter::DrawTickList(Canvas& c, const CStockInfo& info, CArray20& t
         const TradeTick t = ReadTradeTick(ticks[first + i]);
         const int y = top + 24 + 16 * i;
         c.Text(left + 2, y, TimeText(t.time), RoleColor(25), f, kAlignLeft);
-        c.Text(priceX, y, FormatPrice(t.price, info.GetPriceDecimals()), RoleColor(17), f, kAlignLeft);
+        c.Text(priceX, y, FormatPrice(t.price, info.GetPriceDecimals()), UpDownColor(t.price, info.m_fLastClose), f,
+               kAlignLeft);
         const double volume = double(TruncateToInteger(t.volume));
         if (index) {
             c.Text(right - 3, y, FormatAmount(volume), RoleColor(31), f, kAlignRight);

@@ -424,6 +424,31 @@ TEST(ReportLists, TradeVolumesArrowsAndRows) {
     EXPECT_EQ(rc.WithText("时间").size(), 1u);
 }
 
+// Each trade's price takes the colour of its change from the previous close, as the whole-pane
+// trade list and the minute list colour theirs: a trade at the previous close is neutral.
+TEST(ReportLists, TradePricesAreColouredAgainstThePreviousClose) {
+    CReportPainter p;
+    CStock s;
+    SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+    struct Case {
+        float price;
+        const char* text;
+        int role;
+    } cases[] = {{10.0f, "10.00", 20}, {10.01f, "10.01", 17}, {9.76f, "9.76", 18}};
+    CArray20& ticks = s.GetFenbiS();
+    ticks.SetSize(3);
+    for (int i = 0; i < 3; ++i) ticks[i] = Tick(At(9, 31 + i), cases[i].price, 100, 1);
+    RecordingCanvas rc;
+    p.DrawTickList(rc, s.GetStockInfo(), ticks, 0, 10, Rect(0, 0, 200, 100));
+    const int priceX = 2 + int(0.3 * 200);
+    for (int i = 0; i < 3; ++i) {
+        const auto* op = TextAt(rc, priceX, 24 + 16 * i);
+        ASSERT_NE(op, nullptr) << i;
+        EXPECT_EQ(op->text, cases[i].text);
+        EXPECT_EQ(op->color, C(cases[i].role)) << cases[i].text;
+    }
+}
+
 // The service may correct a day total downwards (a cancelled trade): that minute traded nothing, and
 // no figure of the quote block, the minute list or the chart's information line reads below 0.
 TEST(ReportLists, ACorrectedDayTotalShowsNoNegativeVolume) {
