@@ -140,7 +140,10 @@ void CSearchBox::Layout() {
     }
     const int editWidth = client.Width() - buttonWidth - 4;
     m_edit.SetWindowPos(nullptr, 0, 0, editWidth > 0 ? editWidth : 0, kTopHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    const int listHeight = client.Height() - kTopHeight;
+    int listHeight = client.Height() - kTopHeight;
+    // Whole lines only: the last line cut at the box's bottom edge would show half its characters.
+    const int line = int(m_list.SendMessage(LB_GETITEMHEIGHT, 0, 0));
+    if (line > 0 && listHeight > line) listHeight -= listHeight % line;
     m_list.SetWindowPos(nullptr, 0, kTopHeight, client.Width(), listHeight > 0 ? listHeight : 0,
                         SWP_NOZORDER | SWP_NOACTIVATE);
 }

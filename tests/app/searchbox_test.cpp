@@ -282,18 +282,32 @@ TEST_F(SearchBoxWindow, KeysOfTheOpenBox) {
 
 TEST_F(SearchBoxWindow, ClickCloseButtonAndLayout) {
     Type("6");
+    const int line = int(box.GetList().SendMessage(LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(line, 0);
+    // The list holds whole lines at every height, the panel's 300 among them: no line is cut
+    // mid-character at the box's bottom edge.
+    for (int height : {300, 320, 22 + 10 * line, 22 + 10 * line - 1}) {
+        SCOPED_TRACE(height);
+        box.SetWindowPos(nullptr, 10, 10, 240, height, SWP_NOZORDER);
+        CRect client = box.GetClientRect(), edit, list, button, inside;
+        ::GetWindowRect(box.GetEdit(), &edit);
+        box.GetList().GetWindowRect(&list);
+        box.GetList().GetClientRect(&inside);
+        box.GetCloseButton().GetWindowRect(&button);
+        box.ScreenToClient(&edit);
+        box.ScreenToClient(&list);
+        box.ScreenToClient(&button);
+        EXPECT_EQ(button.right, client.right - 2);
+        EXPECT_EQ(button.top, (22 - button.Height()) / 2);
+        EXPECT_EQ(edit, CRect(0, 0, client.Width() - button.Width() - 4, 22));
+        EXPECT_EQ(list.left, 0);
+        EXPECT_EQ(list.top, 22);
+        EXPECT_EQ(list.right, client.right);
+        EXPECT_LE(list.bottom, client.bottom);
+        EXPECT_LT(client.bottom - list.bottom, line) << "a whole line left out";
+        EXPECT_EQ(inside.Height() % line, 0) << "a line cut at the bottom";
+    }
     box.SetWindowPos(nullptr, 10, 10, 240, 320, SWP_NOZORDER);
-    CRect client = box.GetClientRect(), edit, list, button;
-    ::GetWindowRect(box.GetEdit(), &edit);
-    box.GetList().GetWindowRect(&list);
-    box.GetCloseButton().GetWindowRect(&button);
-    box.ScreenToClient(&edit);
-    box.ScreenToClient(&list);
-    box.ScreenToClient(&button);
-    EXPECT_EQ(button.right, client.right - 2);
-    EXPECT_EQ(button.top, (22 - button.Height()) / 2);
-    EXPECT_EQ(edit, CRect(0, 0, client.Width() - button.Width() - 4, 22));
-    EXPECT_EQ(list, CRect(0, 22, client.right, client.bottom));
 
     // A click on a line (button down and up in the list) chooses it.
     const std::vector<std::string> lines = box.GetLines();
