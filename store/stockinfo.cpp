@@ -450,7 +450,9 @@ bool CStockInfo::GetSellBuyRatio(double* ratio, double* difference) const {
         sell += double(TruncateToInteger(m_fSellVolume[k]));
     }
     double sum = buy + sell;
-    if (ratio) *ratio = sum > kPriceEpsilon ? (buy - sell) * 100 / sum : 0;
+    // An empty book (a suspended share, one not yet quoted) has no ratio: 0% would read as balanced.
+    if (!(sum > kPriceEpsilon)) return false;
+    if (ratio) *ratio = (buy - sell) * 100 / sum;
     if (difference) *difference = buy - sell;
     return true;
 }

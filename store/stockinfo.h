@@ -112,6 +112,7 @@ public:
     bool GetRatioChangeHandDays(double* out, DWORD date, int n) const;
     bool GetRatioVolume(double* out, DWORD date, int n) const;
     bool GetUpDownRatio(double* out, DWORD date, int n) const;
+    // The bids against the asks of the five levels; false when neither side holds an order.
     bool GetSellBuyRatio(double* ratio, double* difference) const;
     bool GetMarketValue(double* out) const;
     bool GetMarketValueA(double* out) const;

@@ -336,6 +336,39 @@ TEST(QuoteBlock, ADayWithoutTradesShowsNoPrices) {
     }
 }
 
+// 委比 and 委差 weigh the bids against the asks: a book without an order on either side (a
+// suspended share, one not yet quoted) has nothing to weigh, and its cells stay blank, never 0.00%.
+TEST(QuoteBlock, TheOrderRatioNeedsAnOrderInTheBook) {
+    CReportPainter p;
+    struct Case {
+        float bid, ask;
+        const char* ratio;  // null: blank
+        const char* difference;
+    } cases[] = {{0, 0, nullptr, nullptr}, {300, 0, "100.00%", "300"}, {0, 100, "-100.00%", "-100"},
+                 {300, 100, "50.00%", "200"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.bid) + " " + std::to_string(k.ask));
+        CStock s;
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);
+        SetQuote(s, 10, 10, 10, 10, 1000, 1e6);
+        CStockInfo& info = s.GetStockInfo();
+        info.m_fBuyPrice[0] = 9.99f;
+        info.m_fBuyVolume[0] = k.bid;
+        info.m_fSellPrice[0] = 10.01f;
+        info.m_fSellVolume[0] = k.ask;
+        for (bool wide : {false, true}) {
+            RecordingCanvas rc;
+            if (wide) p.DrawQuoteSummaryWide(rc, s, 0, 40, 200);
+            else p.DrawQuoteSummary(rc, s, 0, 40, 200);
+            const auto* ratio = TextAt(rc, 99, 42);
+            const auto* difference = TextAt(rc, 199, 42);
+            EXPECT_EQ(ratio ? ratio->text : std::string("(blank)"), k.ratio ? k.ratio : "(blank)") << wide;
+            EXPECT_EQ(difference ? difference->text : std::string("(blank)"), k.difference ? k.difference : "(blank)")
+                << wide;
+        }
+    }
+}
+
 TEST(QuoteBlock, EightLevelsReachBeyondTheFifthFromEarlierQuotes) {
     CStock s;
     SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10);

@@ -258,9 +258,10 @@ TEST(StockFigures, DerivedFromQuoteAndBaseFigures) {
     ASSERT_TRUE(s.GetSharpeIndex(&v));
     EXPECT_DOUBLE_EQ(v, 50);
 
+    double diff = 0;
+    EXPECT_FALSE(s.GetSellBuyRatio(&v, &diff)) << "an empty book has no ratio";
     s.m_fBuyVolume[0] = 100.7f;
     s.m_fSellVolume[0] = 50.2f;
-    double diff = 0;
     ASSERT_TRUE(s.GetSellBuyRatio(&v, &diff));
     EXPECT_NEAR(v, 100.0 / 3, 1e-9);
     EXPECT_EQ(diff, 50);
