@@ -303,9 +303,15 @@ TEST_F(RankingList, RiseListsSortDescendingAndFallListsAscendingOnTheirRankedCol
     for (int r = 0; r < falling.GetItemCount(); ++r) got.push_back(falling.GetItemText(r, 5));
     EXPECT_EQ(got, (std::vector<std::string>{"-10.00", "-9.50", "-2.50"}));
 
-    // Every kind knows its title, columns and ranked column; others have none.
+    // Every kind knows its title, columns and ranked column; others have none. Its figures are
+    // right-aligned, so that "9.07" stands under the "39.08" above it; the code and name are not.
+    static_assert(kRankingFigureAlign == kListAlignRight, "the list's right-alignment");
     for (int id = kRankingFirst; id <= kRankingLast; ++id) {
         ASSERT_NE(FindRankingKind(id), nullptr);
+        CSkinListModel columns;
+        AddRankingColumns(columns, id);
+        for (int c = 0; c < columns.GetColumnCount(); ++c)
+            EXPECT_EQ(columns.Column(c)->flags, c >= 3 ? uint32_t(kListAlignRight) : 0u) << id << " column " << c;
         EXPECT_LT(RankingRankedColumn(id), (int)RankingColumns(id).size()) << id;
         EXPECT_EQ(FindRankingKind(id)->direction, id % 2 ? 1 : -1);
     }
