@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/commandids.h"
+#include "skin/listmodel.h"
 
 // One ranking file.
 struct RankingFile {
@@ -98,16 +99,13 @@ std::string RankingStockKey(const std::string& code, uint32_t dataWord);
 constexpr uint32_t kRankingRankedBackground = 0xFFFFFF;
 constexpr uint32_t kRankingRankedText = 0x800080;
 
-// The figures' columns (after the number, code and name) are right-aligned, so that their digits line
-// up: the skinned list's right-alignment flag.
-constexpr uint32_t kRankingFigureAlign = 0x2;
-
-// Adds the kind's columns to an empty list. List: the skinned list or its model.
+// Adds the kind's columns to an empty list. List: the skinned list or its model. The figures'
+// columns (after the number, code and name) are right-aligned, so that their digits line up.
 template <class List>
 void AddRankingColumns(List& list, int id) {
     const std::vector<RankingColumn> columns = RankingColumns(id);
     for (size_t i = 0; i < columns.size(); ++i)
-        list.AddColumn(columns[i].title, columns[i].width, -1, 0, 0, i >= 3 ? kRankingFigureAlign : 0);
+        list.AddColumn(columns[i].title, columns[i].width, -1, 0, 0, i >= 3 ? uint32_t(kListAlignRight) : 0);
 }
 
 // Replaces the rows with the records of the kind under the filter: file position + 1, code,

@@ -305,7 +305,6 @@ TEST_F(RankingList, RiseListsSortDescendingAndFallListsAscendingOnTheirRankedCol
 
     // Every kind knows its title, columns and ranked column; others have none. Its figures are
     // right-aligned, so that "9.07" stands under the "39.08" above it; the code and name are not.
-    static_assert(kRankingFigureAlign == kListAlignRight, "the list's right-alignment");
     for (int id = kRankingFirst; id <= kRankingLast; ++id) {
         ASSERT_NE(FindRankingKind(id), nullptr);
         CSkinListModel columns;
