@@ -58,6 +58,22 @@ double GetExrightFactor(double price, const DRDATA& r) {
     return f;
 }
 
+namespace {
+
+// The factor of the events rec[first, last) (sorted by date) on a close P. The events of one day
+// share that day's reference price, whatever their order in the file; each later day's take the
+// price the days before left, as if a bar lay between.
+double EventsFactor(const DRDATA* rec, int first, int last, double P) {
+    double F = 1, reference = P;
+    for (int m = first; m < last; ++m) {
+        if (m > first && rec[m].date != rec[m - 1].date) reference = P * F;
+        F *= GetExrightFactor(reference, rec[m]);
+    }
+    return F;
+}
+
+}  // namespace
+
 CKData::CKData()
     : m_nKType(ktypeDay), m_nExrightMode(exrightNone), m_nPriceMode(priceClose),
       m_nBaseDate(kDefaultExrightBaseDate), m_nThresholdPercent(kDefaultGapThresholdPercent),
@@ -252,13 +268,11 @@ void CKData::Rebuild() {
                 const float Q = plain[i - 1].close;
                 if ((day >= nextEvent) | ((day >= baseDate) & (b.open < Q * roughLimit))) {
                     if (day >= nextEvent) {
-                        // Every event reached since the previous bar applies here, from its close:
-                        // each later one on the price the one before left, as if a bar lay between.
-                        for (double P = Q; k < nr && day >= rec[k].date; ++k) {
-                            const double f = GetExrightFactor(P, rec[k]);
-                            F *= f;
-                            P *= f;
-                        }
+                        // Every event reached since the previous bar applies here, from its close.
+                        int end = k;
+                        while (end < nr && day >= rec[end].date) ++end;
+                        F *= EventsFactor(rec, k, end, Q);
+                        k = end;
                         nextEvent = k < nr ? rec[k].date : 0xFFFFFFFFu;
                     } else if (isGap(b.open, Q)) {
                         F *= double(b.open) / Q;
@@ -292,15 +306,10 @@ void CKData::Rebuild() {
                 const bool gapAfterBase = dayOf(plain[i + 1].date) >= baseDate;
                 if ((day < eventDay) | (gapAfterBase & (O < b.close * roughLimit))) {
                     if (day < eventDay) {
-                        // The events after this bar in their own order, as forward.
+                        // The events after this bar, from its close, in their own order as forward.
                         int j = k;
                         while (j >= 0 && day < rec[j].date) --j;
-                        double P = b.close;
-                        for (int m = j + 1; m <= k; ++m) {
-                            const double f = GetExrightFactor(P, rec[m]);
-                            F *= f;
-                            P *= f;
-                        }
+                        F *= EventsFactor(rec, j + 1, k + 1, b.close);
                         k = j;
                         eventDay = k >= 0 ? rec[k].date : 0;
                     } else if (isGap(O, b.close)) {

@@ -195,6 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {Dividend(20100106, 0, 1), Dividend(20100107, 1)},
                     {20, 20, 20, 20},
                     {9, 9, 9, 9}},
+        // A dividend and a bonus issue of one day share that day's price, in either order in the
+        // file: 20 less 1, halved, gives 9.5 with no step.
+        ExrightCase{"dividend and bonus on one day",
+                    {Flat(20100104, 20), Flat(20100105, 20), Flat(20100107, 9.5f), Flat(20100108, 9.5f)},
+                    {Dividend(20100106, 1), Dividend(20100106, 0, 1)},
+                    {20, 20, 20, 20},
+                    {9.5, 9.5, 9.5, 9.5}},
+        ExrightCase{"bonus and dividend on one day",
+                    {Flat(20100104, 20), Flat(20100105, 20), Flat(20100107, 9.5f), Flat(20100108, 9.5f)},
+                    {Dividend(20100106, 0, 1), Dividend(20100106, 1)},
+                    {20, 20, 20, 20},
+                    {9.5, 9.5, 9.5, 9.5}},
         // Records older than the first bar and newer than the last bar scale nothing.
         ExrightCase{"records outside the series",
                     {Flat(20100104, 10), Flat(20100105, 10), Flat(20100106, 10)},
