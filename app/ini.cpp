@@ -82,18 +82,13 @@ namespace {
 
 // The profile calls rewrite the whole file at every write, dropping what they could not read: a file
 // with zero bytes in it but no UTF-16 mark (UTF-16 without its mark, a disk's damage) is first copied
-// aside whole, never over an earlier copy. The rewritten file has no zero bytes: one copy is made.
+// aside whole, never over an earlier copy, and once.
 void CopyAsideIfUnreadable(const std::string& path) {
     std::string bytes;
     if (!velmora::ReadWholeFile(path.c_str(), bytes, kLimit * 4ll) || bytes.find('\0') == std::string::npos) return;
     if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return;
-    for (int n = 1; n <= 1000; ++n) {
-        const std::string copy = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
-        if (::CopyFileA(path.c_str(), copy.c_str(), TRUE)) return;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return;
-    }
+    CopyAsideAsBad(path, bytes, nullptr);
 }
 
 }  // namespace

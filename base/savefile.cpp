@@ -41,16 +41,57 @@ bool IsTemporaryName(const std::string& name) {
     return true;
 }
 
+// Far more copies than anyone keeps; past them the file stays where it is.
+const int kMostBadCopies = 1000;
+
+// The n-th name (from 1) a damaged file is kept under beside its own: ".bad", ".bad2", ...
+std::string BadCopyName(const std::string& path, int n) {
+    return path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+}
+
 }  // namespace
 
 std::string TemporaryFileFor(const std::string& path) { return TemporaryName(path); }
 
+bool CopyAsideAsBad(const std::string& path, const std::string& bytes, std::string* aside) {
+    for (int n = 1; n <= kMostBadCopies; ++n) {
+        const std::string name = BadCopyName(path, n);
+        if (velmora::FolderExists(name.c_str())) continue;
+        if (velmora::FileExists(name.c_str())) {
+            // Kept already: a file that stays unreadable is copied once, not at every write.
+            std::string kept;
+            if (velmora::ReadWholeFile(name.c_str(), kept, int64_t(bytes.size()) + 1) && kept == bytes) {
+                if (aside) *aside = name;
+                return true;
+            }
+            continue;
+        }
+        std::string temp;
+        if (!WriteTemporaryFor(name, bytes.data(), bytes.size(), &temp)) return false;
+#ifdef _WIN32
+        // Without MOVEFILE_REPLACE_EXISTING: a copy that appeared meanwhile is not replaced.
+        if (!velmora::MoveFileKeeping(temp.c_str(), name.c_str())) {
+            const DWORD error = GetLastError();
+            velmora::RemoveFile(temp.c_str());
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+            return false;
+        }
+#else
+        if (!velmora::ReplaceFileWith(temp.c_str(), name.c_str())) {
+            velmora::RemoveFile(temp.c_str());
+            return false;
+        }
+#endif
+        if (aside) *aside = name;
+        return true;
+    }
+    return false;
+}
+
 bool SetAsideAsBad(const std::string& path, std::string* aside) {
     if (!velmora::FileExists(path.c_str())) return false;
-    // Far more copies than anyone keeps; past them the file stays where it is.
-    const int kMostCopies = 1000;
-    for (int n = 1; n <= kMostCopies; ++n) {
-        const std::string name = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+    for (int n = 1; n <= kMostBadCopies; ++n) {
+        const std::string name = BadCopyName(path, n);
         if (velmora::FileExists(name.c_str()) || velmora::FolderExists(name.c_str())) continue;
 #ifdef _WIN32
         // Without MOVEFILE_REPLACE_EXISTING: a copy that appeared meanwhile is not replaced.

@@ -19,6 +19,11 @@ bool WriteTemporaryFor(const std::string& path, const void* data, size_t size, s
 // on. An earlier copy is never replaced. True with the name taken in aside (when given); false,
 // the file where it was, when path is no file or it cannot be moved.
 bool SetAsideAsBad(const std::string& path, std::string* aside);
+// For a file that a writer of its own is about to cut down (the profile calls drop what they
+// cannot read): its bytes, read before, are written to the first free name SetAsideAsBad would
+// take, unless such a copy holds them already. The file stays where it is. True once the bytes
+// are kept (the copy's name in aside, when given).
+bool CopyAsideAsBad(const std::string& path, const std::string& bytes, std::string* aside);
 // Whether a file name is such a copy's ("x.day.bad", "x.day.bad2"): readers of a folder's files
 // pass over them.
 bool IsSetAsideName(const std::string& name);

@@ -372,3 +372,37 @@ TEST_F(ScratchFiles, AReaderHoldingTheFileIsWaitedFor) {
     for (const std::string& n : names) EXPECT_FALSE(n.compare(0, base.size(), base) == 0 && n != base) << n;
 #endif
 }
+
+// A file that a writer of its own is about to cut down is copied aside before: to the first free
+// ".bad" name, once however often it is written, and never over a copy of other bytes.
+TEST_F(ScratchFiles, AFileCopiedAsideIsKeptOnceAndNeverOverAnotherCopy) {
+    const std::string path = Path("run.ini"), bad = Path("run.ini.bad"), bad2 = Path("run.ini.bad2");
+    const std::string bad3 = Path("run.ini.bad3"), bytes("a\0b", 3);
+    struct Case {
+        const char* what;
+        std::string inBad;  // what .bad holds before ("": no .bad)
+        std::string want;   // the copy's name
+    } cases[] = {
+        {"no copy yet", "", bad},
+        {"the same bytes kept already", bytes, bad},
+        {"another file's bytes in .bad", "older", bad2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& p : {bad, bad2, bad3}) std::remove(p.c_str());
+        Put(path, bytes);
+        if (!c.inBad.empty()) Put(bad, c.inBad);
+        for (int write = 1; write <= 2; ++write) {
+            SCOPED_TRACE(write);
+            std::string aside;
+            ASSERT_TRUE(CopyAsideAsBad(path, bytes, &aside));
+            EXPECT_EQ(aside, c.want);
+            EXPECT_EQ(Get(aside), bytes);
+            EXPECT_EQ(Get(path), bytes) << "the file stays where it is";
+        }
+        EXPECT_FALSE(Exists(c.want == bad ? bad2 : bad3)) << "one copy";
+        if (!c.inBad.empty()) {
+            EXPECT_EQ(Get(bad), c.inBad);
+        }
+    }
+}
