@@ -681,10 +681,9 @@ void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {
     const Rect& pane = m_layout.pane;
     if (m_nDrawMode == rtChart) {
         if (m_nReportKind == reportIndexList && m_layout.report.Contains(x, y)) {
-            const int row = (y - (m_layout.report.top + 24)) / 16;
-            const int first = ResolveReportFirstRow(m_nListFirst, m_indexList.GetSize(), std::max(1, m_nReportRows));
-            if (y >= m_layout.report.top + 24 && first + row < m_indexList.GetSize()) {
-                m_nReportRow = first + row;
+            const int record = IndexRowAt(x, y);
+            if (record >= 0) {
+                m_nReportRow = record;
                 DrawReport(nullptr);
             }
             return;
@@ -701,13 +700,9 @@ void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {
         MoveCursor(hit, extend, add);
         return;
     }
-    if (m_nDrawMode != rtIndexList || !pane.Contains(x, y)) return;
-    const PanelGrid g = PanelGridOf(pane);
-    const int column = (x - pane.left) / 220, row = (y - pane.top - 48) / 16;
-    if (y < pane.top + 48 || column >= g.columns || row >= g.rows) return;
-    const int first = ResolvePanelFirstRow(m_nListFirst, m_indexList.GetSize(), g.Page());
-    const int record = first + column * g.rows + row;
-    if (record >= m_indexList.GetSize()) return;
+    if (m_nDrawMode != rtIndexList) return;
+    const int record = IndexRowAt(x, y);
+    if (record < 0) return;
     std::unique_ptr<Canvas> c = OwnerCanvas();
     if (c) {
         DrawListSelection(*c, m_nReportRow, RoleColor(15));
@@ -716,18 +711,30 @@ void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {
     m_nReportRow = record;
 }
 
-bool CRealTime::OpensRowAt(int x, int y) const {
-    if (m_nDrawMode == rtIndexList) return m_layout.pane.Contains(x, y);
-    return m_nDrawMode == rtChart && m_nReportKind == reportIndexList && m_layout.report.Contains(x, y);
+int CRealTime::IndexRowAt(int x, int y) const {
+    const int count = m_indexList.GetSize();
+    if (m_nDrawMode == rtChart && m_nReportKind == reportIndexList) {
+        const Rect& r = m_layout.report;
+        if (!r.Contains(x, y) || y < r.top + 24) return -1;
+        const int first = ResolveReportFirstRow(m_nListFirst, count, std::max(1, m_nReportRows));
+        const int record = first + (y - (r.top + 24)) / 16;
+        return record < count ? record : -1;
+    }
+    const Rect& pane = m_layout.pane;
+    if (m_nDrawMode != rtIndexList || !pane.Contains(x, y) || y < pane.top + 48) return -1;
+    const PanelGrid g = PanelGridOf(pane);
+    const int column = (x - pane.left) / 220, row = (y - pane.top - 48) / 16;
+    if (column >= g.columns || row >= g.rows) return -1;
+    const int record = ResolvePanelFirstRow(m_nListFirst, count, g.Page()) + column * g.rows + row;
+    return record < count ? record : -1;
 }
 
 void CRealTime::OnLButtonDblClk(unsigned flags, int x, int y) {
+    const int record = IndexRowAt(x, y);
     OnLButtonDown(flags, x, y, false, false);
+    if (record < 0) return;
     const bool list = m_nDrawMode == rtIndexList;
-    const bool column = m_nDrawMode == rtChart && m_nReportKind == reportIndexList && m_layout.report.Contains(x, y);
-    if (!list && !column) return;
-    if (m_nReportRow < 0 || m_nReportRow >= m_indexList.GetSize()) return;
-    const REPORT& q = m_indexList[m_nReportRow];
+    const REPORT& q = m_indexList[record];
     char code[sizeof q.code + 1] = {0};
     std::memcpy(code, q.code, sizeof q.code);
     if (m_pOwner) m_pOwner->OnStockChosen(code);

@@ -57,9 +57,9 @@ public:
     int Draw(charts::Canvas* canvas, const charts::Rect& r);
     // The report column alone (draw mode 1).
     int DrawReport(charts::Canvas* canvas);
-    // Whether a double click at the point opens a row's stock (the index list, over the pane or
-    // in the column).
-    bool OpensRowAt(int x, int y) const;
+    // The index list's record under the point (the list over the pane, or the report column's),
+    // or -1: a double click there opens that row's stock.
+    int IndexRowAt(int x, int y) const;
 
     void OnLButtonDown(unsigned flags, int x, int y, bool extend, bool add);
     void OnLButtonDblClk(unsigned flags, int x, int y);

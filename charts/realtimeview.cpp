@@ -208,7 +208,7 @@ bool CRealTimeView::UsesDoubleClick(int x, int y) {
     SingleLock lock(&m_lock);
     if (m_panes[0].GetDrawMode() == rtChart && m_tabs.HitTest(x, y)) return true;
     for (int k = 0; k < m_nPaneCount; ++k)
-        if (m_panes[k].OpensRowAt(x, y)) return true;
+        if (m_panes[k].IndexRowAt(x, y) >= 0) return true;
     return false;
 }
 

@@ -608,6 +608,13 @@ TEST_F(ContentPanel, AnIndexDoubleClickedInTheIndexListOpensOnTheIntradayChart) 
         SingleLock lock(&view->GetLock());
         ASSERT_EQ(view->GetPane(0).GetIndexList().GetSize(), 1);
     }
+    // Below the rows no index is opened: the double click is the view's switch, as on the chart.
+    DoubleClick(m_panel, view->m_hWnd, POINT{40, 48 + 16 * 4 + 8});
+    EXPECT_EQ(m_panel->GetCurrentViewId(), kViewGraph);
+    EXPECT_EQ(m_panel->GetCurrentCode(), g_data->Codes()[0]);
+    Command(4005);
+    ASSERT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
+    ASSERT_EQ(DrawMode(), 4);
     DoubleClick(m_panel, view->m_hWnd, POINT{40, 48 + 8});
     EXPECT_EQ(m_panel->GetCurrentViewId(), kViewRealTime);
     EXPECT_EQ(DrawMode(), 1);
