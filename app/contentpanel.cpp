@@ -496,6 +496,7 @@ void CContentPanelView::MarkLandedReload(const ReloadRequest& reload) {
     unsigned bit = kLandedWhole;
     if (reload.wParam == 4 && reload.lParam == 0) bit = kLandedIntradayMinutes;
     else if (reload.wParam == 0 && reload.lParam == 1) bit = kLandedKLineMinutes;
+    else if (reload.wParam == 1 && reload.lParam == kReloadKeepPage) bit = kLandedCompanyText;
     const unsigned before = m_landed.fetch_or(bit | kLandedPosted);
     if (before & kLandedPosted) return;  // the message on its way takes this one too
     if (!wnd || !::PostMessageA(wnd, kLandedReloadMessage, 0, 0)) m_landed.fetch_and(~unsigned(kLandedPosted));
@@ -504,6 +505,13 @@ void CContentPanelView::MarkLandedReload(const ReloadRequest& reload) {
 LRESULT CContentPanelView::OnLandedReload(UINT, WPARAM, LPARAM) {
     const unsigned landed = m_landed.exchange(0);
     if (m_closing) return 0;
+    // A landing was meant for the view shown when it landed. The user may have switched since: a
+    // chart's reload would take the company page back to its first page, and the company text is
+    // no use to a chart.
+    if (GetCurrentViewId() == kViewF10) {
+        if (landed & kLandedCompanyText) SendMessage(kAppMsgReload, 1, kReloadKeepPage);
+        return 0;
+    }
     // Through the processor, so that whoever watches reloads sees them too. A whole reload reads
     // the intraday minutes again as well; the K-line's minutes only refresh its quote in memory.
     if (landed & kLandedWhole) SendMessage(kAppMsgReload, 1, 0);

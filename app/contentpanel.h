@@ -203,6 +203,12 @@ private:
     StockFileRetry m_textRetry{dataFileBaseText};
     // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
     // does them is posted.
-    enum : unsigned { kLandedWhole = 1, kLandedIntradayMinutes = 2, kLandedKLineMinutes = 4, kLandedPosted = 8 };
+    enum : unsigned {
+        kLandedWhole = 1,
+        kLandedIntradayMinutes = 2,
+        kLandedKLineMinutes = 4,
+        kLandedCompanyText = 8,
+        kLandedPosted = 16,
+    };
     std::atomic<unsigned> m_landed{0};
 };

@@ -50,7 +50,7 @@ ReloadRequest DownloadRouter::OnDownloadFileDone(const char* key, DataFileKind k
         if (view == kViewGraph) return {true, 0, 1};
         if (view == kViewRealTime) return {true, 4, 0};
         return none;
-    case reloadCompanyPage: return view == kViewF10 ? ReloadRequest{true, 1, 0} : none;
+    case reloadCompanyPage: return view == kViewF10 ? ReloadRequest{true, 1, kReloadKeepPage} : none;
     case reloadCharts: return view != kViewF10 ? ReloadRequest{true, 1, 0} : none;
     default: return none;
     }

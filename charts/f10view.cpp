@@ -130,25 +130,27 @@ size_t CF10View::GetPageCount() {
     return m_pages.size();
 }
 
-void CF10View::Reload(int reload) {
+void CF10View::Reload(int reload, bool keepPage) {
     if (reload) {
         CStockInfo current;
         if (!CurrentStockInfo(&current)) return;
+        int page = 0;
         {
             SingleLock lock(&m_lock);
+            if (keepPage && std::string(m_stock.GetStockCode()) == current.GetStockCode()) page = m_nPage;
             m_stock.Clear();
             m_stock.SetStockInfo(&current);
             m_stock.SetDatabase(&GetDatabase());
             m_stock.PrepareBaseText(true);
             ParsePages(m_stock.GetBaseText(), m_stock.GetBaseTextLength(), m_pages);
-            m_nPage = 0;
+            m_nPage = page;
         }
         // The edit control belongs to the window's thread: a worker hands the page over by a
         // posted message and never waits for that thread.
         if (OnWindowThread())
-            SelectPage(0);
+            SelectPage(page);
         else if (m_hWnd)
-            ::PostMessageA(m_hWnd, kMsgShowPage, 0, 0);
+            ::PostMessageA(m_hWnd, kMsgShowPage, WPARAM(page), 0);
     }
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }

@@ -37,12 +37,13 @@ public:
 
     // The company text has no use for the plain code.
     std::string GetPlainCode() override { return std::string(); }
-    void ReloadStock(int reload, int extra) override { Reload(reload); }
+    void ReloadStock(int reload, int extra) override { Reload(reload, extra == kReloadKeepPage); }
     // 256: Esc back to the intraday view, paging keys to the text; 522: the wheel to the text.
     int OnAcceptorMessage(int id, intptr_t wParam, intptr_t lParam) override;
 
-    // Rebinds to the stock handed in, loads its text and shows the first page; 0 only repaints.
-    void Reload(int reload);
+    // Rebinds to the stock handed in, loads its text and shows the first page (keepPage: the page
+    // shown, when the stock is the same); 0 only repaints.
+    void Reload(int reload, bool keepPage = false);
     // Shows page index (0 to 15); false for an index outside the titles.
     bool SelectPage(int index);
     // A click on a tab shows its page.

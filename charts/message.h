@@ -22,6 +22,10 @@ enum AppMessageId {
     kAppMsgSectorsChanged = 4034,
 };
 
+// lParam of the company page's reload when its text landed: the stock is the same, so the page the
+// user chose stays.
+enum { kReloadKeepPage = 1 };
+
 // The content panel's stock views.
 enum ViewId { kViewRealTime = 3000, kViewGraph = 3001, kViewF10 = 3002 };
 

@@ -907,6 +907,63 @@ TEST_F(ContentPanel, TheTimerFetchesACompanyTextThatFailedAtTheOpen) {
     EXPECT_EQ(Logged("/hqdatagzip/F10/"), 0);
 }
 
+// The company page keeps the page the user chose while files land: its own text landing (a stale
+// text fetched again at the open) refreshes the page in place, and a chart's reload that landed
+// just before the switch to the page is not the page's.
+TEST_F(ContentPanel, LandingsKeepTheCompanyPageTheUserChose) {
+    const std::string code = "1A0001_1";
+    const std::string text = Body("hqdatagzip/F10/" + Lower(code) + Plain(code) + ".txt");
+    const std::string minutes = Body("hqdatagzip/min/" + Lower(code) + "/" + Plain(code) + ".min");
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(minutes.empty());
+    // The text on disk and fresh: opening the page queues nothing that could land later.
+    Command(4033);
+    ASSERT_TRUE(Drain());
+    struct Case {
+        const char* what;
+        int shown;  // the view on screen when the file lands
+        DataFileKind kind;
+        const std::string* body;  // null: an empty download
+        std::vector<std::pair<intptr_t, intptr_t>> reloads;
+    } cases[] = {
+        {"the company text", kViewF10, dataFileBaseText, &text, {{1, kReloadKeepPage}}},
+        {"an empty day file, for the K-line", kViewGraph, dataFileDay, nullptr, {}},
+        {"an empty day file, for the intraday chart", kViewRealTime, dataFileDay, nullptr, {}},
+        {"minutes, for the intraday chart", kViewRealTime, dataFileMinute, &minutes, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(code, c.shown == kViewGraph);
+        if (c.shown == kViewF10) Command(4033);
+        ASSERT_TRUE(Drain());
+        ASSERT_EQ(m_panel->GetCurrentViewId(), c.shown);
+        m_seen.Take();
+        std::thread worker([&] {
+            CContentPanelView::OnDownloadFileDone(code.c_str(), LocalPath(code, c.kind).c_str(), m_panel,
+                                                  c.body ? c.body->data() : "", c.body ? int(c.body->size()) : 0,
+                                                  c.kind);
+        });
+        worker.join();
+        // The switch comes before the landing's message is served.
+        Command(4033);
+        ASSERT_EQ(m_panel->GetCurrentViewId(), kViewF10);
+        CF10View* f10 = static_cast<CF10View*>(m_panel->GetCurrentView());
+        ASSERT_TRUE(f10->SelectPage(2));
+        HWND box = f10->GetEdit();
+        std::vector<char> page(size_t(::GetWindowTextLengthA(box)) + 1);
+        ::GetWindowTextA(box, page.data(), int(page.size()));
+        velmora_test::QueueProbe probe;
+        const long ticket = probe.Post();
+        ASSERT_TRUE(PumpUntil([&] { return probe.Served(ticket); }, velmora_test::kEventMs));
+        EXPECT_EQ(Reloads(), c.reloads);
+        EXPECT_EQ(f10->GetSelectedPage(), 2);
+        EXPECT_EQ(f10->Tabs().GetSelected(), f10->Tabs().GetItem(2));
+        std::vector<char> shown(size_t(::GetWindowTextLengthA(box)) + 1);
+        ::GetWindowTextA(box, shown.data(), int(shown.size()));
+        EXPECT_EQ(std::string(shown.data()), std::string(page.data()));
+    }
+}
+
 TEST_F(ContentPanel, FinishedDownloadsAreRoutedByExtensionAndReloadOnlyTheCurrentStock) {
     const std::string current = g_data->Codes()[3], other = g_data->Codes()[4];
     Open(current, false);

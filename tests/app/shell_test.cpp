@@ -681,7 +681,7 @@ TEST(DownloadRouting, ReloadOnlyForTheCurrentCode) {
         {"600000_1", dataFileSignal, 4, kViewRealTime, true, 1, 0},
         {"600000_1", dataFileShortTicks, 4, kViewF10, false, 0, 0},
         {"600000_1", dataFileDay, 0, kViewRealTime, true, 1, 0},  // empty: stored nowhere, reloads as a day
-        {"600000_1", dataFileBaseText, 4, kViewF10, true, 1, 0},
+        {"600000_1", dataFileBaseText, 4, kViewF10, true, 1, kReloadKeepPage},
         {"600000_1", dataFileBaseText, 4, kViewGraph, false, 0, 0},
         {"600000_1", dataFileBaseText, 0, kViewF10, false, 0, 0},
         {"600000_1", dataFileBaseText, 0, kViewGraph, true, 1, 0},
