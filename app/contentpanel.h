@@ -200,7 +200,7 @@ private:
     // The timer's tries for a day file the share on screen lacks (this thread only).
     StockFileRetry m_dayRetry;
     // And for the company text the company page lacks.
-    StockFileRetry m_textRetry{dataFileBaseText};
+    StockFileRetry m_textRetry{dataFileBaseText, StockFileRetry::kMostTextTries};
     // Reloads marked by workers and not yet done (kLanded... bits), and whether the message that
     // does them is posted.
     enum : unsigned {

@@ -47,15 +47,21 @@ bool StockFileRetry::OnTick(const StockFetchEnv& env, const std::string& code, b
         m_code = code;
         m_wait = 1;
         m_left = 0;
+        m_tries = 0;
     }
     if (!due) return true;
     if (m_left > 0) {
         --m_left;
         return usable;
     }
+    if (m_most > 0 && m_tries >= m_most) return usable;
+    ++m_tries;
     m_left = m_wait - 1;
     m_wait = std::min(2 * m_wait, kMostTicks);
-    if (env.queue) env.queue(code, m_kind, paths, m_kind != dataFileDay);
+    if (m_kind == dataFileBaseText)
+        FetchTextFile(env, code, shanghai);
+    else if (env.queue)
+        env.queue(code, m_kind, paths, false);
     return usable;
 }
 

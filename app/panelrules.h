@@ -44,20 +44,26 @@ bool FetchTextFile(const StockFetchEnv& env, const std::string& code, bool shang
 // 1, 2, 4, 8 ... ticks apart, at most kMostTicks. A day file fetched since waits for the next open,
 // as ever: today's bar comes from the minutes meanwhile.
 // Made for the company text, the tries ask for a text the page lacks (its download at the open
-// failed), at the front of the queue: the page says it is downloading.
+// failed), at the front of the queue: the page says it is downloading. The service may have no
+// text for a share: after mostTries the timer asks no more while that share stays on the page
+// (opening the page asks again).
 class StockFileRetry {
 public:
     static constexpr int kMostTicks = 30;  // five minutes of ten-second ticks
-    explicit StockFileRetry(DataFileKind kind = dataFileDay) : m_kind(kind) {}
+    static constexpr int kMostTextTries = 8;  // about a quarter of an hour
+    // mostTries: tries for one share before the timer gives up on it; 0: no end.
+    explicit StockFileRetry(DataFileKind kind = dataFileDay, int mostTries = 0) : m_kind(kind), m_most(mostTries) {}
     // On a tick: queues the share's file when it is missing, damaged or (a day file) fetched before
     // the latest opening call and a try is due; true when a usable file is on disk.
     bool OnTick(const StockFetchEnv& env, const std::string& code, bool shanghai);
 
 private:
     DataFileKind m_kind;
+    int m_most;
     std::string m_code;
     int m_wait = 1;  // ticks between this try and the next
     int m_left = 0;  // ticks before the next try
+    int m_tries = 0; // tries for m_code since its file was last usable
 };
 
 // Virtual-key codes the panel looks at.

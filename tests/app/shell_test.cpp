@@ -1130,6 +1130,36 @@ TEST(PanelFetch, TheTimerAsksOnceForADayFileFetchedBeforeTheLatestOpeningCall) {
     SetServerDataState(Beijing(15, 0), false);
 }
 
+// A company text that never comes (the service has none for the share, or its body is refused) is
+// asked again by the timer at the day file's lengthening times, at the front of the queue, and no
+// more after kMostTextTries: it used to be asked every five minutes for as long as the page stayed
+// open. The text's coming starts the count over.
+TEST(PanelFetch, TheTimerGivesUpOnACompanyTextThatNeverComes) {
+    ResetUrlTable();
+    FetchWorld w;
+    StockFileRetry retry(dataFileBaseText, StockFileRetry::kMostTextTries);
+    const std::vector<int> expected{1, 2, 4, 8, 16, 32, 62, 92};
+    ASSERT_EQ(int(expected.size()), StockFileRetry::kMostTextTries);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.queued.clear();
+        w.front.clear();
+        std::vector<int> ticks;
+        for (int tick = 1; tick <= 1000; ++tick) {  // almost three hours
+            const size_t before = w.queued.size();
+            w.inQueue.clear();  // each try failed and left the queue
+            EXPECT_FALSE(retry.OnTick(w.Env(), "600000_1", true));
+            if (w.queued.size() > before) ticks.push_back(tick);
+        }
+        EXPECT_EQ(ticks, expected);
+        EXPECT_EQ(w.front, std::vector<bool>(ticks.size(), true));
+        EXPECT_EQ(w.queued, std::vector<std::string>(ticks.size(), kText));
+        w.disk.insert(kText);
+        EXPECT_TRUE(retry.OnTick(w.Env(), "600000_1", true));
+        w.disk.clear();  // damaged and set aside later
+    }
+}
+
 TEST(PanelFetch, SignalAndCompanyText) {
     ResetUrlTable();
     FetchWorld w;
