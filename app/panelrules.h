@@ -63,7 +63,7 @@ private:
     std::string m_code;
     int m_wait = 1;  // ticks between this try and the next
     int m_left = 0;  // ticks before the next try
-    int m_tries = 0; // tries for m_code since its file was last usable
+    int m_tries = 0;  // tries for m_code since its file was last usable
 };
 
 // Virtual-key codes the panel looks at.
