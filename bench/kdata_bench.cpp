@@ -71,7 +71,7 @@ inline int64_t PlainDays(DWORD date) {
     return int64_t(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
 }
 
-// One pass over the day bars (the first count % 3 left out, as the conversions do) folding each
+// One pass over every day bar, as the conversions make it, folding each
 // run of equal keys into one bar of a fresh array.
 template <class Key>
 std::vector<KDATA> PlainGroup(const CKData& k, size_t expected, Key key) {
@@ -92,7 +92,7 @@ std::vector<KDATA> PlainGroup(const CKData& k, size_t expected, Key key) {
         bar.amount = amount;
         out.push_back(bar);
     };
-    for (int i = n % 3; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const KDATA& b = src[i];
         const int64_t group = key(b.date);
         if (group < 0) continue;
@@ -148,6 +148,17 @@ inline void Scale(const KDATA& b, float prices, float volume, KDATA& out) {
     std::memcpy(out.extra, b.extra, sizeof out.extra);
 }
 
+// The factor of the events [first, last) on a close P: one day's events share its price, a later
+// day's take the price the days before left.
+double Chained(const DRDATA* rec, int first, int last, double P) {
+    double F = 1, reference = P;
+    for (int m = first; m < last; ++m) {
+        if (m > first && rec[m].date != rec[m - 1].date) reference = P * F;
+        F *= GetExrightFactor(reference, rec[m]);
+    }
+    return F;
+}
+
 // One pass from the plain bars into the adjusted ones: the factor takes every event reached and,
 // after the base date, every gap larger than the threshold; prices and volumes are scaled by it.
 void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forward, KDATA* bars) {
@@ -168,7 +179,10 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
             const float Q = plain[i - 1].close;
             bool changed = false;
             if (k < nr && b.date >= rec[k].date) {
-                while (k < nr && b.date >= rec[k].date) F *= GetExrightFactor(Q, rec[k++]);
+                int end = k;
+                while (end < nr && b.date >= rec[end].date) ++end;
+                F *= Chained(rec, k, end, Q);
+                k = end;
                 changed = true;
             } else if (b.date >= base && gap(b.open, Q)) {
                 F *= double(b.open) / Q;
@@ -186,9 +200,12 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
             const float O = plain[i + 1].open;
             bool changed = false;
             if (k >= 0 && b.date < rec[k].date) {
-                while (k >= 0 && b.date < rec[k].date) F *= GetExrightFactor(b.close, rec[k--]);
+                int j = k;
+                while (j >= 0 && b.date < rec[j].date) --j;
+                F *= Chained(rec, j + 1, k + 1, b.close);
+                k = j;
                 changed = true;
-            } else if (b.date >= base && gap(O, b.close)) {
+            } else if (plain[i + 1].date >= base && gap(O, b.close)) {  // dated by the bar it opens
                 F *= double(O) / b.close;
                 changed = true;
             }

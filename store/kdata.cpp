@@ -295,6 +295,8 @@ void CKData::Rebuild() {
         while (k >= 0 && last < rec[k].date) --k;
         // A bar before an event has a day below the event's.
         DWORD eventDay = k >= 0 ? rec[k].date : 0;
+        // A gap is dated by the bar it opens, as forward: both modes then show one shape.
+        DWORD nextDay = last;
         for (int to = n; to > 0; to -= kBlock) {
             const int from = std::max(0, to - kBlock);
             std::memcpy(bars + from, plain + from, sizeof(KDATA) * size_t(to - from));
@@ -302,8 +304,8 @@ void CKData::Rebuild() {
                 const KDATA& b = plain[i];
                 const DWORD day = dayOf(b.date);
                 const float O = plain[i + 1].open;
-                // A gap is dated by the bar it opens, as forward: both modes then show one shape.
-                const bool gapAfterBase = dayOf(plain[i + 1].date) >= baseDate;
+                const bool gapAfterBase = nextDay >= baseDate;
+                nextDay = day;
                 if ((day < eventDay) | (gapAfterBase & (O < b.close * roughLimit))) {
                     if (day < eventDay) {
                         // The events after this bar, from its close, in their own order as forward.
