@@ -148,17 +148,6 @@ inline void Scale(const KDATA& b, float prices, float volume, KDATA& out) {
     std::memcpy(out.extra, b.extra, sizeof out.extra);
 }
 
-// The factor of the events [first, last) on a close P: one day's events share its price, a later
-// day's take the price the days before left.
-double Chained(const DRDATA* rec, int first, int last, double P) {
-    double F = 1, reference = P;
-    for (int m = first; m < last; ++m) {
-        if (m > first && rec[m].date != rec[m - 1].date) reference = P * F;
-        F *= GetExrightFactor(reference, rec[m]);
-    }
-    return F;
-}
-
 // One pass from the plain bars into the adjusted ones: the factor takes every event reached and,
 // after the base date, every gap larger than the threshold; prices and volumes are scaled by it.
 void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forward, KDATA* bars) {
@@ -181,7 +170,7 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
             if (k < nr && b.date >= rec[k].date) {
                 int end = k;
                 while (end < nr && b.date >= rec[end].date) ++end;
-                F *= Chained(rec, k, end, Q);
+                F *= ExrightEventsFactor(rec, k, end, Q);
                 k = end;
                 changed = true;
             } else if (b.date >= base && gap(b.open, Q)) {
@@ -202,7 +191,7 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
             if (k >= 0 && b.date < rec[k].date) {
                 int j = k;
                 while (j >= 0 && b.date < rec[j].date) --j;
-                F *= Chained(rec, j + 1, k + 1, b.close);
+                F *= ExrightEventsFactor(rec, j + 1, k + 1, b.close);
                 k = j;
                 changed = true;
             } else if (plain[i + 1].date >= base && gap(O, b.close)) {  // dated by the bar it opens

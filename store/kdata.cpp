@@ -58,12 +58,7 @@ double GetExrightFactor(double price, const DRDATA& r) {
     return f;
 }
 
-namespace {
-
-// The factor of the events rec[first, last) (sorted by date) on a close P. The events of one day
-// share that day's reference price, whatever their order in the file; each later day's take the
-// price the days before left, as if a bar lay between.
-double EventsFactor(const DRDATA* rec, int first, int last, double P) {
+double ExrightEventsFactor(const DRDATA* rec, int first, int last, double P) {
     double F = 1, reference = P;
     for (int m = first; m < last; ++m) {
         if (m > first && rec[m].date != rec[m - 1].date) reference = P * F;
@@ -71,8 +66,6 @@ double EventsFactor(const DRDATA* rec, int first, int last, double P) {
     }
     return F;
 }
-
-}  // namespace
 
 CKData::CKData()
     : m_nKType(ktypeDay), m_nExrightMode(exrightNone), m_nPriceMode(priceClose),
@@ -271,7 +264,7 @@ void CKData::Rebuild() {
                         // Every event reached since the previous bar applies here, from its close.
                         int end = k;
                         while (end < nr && day >= rec[end].date) ++end;
-                        F *= EventsFactor(rec, k, end, Q);
+                        F *= ExrightEventsFactor(rec, k, end, Q);
                         k = end;
                         nextEvent = k < nr ? rec[k].date : 0xFFFFFFFFu;
                     } else if (isGap(b.open, Q)) {
@@ -311,7 +304,7 @@ void CKData::Rebuild() {
                         // The events after this bar, from its close, in their own order as forward.
                         int j = k;
                         while (j >= 0 && day < rec[j].date) --j;
-                        F *= EventsFactor(rec, j + 1, k + 1, b.close);
+                        F *= ExrightEventsFactor(rec, j + 1, k + 1, b.close);
                         k = j;
                         eventDay = k >= 0 ? rec[k].date : 0;
                     } else if (isGap(O, b.close)) {

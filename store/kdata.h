@@ -155,6 +155,10 @@ private:
 
 // Factor of one ex-rights event for the reference price; never 0 or below.
 double GetExrightFactor(double price, const DRDATA& record);
+// The factor of the events records[first, last) (sorted by date) on a close P. The events of one
+// day share that day's reference price, whatever their order in the file; each later day's take
+// the price the days before left, as if a bar lay between.
+double ExrightEventsFactor(const DRDATA* records, int first, int last, double P);
 
 // YYYYMMDD of a bar date of the period (minute stamps give their day).
 DWORD BarDateToDay(DWORD date, int ktype);
