@@ -114,9 +114,17 @@ std::vector<KDATA> PlainGroup(const CKData& k, size_t expected, Key key) {
 }
 
 std::vector<KDATA> PlainWeeks(const CKData& k) {
-    return PlainGroup(k, size_t(k.GetSize() / 5 + 5), [](DWORD date) {
-        const int64_t days = PlainDays(date);
-        return days < 0 ? -1 : (days + 3) / 7;
+    // The days of a month's first day are counted when the month changes; a bar's are that plus
+    // its day of the month.
+    DWORD month = 0;
+    int64_t first = -1;
+    return PlainGroup(k, size_t(k.GetSize() / 5 + 5), [&](DWORD date) {
+        if (date / 100 != month) {
+            month = date / 100;
+            first = PlainDays(month * 100 + 1);
+        }
+        const DWORD d = date % 100;
+        return first < 0 || d < 1 || d > 31 ? int64_t(-1) : (first + d - 1 + 3) / 7;
     });
 }
 
