@@ -1,8 +1,10 @@
 #include "store/filecheck.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -368,4 +370,33 @@ bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
         known[path] = Known{kind, stamp, now};
     }
     return true;
+}
+
+void LogStoredFileDamage(const char* where, const char* path, const char* fmt, ...) {
+    char text[kLogLineSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+    va_end(args);
+    if (!path) path = "";
+    velmora::FileStamp stamp;
+    // A file whose state cannot be told (gone meanwhile) is said each time.
+    if (*path && velmora::GetFileStamp(path, &stamp)) {
+        struct Said {
+            velmora::FileStamp stamp;
+            std::set<std::string> lines;
+        };
+        static CriticalSection lock;
+        static std::unordered_map<std::string, Said> said;
+        const size_t kMostFiles = 8192;  // far more damaged files than a session meets
+        SingleLock hold(&lock);
+        if (said.size() >= kMostFiles && !said.count(path)) said.clear();
+        Said& file = said[path];
+        if (!(file.stamp == stamp)) {
+            file.stamp = stamp;
+            file.lines.clear();
+        }
+        if (!file.lines.insert(std::string(where ? where : "") + '\n' + text).second) return;
+    }
+    LogError(where, "%s: %s", path, text);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/log.h"
 #include "store/datakind.h"
 
 // Bounds of a field that can be real: prices (yuan or index points) and volumes or amounts.
@@ -63,3 +64,9 @@ bool IsWholeStoredFile(const char* path, DataFileKind kind);
 // share and its two neighbours, and reading and checking them all cost as much as the chart's own
 // load under Wine. Any writer replaces a file whole, which gives it another stamp.
 bool IsWholeStoredFileKnown(const char* path, DataFileKind kind);
+// A stored file a read finds damaged, or reads only in part: the line "where: path: " and fmt's
+// text, said once per file and line while the file stays as it is (its size and last write time).
+// Views read their files at every reload, and some at every paint: the same line would come many
+// times a minute. Once the file is written again its lines are said anew. The read changes
+// nothing on disk: the file stays for a look, until a writer keeps it aside.
+void LogStoredFileDamage(const char* where, const char* path, const char* fmt, ...) VELMORA_LOG_FORMAT(3, 4);

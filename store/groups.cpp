@@ -380,7 +380,8 @@ int CGroupDownloader::DownloadGroups(bool download, CStockGroupDownloadNotif* si
                     const StoredDataCheck check =
                         CheckStoredData(bytes.data() + at, length, dataFileSectorMembers, StoreClockNow());
                     if (!check.whole) {
-                        LogError("CGroupDownloader", "%s: %s, read as no members", path.c_str(), check.reason.c_str());
+                        LogStoredFileDamage("CGroupDownloader", path.c_str(), "%s, read as no members",
+                                            check.reason.c_str());
                         bytes.resize(at);
                         length = 0;
                     }

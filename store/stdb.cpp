@@ -429,7 +429,7 @@ bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* cod
     bool tooLarge = false;
     if (!ReadFileBytes(where, path, bytes, kMaxDataFileSize, &got, &tooLarge)) {
         if (tooLarge)
-            LogError(where, "%s: more bytes than any %s file holds, not read", path, row->name);
+            LogStoredFileDamage(where, path, "more bytes than any %s file holds, not read", row->name);
         return false;
     }
     if (got == 0) return false;
@@ -437,7 +437,7 @@ bool CSelfDB::ReadDataBytes(DataFileKind kind, const char* path, const char* cod
     if (!check.whole) {
         // Shown as no file, never as figures: the file stays on disk for a look, and the next
         // look for the stock's files fetches a new one over it.
-        LogError(where, "%s: %s, not a whole %s file: read as missing", path, check.reason.c_str(), row->name);
+        LogStoredFileDamage(where, path, "%s, not a whole %s file: read as missing", check.reason.c_str(), row->name);
         if (code && *code)
             if (CodeStateMap* states = FindCodeStateMap()) states->ForgetCodeState(code, kind);
         bytes.reset();
@@ -624,7 +624,7 @@ int CSelfDB::LoadReport(CStock* stock) {
     if (!file.Open(path.c_str(), true)) {
         // Kept as it is: the next quote block from the service replaces it.
         if (velmora::FileExists(path.c_str()))
-            LogError("CSelfDB::LoadReport", "%s: not a whole quote block file, read as missing", path.c_str());
+            LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(), "not a whole quote block file, read as missing");
         return 0;
     }
     DWORD market = info.GetMarket();
@@ -634,21 +634,22 @@ int CSelfDB::LoadReport(CStock* stock) {
     // file left exactly as it was. Every refusal and every quote left out is said.
     const int recordSize = file.GetHeader().recordSize;
     if (recordSize < int(sizeof(REPORT_FILE_RECORD))) {
-        LogError("CSelfDB::LoadReport", "%s: records of %d bytes are too short for a quote, read as missing",
-                 path.c_str(), recordSize);
+        LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(),
+                            "records of %d bytes are too short for a quote, read as missing", recordSize);
         file.Discard();
         return 0;
     }
     int stated = 0;
     const int n = file.GetRecordCount(market, code, &stated);
     if (n > kMaxReportRecords) {
-        LogError("CSelfDB::LoadReport", "%s: %s: %d quotes, more than one share can have, read as missing",
-                 path.c_str(), code, n);
+        LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(),
+                            "%s: %d quotes, more than one share can have, read as missing", code, n);
         file.Discard();
         return 0;
     }
     if (stated < 0)
-        LogError("CSelfDB::LoadReport", "%s: %s: a count of %d quotes, read as none", path.c_str(), code, stated);
+        LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(), "%s: a count of %d quotes, read as none", code,
+                            stated);
     try {
         if (n > 0) {
             // Straight from the file's blocks into the quotes, without a second copy of them all.
@@ -674,11 +675,12 @@ int CSelfDB::LoadReport(CStock* stock) {
                 return true;
             });
             if (read < stated)
-                LogError("CSelfDB::LoadReport", "%s: %s: %d quotes stated, %d in the file", path.c_str(), code, stated,
-                         read);
+                LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(), "%s: %d quotes stated, %d in the file",
+                                    code, stated, read);
             if (got < read)
-                LogError("CSelfDB::LoadReport", "%s: %s: %d of %d quotes cannot be real and are left out (%s)",
-                         path.c_str(), code, read - got, read, firstRefused.c_str());
+                LogStoredFileDamage("CSelfDB::LoadReport", path.c_str(),
+                                    "%s: %d of %d quotes cannot be real and are left out (%s)", code, read - got, read,
+                                    firstRefused.c_str());
             reports.SetSize(got);
             reports.Sort();
             reports.CleanUp();
@@ -788,8 +790,9 @@ int CSelfDB::LoadBaseText(CStock* stock) {
                 keep = i = next;
             }
         }
-        LogError("CSelfDB::LoadBaseText", "%s: %llu bytes, more than a company text holds, the first %llu shown",
-                 path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(keep));
+        LogStoredFileDamage("CSelfDB::LoadBaseText", path.c_str(),
+                            "%llu bytes, more than a company text holds, the first %llu shown",
+                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(keep));
     }
     if (!stock->AllocBaseText(int(keep))) return 0;
     std::memcpy(stock->GetBaseText(), data.get(), keep);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "analysis/stprofile.h"
+#include "base/fsutil.h"
+#include "captured_log.h"
+#include "charts/chart_world.h"
 #include "charts/chartdraw.h"
 #include "charts/reportcommon.h"
 #include "charts/reportkline.h"
@@ -1207,3 +1210,85 @@ TEST(ValuePanel, ALevelBelowZeroIsNotWrittenAsAPrice) {
     }
     EXPECT_GE(levels, 2) << "the panel drew its levels";
 }
+
+// The index list, the market column and the value column read stored files as they paint, and so
+// does the K-line chart's index overlay: a damaged one is said in the log once, not at every paint,
+// and once more when it is damaged anew. The reads leave it byte for byte as it was, and a reply
+// that comes later keeps it aside.
+TEST(ReportLists, ADamagedFileReadAtEveryPaintIsSaidOnce) {
+    chart_test::ChartWorld world;
+    const CStockInfo share = world.WriteDays("600001", chart_test::Walk(40));
+    world.WriteDays("1A0001", chart_test::Walk(40, 11), "上证指数", true);
+    const std::string shanghai = JoinStorePath(world.Folder(), "hqdata\\shse.rpt");
+    const std::string shareDay = JoinStorePath(world.Folder(), "hqdata\\sh\\day\\SH600001_1.day");
+    const std::string indexDay = JoinStorePath(world.Folder(), "hqdata\\sh\\day\\SH1A0001_1.day");
+    const std::string goodDays = store_test::ReadBytes(shareDay);
+    const CSPDWordArray overlays = GetProfile().GetSecondIndicatorList(), shown = GetProfile().GetShownIndicators();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void(RecordingCanvas&)> paint;
+    };
+    CRealTime pane;
+    CStockGraph graph;
+    chart_test::RecordingHost host;
+    graph.SetHost(&host);
+    auto intraday = [&](int mode, int kind) {
+        return [&pane, &share, mode, kind](RecordingCanvas& rc) {
+            CanvasOwner owner(rc);
+            pane.SetOwnerField(&owner);
+            pane.SetDrawMode(mode, 0, kind);
+            pane.Draw(&rc, Rect(0, 0, 1000, 600));
+            pane.SetOwnerField(nullptr);
+        };
+    };
+    const Case cases[] = {
+        {"the whole-pane index list", shanghai, intraday(rtIndexList, reportTicks)},
+        {"the market column", shanghai, intraday(rtChart, reportIndexList)},
+        {"the value column", shareDay, intraday(rtChart, reportValue)},
+        {"the K-line chart's index overlay", indexDay, [&](RecordingCanvas& rc) { graph.Draw(rc); }},
+    };
+    ASSERT_EQ(pane.SetStockIfChanged(share), 1);
+    CSPDWordArray dj, volume;
+    dj.Add(6);
+    volume.Add(12);
+    GetProfile().SetSecondIndicatorList(dj);
+    GetProfile().SetShownIndicators(volume);
+    ASSERT_EQ(graph.SetStock(share), 1);
+    ASSERT_EQ(graph.LoadData(1), 1);
+    graph.Layout(Rect(0, 0, 1000, 600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string good = store_test::ReadBytes(c.path);
+        for (const std::string& damage : {std::string(5, '\x7f'), std::string(9, '\x7f')}) {
+            const std::string damaged = (good.empty() ? std::string(100, '\x7f') : good) + damage;
+            store_test::WriteBytes(c.path, damaged);
+            velmora_test::CapturedLog log;
+            // The share's reload reads its day file too: said there, and no more at the paints.
+            if (c.path == shareDay) {
+                ASSERT_EQ(pane.LoadData(1), 1);
+            }
+            for (int paint = 0; paint < 6; ++paint) {
+                RecordingCanvas rc(Rect(0, 0, 1000, 600));
+                c.paint(rc);
+            }
+            int said = 0;
+            for (const std::string& line : log.Lines()) said += line.find(c.path) != std::string::npos;
+            EXPECT_EQ(said, 1) << "lines naming the file, of " << log.Lines().size();
+            EXPECT_EQ(store_test::ReadBytes(c.path), damaged) << "a read changed the file";
+        }
+        if (good.empty()) velmora::RemoveFile(c.path.c_str());
+        else store_test::WriteBytes(c.path, good);
+    }
+    // The reply that comes keeps the damaged file aside and takes its place.
+    const std::string damaged = goodDays + std::string(3, '\x7f');
+    store_test::WriteBytes(shareDay, damaged);
+    EXPECT_EQ(GetDatabase().StoreDataFile(dataFileDay, shareDay.c_str(), goodDays.data(), int(goodDays.size())),
+              int(goodDays.size()));
+    EXPECT_EQ(store_test::ReadBytes(shareDay), goodDays);
+    EXPECT_EQ(store_test::ReadBytes(shareDay + ".bad"), damaged);
+    GetProfile().SetSecondIndicatorList(overlays);
+    GetProfile().SetShownIndicators(shown);
+    GetDatabase().SetStore(nullptr);
+}
+
