@@ -62,6 +62,7 @@ class State:
         self.flag = args.market_flag
         self.version = args.version
         self.password = args.password
+        self.proxy_auth = args.proxy_auth
         self.update_file = args.update_file
         self.rules = []  # (path prefix, opts)
         for r in args.fault or []:
@@ -81,6 +82,17 @@ class State:
             return base64.b64decode(raw + "=" * (-len(raw) % 4)) == self.password.encode("gbk")
         except ValueError:
             return False
+
+    def proxy_auth_ok(self, header):
+        """A request in proxy form against --proxy-auth USER:PASSWORD (Basic); any when none is set."""
+        if not self.proxy_auth:
+            return True
+        scheme, _, token = header.partition(" ")
+        try:
+            given = base64.b64decode(token.strip(), validate=True)
+        except ValueError:
+            return False
+        return scheme.lower() == "basic" and given == self.proxy_auth.encode("gbk")
 
     def market_flag(self):
         return self.data.market_open() if self.flag is None else self.flag
@@ -277,6 +289,13 @@ class Handler(socketserver.BaseRequestHandler):
         if method == "CONNECT":
             self.send_raw(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
             return False
+        if proxied and not state.proxy_auth_ok(hmap.get("proxy-authorization", "")):
+            note = b"<html>407</html>"
+            self.send_raw(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+                          b"Proxy-Authenticate: Basic realm=\"velmora-fixture\"\r\nContent-Type: text/html\r\n"
+                          b"Content-Length: %d\r\n%s\r\n%s"
+                          % (len(note), b"" if keep else b"Connection: close\r\n", note))
+            return keep
         if proxied:
             u = urllib.parse.urlsplit(target)
             local = u.hostname in ("127.0.0.1", "localhost") and (u.port or 80) == state.port
@@ -414,6 +433,8 @@ class Handler(socketserver.BaseRequestHandler):
                 state.version = q["version"]
             if "password" in q:
                 state.password = q["password"]
+            if "proxyauth" in q:
+                state.proxy_auth = q["proxyauth"]
             if "update" in q:
                 state.update_file = q["update"]
         elif what == "sectors":
@@ -501,6 +522,8 @@ def parse_args(argv):
     p.add_argument("--update-once", action="store_true",
                    help="announce the version only until the update has been served once")
     p.add_argument("--password", default="", help="the one password the login accepts (default: any)")
+    p.add_argument("--proxy-auth", default="",
+                   help="USER:PASSWORD that requests in proxy form must carry (Basic); default: none asked")
     p.add_argument("--data-host", default="", help="data host of the login reply (default: this server)")
     p.add_argument("--sector-utf8", action="store_true", help="send the sector list in UTF-8, not GBK")
     p.add_argument("--scale", type=scale.parse, default="small", help="small (default), full (the whole market) or a number of A shares")

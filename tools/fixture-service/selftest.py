@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Checks the fixture service's formats byte by byte over a real loopback connection."""
+import base64
 import gzip
 import os
 import socket
@@ -8,6 +9,7 @@ import sys
 import threading
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixture  # noqa: E402
@@ -284,6 +286,23 @@ class FixtureTest(unittest.TestCase):
         last = fetch(self.port, "/__fixture/last")[2]
         self.assertTrue(last.startswith(b"GET http://127.0.0.1:%d/plus/stock_trend.php" % self.port))
         self.assertIn(b"\r\nUser-Agent: Pirandel\r\n", last)
+
+    def test_proxy_asks_for_its_credentials(self):
+        url = "http://127.0.0.1:%d/login/login.php?t=" % self.port
+        fetch(self.port, "/__fixture/set?proxyauth=" + urllib.parse.quote("代理:pw"))
+        try:
+            good = "Proxy-Authorization: Basic %s\r\n" % base64.b64encode("代理:pw".encode("gbk")).decode()
+            for extra, want in (("", "407"), ("Proxy-Authorization: Basic eDp5\r\n", "407"),
+                                ("Proxy-Authorization: Basic !!\r\n", "407"), (good, "200")):
+                status, headers, body = fetch(self.port, url, extra)
+                self.assertEqual(want, status.split(" ")[1], extra)
+                if want == "407":
+                    self.assertEqual('Basic realm="velmora-fixture"', headers["proxy-authenticate"])
+            # Requests to the server itself are no proxy's business.
+            self.assertEqual("HTTP/1.1 200 OK", fetch(self.port, "/login/login.php?t=")[0])
+        finally:
+            fetch(self.port, "/__fixture/set?proxyauth=")
+        self.assertEqual("HTTP/1.1 200 OK", fetch(self.port, url)[0])
 
     def test_forwards_for_other_hosts(self):
         origin = fixture.make_server(fixture.parse_args(["--seed", "9", "--now", NOW]))
