@@ -194,8 +194,14 @@ bool ApplyHeartbeat(const HeartbeatReply& reply, bool fromCreation) {
 bool ReloginWindowOpen(int32_t serverNow) { return ShouldRelogin(serverNow, false, g_reloginDone.load()); }
 
 std::function<bool()> MakeReloginWindowCheck(std::function<int32_t()> serverNow) {
-    if (!serverNow || ReloginWindowOpen(serverNow())) return [] { return false; };
-    return [serverNow] { return ReloginWindowOpen(serverNow()); };
+    if (!serverNow) return [] { return false; };
+    // Only that morning's: a client left open meets the next morning's window like any other.
+    const int32_t start = serverNow();
+    const int64_t skipped = ReloginWindowOpen(start) ? BeijingDayOf(start) : -1;
+    return [serverNow, skipped] {
+        const int32_t now = serverNow();
+        return BeijingDayOf(now) != skipped && ReloginWindowOpen(now);
+    };
 }
 
 bool IsReloginDone() { return g_reloginDone.load(); }

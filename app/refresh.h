@@ -64,7 +64,8 @@ bool ShouldRelogin(int32_t serverTime, bool fromCreation, bool reloginDone);
 bool ReloginWindowOpen(int32_t serverNow);
 constexpr int kWindowHeartbeatTicks = 60;  // 30 s
 // The loop's reloginWindow for a thread starting now, on the service's clock. A thread started
-// inside the window makes no heartbeats of the window: its frame's login is the morning's.
+// inside the window makes no heartbeats of that morning's window, its frame's login being the
+// morning's; a later morning's window is timed as for any thread.
 std::function<bool()> MakeReloginWindowCheck(std::function<int32_t()> serverNow);
 
 // What one tick of the refresh thread does.

@@ -2,6 +2,7 @@
 // finished downloads and the content panel's command table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -292,6 +293,59 @@ TEST(RefreshSchedule, MorningReloginIsNeverSteppedOver) {
     EXPECT_TRUE(missed.empty()) << missed.size() << " starts before 09:21 got no relogin, the first at 09:00 + "
                                 << (missed.empty() ? 0 : missed[0]) << " s";
     EXPECT_TRUE(extra.empty()) << extra.size() << " logins inside the window were followed by a relogin";
+    ResetReloginDone();
+}
+
+// A client started inside the morning's window and left open for days, on a clock where a tick's
+// wait takes 500 ms and a fetch 100 ms (the status every 5 s while the market is open): the next
+// morning a heartbeat inside 09:21-09:29 logs it in again, whatever the second it started, and
+// only that once in the run; the heartbeats go on between, each new frame's first one included.
+TEST(RefreshSchedule, AClientStartedInTheWindowLogsInAgainTheNextMorning) {
+    std::vector<int> wrong;  // start seconds after 09:21 of the runs that missed a morning
+    int32_t longestGap = 0;
+    for (int start = 0; start < 540; start += 3) {
+        ResetReloginDone();
+        int64_t ms = int64_t(Beijing(9, 21) + start) * 1000;
+        const auto now = [&] { return int32_t(ms / 1000); };
+        const int32_t end = Beijing(12, 0) + 3 * 86400;
+        std::vector<int32_t> relogins;
+        int32_t lastBeat = now();
+        const auto beat = [&](bool fromCreation) {
+            ms += 100;
+            longestGap = std::max(longestGap, now() - lastBeat);
+            lastBeat = now();
+            const CTimeStamp t(now());
+            const int hhmm = t.GetBeijingHour() * 100 + t.GetBeijingMinute();
+            return ApplyHeartbeat({now(), hhmm >= 915 && hhmm < 1500 ? 1 : 0}, fromCreation);
+        };
+        while (now() < end) {  // one main frame each time round
+            std::atomic<bool> stop(false);
+            bool relogin = beat(true);
+            RefreshHandlers h;
+            h.news = [&] { ms += 100; };
+            h.status = [&] { ms += 100; };
+            h.heartbeat = [&] {
+                if (beat(false)) {
+                    relogin = true;
+                    relogins.push_back(now());
+                }
+            };
+            h.marketOpen = [] { return MarketOpenFlag.load() != 0; };
+            h.reloginWindow = MakeReloginWindowCheck(now);
+            h.wait = [&] {
+                ms += 500;
+                if (relogin || now() >= end) stop = true;
+            };
+            RunRefreshLoop(stop, h);
+            ms += 20000;  // the user logs in again
+            lastBeat = now();
+        }
+        const int32_t morning = relogins.size() == 1 ? relogins[0] - 86400 : 0;
+        if (morning < Beijing(9, 21) || morning >= Beijing(9, 30)) wrong.push_back(start);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " runs missed the next morning or logged in twice, the first "
+                               << "started at 09:21 + " << (wrong.empty() ? 0 : wrong[0]) << " s";
+    EXPECT_LE(longestGap, 560);  // 540 s and the fetches between
     ResetReloginDone();
 }
 
