@@ -152,10 +152,12 @@ LRESULT CLandedDlg::OnLoginReply(UINT, WPARAM good, LPARAM) {
     // A thread of an earlier attempt (an update that failed) has handed the dialog back already.
     WaitForThread();
     Start(false);
-    WriteSavedUser(m_ini, m_loginName, m_loginPassword, m_bSavePassword);
+    bool saved = WriteSavedUser(m_ini, m_loginName, m_loginPassword, m_bSavePassword);
     SetLoginUserName(m_loginName);
-    WriteSavePassword(m_ini, m_bSavePassword);
+    saved &= WriteSavePassword(m_ini, m_bSavePassword);
     m_loginPassword.clear();
+    // Unsaid, the next start would show empty fields as if the user had never logged in.
+    if (!saved) ShowMessageBox(m_hWnd, "登录信息保存失败，下次启动需重新输入用户名和密码", "提示", MB_OK);
     return 0;
 }
 

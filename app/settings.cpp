@@ -46,7 +46,9 @@ bool WriteProxySettings(CIni& ini, const ProxySettings& p) {
 
 bool ReadSavePassword(const CIni& ini) { return ini.GetString("Global", "SavePassWd", "") != "false"; }
 
-void WriteSavePassword(CIni& ini, bool save) { ini.WriteString("Global", "SavePassWd", save ? "true" : "false"); }
+bool WriteSavePassword(CIni& ini, bool save) {
+    return ini.WriteString("Global", "SavePassWd", save ? "true" : "false") != FALSE;
+}
 
 SavedUser ReadSavedUser(const CIni& ini) {
     SavedUser u;
@@ -56,8 +58,10 @@ SavedUser ReadSavedUser(const CIni& ini) {
     return u;
 }
 
-void WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword) {
-    ini.WriteString("UserInfo", "Name", CUrlBase64::EncodeLine(name.data(), name.size(), false).c_str());
+bool WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword) {
+    std::string encoded = CUrlBase64::EncodeLine(name.data(), name.size(), false);
+    bool ok = ini.WriteString("UserInfo", "Name", encoded.c_str()) != FALSE;
     std::string saved = savePassword ? CUrlBase64::EncodeLine(password.data(), password.size(), false) : "";
-    ini.WriteString("UserInfo", "PassWd", saved.c_str());
+    ok &= ini.WriteString("UserInfo", "PassWd", saved.c_str()) != FALSE;
+    return ok;
 }

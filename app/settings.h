@@ -22,7 +22,8 @@ bool WriteProxySettings(CIni& ini, const ProxySettings& proxy);
 
 // "Global"/"SavePassWd": exactly "false" is off; anything else, empty or missing is on.
 bool ReadSavePassword(const CIni& ini);
-void WriteSavePassword(CIni& ini, bool save);
+// False when run.ini did not take it.
+bool WriteSavePassword(CIni& ini, bool save);
 
 // "UserInfo": the name and (when saved) the password, each in standard base64, read whole
 // however long.
@@ -34,4 +35,5 @@ SavedUser ReadSavedUser(const CIni& ini);
 // The longest name or password (characters) the login dialog takes: its base64 forms in the
 // login request's query stay well inside what a request line and run.ini carry.
 constexpr int kUserTextLimit = 256;
-void WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword);
+// False when run.ini did not take both keys.
+bool WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword);

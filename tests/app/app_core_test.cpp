@@ -238,7 +238,8 @@ TEST(RunIni, UserNameAndPasswordInBase64) {
     EXPECT_EQ(none.name, "");
     EXPECT_EQ(none.password, "");
     const std::string name = "股民 user+/=";
-    WriteSavedUser(ini, name, "p@ss word", true);
+    EXPECT_TRUE(WriteSavedUser(ini, name, "p@ss word", true));
+    EXPECT_TRUE(WriteSavePassword(ini, true));
     EXPECT_EQ(ini.GetString("UserInfo", "PassWd"), "cEBzcyB3b3Jk");
     SavedUser u = ReadSavedUser(ini);
     EXPECT_EQ(u.name, name);
@@ -257,6 +258,11 @@ TEST(RunIni, UserNameAndPasswordInBase64) {
         EXPECT_EQ(back.password, longPassword) << n;
     }
     std::remove(path.c_str());
+
+    // Where no file can be written, the caller hears of it.
+    CIni nowhere(TempPath("no-such-folder") + "/run.ini");
+    EXPECT_FALSE(WriteSavedUser(nowhere, name, "p@ss word", true));
+    EXPECT_FALSE(WriteSavePassword(nowhere, true));
 }
 
 TEST(RunIni, ProxySettingsRoundTripEveryKey) {

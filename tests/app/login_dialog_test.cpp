@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -293,6 +294,68 @@ TEST_F(LoginDialog, CancelDuringLoadingWaitsForTheThread) {
     EXPECT_TRUE(sawLoading);
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_LT(GetTickCount() - start, 30000u);
+}
+
+// After a good login, a run.ini that cannot be written (read-only, held open by another program,
+// or no file can be made where it lies) is said once; the file keeps what it had and the program
+// goes on.
+TEST_F(LoginDialog, SettingsThatCannotBeSavedAfterALoginAreSaidOnce) {
+    const std::string path = m_folder + "run.ini";
+    const std::string kept = "[Global]\r\nSavePassWd=true\r\n[UserInfo]\r\nName=\r\n[ProxyInfo]\r\nAccessType=1\r\n";
+    auto contents = [&] {
+        std::string bytes;
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        char buf[4096];
+        DWORD got = 0;
+        while (f != INVALID_HANDLE_VALUE && ReadFile(f, buf, sizeof(buf), &got, nullptr) && got > 0)
+            bytes.append(buf, got);
+        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+        return bytes;
+    };
+    enum Kind { readOnly, heldOpen, folder };
+    for (Kind kind : {readOnly, heldOpen, folder}) {
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (kind == folder) {
+            ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+        } else {
+            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            DWORD put = 0;
+            WriteFile(f, kept.data(), static_cast<DWORD>(kept.size()), &put, nullptr);
+            CloseHandle(f);
+        }
+        if (kind == readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+            // Wine run by root writes read-only files all the same: nothing to see there.
+            HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (probe != INVALID_HANDLE_VALUE) {
+                CloseHandle(probe);
+                std::printf("read-only run.ini: writable here, case skipped\n");
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+                continue;
+            }
+        }
+        if (kind == heldOpen)  // an editor or a virus scanner that shares nothing
+            held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        MessageRecorder boxes;
+        int result = RunDialog([&](HWND h) {
+            Fill(h, "股民甲", "秘密pw", true);
+            Press(h, IDOK);
+        });
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(result, 1) << kind;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"登录信息保存失败，下次启动需重新输入用户名和密码"})
+            << kind;
+        if (kind == folder) {
+            RemoveDirectoryA(path.c_str());
+        } else {
+            EXPECT_EQ(contents(), kept) << kind;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+    }
 }
 
 // ---- Proxy dialog --------------------------------------------------------------------------
