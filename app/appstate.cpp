@@ -52,14 +52,16 @@ std::string GetLoginUserName() {
     return g_userName;
 }
 
-bool FetchUrl(const std::string& url, std::string* body, int bufferSize, RequestLimits limits) {
+bool FetchUrl(const std::string& url, std::string* body, int bufferSize, RequestLimits limits, int* status) {
+    if (status) *status = 0;
     body->clear();
     HttpClient* client = GetHttpClient();
     if (!client) return false;
     client->SetTimeouts(limits.waitMs, limits.totalMs);
     CMemoryStream stream;
     std::string buffer(bufferSize > 0 ? bufferSize : 256, '\0');
-    if (!client->Download(url.c_str(), &stream, &buffer[0], static_cast<int>(buffer.size()), nullptr)) return false;
+    if (!client->Download(url.c_str(), &stream, &buffer[0], static_cast<int>(buffer.size()), nullptr, status))
+        return false;
     body->assign(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
     return true;
 }

@@ -34,8 +34,8 @@ constexpr RequestLimits kLoginLimits = {5000, 10000};
 constexpr RequestLimits kUpdateLimits = {15000, 10 * 60 * 1000};
 
 // Fetches a URL through the process-wide HTTP client (with the default proxy) within the limits;
-// true only with the whole body of a 200 reply.
-bool FetchUrl(const std::string& url, std::string* body, int bufferSize, RequestLimits limits);
+// true only with the whole body of a 200 reply. status as HttpClient::Download gives it.
+bool FetchUrl(const std::string& url, std::string* body, int bufferSize, RequestLimits limits, int* status = nullptr);
 // Makes run.ini's proxy settings the default of every request of the program; returns the
 // process-wide client's answer.
 struct ProxySettings;

@@ -8,6 +8,7 @@
 #include "base/seams.h"
 #include "base/text.h"
 #include "base/win32util.h"
+#include "net/httpclient.h"
 #include "skin/skinmanager.h"
 #include "store/storeenv.h"
 
@@ -24,14 +25,16 @@ bool CLoginRequest::Begin(HWND dialog, UINT message, const std::string& url) {
 
 void CLoginRequest::Run() {
     LoginReply reply;
+    int status = 0;
     bool good = RequestLogin(
-        [this](const std::string& url, std::string* body) {
-            return !IsStopRequested() && FetchUrl(url, body, 256, kLoginLimits);
+        [this, &status](const std::string& url, std::string* body) {
+            return !IsStopRequested() && FetchUrl(url, body, 256, kLoginLimits, &status);
         },
         m_url, &reply);
     if (IsStopRequested()) return;
     if (good) m_reply = reply;
-    ::PostMessageA(m_hDialog, m_message, good ? 1 : 0, 0);
+    const bool proxyRefused = !good && status == HttpClient::kStatusProxyAuthRequired;
+    ::PostMessageA(m_hDialog, m_message, good ? kGood : proxyRefused ? kProxyRefused : kFailed, 0);
 }
 
 // ---- the dialog -----------------------------------------------------------------------------
@@ -138,11 +141,17 @@ void CLandedDlg::OnLogin(UINT, int, HWND) {
     }
 }
 
-LRESULT CLandedDlg::OnLoginReply(UINT, WPARAM good, LPARAM) {
+LRESULT CLandedDlg::OnLoginReply(UINT, WPARAM outcome, LPARAM) {
     m_request.Stop();  // it posted this as its last act
     if (m_bCancelled.load()) return 0;
-    if (!good) {
-        ShowMessageBox(m_hWnd, "登陆失败，请重新登录！", "提示", MB_OK);
+    if (outcome != CLoginRequest::kGood) {
+        // The proxy's refusal is the user's to mend in the proxy dialog: the general text would
+        // send them after their own password.
+        ShowMessageBox(m_hWnd,
+                       outcome == CLoginRequest::kProxyRefused
+                           ? "代理服务器需要验证，请在网络设置中填写正确的代理用户名和密码"
+                           : "登陆失败，请重新登录！",
+                       "提示", MB_OK);
         EnableLoginButtons(true);
         return 0;
     }

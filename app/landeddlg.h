@@ -16,9 +16,10 @@
 #include "winfw/winfw.h"
 
 // One login request (up to three attempts, each within kLoginLimits) through the process-wide
-// client; posts its outcome to the dialog (wParam 1 for a good reply) unless stopped.
+// client; posts its outcome (wParam) to the dialog unless stopped.
 class CLoginRequest : public CThread {
 public:
+    enum Outcome : WPARAM { kFailed = 0, kGood = 1, kProxyRefused = 2 };
     ~CLoginRequest() override { Stop(); }
     // Starts the request; an earlier one must have ended.
     bool Begin(HWND dialog, UINT message, const std::string& url);
@@ -72,8 +73,8 @@ private:
     void OnPaint(HDC dc);
     // wParam: the dialog's end code, or 0 when its thread handed the dialog back after a failure.
     LRESULT OnFinish(UINT msg, WPARAM code, LPARAM);
-    // wParam: 1 for a good reply.
-    LRESULT OnLoginReply(UINT msg, WPARAM good, LPARAM);
+    // wParam: the request's outcome.
+    LRESULT OnLoginReply(UINT msg, WPARAM outcome, LPARAM);
     void OnLogin(UINT code, int id, HWND ctl);
     void OnCancel(UINT code, int id, HWND ctl);
     void OnProxySet(UINT code, int id, HWND ctl);

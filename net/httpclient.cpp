@@ -154,7 +154,9 @@ void HttpClient::SetTimeouts(int waitMs, int deadlineMs) {
     m_deadlineMs = deadlineMs < 0 ? -1 : deadlineMs;
 }
 
-bool HttpClient::Download(const char* url, CMemoryStream* stream, void* buffer, int chunkSize, const char* headers) {
+bool HttpClient::Download(const char* url, CMemoryStream* stream, void* buffer, int chunkSize, const char* headers,
+                          int* status) {
+    if (status) *status = 0;
     if (!stream) return false;
     SingleLock lock(&m_lock);
     bool ok = false;
@@ -167,7 +169,7 @@ bool HttpClient::Download(const char* url, CMemoryStream* stream, void* buffer, 
 #ifdef _WIN32
             raw = m_bRawSocket && m_strProxyHost.empty();
             if (raw) ok = DownloadRaw(target, stream, extra);
-            else ok = DownloadWinInet(target, stream, chunkSize, extra);
+            else ok = DownloadWinInet(target, stream, chunkSize, extra, status);
 #else
             // Proxies are reached through WinInet only; the native build always connects directly.
             ok = DownloadRaw(target, stream, extra);
@@ -202,7 +204,7 @@ bool HttpClient::DownloadRaw(const std::string& url, CMemoryStream* stream, cons
 
 #ifdef _WIN32
 bool HttpClient::DownloadWinInet(const std::string& url, CMemoryStream* stream, int chunkSize,
-                                 const std::string& headers) {
+                                 const std::string& headers, int* status) {
     // WinInet reaches only web addresses here.
     if (_strnicmp(url.c_str(), "http://", 7) != 0 && _strnicmp(url.c_str(), "https://", 8) != 0) return false;
     WinInetGetRequest request;
@@ -220,6 +222,6 @@ bool HttpClient::DownloadWinInet(const std::string& url, CMemoryStream* stream, 
     request.deadlineMs = m_deadlineMs;
     request.maxBody = CHTTP::kDefaultMaxBody;
     request.piece = chunkSize > 0 ? static_cast<DWORD>(std::min(chunkSize, 1 << 20)) : 16384;
-    return WinInetGet(request, stream, m_cancel);
+    return WinInetGet(request, stream, m_cancel, status);
 }
 #endif

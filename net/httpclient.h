@@ -14,6 +14,7 @@ public:
     enum AccessType { kAccessPreconfig = 0, kAccessDirect = 1, kAccessProxy = 3 };
     enum ProxyType { kProxyNone = 0, kProxySocks4 = 1, kProxySocks5 = 2, kProxyHttp = 3 };
     enum { kConnectTimeoutMs = 5000 };
+    enum { kStatusProxyAuthRequired = 407 };
 
     HttpClient();
     ~HttpClient();
@@ -35,8 +36,10 @@ public:
     // empty. Never throws. Calls on one instance run one after the other. The body goes straight
     // into the stream. chunkSize bounds the WinInet read pieces, which are read into memory of the
     // request's own (a request given up at its deadline may still be reading): buffer is not
-    // used. headers may be null.
-    bool Download(const char* url, CMemoryStream* stream, void* buffer, int chunkSize, const char* headers);
+    // used. headers may be null. status (may be null) receives the reply's HTTP status through
+    // WinInet (407: the proxy wants other credentials), 0 when none came or on raw sockets.
+    bool Download(const char* url, CMemoryStream* stream, void* buffer, int chunkSize, const char* headers,
+                  int* status = nullptr);
 
     // Ends a download in progress on another thread and fails later ones until ResetCancel.
     void Cancel();
@@ -67,7 +70,8 @@ public:
 private:
     bool DownloadRaw(const std::string& url, CMemoryStream* stream, const std::string& headers);
 #ifdef _WIN32
-    bool DownloadWinInet(const std::string& url, CMemoryStream* stream, int chunkSize, const std::string& headers);
+    bool DownloadWinInet(const std::string& url, CMemoryStream* stream, int chunkSize, const std::string& headers,
+                         int* status);
 #endif
 
     int m_nAccessType;

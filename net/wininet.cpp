@@ -114,6 +114,7 @@ struct GetState {
     bool done = false;
     bool ok = false;
     bool inCall = false;  // the thread is inside a blocking WinInet call
+    int status = 0;       // the reply's HTTP status, 0 until one came
     bool closed = false;
     HINTERNET handles[3] = {nullptr, nullptr, nullptr};  // session, connection, request
 
@@ -159,6 +160,31 @@ void SetTimeouts(HINTERNET handle, const WinInetGetRequest& rq) {
     }
 }
 
+// The proxy may not need them; the request shows whether it does.
+void SetProxyCredentials(HINTERNET handle, const WinInetGetRequest& rq) {
+    if (rq.proxy.empty()) return;
+    if (!rq.proxyUser.empty())
+        InternetSetOptionA(handle, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(rq.proxyUser.c_str()),
+                           static_cast<DWORD>(rq.proxyUser.size()));
+    if (!rq.proxyPassword.empty())
+        InternetSetOptionA(handle, INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(rq.proxyPassword.c_str()),
+                           static_cast<DWORD>(rq.proxyPassword.size()));
+}
+
+// Reads and drops a reply's body (a proxy's refusal) so that the request can be sent again.
+bool Drain(GetState& st, HINTERNET request) {
+    char sink[1024];
+    for (size_t total = 0; total < 64 * 1024;) {
+        DWORD got = 0;
+        if (!st.Enter()) return false;
+        BOOL read = InternetReadFile(request, sink, sizeof(sink), &got);
+        if (!st.Leave() || !read) return false;
+        if (got == 0) return true;
+        total += got;
+    }
+    return false;
+}
+
 bool ParseLength(const char* text, size_t limit, size_t& value) {
     if (!*text) return false;
     value = 0;
@@ -197,15 +223,7 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
                                       INTERNET_FLAG_NO_CACHE_WRITE);
     if (!session) return false;
     st.Keep(0, session);
-    if (!rq.proxy.empty()) {
-        // The proxy may not need them; the request shows whether it does.
-        if (!rq.proxyUser.empty())
-            InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(rq.proxyUser.c_str()),
-                               static_cast<DWORD>(rq.proxyUser.size()));
-        if (!rq.proxyPassword.empty())
-            InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(rq.proxyPassword.c_str()),
-                               static_cast<DWORD>(rq.proxyPassword.size()));
-    }
+    SetProxyCredentials(session, rq);
     SetTimeouts(session, rq);
     HINTERNET connection = InternetConnectA(session, host.data(), parts.nPort, user[0] ? user.data() : nullptr,
                                             password[0] ? password.data() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
@@ -218,15 +236,30 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
     if (!request) return false;
     st.Keep(2, request);
     SetTimeouts(request, rq);
+    // Windows takes the proxy's credentials from the request, Wine from the session.
+    SetProxyCredentials(request, rq);
 
-    // The request is sent once.
-    if (!st.Enter()) return false;
-    BOOL sent = HttpSendRequestA(request, rq.headers.empty() ? nullptr : rq.headers.c_str(),
-                                 rq.headers.empty() ? 0 : static_cast<DWORD>(-1), nullptr, 0);
-    if (!st.Leave() || !sent) return false;
-    DWORD status = 0, size = sizeof(status), index = 0;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index) ||
-        status != 200) {
+    // The request is sent once; a proxy that asks for the credentials it was given gets it once more
+    // (Windows leaves that to the caller, Wine answers the proxy itself).
+    DWORD status = 0, size = 0, index = 0;
+    for (int send = 0; send < 2; ++send) {
+        if (!st.Enter()) return false;
+        BOOL sent = HttpSendRequestA(request, rq.headers.empty() ? nullptr : rq.headers.c_str(),
+                                     rq.headers.empty() ? 0 : static_cast<DWORD>(-1), nullptr, 0);
+        if (!st.Leave() || !sent) return false;
+        size = sizeof(status);
+        index = 0;
+        status = 0;
+        if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))
+            return false;
+        {
+            SingleLock hold(&st.lock);
+            st.status = static_cast<int>(status);
+        }
+        if (status != HTTP_STATUS_PROXY_AUTH_REQ || rq.proxyUser.empty() || send > 0) break;
+        if (!Drain(st, request)) return false;
+    }
+    if (status != 200) {
         LogError("WinInetGet", "%s: status %lu refused", rq.url.c_str(), static_cast<unsigned long>(status));
         return false;
     }
@@ -287,7 +320,9 @@ void RunGet(std::shared_ptr<GetState> st, WinInetGetRequest rq) {
 
 }  // namespace
 
-bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const std::atomic<bool>& cancel) {
+bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const std::atomic<bool>& cancel,
+                int* status) {
+    if (status) *status = 0;
     if (!stream) return false;
     auto st = std::make_shared<GetState>();
     st->stream = stream;
@@ -300,6 +335,7 @@ bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const s
     }
     std::unique_lock<CriticalSection> hold(st->lock);
     for (;;) {
+        if (status) *status = st->status;
         if (st->done) return st->ok;
         if (cancel.load(std::memory_order_acquire) || st->deadline.Remaining() == 0) {
             st->stream = nullptr;

@@ -85,7 +85,9 @@ struct WinInetGetRequest {
 // True only for a 200 reply whose announced length (when there is one) arrived whole; the body
 // is then in stream. False otherwise, with the stream holding whatever part arrived (the caller
 // empties it). Returns by the deadline, or promptly once cancel is set, even when WinInet itself
-// keeps waiting: the request runs on a thread of its own that the caller can give up.
-bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const std::atomic<bool>& cancel);
+// keeps waiting: the request runs on a thread of its own that the caller can give up. status (may
+// be null) receives the reply's HTTP status, 0 when none came.
+bool WinInetGet(const WinInetGetRequest& request, CMemoryStream* stream, const std::atomic<bool>& cancel,
+                int* status = nullptr);
 
 #endif  // _WIN32

@@ -358,6 +358,70 @@ TEST_F(LoginDialog, SettingsThatCannotBeSavedAfterALoginAreSaidOnce) {
     }
 }
 
+// A proxy that asks for credentials (407): a wrong password typed in the proxy dialog is said as the
+// proxy's refusal, promptly, and the dialog stays; the right one logs in through the proxy.
+TEST_F(LoginDialog, AProxyThatAsksForCredentialsTakesThoseOfTheProxyDialog) {
+    const int port = s_fixture->Port();
+    FixtureControl(port, "set?proxyauth=pxuser:pxpass");
+    auto setProxy = [&](HWND login, const char* password) {
+        Press(login, IDC_NETSETTING);
+        HWND proxy = nullptr;
+        if (!WaitUntil([&] { return (proxy = FindWindowA(nullptr, "设置代理服务器")) != nullptr && IsWindowVisible(proxy); },
+                       10000))
+            return false;
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_NAMED), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_HTTP), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_ADDRESS), WM_SETTEXT, 0, (LPARAM) "127.0.0.1");
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_PORT), WM_SETTEXT, 0, (LPARAM)std::to_string(port).c_str());
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_USER), WM_SETTEXT, 0, (LPARAM) "pxuser");
+        SendMessageA(GetDlgItem(proxy, IDC_PROXY_PASSWORD), WM_SETTEXT, 0, (LPARAM)password);
+        Press(proxy, IDOK);
+        return WaitUntil([&] { return !IsWindow(proxy); }, 10000);
+    };
+    const std::string proxied = "http://127.0.0.1:" + std::to_string(port) + "/login/login.5.php";
+
+    MessageRecorder boxes;
+    bool set = false, said = false, back = false;
+    DWORD took = 0;
+    int result = RunDialog([&](HWND h) {
+        set = setProxy(h, "wrong");
+        Fill(h, "股民甲", "秘密pw", true);
+        DWORD t0 = GetTickCount();
+        Press(h, IDOK);
+        said = WaitUntil([&] { return !boxes.Texts().empty(); }, 30000, 50);
+        took = GetTickCount() - t0;
+        back = WaitUntil([&] { return IsWindowEnabled(GetDlgItem(h, IDOK)) != 0; }, 10000);
+        Press(h, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(set && said && back) << set << said << back;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"代理服务器需要验证，请在网络设置中填写正确的代理用户名和密码"});
+    EXPECT_LT(took, 15000u);
+    EXPECT_GE(CountLoggedRequests(port, proxied), 1);
+
+    FixtureControl(port, "clear");
+    MessageRecorder quiet;
+    result = RunDialog([&](HWND h) {
+        set = setProxy(h, "pxpass");
+        Fill(h, "股民甲", "秘密pw", true);
+        Press(h, IDOK);
+        // A refusal keeps the dialog: then it is left.
+        if (WaitUntil([&] { return !IsWindow(h) || !quiet.Texts().empty(); }, 60000, 50) && IsWindow(h)) {
+            WaitUntil([&] { return IsWindowEnabled(GetDlgItem(h, IDOK)) != 0; }, 10000);
+            Press(h, IDCANCEL);
+        }
+    });
+    FixtureControl(port, "set?proxyauth=");
+    ProxySettings direct;
+    direct.accessType = 1;
+    ApplyProxySettings(direct);
+    EXPECT_TRUE(set);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(quiet.Texts(), std::vector<std::string>{});
+    EXPECT_GE(CountLoggedRequests(port, proxied), 1);
+    EXPECT_EQ(CountLoggedRequests(port, "/login/login.5.php"), 0);  // nothing went around the proxy
+}
+
 // ---- Proxy dialog --------------------------------------------------------------------------
 
 // The item with the keyboard focus in the dialog's thread (GetFocus answers only for the caller's).

@@ -317,6 +317,40 @@ TEST_F(ClientTest, HttpProxyGoesThroughWinInetOnce) {
     EXPECT_EQ(Count(Control("log"), "\"proxy\": false"), 1u);
 }
 
+// A proxy that asks for credentials (407): those given to SetProxy get the body through it; none or
+// wrong ones fail promptly, with the proxy's status for the caller to tell the user.
+TEST_F(ClientTest, ProxyThatAsksForCredentialsTakesTheUsersOnes) {
+    Control("set?proxyauth=pxuser:px%20pass");
+    struct Case {
+        const char* user;
+        const char* password;
+        bool ok;
+        int status;
+    } cases[] = {
+        {"pxuser", "px pass", true, 200},
+        {"pxuser", "wrong", false, 407},
+        {"", "", false, 407},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        HttpClient client;
+        ASSERT_EQ(client.SetProxy(3, 3, "127.0.0.1", s_fixture->Port(), c.user, c.password), 1);
+        CMemoryStream stream;
+        stream.Write("stale", 5);
+        int status = -1;
+        auto t0 = std::chrono::steady_clock::now();
+        // A target of its own each time: Wine keeps what a proxy asked for per target.
+        std::string url = Url("/__static/3000?auth=" + std::to_string(round++));
+        bool ok = client.Download(url.c_str(), &stream, nullptr, 0, nullptr, &status);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(ok, c.ok) << c.user << "/" << c.password;
+        EXPECT_EQ(status, c.status) << c.user << "/" << c.password;
+        EXPECT_LT(took, 5.0) << c.user << "/" << c.password;
+        EXPECT_TRUE(ok ? Contents(stream) == StaticBody(3000) : stream.GetSize() == 0) << c.user;
+    }
+    Control("set?proxyauth=");
+}
+
 // Through the proxy a body is checked against its announced length, and a large one arrives whole.
 TEST_F(ClientTest, ProxyChecksTheAnnouncedLength) {
     HttpClient client;
