@@ -119,8 +119,8 @@ void CF10View::OnLButtonDown(UINT, CPoint pt) {
     Invalidate(FALSE);
 }
 
-LRESULT CF10View::OnShowPage(UINT, WPARAM wParam, LPARAM) {
-    SelectPage(int(wParam));
+LRESULT CF10View::OnShowPage(UINT, WPARAM wParam, LPARAM lParam) {
+    ShowPage(int(wParam), lParam != 0);
     Invalidate(FALSE);
     return 0;
 }
@@ -135,9 +135,11 @@ void CF10View::Reload(int reload, bool keepPage) {
         CStockInfo current;
         if (!CurrentStockInfo(&current)) return;
         int page = 0;
+        bool same = false;
         {
             SingleLock lock(&m_lock);
-            if (keepPage && std::string(m_stock.GetStockCode()) == current.GetStockCode()) page = m_nPage;
+            same = keepPage && std::string(m_stock.GetStockCode()) == current.GetStockCode();
+            if (same) page = m_nPage;
             m_stock.Clear();
             m_stock.SetStockInfo(&current);
             m_stock.SetDatabase(&GetDatabase());
@@ -148,20 +150,24 @@ void CF10View::Reload(int reload, bool keepPage) {
         // The edit control belongs to the window's thread: a worker hands the page over by a
         // posted message and never waits for that thread.
         if (OnWindowThread())
-            SelectPage(page);
+            ShowPage(page, same);
         else if (m_hWnd)
-            ::PostMessageA(m_hWnd, kMsgShowPage, WPARAM(page), 0);
+            ::PostMessageA(m_hWnd, kMsgShowPage, WPARAM(page), LPARAM(same));
     }
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-bool CF10View::SelectPage(int index) {
+bool CF10View::SelectPage(int index) { return ShowPage(index, false); }
+
+bool CF10View::ShowPage(int index, bool keepPlace) {
     const std::vector<std::string>& titles = F10PageTitles();
     if (index < 0 || index >= int(titles.size())) return false;
     if (!OnWindowThread()) {
-        if (m_hWnd) ::PostMessageA(m_hWnd, kMsgShowPage, WPARAM(index), 0);
+        if (m_hWnd) ::PostMessageA(m_hWnd, kMsgShowPage, WPARAM(index), LPARAM(keepPlace));
         return true;
     }
+    // Only the page the edit holds has a place to keep: a tab picked since starts at its top.
+    keepPlace = keepPlace && m_tabs.GetSelected() == m_tabs.GetItem(index);
     m_tabs.SetSelected(m_tabs.GetItem(index));
     std::string text;
     {
@@ -170,8 +176,17 @@ bool CF10View::SelectPage(int index) {
         auto at = m_pages.find(titles[size_t(index)]);
         text = at != m_pages.end() ? ForEdit(at->second) : std::string(kDownloading);
     }
-    if (m_edit) {
-        ::SetWindowTextA(m_edit, text.c_str());
+    if (!m_edit) return true;
+    const LRESULT line = keepPlace ? ::SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0) : 0;
+    ::SetWindowTextA(m_edit, text.c_str());
+    if (line > 0) {
+        // A fresh text of the page read: the same line stays on top (the edit stops at the end of
+        // a shorter one), with the caret on it so that the keys go on from there.
+        ::SendMessageA(m_edit, EM_LINESCROLL, 0, line);
+        const LRESULT shown = ::SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        const LRESULT at = ::SendMessageA(m_edit, EM_LINEINDEX, WPARAM(shown), 0);
+        ::SendMessageA(m_edit, EM_SETSEL, WPARAM(at), at);
+    } else {
         ::SendMessageA(m_edit, EM_SETSEL, 0, 0);
         ::SendMessageA(m_edit, EM_SCROLLCARET, 0, 0);
     }

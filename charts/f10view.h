@@ -18,7 +18,8 @@ class CF10View : public CBaseViewImpl<CF10View> {
 public:
     DECLARE_WND_CLASS_EX("VelmoraF10View", CS_DBLCLKS, -1)
     enum { kFirstTabId = 100, kTabWidth = 70, kTabRows = 2 };
-    // Posted to the view: show the page of wParam on the window's thread.
+    // Posted to the view: show the page of wParam on the window's thread (lParam 1: a fresh text of
+    // the page shown, read on from the line shown).
     static const UINT kMsgShowPage = WM_APP + 0x310;
 
     explicit CF10View(int viewId = kViewF10, CMessageProcessor* processor = nullptr);
@@ -64,6 +65,7 @@ private:
     HBRUSH OnCtlColorEdit(HDC dc, HWND edit);
     void OnLButtonDown(UINT flags, CPoint pt);
     LRESULT OnShowPage(UINT msg, WPARAM wParam, LPARAM lParam);
+    bool ShowPage(int index, bool keepPlace);
     void DoPaint(HDC dc, const RECT& client);
     bool OnWindowThread() const;
 

@@ -217,6 +217,92 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
     host.DestroyWindow();
 }
 
+// A fresh text of the share shown (the refresh, a download landing) leaves the reader where they
+// were, at most at the end of a shorter text; another share or another tab starts at the top.
+TEST(CompanyView, AFreshTextKeepsTheReadersPlace) {
+    ASSERT_EQ(GetACP(), 936u);
+    store_test::TempRoot root;
+    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+    for (const char* code : {"600000_1", "600001_1"}) ListShare(code);
+    RecordingProcessor processor;
+    Host host;
+    GetProfile().SetCurrentStock("600000_1", false);
+    CF10View view(kViewF10, &processor);
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    auto text = [](int lines, const char* tag) {
+        std::string t = "头\r\n一、========最新提示========\r\n";
+        for (int i = 1; i <= lines; ++i) t += "最新提示第" + std::to_string(i) + "项" + tag + "\r\n";
+        return t + "二、========公司概况========\r\n公司概况第1项\r\n";
+    };
+    auto firstLine = [&] { return int(::SendMessageA(view.GetEdit(), EM_GETFIRSTVISIBLELINE, 0, 0)); };
+    auto store = [&](const char* code, const std::string& t) {
+        store_test::WriteBytes(root.Path((std::string("hqdata\\sh\\bas\\") + code + ".txt").c_str()), t);
+    };
+    enum How { sameShare, sameShareFromAWorker, otherShare, otherTab };
+    struct Case {
+        const char* name;
+        How how;
+        int lines;  // of the fresh text
+        bool kept;  // the first line shown stays (else the top)
+    } cases[] = {
+        {"the same share's fresh text", sameShare, 300, true},
+        {"the same share's fresh text, loaded on a worker", sameShareFromAWorker, 300, true},
+        {"a shorter fresh text", sameShare, 60, true},
+        {"another share", otherShare, 300, false},
+        {"another tab", otherTab, 300, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GetProfile().SetCurrentStock("600000_1", false);
+        chart_test::HandCurrentStock(view);
+        store("600000_1", text(300, "旧"));
+        view.Reload(1);
+        Pump();
+        for (int i = 0; i < 3; ++i) processor.SendMessage(kAppMsgKey, VK_NEXT, 0);
+        const int before = firstLine();
+        ASSERT_GT(before, 20);
+
+        const std::string fresh = text(k.lines, "新");
+        if (k.how == otherShare) {
+            store("600001_1", fresh);
+            GetProfile().SetCurrentStock("600001_1", false);
+            chart_test::HandCurrentStock(view);
+        } else {
+            store("600000_1", fresh);
+        }
+        if (k.how == otherTab) {
+            view.Reload(1, true);
+            view.SelectPage(1);
+            view.SelectPage(0);
+        } else if (k.how == sameShareFromAWorker) {
+            std::thread worker([&] { view.Reload(1, true); });
+            worker.join();
+        } else {
+            view.Reload(1, true);
+        }
+        Pump();
+        EXPECT_NE(EditText(view.GetEdit()).find("第1项新"), std::string::npos);
+        const int after = firstLine();
+        if (!k.kept) {
+            EXPECT_EQ(after, 0);
+            continue;
+        }
+        EXPECT_GT(after, 0);
+        if (k.lines >= 300) {
+            EXPECT_EQ(after, before);
+        } else {
+            // A shorter text shows its end: no line further down to scroll to.
+            ::SendMessageA(view.GetEdit(), EM_LINESCROLL, 0, 1000);
+            EXPECT_EQ(firstLine(), after);
+            ::SendMessageA(view.GetEdit(), EM_LINESCROLL, 0, after - firstLine());
+        }
+        // The caret is on the page shown: a line down with the keys moves on from there.
+        processor.SendMessage(kAppMsgKey, VK_DOWN, 0);
+        EXPECT_GE(firstLine(), after);
+    }
+    host.DestroyWindow();
+}
+
 // The company page of a stored text with a zero byte and a long line, on screen for a person
 // (scripts/screenshot, '*CompanyView.DISABLED_Show*').
 TEST(CompanyView, DISABLED_Show) {
