@@ -32,13 +32,18 @@ bool ParsePages(const char* text, int length, std::map<std::string, std::string>
     };
     std::vector<Section> sections;
     const std::vector<std::string>& titles = F10PageTitles();
-    size_t lastLine = size_t(-1);
+    size_t previous = std::string::npos;  // the marker before, whose line is the last heading
     for (size_t at = GbkFindIn(text, len, kCompanyTextHeading); at != std::string::npos;
          at = GbkFindIn(text, len, kCompanyTextHeading, at + (IsLead((unsigned char)text[at]) ? 2 : 1))) {
+        // Back to the line's start, but no further than the marker before: no break between the
+        // two is a second marker on the same heading line (markers along one long line would
+        // otherwise each walk the whole line back).
+        const size_t stopAt = previous == std::string::npos ? 0 : previous;
         size_t start = at;
-        while (start > 0 && !IsBreak(text[start - 1])) --start;
-        if (start == lastLine) continue;  // a second marker on the same heading line
-        lastLine = start;
+        while (start > stopAt && !IsBreak(text[start - 1])) --start;
+        const bool sameLine = previous != std::string::npos && start == stopAt;
+        previous = at;
+        if (sameLine) continue;
         size_t end = at;
         while (end < len && !IsBreak(text[end])) ++end;
         const size_t lineEnd = end;

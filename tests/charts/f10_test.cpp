@@ -55,3 +55,15 @@ TEST(F10Pages, PositionalTitlesStopBeforeTheLast) {
     EXPECT_TRUE(ParsePages(cut.data(), int(cut.size()) - 3, none));
     EXPECT_EQ(none["最新提示"], "ABC");
 }
+
+// Markers repeated along one line (a broken or hostile body) make one heading: each marker is
+// checked against the line once, so such a text is cut as fast as a plain one.
+TEST(F10Pages, ManyMarkersOnOneLineMakeOneHeading) {
+    std::string text = "头\n";
+    for (int k = 0; k < 100000; ++k) text += "、========";
+    text += "最新提示\n甲\n二、========公司概况====\n乙\n";
+    auto pages = Parse(text);
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages["最新提示"], "甲\n");
+    EXPECT_EQ(pages["公司概况"], "乙\n");
+}
