@@ -177,8 +177,18 @@ bool CF10View::ShowPage(int index, bool keepPlace) {
         text = at != m_pages.end() ? ForEdit(at->second) : std::string(kDownloading);
     }
     if (!m_edit) return true;
+    // The edit lays out every line of a text it is given, seconds for a long page under Wine: the
+    // text it already holds, as it was given, is not given again (the refresh brings the same
+    // text back, and the page is opened again), and the reader's place and selection stay.
+    const bool held = text == m_shown && !::SendMessageA(m_edit, EM_GETMODIFY, 0, 0);
+    if (held && keepPlace) return true;
     const LRESULT line = keepPlace ? ::SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0) : 0;
-    ::SetWindowTextA(m_edit, text.c_str());
+    if (!held) {
+        if (::SetWindowTextA(m_edit, text.c_str()))
+            m_shown.swap(text);
+        else
+            m_shown.clear();
+    }
     if (line > 0) {
         // A fresh text of the page read: the same line stays on top (the edit stops at the end of
         // a shorter one), with the caret on it so that the keys go on from there.

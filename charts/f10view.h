@@ -70,6 +70,7 @@ private:
     bool OnWindowThread() const;
 
     HWND m_edit;
+    std::string m_shown;  // the text last given to the edit (the window's thread only)
     CStock m_stock;
     HBRUSH m_brush;
     std::map<std::string, std::string> m_pages;

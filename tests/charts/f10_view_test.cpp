@@ -303,6 +303,63 @@ TEST(CompanyView, AFreshTextKeepsTheReadersPlace) {
     host.DestroyWindow();
 }
 
+// The same text landing again (the refresh brings back what is stored) leaves the page as the
+// reader has it, selection included; a page opened again starts at its top; a page the user typed
+// into gets the stored text back.
+TEST(CompanyView, TheSameTextAgainLeavesThePageAsItIs) {
+    ASSERT_EQ(GetACP(), 936u);
+    store_test::TempRoot root;
+    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
+    ListShare("600000_1");
+    GetProfile().SetCurrentStock("600000_1", false);
+    RecordingProcessor processor;
+    Host host;
+    CF10View view(kViewF10, &processor);
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    std::string text = "头\r\n一、========最新提示========\r\n";
+    for (int i = 1; i <= 300; ++i) text += "最新提示第" + std::to_string(i) + "项\r\n";
+    store_test::WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), text);
+    const HWND edit = view.GetEdit();
+    auto firstLine = [&] { return int(::SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+    auto selection = [&] {
+        DWORD from = 0, to = 0;
+        ::SendMessageA(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        return std::make_pair(int(from), int(to));
+    };
+    enum How { landsAgain, openedAgain, typedInto };
+    struct Case {
+        const char* name;
+        How how;
+    } cases[] = {{"the same text lands again", landsAgain},
+                 {"the page is opened again", openedAgain},
+                 {"the user typed into the page", typedInto}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        view.Reload(1);
+        Pump();
+        for (int i = 0; i < 3; ++i) processor.SendMessage(kAppMsgKey, VK_NEXT, 0);
+        const int before = firstLine();
+        ASSERT_GT(before, 20);
+        // The reader marks a few lines to copy.
+        const int from = int(::SendMessageA(edit, EM_LINEINDEX, WPARAM(before + 2), 0));
+        ::SendMessageA(edit, EM_SETSEL, WPARAM(from), from + 30);
+        if (k.how == typedInto) ::SendMessageA(edit, EM_REPLACESEL, TRUE, LPARAM("输入"));
+        view.Reload(1, k.how != openedAgain);
+        Pump();
+        EXPECT_EQ(EditText(edit), text.substr(text.find("\r\n", text.find("====")) + 2));
+        if (k.how == landsAgain) {
+            EXPECT_EQ(firstLine(), before);
+            EXPECT_EQ(selection(), std::make_pair(from, from + 30));
+        } else if (k.how == openedAgain) {
+            EXPECT_EQ(firstLine(), 0);
+            EXPECT_EQ(selection(), std::make_pair(0, 0));
+        } else {
+            EXPECT_EQ(firstLine(), before);
+        }
+    }
+    host.DestroyWindow();
+}
+
 // The company page of a stored text with a zero byte and a long line, on screen for a person
 // (scripts/screenshot, '*CompanyView.DISABLED_Show*').
 TEST(CompanyView, DISABLED_Show) {
