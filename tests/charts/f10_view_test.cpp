@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,28 @@ void OpenCompanyView(Host& host, CF10View& view) {
     ASSERT_TRUE(view.CreateView(host, c));
 }
 
+// A company view open on the share given first, over a store of its own.
+struct CompanyPage {
+    store_test::TempRoot root;
+    RecordingProcessor processor;
+    Host host;
+    CF10View view{kViewF10, &processor};
+    ~CompanyPage() {
+        if (host.m_hWnd) host.DestroyWindow();
+    }
+    std::string TextPath(const std::string& code) const {
+        return root.Path(("hqdata\\sh\\bas\\" + code + ".txt").c_str());
+    }
+};
+
+void OpenOnShare(CompanyPage& page, std::initializer_list<const char*> codes) {
+    ASSERT_EQ(GetACP(), 936u);
+    ASSERT_TRUE(GetDatabase().Open(page.root.Folder().c_str(), 2));
+    for (const char* code : codes) ListShare(code);
+    GetProfile().SetCurrentStock(*codes.begin(), false);
+    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(page.host, page.view));
+}
+
 }  // namespace
 
 TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
@@ -177,15 +200,9 @@ TEST(CompanyView, ShowsTheFixturesTextPageByPage) {
 // The page shown is the stored page's text whatever bytes it holds: a zero byte, bare line ends
 // and tabs neither end the page early nor run lines together.
 TEST(CompanyView, EveryByteOfAPageReachesTheText) {
-    ASSERT_EQ(GetACP(), 936u);
-    store_test::TempRoot root;
-    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
-    ListShare("600000_1");
-    GetProfile().SetCurrentStock("600000_1", false);
-    RecordingProcessor processor;
-    Host host;
-    CF10View view(kViewF10, &processor);
-    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    CompanyPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnShare(page, {"600000_1"}));
+    CF10View& view = page.view;
 
     const std::string head = "头\r\n一、========最新提示========\r\n";
     struct Case {
@@ -199,7 +216,7 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
         {"bare carriage returns", "甲\r乙\r", {"甲\r\n乙\r\n"}},
         {"tabs", "甲\t乙\r\n", {"甲\t乙\r\n"}},
     };
-    const std::string path = root.Path("hqdata\\sh\\bas\\600000_1.txt");
+    const std::string path = page.TextPath("600000_1");
     for (const Case& k : cases) {
         store_test::WriteBytes(path, head + k.page);
         view.Reload(1);
@@ -214,30 +231,22 @@ TEST(CompanyView, EveryByteOfAPageReachesTheText) {
         }
         EXPECT_EQ(store_test::ReadBytes(path), head + k.page) << k.name << ": the file stays as stored";
     }
-    host.DestroyWindow();
 }
 
 // A fresh text of the share shown (the refresh, a download landing) leaves the reader where they
 // were, at most at the end of a shorter text; another share or another tab starts at the top.
 TEST(CompanyView, AFreshTextKeepsTheReadersPlace) {
-    ASSERT_EQ(GetACP(), 936u);
-    store_test::TempRoot root;
-    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
-    for (const char* code : {"600000_1", "600001_1"}) ListShare(code);
-    RecordingProcessor processor;
-    Host host;
-    GetProfile().SetCurrentStock("600000_1", false);
-    CF10View view(kViewF10, &processor);
-    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    CompanyPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnShare(page, {"600000_1", "600001_1"}));
+    CF10View& view = page.view;
+    RecordingProcessor& processor = page.processor;
     auto text = [](int lines, const char* tag) {
         std::string t = "头\r\n一、========最新提示========\r\n";
         for (int i = 1; i <= lines; ++i) t += "最新提示第" + std::to_string(i) + "项" + tag + "\r\n";
         return t + "二、========公司概况========\r\n公司概况第1项\r\n";
     };
     auto firstLine = [&] { return int(::SendMessageA(view.GetEdit(), EM_GETFIRSTVISIBLELINE, 0, 0)); };
-    auto store = [&](const char* code, const std::string& t) {
-        store_test::WriteBytes(root.Path((std::string("hqdata\\sh\\bas\\") + code + ".txt").c_str()), t);
-    };
+    auto store = [&](const char* code, const std::string& t) { store_test::WriteBytes(page.TextPath(code), t); };
     enum How { sameShare, sameShareFromAWorker, otherShare, otherTab };
     struct Case {
         const char* name;
@@ -300,25 +309,19 @@ TEST(CompanyView, AFreshTextKeepsTheReadersPlace) {
         processor.SendMessage(kAppMsgKey, VK_DOWN, 0);
         EXPECT_GE(firstLine(), after);
     }
-    host.DestroyWindow();
 }
 
 // The same text landing again (the refresh brings back what is stored) leaves the page as the
 // reader has it, selection included; a page opened again starts at its top; a page the user typed
 // into gets the stored text back.
 TEST(CompanyView, TheSameTextAgainLeavesThePageAsItIs) {
-    ASSERT_EQ(GetACP(), 936u);
-    store_test::TempRoot root;
-    ASSERT_TRUE(GetDatabase().Open(root.Folder().c_str(), 2));
-    ListShare("600000_1");
-    GetProfile().SetCurrentStock("600000_1", false);
-    RecordingProcessor processor;
-    Host host;
-    CF10View view(kViewF10, &processor);
-    ASSERT_NO_FATAL_FAILURE(OpenCompanyView(host, view));
+    CompanyPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnShare(page, {"600000_1"}));
+    CF10View& view = page.view;
+    RecordingProcessor& processor = page.processor;
     std::string text = "头\r\n一、========最新提示========\r\n";
     for (int i = 1; i <= 300; ++i) text += "最新提示第" + std::to_string(i) + "项\r\n";
-    store_test::WriteBytes(root.Path("hqdata\\sh\\bas\\600000_1.txt"), text);
+    store_test::WriteBytes(page.TextPath("600000_1"), text);
     const HWND edit = view.GetEdit();
     auto firstLine = [&] { return int(::SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0)); };
     auto selection = [&] {
@@ -357,7 +360,6 @@ TEST(CompanyView, TheSameTextAgainLeavesThePageAsItIs) {
             EXPECT_EQ(firstLine(), before);
         }
     }
-    host.DestroyWindow();
 }
 
 // The company page of a stored text with a zero byte and a long line, on screen for a person
