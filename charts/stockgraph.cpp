@@ -486,13 +486,12 @@ void CStockGraph::DrawKLineBar(Canvas& c, BarBatch& batch, const ChartPalette& p
     if (labelMode == 1 || labelMode == 2) {
         const double v = labelMode == 1 ? b.low : b.high;
         const int textTop = labelMode == 1 ? yLow - 4 : yHigh - 7;
-        char text[48];
+        // With the share's own decimals, as its quote block writes the price: a fund's third.
+        const std::string price = FormatPrice(v, m_stock.GetStockInfo().GetPriceDecimals());
         if (!rightSide) {
-            std::snprintf(text, sizeof text, "←%.2f", v);
-            c.Text(s.centre, textTop, text, p[kColorTitle], Font(12), kAlignLeft | kAlignTop);
+            c.Text(s.centre, textTop, "←" + price, p[kColorTitle], Font(12), kAlignLeft | kAlignTop);
         } else {
-            std::snprintf(text, sizeof text, "%.2f→", v);
-            c.TextInRect(Rect(0, textTop, s.centre, textTop + (labelMode == 1 ? 12 : 14)), text, p[kColorTitle],
+            c.TextInRect(Rect(0, textTop, s.centre, textTop + (labelMode == 1 ? 12 : 14)), price + "→", p[kColorTitle],
                          Font(12), kAlignRight | kAlignVCenter);
         }
     }

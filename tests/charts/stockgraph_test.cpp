@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "analysis/catalog.h"
 #include "analysis/stprofile.h"
@@ -337,6 +338,33 @@ TEST_F(Chart, ABadBarLeavesThePriceRangeToTheOthers) {
     EXPECT_NE(hiBar, 160);
     EXPECT_LE(badLo, lo);
     EXPECT_GE(badHi, hi * 0.9);
+}
+
+// The marks at the range's lowest low and highest high write the price as the quote block does:
+// a fund's third decimal is no rounding away, a share keeps two.
+TEST_F(Chart, TheLowAndHighMarksWriteTheSharesOwnDecimals) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < 40; ++i) bars.push_back({1.2f, 1.25f, 1.15f, 1.21f, 1000});
+    bars[10].low = 1.103f;   // left of the right edge: "<-" then the price
+    bars[38].high = 1.297f;  // by the right edge: the price then "->"
+    struct Case {
+        const char* code;
+        const char* name;
+        const char* low;
+        const char* high;
+    } cases[] = {{"600001", "测试股票", "←1.10", "1.30→"}, {"500001", "基金测试", "←1.103", "1.297→"}};
+    for (const Case& k : cases) {
+        ASSERT_EQ(m_graph.SetStock(m_world.WriteDays(k.code, bars, k.name)), 1);
+        ASSERT_EQ(m_graph.LoadData(1), 1);
+        m_graph.Layout(Rect(0, 0, 1000, 600));
+        RecordingCanvas c;
+        m_graph.Draw(c);
+        std::vector<std::string> marks;
+        for (const auto& op : c.Ops())
+            if (op.text.find("←") != std::string::npos || op.text.find("→") != std::string::npos)
+                marks.push_back(op.text);
+        EXPECT_EQ(marks, (std::vector<std::string>{k.low, k.high})) << k.name;
+    }
 }
 
 TEST_F(Chart, LegendsThatDoNotFitAreLeftOut) {
