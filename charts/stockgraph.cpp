@@ -251,6 +251,9 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
     // no longer shown (another share's, another period's).
     if (!bars && m_pHost) m_pHost->ShowInfoWindow(m_layout.infoBox, false);
     DrawReport(c);
+    // A band being dragged was on the window this picture replaces: drawn again, the next move's
+    // XOR erases it instead of drawing it once more where it was.
+    if (m_bZooming) DrawZoomRect(c, p[kColorLine1 + 1]);
 }
 
 void CStockGraph::DrawNoData(Canvas& c, const ChartPalette& p) {
@@ -621,19 +624,21 @@ void CStockGraph::DrawSplitterLine(int y) {
 
 void CStockGraph::DrawZoomRect() {
     if (!m_pHost) return;
-    const int x1 = m_zoom[0], y1 = m_zoom[1], x2 = m_zoom[2], y2 = m_zoom[3];
     const Color col = ChartPalette::FromProfile()[kColorLine1 + 1];
+    m_pHost->DrawTransient([&](Canvas& c) { DrawZoomRect(c, col); });
+}
+
+void CStockGraph::DrawZoomRect(Canvas& c, Color col) const {
+    const int x1 = m_zoom[0], y1 = m_zoom[1], x2 = m_zoom[2], y2 = m_zoom[3];
     // Four sides that meet without overlapping, so that each corner is inverted once.
-    m_pHost->DrawTransient([&](Canvas& c) {
-        if (x1 == x2 || y1 == y2) {
-            c.XorLine(x1, y1, x2 + (x2 >= x1 ? 1 : -1), y2 + (y1 == y2 ? 0 : (y2 >= y1 ? 1 : -1)), col);
-            return;
-        }
-        c.XorLine(x1, y1, x2, y1, col);
-        c.XorLine(x2, y1, x2, y2, col);
-        c.XorLine(x2, y2, x1, y2, col);
-        c.XorLine(x1, y2, x1, y1, col);
-    });
+    if (x1 == x2 || y1 == y2) {
+        c.XorLine(x1, y1, x2 + (x2 >= x1 ? 1 : -1), y2 + (y1 == y2 ? 0 : (y2 >= y1 ? 1 : -1)), col);
+        return;
+    }
+    c.XorLine(x1, y1, x2, y1, col);
+    c.XorLine(x2, y1, x2, y2, col);
+    c.XorLine(x2, y2, x1, y2, col);
+    c.XorLine(x1, y2, x1, y1, col);
 }
 
 void CStockGraph::OnMouseMove(int flags, int x, int y) {

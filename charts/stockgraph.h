@@ -239,7 +239,10 @@ private:
                       const charts::Rect& R, bool rightSide);
     void DrawCursorLine(charts::Canvas& c, const charts::ChartPalette& p);
     void DrawSplitterLine(int y);
+    // The rubber band in XOR on the window, or into a paint's picture: a repaint during the drag
+    // draws it again, so that the next XOR erases it rather than leaving one behind.
     void DrawZoomRect();
+    void DrawZoomRect(charts::Canvas& c, charts::Color col) const;
 
     // Indicator panes (techpane.cpp).
     void DrawTechPaneContent(PaneContext& ctx, int id);

@@ -472,6 +472,46 @@ TEST_F(GraphView, MouseSelectsBarsAndZoomsByRectangle) {
     EXPECT_EQ(Range().cursor, -1);
 }
 
+// The window repaints while a rubber band is dragged (the click's new cursor, a reload): what
+// is on the screen after a release that zooms nothing (a band within one bar) is the chart
+// alone, with no outline left of the band before the repaint.
+TEST_F(GraphView, ARubberBandOverARepaintLeavesNoOutlineOnTheScreen) {
+    m_parent.ShowWindow(SW_SHOW);
+    ::UpdateWindow(m_view);
+    BarSlot a, b;
+    Rect bars;
+    {
+        SingleLock lock(&m_view.ViewLock());
+        CStockGraph& chart = m_view.Chart();
+        const VisibleRange r = chart.GetVisibleRange();
+        ASSERT_TRUE(chart.GetSlotRect(r.last - 30, &a));
+        ASSERT_TRUE(chart.GetSlotRect(r.last - 20, &b));
+        bars = chart.GetLayout().barArea;
+    }
+    const int y = bars.top + 40;
+    Click(WM_LBUTTONDOWN, a.bodyLeft, y);
+    ::UpdateWindow(m_view);  // the click moved the cursor
+    Click(WM_MOUSEMOVE, b.bodyLeft, y + 40);
+    ::InvalidateRect(m_view, nullptr, TRUE);  // a reload during the drag
+    ::UpdateWindow(m_view);
+    Click(WM_MOUSEMOVE, a.bodyLeft + 2, y + 60);
+    Click(WM_LBUTTONUP, a.bodyLeft + 2, y + 60);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    ::UpdateWindow(m_view);  // whatever a release asks to repaint is painted
+    Dib screen(kWidth, kHeight), picture(kWidth, kHeight);
+    HDC dc = ::GetDC(m_view);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(::BitBlt(screen.dc(), 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY));
+    ::ReleaseDC(m_view, dc);
+    Paint(picture);
+    ASSERT_GT(screen.Count(bars, m_palette[kColorBackground]), bars.Width() * bars.Height() / 2)
+        << "the screen is not read back";
+    int differ = 0;
+    for (int yy = bars.top; yy < bars.bottom; ++yy)
+        for (int x = bars.left; x < bars.right; ++x) differ += screen.At(x, yy) != picture.At(x, yy);
+    EXPECT_EQ(differ, 0) << "pixels of an outline left in the bar area";
+}
+
 // A tab chooses what the column shows for the cursor's bar: the click on it leaves the cursor, the
 // bar it names and the box where they were. A click in the column off the tabs is a click off
 // the bars and clears the cursor as before.
@@ -927,6 +967,30 @@ TEST_F(GraphView, DISABLED_ShowZoomedOut) {
         ASSERT_EQ(m_view.Chart().GetBarStep(), 1);
     }
     ::InvalidateRect(m_view, nullptr, TRUE);
+    velmora_test::HoldForALook();
+}
+
+// A rubber band being dragged over ten bars after two repaints (the click's, a reload's), then
+// narrowed to one bar (scripts/screenshot, '*ShowRubberBand*'): one outline, where the mouse is.
+TEST_F(GraphView, DISABLED_ShowRubberBand) {
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    ::UpdateWindow(m_view);
+    BarSlot a, b;
+    int y;
+    {
+        SingleLock lock(&m_view.ViewLock());
+        const VisibleRange r = m_view.Chart().GetVisibleRange();
+        ASSERT_TRUE(m_view.Chart().GetSlotRect(r.last - 30, &a));
+        ASSERT_TRUE(m_view.Chart().GetSlotRect(r.last - 20, &b));
+        y = m_view.Chart().GetLayout().barArea.top + 40;
+    }
+    Click(WM_LBUTTONDOWN, a.bodyLeft, y);
+    ::UpdateWindow(m_view);
+    Click(WM_MOUSEMOVE, b.bodyLeft, y + 40);
+    ::InvalidateRect(m_view, nullptr, TRUE);
+    ::UpdateWindow(m_view);
+    Click(WM_MOUSEMOVE, a.bodyLeft + 2, y + 60);
     velmora_test::HoldForALook();
 }
 

@@ -576,6 +576,57 @@ TEST_F(Chart, MouseClicksZoomsAndDragsBoundaries) {
     EXPECT_FALSE(m_host.captured);
 }
 
+// The window repaints while a rubber band is dragged (the click's new cursor, a reload): the
+// band's outlines on the screen stay those the next XOR erases, so none is left behind, during the
+// drag or after a release that zooms nothing.
+TEST_F(Chart, ARepaintDuringTheRubberBandLeavesNoStrayOutline) {
+    Load(chart_test::Walk(60));  // bars on the left part of the pane, room right of the last one
+    const Color band = m_palette[kColorLine1 + 1];
+    using Segment = std::array<int, 4>;
+    std::set<Segment> screen;  // the band's outlines on the window, XOR upon XOR
+    auto xor_ = [&](const RecordingCanvas& c) {
+        for (const auto* op : c.OfKind(RecordingCanvas::kXorLine)) {
+            if (op->color != band) continue;
+            const Segment s{op->points[0].x, op->points[0].y, op->points[1].x, op->points[1].y};
+            if (!screen.erase(s)) screen.insert(s);
+        }
+        m_host.transient.Clear();
+    };
+    auto paint = [&] {
+        RecordingCanvas c;
+        m_graph.Draw(c);
+        screen.clear();  // the picture replaces the window's pixels
+        xor_(c);
+    };
+    auto outline = [](int x1, int y1, int x2, int y2) {
+        return std::set<Segment>{{x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
+    };
+    paint();
+    BarSlot from, to;
+    ASSERT_TRUE(m_graph.GetSlotRect(40, &from));
+    ASSERT_TRUE(m_graph.GetSlotRect(50, &to));
+    const int y = m_graph.GetLayout().barArea.top + 50;
+    const int x1 = from.bodyLeft, x2 = to.bodyLeft, xOff = m_graph.GetLayout().barArea.right - 20;
+    ASSERT_GT(xOff, to.slot.right + 60);  // right of the last bar: a corner on no bar
+
+    m_graph.OnLButtonDown(0, x1, y);
+    xor_(m_host.transient);
+    ASSERT_TRUE(m_host.captured);
+    paint();  // the click moved the cursor
+    m_graph.OnMouseMove(0, x2, y + 40);
+    xor_(m_host.transient);
+    EXPECT_EQ(screen, outline(x1, y, x2, y + 40)) << "after the click's repaint";
+    paint();  // a reload during the drag
+    m_graph.OnMouseMove(0, xOff, y + 60);
+    xor_(m_host.transient);
+    EXPECT_EQ(screen, outline(x1, y, xOff, y + 60)) << "after a repaint during the drag";
+    const int invalidations = m_host.invalidations;
+    m_graph.OnLButtonUp(0, xOff, y + 60);
+    xor_(m_host.transient);
+    EXPECT_EQ(m_host.invalidations, invalidations);  // a corner on no bar: nothing zoomed, no repaint
+    EXPECT_TRUE(screen.empty()) << "an outline is left after the release";
+}
+
 TEST_F(Chart, APluginIdWithoutItsLibraryDrawsOnlyTheBackground) {
     Load(chart_test::Walk(100));
     RecordingCanvas c;
