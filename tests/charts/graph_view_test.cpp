@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,30 @@ protected:
     VisibleRange Range() {
         SingleLock lock(&m_view.ViewLock());
         return m_view.Chart().GetVisibleRange();
+    }
+    // A rubber band pressed on the bar 30 before the last one shown and dragged over ten bars
+    // through two repaints (the click's new cursor, a reload's), then narrowed to within its
+    // first bar, where the mouse stays (at); the bar area.
+    bool DragABandOverRepaints(Rect* bars, Point* at) {
+        BarSlot a, b;
+        if (!SlotsBeforeLast(30, 20, &a, &b, bars)) return false;
+        const int y = bars->top + 40;
+        Click(WM_LBUTTONDOWN, a.bodyLeft, y);
+        ::UpdateWindow(m_view);
+        Click(WM_MOUSEMOVE, b.bodyLeft, y + 40);
+        ::InvalidateRect(m_view, nullptr, TRUE);
+        ::UpdateWindow(m_view);
+        *at = Point(a.bodyLeft + 2, y + 60);
+        Click(WM_MOUSEMOVE, at->x, at->y);
+        return true;
+    }
+    // The slots of the bars back1 and back2 before the last one shown, and the bar area.
+    bool SlotsBeforeLast(int back1, int back2, BarSlot* a, BarSlot* b, Rect* bars) {
+        SingleLock lock(&m_view.ViewLock());
+        CStockGraph& chart = m_view.Chart();
+        const VisibleRange r = chart.GetVisibleRange();
+        *bars = chart.GetLayout().barArea;
+        return chart.GetSlotRect(r.last - back1, a) && chart.GetSlotRect(r.last - back2, b);
     }
 
     ProfileLists m_lists;
@@ -446,15 +471,9 @@ TEST_F(GraphView, MouseSelectsBarsAndZoomsByRectangle) {
     Dib dib(kWidth, kHeight);
     Paint(dib);
     BarSlot a, b;
-    int y;
-    {
-        SingleLock lock(&m_view.ViewLock());
-        CStockGraph& chart = m_view.Chart();
-        const VisibleRange r = chart.GetVisibleRange();
-        ASSERT_TRUE(chart.GetSlotRect(r.last - 30, &a));
-        ASSERT_TRUE(chart.GetSlotRect(r.last - 20, &b));
-        y = chart.GetLayout().barArea.top + 40;
-    }
+    Rect bars;
+    ASSERT_TRUE(SlotsBeforeLast(30, 20, &a, &b, &bars));
+    const int y = bars.top + 40;
     Click(WM_LBUTTONDOWN, a.bodyLeft + 1, y);
     EXPECT_EQ(Range().cursor, Range().last - 30);
     Click(WM_MOUSEMOVE, b.bodyLeft + 1, y + 30);
@@ -478,24 +497,10 @@ TEST_F(GraphView, MouseSelectsBarsAndZoomsByRectangle) {
 TEST_F(GraphView, ARubberBandOverARepaintLeavesNoOutlineOnTheScreen) {
     m_parent.ShowWindow(SW_SHOW);
     ::UpdateWindow(m_view);
-    BarSlot a, b;
     Rect bars;
-    {
-        SingleLock lock(&m_view.ViewLock());
-        CStockGraph& chart = m_view.Chart();
-        const VisibleRange r = chart.GetVisibleRange();
-        ASSERT_TRUE(chart.GetSlotRect(r.last - 30, &a));
-        ASSERT_TRUE(chart.GetSlotRect(r.last - 20, &b));
-        bars = chart.GetLayout().barArea;
-    }
-    const int y = bars.top + 40;
-    Click(WM_LBUTTONDOWN, a.bodyLeft, y);
-    ::UpdateWindow(m_view);  // the click moved the cursor
-    Click(WM_MOUSEMOVE, b.bodyLeft, y + 40);
-    ::InvalidateRect(m_view, nullptr, TRUE);  // a reload during the drag
-    ::UpdateWindow(m_view);
-    Click(WM_MOUSEMOVE, a.bodyLeft + 2, y + 60);
-    Click(WM_LBUTTONUP, a.bodyLeft + 2, y + 60);
+    Point at;
+    ASSERT_TRUE(DragABandOverRepaints(&bars, &at));
+    Click(WM_LBUTTONUP, at.x, at.y);
     EXPECT_EQ(::GetCapture(), nullptr);
     ::UpdateWindow(m_view);  // whatever a release asks to repaint is painted
     Dib screen(kWidth, kHeight), picture(kWidth, kHeight);
@@ -976,21 +981,46 @@ TEST_F(GraphView, DISABLED_ShowRubberBand) {
     m_parent.SetWindowText("K线图");
     m_parent.ShowWindow(SW_SHOW);
     ::UpdateWindow(m_view);
-    BarSlot a, b;
-    int y;
-    {
-        SingleLock lock(&m_view.ViewLock());
-        const VisibleRange r = m_view.Chart().GetVisibleRange();
-        ASSERT_TRUE(m_view.Chart().GetSlotRect(r.last - 30, &a));
-        ASSERT_TRUE(m_view.Chart().GetSlotRect(r.last - 20, &b));
-        y = m_view.Chart().GetLayout().barArea.top + 40;
+    Rect bars;
+    Point at;
+    ASSERT_TRUE(DragABandOverRepaints(&bars, &at));
+    velmora_test::HoldForALook();
+}
+
+// The share's bars as a fund's, priced near 1 yuan to three decimals (scripts/screenshot,
+// '*ShowFund*'): the marks at the lowest low and the highest high write the third decimal.
+TEST_F(GraphView, DISABLED_ShowFund) {
+    const std::string code = g_data->Codes()[0];
+    const bool shenzhen = code.compare(code.size() - 2, 2, "_0") == 0;
+    const std::string day = (shenzhen ? "hqdata\\sz\\day\\SZ" : "hqdata\\sh\\day\\SH") + code + ".day";
+    const std::string file = JoinStorePath(g_data->Folder(), day.c_str());
+    std::string bytes = velmora_test::ReadTestFile(file);
+    ASSERT_EQ(bytes.size() % sizeof(KFILE_RECORD), 0u);
+    for (size_t at = 0; at < bytes.size(); at += sizeof(KFILE_RECORD)) {
+        KFILE_RECORD r;
+        std::memcpy(&r, &bytes[at], sizeof r);
+        for (float* v : {&r.open, &r.high, &r.low, &r.close}) *v = std::round(*v * 437) / 1000;
+        std::memcpy(&bytes[at], &r, sizeof r);
     }
-    Click(WM_LBUTTONDOWN, a.bodyLeft, y);
-    ::UpdateWindow(m_view);
-    Click(WM_MOUSEMOVE, b.bodyLeft, y + 40);
+    velmora_test::WriteTestFile(file, bytes);
+    CStockContainer& all = GetStockContainer();
+    CStockInfo info;
+    int index = -1;
+    ASSERT_TRUE(all.GetStockInfo(code.c_str(), &info, &index));
+    all.Lock();
+    all.ElementAt(index).SetStockName("基金测试");
+    all.Unlock();
+    // The chart keeps the share it shows while the code is the same: another one in between.
+    for (const std::string& shown : {g_data->Codes()[1], code}) {
+        GetProfile().SetCurrentStock(shown.c_str(), false);
+        chart_test::HandCurrentStock(m_view);
+        m_view.ReloadStock(1, 0);
+    }
+    Pump();
+    m_parent.SetWindowText("K线图");
+    m_parent.ShowWindow(SW_SHOW);
+    for (int i = 0; i < 13; ++i) Key(VK_LEFT);
     ::InvalidateRect(m_view, nullptr, TRUE);
-    ::UpdateWindow(m_view);
-    Click(WM_MOUSEMOVE, a.bodyLeft + 2, y + 60);
     velmora_test::HoldForALook();
 }
 
