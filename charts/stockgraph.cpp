@@ -251,9 +251,10 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
     // no longer shown (another share's, another period's).
     if (!bars && m_pHost) m_pHost->ShowInfoWindow(m_layout.infoBox, false);
     DrawReport(c);
-    // A band being dragged was on the window this picture replaces: drawn again, the next move's
-    // XOR erases it instead of drawing it once more where it was.
+    // A band or a boundary line being dragged was on the window this picture replaces: drawn
+    // again, the next move's XOR erases it instead of drawing it once more where it was.
     if (m_bZooming) DrawZoomRect(c, p[kColorLine1 + 1]);
+    if (m_bSplitterHover && m_pHost && m_pHost->HasCapture()) DrawSplitterLine(c, m_nDragY, p[kColorFrame]);
 }
 
 void CStockGraph::DrawNoData(Canvas& c, const ChartPalette& p) {
@@ -617,9 +618,12 @@ void CStockGraph::NextIndicator(bool shift) {
 
 void CStockGraph::DrawSplitterLine(int y) {
     if (!m_pHost) return;
-    const Rect pp = m_layout.pricePane;
     const Color col = ChartPalette::FromProfile()[kColorFrame];
-    m_pHost->DrawTransient([&](Canvas& c) { c.XorLine(pp.left - 5, y, pp.right + 5, y, col); });
+    m_pHost->DrawTransient([&](Canvas& c) { DrawSplitterLine(c, y, col); });
+}
+
+void CStockGraph::DrawSplitterLine(Canvas& c, int y, Color col) const {
+    c.XorLine(m_layout.pricePane.left - 5, y, m_layout.pricePane.right + 5, y, col);
 }
 
 void CStockGraph::DrawZoomRect() {

@@ -238,9 +238,11 @@ private:
                       const CKData& series, double lo, double hi, bool overlay, int labelMode, int signalMode,
                       const charts::Rect& R, bool rightSide);
     void DrawCursorLine(charts::Canvas& c, const charts::ChartPalette& p);
+    // The line of a boundary being dragged and the rubber band, in XOR on the window or into a
+    // paint's picture: a repaint during the drag draws them again, so that the next XOR erases
+    // them rather than leaving one behind.
     void DrawSplitterLine(int y);
-    // The rubber band in XOR on the window, or into a paint's picture: a repaint during the drag
-    // draws it again, so that the next XOR erases it rather than leaving one behind.
+    void DrawSplitterLine(charts::Canvas& c, int y, charts::Color col) const;
     void DrawZoomRect();
     void DrawZoomRect(charts::Canvas& c, charts::Color col) const;
 

@@ -627,6 +627,40 @@ TEST_F(Chart, ARepaintDuringTheRubberBandLeavesNoStrayOutline) {
     EXPECT_TRUE(screen.empty()) << "an outline is left after the release";
 }
 
+// The same for a pane boundary being dragged: after a repaint (a reload) the line on the screen
+// is the one at the mouse, none is left where it was.
+TEST_F(Chart, ARepaintDuringABoundaryDragLeavesNoStrayLine) {
+    Load(chart_test::Walk(500));
+    RecordingCanvas first;
+    m_graph.Draw(first);
+    const Color frame = m_palette[kColorFrame];
+    std::set<std::array<int, 4>> screen;  // the splitter lines on the window, XOR upon XOR
+    auto xor_ = [&](const RecordingCanvas& c) {
+        for (const auto* op : c.OfKind(RecordingCanvas::kXorLine)) {
+            if (op->color != frame) continue;
+            const std::array<int, 4> s{op->points[0].x, op->points[0].y, op->points[1].x, op->points[1].y};
+            if (!screen.erase(s)) screen.insert(s);
+        }
+        m_host.transient.Clear();
+    };
+    const Rect pp = m_graph.GetLayout().pricePane;
+    const int b0 = pp.bottom;
+    m_graph.OnMouseMove(0, 300, b0 + 2);
+    ASSERT_TRUE(m_graph.IsSplitterHover());
+    m_graph.OnLButtonDown(0, 300, b0 + 2);
+    m_graph.OnMouseMove(0, 300, b0 + 20);
+    xor_(m_host.transient);
+    RecordingCanvas reload;
+    m_graph.Draw(reload);
+    screen.clear();  // the picture replaces the window's pixels
+    xor_(reload);
+    m_graph.OnMouseMove(0, 300, b0 + 30);
+    xor_(m_host.transient);
+    EXPECT_EQ(screen, (std::set<std::array<int, 4>>{{pp.left - 5, b0 + 30, pp.right + 5, b0 + 30}}));
+    m_graph.OnLButtonUp(0, 300, b0 + 30);
+    EXPECT_EQ(m_graph.GetLayout().pricePane.bottom, b0 + 30);
+}
+
 TEST_F(Chart, APluginIdWithoutItsLibraryDrawsOnlyTheBackground) {
     Load(chart_test::Walk(100));
     RecordingCanvas c;
