@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/fsutil.h"
 #include "base/text.h"
 #include "base/timestamp.h"
+#include "store/datakind.h"
 #include "store/stockcode.h"
 #include "store/storeenv.h"
 
@@ -164,10 +166,14 @@ int CreateDataFolders(const char* folder) {
         return velmora::CreateFolder(p.c_str());
     };
     bool ok = make(DataTreePath());
-    static const char* const kSubs[] = {"bas", "signal", "fenbi", "mon", "wek", "day", "min", "xdr"};
+    // The folder of every per-stock kind, and the two the store has always kept for week and month
+    // files (their files lie in the day folder now; the store still asks for the folders).
+    std::vector<const char*> subs = {"mon", "wek"};
+    for (int k = 0; k < int(dataFileKindCount); ++k)
+        if (const char* sub = DataKindOf(DataFileKind(k)).folder) subs.push_back(sub);
     for (bool shanghai : {true, false}) {
         ok = make(DataFolderPath(shanghai)) && ok;
-        for (const char* sub : kSubs) ok = make(DataFolderPath(shanghai, sub)) && ok;
+        for (const char* sub : subs) ok = make(DataFolderPath(shanghai, sub)) && ok;
     }
     ok = make(DataTreePath()) && ok;
     // The Shenzhen tree is not required by the store itself, so a failure there is caught here.

@@ -19,7 +19,9 @@
 #include "base/text.h"
 #include "store/codestate.h"
 #include "store/database.h"
+#include "store/datakind.h"
 #include "store/filecheck.h"
+#include "store/stockcode.h"
 #include "store/storeenv.h"
 #include "store/tskfile.h"
 #include "store_files.h"
@@ -88,6 +90,20 @@ TEST(StoreLayout, CreatedTreeOpensAndMissingFolderIsRefused) {
     EXPECT_EQ(std::strlen(small), 8u);  // cut to whole characters within size - 1
     EXPECT_EQ(std::string(small), std::string("创建数据文件失败").substr(0, 8));
     SetProgramFolder(nullptr);
+}
+
+// A file of any per-stock kind lands in a folder the start-up has made, in either market.
+TEST(StoreLayout, EveryPerStockKindsFolderIsMade) {
+    TempRoot root;
+    for (int k = 0; k < int(dataFileKindCount); ++k) {
+        const DataKind& row = DataKindOf(DataFileKind(k));
+        if (!row.folder) continue;
+        for (bool shanghai : {true, false}) {
+            const std::string file = root.Path(DataFilePath(row.kind, shanghai, "600000_1").c_str());
+            const std::string folder = file.substr(0, file.find_last_of("\\/"));
+            EXPECT_TRUE(velmora::FolderExists(folder.c_str())) << row.name << ": " << folder;
+        }
+    }
 }
 
 TEST(StoreLayout, FileNamesFollowTheLayout) {
