@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/thread.h"
+#include "store/datakind.h"
 
 class CIni;
 
@@ -32,11 +33,11 @@ enum : int {
     kUrlClientId = 27,
     kUrlWatchListFile = 28,  // two local paths, the store's (DataFilePath)
     kUrlGroupFolder = 29,
-    kUrlDayFolder = 31,
-    kUrlMinuteFolder = 32,
-    kUrlF10Folder = 33,
-    kUrlSignalFolder = 34,
-    kUrlTickFolder = 35,
+    kUrlDayFolder = serviceDayFolder,  // 31 to 35: the store's (DataKind::urlFolder)
+    kUrlMinuteFolder = serviceMinuteFolder,
+    kUrlF10Folder = serviceTextFolder,
+    kUrlSignalFolder = serviceSignalFolder,
+    kUrlTickFolder = serviceTickFolder,
     kUrlCalcFolder = 36,  // the rankings' folder on the data server
     kUrlRankContinue = 37,
     kUrlRankMarkup = 38,

@@ -5,30 +5,28 @@
 
 namespace {
 
-// The service's folders of per-stock files: positions in the shell's URL table.
-constexpr int kDayFolder = 31, kMinuteFolder = 32, kTextFolder = 33, kSignalFolder = 34, kTickFolder = 35;
-constexpr int kK = int(sizeof(KFILE_RECORD)), kTick = int(sizeof(FENBI));
+constexpr int kK = int(sizeof(KFILE_RECORD)), kTick = int(sizeof(FENBI)), kSignal = int(sizeof(SIGNAL_RECORD));
 
 constexpr DataKind kKinds[] = {
     // kind, name, folder, prefix, local, urlFolder, remoteMarket, remote, gzip, recordSize, check, join, lock,
     // stateSuffix, staleDuringSession, reload
-    {dataFileDay, "day", "day", true, ".day", kDayFolder, "SH", ".ldy", true, kK,
+    {dataFileDay, "day", "day", true, ".day", serviceDayFolder, "SH", ".ldy", true, kK,
      CheckKRecords, JoinKRecords, lockDayFiles, '1', false, reloadCharts},
     {dataFileWeek, "week", "day", true, ".wek", -1, "", "", false, kK,
      CheckKRecords, JoinKRecords, lockDayFiles, 0, false, reloadCharts},
     {dataFileMonth, "month", "day", true, ".mnt", -1, "", "", false, kK,
      CheckKRecords, JoinKRecords, lockDayFiles, 0, false, reloadCharts},
-    {dataFileMinute, "minute", "min", false, ".min", kMinuteFolder, "sh/", ".min", true, 0,
+    {dataFileMinute, "minute", "min", false, ".min", serviceMinuteFolder, "sh/", ".min", true, 0,
      CheckMinuteFile, JoinMinuteFile, lockMinuteFiles, '0', true, reloadMinuteViews},
     {dataFileExRights, "ex-rights", "xdr", false, ".dat", -1, "", "", false, 0,
      nullptr, nullptr, lockDayFiles, 0, false, reloadNone},
-    {dataFileBaseText, "company text", "bas", false, ".txt", kTextFolder, "sh", ".txt", true, 0,
+    {dataFileBaseText, "company text", "bas", false, ".txt", serviceTextFolder, "sh", ".txt", true, 0,
      CheckTextFile, nullptr, lockTextFiles, '2', false, reloadCompanyPage},
-    {dataFileSignal, "signal", "signal", false, ".sgn", kSignalFolder, "sh", ".sgn", true, int(sizeof(SIGNAL_RECORD)),
+    {dataFileSignal, "signal", "signal", false, ".sgn", serviceSignalFolder, "sh", ".sgn", true, kSignal,
      nullptr, nullptr, lockDayFiles, 0, false, reloadCharts},
-    {dataFileShortTicks, "tick", "fenbi", false, ".fbs", kTickFolder, "sh", ".fbs", false, kTick,
+    {dataFileShortTicks, "tick", "fenbi", false, ".fbs", serviceTickFolder, "sh", ".fbs", false, kTick,
      CheckTickRecords, nullptr, lockTickFiles, '3', true, reloadCharts},
-    {dataFileLongTicks, "long tick", "fenbi", false, ".fbl", kTickFolder, "sh", ".fbl", false, kTick,
+    {dataFileLongTicks, "long tick", "fenbi", false, ".fbl", serviceTickFolder, "sh", ".fbl", false, kTick,
      CheckTickRecords, nullptr, lockTickFiles, '3', true, reloadCharts},
     {dataFileQuotes, "quote block", nullptr, false, nullptr, -1, "", "", false, 0,
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},

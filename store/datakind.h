@@ -37,6 +37,16 @@ enum DataFileKind : int {  // fixed type: a kind out of range is a value the sto
     dataFileKindCount
 };
 
+// The service's folders of per-stock files: their positions in the shell's URL table, which
+// names them by these too.
+enum ServiceFolder : int {
+    serviceDayFolder = 31,
+    serviceMinuteFolder = 32,
+    serviceTextFolder = 33,
+    serviceSignalFolder = 34,
+    serviceTickFolder = 35,
+};
+
 // The file lock a kind's readers and writers take; no thread holds two.
 enum DataFileLock : int { lockDayFiles, lockMinuteFiles, lockTextFiles, lockTickFiles, dataFileLockCount };
 
@@ -71,7 +81,7 @@ struct DataKind {
     const char* local;
     // The service's copy, per stock: the URL table's folder (-1: never fetched per stock), then
     // the market as "SH", "sh" or "sh/", the plain code and the remote extension.
-    int urlFolder;
+    int urlFolder;           // a ServiceFolder
     const char* remoteMarket;  // "SH" (upper case), "sh" or "sh/" as written for Shanghai
     const char* remote;
     bool gzip;               // asked for compressed
