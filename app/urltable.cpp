@@ -10,7 +10,7 @@ const char kDefaultChatUrl[] = "http://chat.velmora.cn/live/";
 
 namespace {
 
-const char* const kBuiltIn[kUrlCount] = {
+const char* const kBuiltIn[] = {
     "",  // the site root is kept by the network layer
     "login/login.php?t=",
     "member/index_do.php?fmdo=user&dopost=regnew",
@@ -56,6 +56,8 @@ const char* const kBuiltIn[kUrlCount] = {
     "volumescale.dat",
     "hqdata/php/",
 };
+
+static_assert(sizeof kBuiltIn / sizeof kBuiltIn[0] == kUrlCount, "one built-in text for every position");
 
 std::string BuiltIn(int index) {
     if (index == kUrlWatchListFile) return DataFilePath(dataFileWatchList);
