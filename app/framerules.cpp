@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/techtable.h"
+#include "app/urltable.h"
 #include "base/commandids.h"
 
 namespace {
@@ -46,11 +47,7 @@ int CaptionMenuIndex(int buttonId, int edition) {
     return buttonId - ID_CAPTION_FIRST;
 }
 
-const char* FrameCaption(int edition) {
-    if (edition == 2) return "Quorvel股票分析系统 - 智能版";
-    if (edition == 3) return "Quorvel股票分析系统 - 机构版";
-    return "Quorvel股票分析系统 - 经典版";
-}
+const char* FrameCaption(int edition) { return LoginCaptionForEdition(edition); }
 
 const std::vector<ToolButtonSpec>& ToolButtons() {
     static const std::vector<ToolButtonSpec> buttons = {

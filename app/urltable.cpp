@@ -125,16 +125,26 @@ void ApplyUrlConfig(const CIni& ini) {
     }
 }
 
-const char* LoginScriptForEdition(int edition) {
-    return edition == 2 ? "login/login.6.php" : edition == 3 ? "login/login.7.php" : "login/login.5.php";
-}
+namespace {
 
-const char* UpdateRequestForEdition(int edition) {
-    return edition == 2 ? "velmora/update.php?id=6" : edition == 3 ? "velmora/update.php?id=7" : "velmora/update.php?id=5";
-}
+// What each edition selects; any other edition number is the classic one.
+struct EditionTexts {
+    const char* loginScript;
+    const char* updateRequest;
+    const char* caption;
+};
+const EditionTexts kEditions[] = {
+    {"login/login.5.php", "velmora/update.php?id=5", "Quorvel股票分析系统 - 经典版"},
+    {"login/login.6.php", "velmora/update.php?id=6", "Quorvel股票分析系统 - 智能版"},
+    {"login/login.7.php", "velmora/update.php?id=7", "Quorvel股票分析系统 - 机构版"},
+};
 
-const char* LoginCaptionForEdition(int edition) {
-    return edition == 2 ? "Quorvel股票分析系统 - 智能版"
-           : edition == 3 ? "Quorvel股票分析系统 - 机构版"
-                          : "Quorvel股票分析系统 - 经典版";
-}
+const EditionTexts& EditionOf(int edition) { return kEditions[edition == 2 || edition == 3 ? edition - 1 : 0]; }
+
+}  // namespace
+
+const char* LoginScriptForEdition(int edition) { return EditionOf(edition).loginScript; }
+
+const char* UpdateRequestForEdition(int edition) { return EditionOf(edition).updateRequest; }
+
+const char* LoginCaptionForEdition(int edition) { return EditionOf(edition).caption; }

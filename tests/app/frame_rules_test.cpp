@@ -12,6 +12,7 @@
 
 #include "analysis/techtable.h"
 #include "app/framerules.h"
+#include "app/urltable.h"
 #include "app/refresh.h"
 #include "base/commandids.h"
 #include "test_files.h"
@@ -54,6 +55,8 @@ TEST(CaptionButtons, EachButtonOpensItsOwnPopup) {
     EXPECT_STREQ(FrameCaption(1), "Quorvel股票分析系统 - 经典版");
     EXPECT_STREQ(FrameCaption(2), "Quorvel股票分析系统 - 智能版");
     EXPECT_STREQ(FrameCaption(3), "Quorvel股票分析系统 - 机构版");
+    // The frame and the login dialog carry one caption for every edition, an unknown one included.
+    for (int edition : {0, 1, 2, 3, 4}) EXPECT_STREQ(FrameCaption(edition), LoginCaptionForEdition(edition)) << edition;
 }
 
 TEST(FrameCommands, RoutedByIdInTheirOrder) {
