@@ -118,11 +118,9 @@ std::string NormalizeSiteRoot(const std::string& text) {
 void ApplyUrlConfig(const CIni& ini) {
     std::string root = NormalizeSiteRoot(ini.GetString("Global", "SiteRoot", ""));
     if (!root.empty()) GetUrlTable().Set(kUrlSiteRoot, root);
-    std::string chat = NormalizeSiteRoot(ini.GetString("Global", "ChatUrl", ""));
-    if (!chat.empty()) {
-        // A page address: keep it as written, without the slash added for roots.
-        GetUrlTable().Set(kUrlChat, TrimBlanks(ini.GetString("Global", "ChatUrl", "")));
-    }
+    const std::string chat = ini.GetString("Global", "ChatUrl", "");
+    // A page address: kept as written, without the slash added for roots.
+    if (!NormalizeSiteRoot(chat).empty()) GetUrlTable().Set(kUrlChat, TrimBlanks(chat));
 }
 
 namespace {
