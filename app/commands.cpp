@@ -5,6 +5,8 @@
 #include "base/seams.h"
 #include "base/text.h"
 #include "base/commandids.h"
+#include "charts/realtimerules.h"
+#include "store/records.h"
 
 namespace {
 
@@ -62,18 +64,19 @@ const OutsidePage kOutsidePages[] = {
 
 CommandAction GetCommandAction(int id) {
     switch (id) {
-    case ID_VIEW_REALTIME: case ID_VIEW_REALTIME_TOOL: return {cmdRealTimeMode, 1, 0, nullptr};
+    case ID_VIEW_REALTIME:
+    case ID_VIEW_REALTIME_TOOL: return {cmdRealTimeMode, charts::rtChart, charts::rtOptionNone, nullptr};
     case ID_VIEW_GRAPH: return {cmdShowGraph, 0, 0, nullptr};
-    case ID_VIEW_MINUTE_DETAIL: return {cmdRealTimeMode, 3, 0, nullptr};
-    case ID_REALTIME_TICK_LIST: return {cmdRealTimeMode, 2, 0, nullptr};
-    case ID_REALTIME_INDEX_LIST: return {cmdRealTimeMode, 4, 0, nullptr};
-    case ID_REALTIME_VOLUME_RATIO: return {cmdRealTimeMode, 1, 1, nullptr};
-    case ID_REALTIME_STRENGTH: return {cmdRealTimeMode, 1, 2, nullptr};
+    case ID_VIEW_MINUTE_DETAIL: return {cmdRealTimeMode, charts::rtMinuteList, charts::rtOptionNone, nullptr};
+    case ID_REALTIME_TICK_LIST: return {cmdRealTimeMode, charts::rtTickList, charts::rtOptionNone, nullptr};
+    case ID_REALTIME_INDEX_LIST: return {cmdRealTimeMode, charts::rtIndexList, charts::rtOptionNone, nullptr};
+    case ID_REALTIME_VOLUME_RATIO: return {cmdRealTimeMode, charts::rtChart, charts::rtOptionVolumeRatio, nullptr};
+    case ID_REALTIME_STRENGTH: return {cmdRealTimeMode, charts::rtChart, charts::rtOptionStrength, nullptr};
     case ID_GRAPH_CANDLE: case ID_GRAPH_OHLC: case ID_GRAPH_TOWER:
         return {cmdGraphOption, id - ID_GRAPH_CANDLE + 1, 0, nullptr};
-    case ID_EXRIGHT_FORWARD: return {cmdDataMode, 2, 0, nullptr};
-    case ID_EXRIGHT_BACKWARD: return {cmdDataMode, 3, 0, nullptr};
-    case ID_EXRIGHT_NONE: return {cmdDataMode, 1, 0, nullptr};
+    case ID_EXRIGHT_FORWARD: return {cmdDataMode, exrightForward, 0, nullptr};
+    case ID_EXRIGHT_BACKWARD: return {cmdDataMode, exrightBackward, 0, nullptr};
+    case ID_EXRIGHT_NONE: return {cmdDataMode, exrightNone, 0, nullptr};
     case ID_STATE_EVALUATION: return {cmdStateEvaluation, 0, 0, nullptr};
     case ID_TREND_EVALUATION: return {cmdTrendEvaluation, 0, 0, nullptr};
     case ID_COMPANY_INFO: return {cmdCompanyInfo, 0, 0, nullptr};

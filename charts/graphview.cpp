@@ -109,6 +109,12 @@ void CGraphView::SetDataMode(int mode) {
     ResetAndRepaint();
 }
 
+// The command table passes a bar-style command as its offset from ID_GRAPH_CANDLE plus one.
+static_assert(CStockGraph::kStyleCandle == ID_GRAPH_CANDLE - ID_GRAPH_CANDLE + 1 &&
+                  CStockGraph::kStyleOhlc == ID_GRAPH_OHLC - ID_GRAPH_CANDLE + 1 &&
+                  CStockGraph::kStyleTower == ID_GRAPH_TOWER - ID_GRAPH_CANDLE + 1,
+              "the bar-style commands stand in the order of the styles");
+
 void CGraphView::SetGraphOption(int option) {
     SingleLock lock(&m_lock);
     m_chart.SetBarStyle(option);

@@ -351,7 +351,7 @@ int NextPeriod(int period) {
     return next > 7 || next < 1 ? 5 : next;
 }
 
-int ChooseExrightMode(int current, int asked) { return asked == current ? 1 : asked; }
+int ChooseExrightMode(int current, int asked) { return asked == current ? exrightNone : asked; }
 
 int ReportKindForTab(int tabId) {
     switch (tabId) {

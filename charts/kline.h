@@ -167,7 +167,7 @@ enum KLineKey {
 KLineKey MapKLineKey(int virtualKey, bool ctrl);
 // F8: the next period, 5 after 7.
 int NextPeriod(int period);
-// Asking for the active ex-rights mode again selects mode 1.
+// Asking for the active ex-rights mode again selects exrightNone.
 int ChooseExrightMode(int current, int asked);
 // Report kind of a tab id of the K-line view; -1 for an id without one.
 int ReportKindForTab(int tabId);
