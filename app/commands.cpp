@@ -4,6 +4,7 @@
 #include "app/urltable.h"
 #include "base/seams.h"
 #include "base/text.h"
+#include "net/services.h"
 #include "base/commandids.h"
 #include "charts/realtimerules.h"
 #include "store/records.h"
@@ -113,7 +114,7 @@ std::string FundFlowUrl(int id, const std::string& dataHost, const std::string& 
     const FundFlowPage* page = FindFundFlow(id);
     if (!page || dataHost.empty() || code.empty()) return std::string();
     // The code goes into a query: escaped like any other text from outside.
-    return "http://" + dataHost + "/" + StringPrintf(page->path, shanghai ? 18515 : 23123, EscapeUrlText(code).c_str());
+    return ServerRootUrlOf(dataHost) + StringPrintf(page->path, shanghai ? 18515 : 23123, EscapeUrlText(code).c_str());
 }
 
 std::string AnnouncementUrl(const std::string& siteRoot, const std::string& userName) {

@@ -36,7 +36,7 @@ CommandAction GetCommandAction(int id);
 std::string OutsidePageUrl(int id);
 // Opens it through the page seam; false for another id or when the shell refused.
 bool OpenOutsidePage(int id);
-// The fund-flow page of a stock ("http://" + host + "/" + path with m 18515 for Shanghai and
+// The fund-flow page of a stock (the host's server root + path with m 18515 for Shanghai and
 // 23123 for Shenzhen, c the code with suffix); "" for another id, an empty code or host.
 std::string FundFlowUrl(int id, const std::string& dataHost, const std::string& code, bool shanghai);
 // site root + "tip/tip_action.php?u=" + the user name percent-encoded.

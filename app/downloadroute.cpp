@@ -5,6 +5,7 @@
 #include "app/urltable.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "net/services.h"
 #include "store/codestate.h"
 #include "store/database.h"
 #include "store/stockcode.h"
@@ -63,7 +64,7 @@ bool GetDataPaths(const std::string& code, bool shanghai, DataFileKind kind, con
     if (dataHost.empty() || !SplitStockCode(code, &plain, &market)) return false;
     const std::string remote = RemoteDataFileName(kind, shanghai, plain);
     if (remote.empty()) return false;
-    out->url = "http://" + dataHost + "/" + GetUrl(DataKindOf(kind).urlFolder) + remote;
+    out->url = ServerRootUrlOf(dataHost) + GetUrl(DataKindOf(kind).urlFolder) + remote;
     // The store names the local file, as it does when it reads the file back.
     out->localPath = programFolder + DataFilePath(kind, shanghai, code);
     return true;

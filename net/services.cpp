@@ -146,7 +146,9 @@ void FreeDownloadManager() {
     g_downloadManagerOwner.reset();
 }
 
-std::string GetServerRootUrl() { return "http://" + DataServerHost.Get() + "/"; }
+std::string ServerRootUrlOf(const std::string& host) { return "http://" + host + "/"; }
+
+std::string GetServerRootUrl() { return ServerRootUrlOf(DataServerHost.Get()); }
 
 void SetDataServerHost(const std::string& host) { DataServerHost.Set(host); }
 

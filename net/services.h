@@ -43,6 +43,8 @@ extern DataServerHostText DataServerHost;
 
 // "http://" + the data-server host + "/".
 std::string GetServerRootUrl();
+// The same root for a host given (host[:port]).
+std::string ServerRootUrlOf(const std::string& host);
 // The data-server host, filled from the login reply; an empty text restores the built-in default.
 void SetDataServerHost(const std::string& host);
 std::string GetDataServerHost();
