@@ -30,6 +30,14 @@ using velmora::ReadWholeFile;
 
 namespace {
 
+// The file of a day, week or month series (any other period reads the day file).
+DataFileKind KFileKind(int period) {
+    return period == ktypeWeek ? dataFileWeek : period == ktypeMonth ? dataFileMonth : dataFileDay;
+}
+
+// The file of the long or the short tick list.
+DataFileKind TickFileKind(int type) { return type == dataFenbiL ? dataFileLongTicks : dataFileShortTicks; }
+
 // Folder test that accepts a trailing separator on every host.
 bool FolderExistsLoose(std::string path) {
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
@@ -212,8 +220,8 @@ int CSelfDB::GetFileName(std::string& path, int type, const CStockInfo* info, in
             path = file(dataFileMinute);
             return 1;
         }
-        if (period == ktypeDay || period == ktypeWeek || period == ktypeMonth) {
-            path = file(period == ktypeDay ? dataFileDay : period == ktypeWeek ? dataFileWeek : dataFileMonth);
+        if (IsDayOrLonger(period)) {
+            path = file(KFileKind(period));
             return 1;
         }
         return 0;
@@ -239,7 +247,7 @@ int CSelfDB::GetFileName(std::string& path, int type, const CStockInfo* info, in
         return FileExists(path.c_str()) ? 1 : 0;
     case dataFenbiL:
     case dataFenbiS:
-        path = file(type == dataFenbiL ? dataFileLongTicks : dataFileShortTicks);
+        path = file(TickFileKind(type));
         return FileExists(path.c_str()) ? 1 : 0;
     default:
         return 0;
@@ -354,14 +362,6 @@ int CSelfDB::StoreCodeTable(CStockContainer& container) {
     const std::string path = Path(DataFilePath(dataFileCodeText).c_str());
     return StoreDataFile(dataFileCodeText, path.c_str(), text.data(), int(text.size())) > 0 ? count : 0;
 }
-
-namespace {
-
-DataFileKind KFileKind(int period) {
-    return period == ktypeWeek ? dataFileWeek : period == ktypeMonth ? dataFileMonth : dataFileDay;
-}
-
-}  // namespace
 
 namespace {
 
@@ -733,7 +733,7 @@ int CSelfDB::LoadFenbi(CStock* stock, int type) {
     std::string path;
     if (!GetFileName(path, type, &stock->GetStockInfo(), 0)) return 0;
     std::string data;
-    const DataFileKind kind = type == dataFenbiL ? dataFileLongTicks : dataFileShortTicks;
+    const DataFileKind kind = TickFileKind(type);
     {
         SingleLock lock(&DataFileLock(kind));
         if (!ReadDataFile(kind, path.c_str(), stock->GetStockInfo().GetStockCode(), data)) return 0;
