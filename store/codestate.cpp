@@ -26,7 +26,7 @@ std::string CodeStateMap::MakeKey(const char* code, DataFileKind kind) {
 
 int CodeStateMap::LoadCodeStateFile(const char* path) {
     std::string data;
-    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) {
+    if (!velmora::ReadWholeFile(path, data, kMaxDataFileSize)) {
         // The records only save fetching again: a file that does not read counts as none.
         if (velmora::FileExists(path))
             LogError("CodeStateMap::LoadCodeStateFile", "%s: does not read, no records taken", path);

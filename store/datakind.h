@@ -47,6 +47,9 @@ enum ServiceFolder : int {
     serviceTickFolder = 35,
 };
 
+// Largest files the readers accept.
+constexpr int64_t kMaxDataFileSize = 64 * 1024 * 1024;
+
 // The file lock a kind's readers and writers take; no thread holds two.
 enum DataFileLock : int { lockDayFiles, lockMinuteFiles, lockTextFiles, lockTickFiles, dataFileLockCount };
 

@@ -331,7 +331,7 @@ bool IsWholeStoredData(const void* data, size_t size, DataFileKind kind) {
 
 bool IsWholeStoredFile(const char* path, DataFileKind kind) {
     std::string data;
-    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
+    if (!velmora::ReadWholeFile(path, data, kMaxDataFileSize)) return false;
     return IsWholeStoredData(data.data(), data.size(), kind);
 }
 
@@ -355,7 +355,7 @@ bool IsWholeStoredFileKnown(const char* path, DataFileKind kind) {
             return true;
     }
     std::string data;
-    if (!velmora::ReadWholeFile(path, data, 64 * 1024 * 1024)) return false;
+    if (!velmora::ReadWholeFile(path, data, kMaxDataFileSize)) return false;
     velmora::FileStamp read;
     // Changed while read: not remembered, whatever the verdict.
     const bool same = velmora::GetFileStamp(path, &read) && read == stamp;

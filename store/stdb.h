@@ -27,8 +27,6 @@ enum StoreDataType {
     dataFenbiS = 15,
 };
 
-// Largest files the readers accept.
-constexpr int64_t kMaxDataFileSize = 64 * 1024 * 1024;
 // Most records a code list may hold: a generous bound (the two markets list a few thousand
 // codes) that keeps a bogus list from the service from stalling the start-up. A longer list is
 // refused as a whole.
