@@ -64,7 +64,6 @@ BOOL CStatisTicalDlg::OnInitDialog(HWND, LPARAM) {
     ScreenToClient(&r);
     place.DestroyWindow();
     LoadSkin();
-    m_list.SetImageFilePath(GetSkinFilePath("ListItems.bmp"));
     m_list.Create(m_hWnd, r, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, WS_EX_STATICEDGE,
                   IDC_RANK_LIST);
 

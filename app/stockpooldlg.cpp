@@ -15,8 +15,6 @@ CGoldSelStockDlg::CGoldSelStockDlg() {
 
 BOOL CGoldSelStockDlg::OnInitDialog(HWND, LPARAM) {
     LoadSkin();
-    m_imagePath = GetSkinFilePath("ListItems.bmp");
-    m_list.SetImageFilePath(m_imagePath);
     if (m_list.SubclassWindow(GetDlgItem(IDC_POOL_LIST))) {
         m_list.Initialise();
         m_list.SetSingleSelection(true);

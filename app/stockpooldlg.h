@@ -70,7 +70,6 @@ private:
     CMessageProcessor* m_processor = nullptr;
     std::vector<StockPoolRecord> m_records;
     CSkinListCtrlData m_list;
-    std::string m_imagePath;
     int m_type = 0;
     CReplyFetch m_fetch;
     unsigned m_serial = 0;
