@@ -11,8 +11,11 @@
 
 #include "analysis/stprofile.h"
 #include "base/text.h"
+#include "store/colors.h"
 
 namespace charts {
+
+static_assert(kColorVolume >= 0 && kColorLine1 + 5 < kColorSlotCount, "every role is a slot of the profile's schemes");
 
 ChartPalette::ChartPalette() {
     for (Color& c : slot) c = MakeColor(255, 255, 255);

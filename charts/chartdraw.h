@@ -14,6 +14,7 @@ namespace charts {
 
 // Colour roles of the profile's chart scheme.
 enum ColorRole {
+    kColorVolume = 14,  // volume and amount figures of the quote block
     kColorBackground = 15,
     kColorFrame = 16,
     kColorRise = 17,

@@ -78,7 +78,7 @@ void CReportPainter::DrawCostDistribution(Canvas& c, CStock& stock, const Rect& 
     }
 
     const Font f(12);
-    const Color text = RoleColor(25);
+    const Color text = RoleColor(kColorCode);
     const int left = column.left, bottom = column.bottom;
     const std::string date = BarDate(series, bar);
     // A column too short for the block keeps the rows that fit below its top edge: none runs over the
@@ -176,7 +176,8 @@ void CReportPainter::DrawTrendReport(Canvas& c, const Rect& r, CStock& stock, in
                        Rect(r.left + 30, r.bottom - row.from, r.left + 170, r.bottom - row.from + 16), maximum, minimum);
     const std::string date = BarDate(series, bar);
     if (!date.empty() && r.bottom - 20 > r.top) {
-        c.FillRect(Rect(r.left + 30, r.bottom - 20, r.left + 30 + c.TextWidth(date, Font(12)), r.bottom - 8), RoleColor(15));
-        c.Text(r.left + 30, r.bottom - 20, date, RoleColor(25), Font(12), kAlignLeft);
+        c.FillRect(Rect(r.left + 30, r.bottom - 20, r.left + 30 + c.TextWidth(date, Font(12)), r.bottom - 8),
+                   RoleColor(kColorBackground));
+        c.Text(r.left + 30, r.bottom - 20, date, RoleColor(kColorCode), Font(12), kAlignLeft);
     }
 }

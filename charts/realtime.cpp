@@ -177,7 +177,7 @@ int CRealTime::Draw(Canvas* canvas, const Rect& r) {
     if (r.IsEmpty()) return 1;
     Canvas& c = *canvas;
     ClipScope clip(c, r);
-    c.FillRect(r, RoleColor(15));
+    c.FillRect(r, RoleColor(kColorBackground));
     switch (m_nDrawMode) {
     case rtChart:
         DrawChart(c);
@@ -219,8 +219,8 @@ void CRealTime::DrawTimeAxis(Canvas& c) {
     const Rect& pane = m_layout.pane;
     const int left = m_layout.price.left, right = m_layout.price.right;
     const int y = pane.bottom - kRtAxisHeight + 1;
-    c.FillRect(Rect(pane.left, y, right, pane.bottom), RoleColor(15));
-    const Color text = RoleColor(23);
+    c.FillRect(Rect(pane.left, y, right, pane.bottom), RoleColor(kColorBackground));
+    const Color text = RoleColor(kColorAxis);
     const char* labels[] = {"09:30", "10:30", "11:30", "14:00", "15:00"};
     for (int k = 0; k <= 4; ++k) {
         const int x = k == 4 ? right : left + k * (right - left) / 4;
@@ -243,7 +243,7 @@ bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double
     *maximum = centre + half;
     const double lo = *minimum, hi = *maximum;
 
-    const Color grid = RoleColor(16);
+    const Color grid = RoleColor(kColorFrame);
     c.FrameRect(p, grid);
     c.FrameRect(v, grid);
     for (int k = 0; k < n; ++k) {
@@ -276,7 +276,7 @@ bool CRealTime::DrawPriceScale(Canvas& c, double centre, double* minimum, double
         TextInCell(c, Rect(p.right + 3, y, p.right + kRtRightScale, y + h), p.right + 3, y, Fmt("%.2f%%", percent),
                    colour, f, kAlignLeft);
     }
-    const Color volumeText = RoleColor(20);
+    const Color volumeText = RoleColor(kColorScale);
     for (int i = 1; shown.volumeLabels && i < m; ++i) {
         const int y = v.top + (m - i) * vh / m - 7;
         DrawFittedLabel(c, Rect(v.left - kRtLeftScale, y, v.left - 1, y + c.TextHeight(f)), maxVolume * i / m, 0,
@@ -301,13 +301,13 @@ void CRealTime::DrawCurves(Canvas& c, double centre, double maxVolume) {
     const bool index = m_stock.GetStockInfo().IsIndex();
 
     BarBatch bars(c);
-    PenRun price(c, RoleColor(26), &bars), average(c, RoleColor(27), &bars);
+    PenRun price(c, RoleColor(kColorLine1), &bars), average(c, RoleColor(kColorLine1 + 1), &bars);
     int startY = middle;
     if (n > 0 && inRange(DrawnPrice(m[0], centre))) startY = yOf(DrawnPrice(m[0], centre));
     price.Start(Point(p.left, startY));
     average.Start(Point(p.left, startY));
 
-    const Color volumeColour = RoleColor(27), up = RoleColor(17), down = RoleColor(18);
+    const Color volumeColour = RoleColor(kColorLine1 + 1), up = RoleColor(kColorRise), down = RoleColor(kColorFall);
     Color barColour = up;
     double avg = centre;
     int j = 0;
@@ -359,8 +359,8 @@ void CRealTime::DrawCurves(Canvas& c, double centre, double maxVolume) {
 void CRealTime::DrawChart(Canvas& c) {
     DrawTimeAxis(c);
     const CStockInfo& info = m_stock.GetStockInfo();
-    c.Text(m_layout.price.left + 1, m_layout.pane.top + 2, std::string(info.GetStockName()) + "(分时)", RoleColor(24),
-           ScaleFont(), kAlignLeft);
+    c.Text(m_layout.price.left + 1, m_layout.pane.top + 2, std::string(info.GetStockName()) + "(分时)",
+           RoleColor(kColorTitle), ScaleFont(), kAlignLeft);
 
     const MinuteArray& minutes = m_stock.GetMinute();
     const ReportArray& quotes = m_stock.GetReport();
@@ -387,9 +387,9 @@ void CRealTime::DrawChart(Canvas& c) {
 void CRealTime::DrawVolumeRatioPane(Canvas& c) {
     const Rect& pane = m_layout.ratioPane;
     if (m_nOption != rtOptionVolumeRatio || pane.IsEmpty()) return;
-    c.FillRect(pane, RoleColor(15));
-    c.FrameRect(pane, RoleColor(16));
-    c.Text(pane.left + 5, pane.top + 1, "量比（多空）", RoleColor(24), Font(14), kAlignLeft);
+    c.FillRect(pane, RoleColor(kColorBackground));
+    c.FrameRect(pane, RoleColor(kColorFrame));
+    c.Text(pane.left + 5, pane.top + 1, "量比（多空）", RoleColor(kColorTitle), Font(14), kAlignLeft);
     double average = 0;
     if (!GetAverageVolume(m_stock.GetKDataDay(), m_stock.GetStockInfo().m_dwDate, 5, &average) || average < kPriceEpsilon) return;
     const MinuteArray& minutes = m_stock.GetMinute();
@@ -402,7 +402,7 @@ void CRealTime::DrawVolumeRatioPane(Canvas& c) {
     const int n = minutes.GetSize();
     const int now = WalkNowSecond(ChartNow(), m, n);
     const int height = pane.Height();
-    PenRun curve(c, RoleColor(26));
+    PenRun curve(c, RoleColor(kColorLine1));
     curve.Start(Point(pane.left, pane.top + height / 2));
     int j = 0;
     for (int s = 0; s < kRtSlots; ++s) {
@@ -432,9 +432,9 @@ void CRealTime::DrawVolumeRatioPane(Canvas& c) {
 void CRealTime::DrawStrengthPane(Canvas& c) {
     const Rect& pane = m_layout.strengthPane;
     if (m_nOption != rtOptionStrength || pane.IsEmpty()) return;
-    c.FillRect(pane, RoleColor(15));
-    c.FrameRect(pane, RoleColor(16));
-    c.Text(pane.left + 5, pane.top + 1, "买卖力道", RoleColor(24), Font(14), kAlignLeft);
+    c.FillRect(pane, RoleColor(kColorBackground));
+    c.FrameRect(pane, RoleColor(kColorFrame));
+    c.Text(pane.left + 5, pane.top + 1, "买卖力道", RoleColor(kColorTitle), Font(14), kAlignLeft);
     const ReportArray& quotes = m_stock.GetReport();
     double lo = 0, hi = 0;
     if (!quotes.GetBuySellStatistics(&lo, &hi)) return;
@@ -449,10 +449,10 @@ void CRealTime::DrawStrengthPane(Canvas& c) {
     };
     const int now = WalkNowSecond(ChartNow(), m_stock.GetMinute().GetData(), m_stock.GetMinute().GetSize());
     BarBatch bars(c);
-    PenRun bid(c, RoleColor(26), &bars), ask(c, RoleColor(28), &bars);
+    PenRun bid(c, RoleColor(kColorLine1), &bars), ask(c, RoleColor(kColorLine1 + 2), &bars);
     bid.Start(Point(pane.left, middle));
     ask.Start(Point(pane.left, middle));
-    const Color up = RoleColor(17), down = RoleColor(18);
+    const Color up = RoleColor(kColorRise), down = RoleColor(kColorFall);
     bool haveBar = false;
     int lastBarEnd = middle;
     const int n = quotes.GetSize();
@@ -549,7 +549,7 @@ void CRealTime::DrawInfoBox(Canvas& c) {
     const Rect& p = m_layout.price;
     const int left = p.left + 135, right = p.right, top = m_layout.pane.top;
     if (right <= left) return;
-    c.FillRect(Rect(left, top, right, p.top - 1), RoleColor(15));
+    c.FillRect(Rect(left, top, right, p.top - 1), RoleColor(kColorBackground));
     const MinuteArray& m = m_stock.GetMinute();
     if (m_nCursor < 0 || m_nCursor >= m.GetSize()) return;
     const MINUTE& rec = m[m_nCursor];
@@ -559,12 +559,12 @@ void CRealTime::DrawInfoBox(Canvas& c) {
     auto put = [&](int x, const std::string& text, Color colour) {
         if (x < limit) c.Text(x, y, text, colour, f, kAlignLeft);
     };
-    const Color label = RoleColor(25), figure = RoleColor(24);
+    const Color label = RoleColor(kColorCode), figure = RoleColor(kColorTitle);
     put(left, "时间", label);
     put(left + 80, "价格", label);
     put(left + 160, "量(手)", label);
     put(left + 290, "额(千元)", label);
-    put(left + 30, CTimeStamp(rec.time).Format("%H:%M"), RoleColor(20));
+    put(left + 30, CTimeStamp(rec.time).Format("%H:%M"), RoleColor(kColorScale));
     put(left + 110, FormatPrice(rec.price, info.GetPriceDecimals()), UpDownColor(rec.price, info.m_fLastClose));
     const int j = m_nCursor;
     // A day total the service corrected downwards leaves the minute none, not a negative figure.
@@ -705,8 +705,8 @@ void CRealTime::OnLButtonDown(unsigned, int x, int y, bool extend, bool add) {
     if (record < 0) return;
     std::unique_ptr<Canvas> c = OwnerCanvas();
     if (c) {
-        DrawListSelection(*c, m_nReportRow, RoleColor(15));
-        DrawListSelection(*c, record, RoleColor(16));
+        DrawListSelection(*c, m_nReportRow, RoleColor(kColorBackground));
+        DrawListSelection(*c, record, RoleColor(kColorFrame));
     }
     m_nReportRow = record;
 }

@@ -166,11 +166,11 @@ int ResolvePanelFirstRow(int first, int count, int page) {
 
 int UpDownRole(double value, double reference) {
     // No reference (a quote without a previous close): nothing rose or fell.
-    if (!(reference >= kPriceEpsilon)) return 20;
+    if (!(reference >= kPriceEpsilon)) return kColorScale;
     const double d = value - reference;
-    if (d > kPriceEpsilon) return 17;
-    if (d < -kPriceEpsilon) return 18;
-    return 20;
+    if (d > kPriceEpsilon) return kColorRise;
+    if (d < -kPriceEpsilon) return kColorFall;
+    return kColorScale;
 }
 
 int WalkNowSecond(int32_t now, const MINUTE* minutes, int count) {

@@ -6,6 +6,7 @@
 
 #include "analysis/stprofile.h"
 #include "charts/canvas.h"
+#include "charts/chartdraw.h"
 #include "charts/realtimerules.h"
 #include "store/stockinfo.h"
 
@@ -21,8 +22,8 @@ inline Font TitleFont() { return Font(16, true); }
 
 // Fill with colour 15 and frame with colour 16.
 inline void FillAndFrame(Canvas& c, const Rect& r) {
-    c.FillRect(r, RoleColor(15));
-    c.FrameRect(r, RoleColor(16));
+    c.FillRect(r, RoleColor(kColorBackground));
+    c.FrameRect(r, RoleColor(kColorFrame));
 }
 
 // A one-pixel line of a colour, the end point included (the block's separators span the width).

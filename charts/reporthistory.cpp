@@ -85,11 +85,11 @@ void CReportPainter::DrawHistoryInfo(Canvas& c, CStock& stock, const Rect& r, in
     add(480, "市盈率", info.GetPE(&pe), FormatFixed(pe, 1));
 
     const Font f(12);
-    for (int y : {126, 226, 301, 376}) HLine(c, r.left, r.right, r.top + y, RoleColor(16));
+    for (int y : {126, 226, 301, 376}) HLine(c, r.left, r.right, r.top + y, RoleColor(kColorFrame));
     for (const Row& row : rows) {
         if (r.top + row.y + 14 > r.bottom) break;
-        c.Text(r.left + 2, r.top + row.y, row.label, RoleColor(20), f, kAlignLeft);
-        c.Text(r.right - 2, r.top + row.y, row.ok ? row.value : std::string(kNone), RoleColor(row.ok ? 24 : 20), f,
-               kAlignRight);
+        c.Text(r.left + 2, r.top + row.y, row.label, RoleColor(kColorScale), f, kAlignLeft);
+        c.Text(r.right - 2, r.top + row.y, row.ok ? row.value : std::string(kNone),
+               RoleColor(row.ok ? kColorTitle : kColorScale), f, kAlignRight);
     }
 }

@@ -21,10 +21,12 @@ std::string TimeText(int32_t time) { return CTimeStamp(time).Format("%H:%M"); }
 // Frame, head line and head texts common to the bare lists.
 void ListFrame(Canvas& c, const Rect& r) {
     FillAndFrame(c, r);
-    HLine(c, r.left, r.right, r.top + 22, RoleColor(16));
+    HLine(c, r.left, r.right, r.top + 22, RoleColor(kColorFrame));
 }
 
-void Head(Canvas& c, int x, int y, const char* text, int align) { c.Text(x, y, text, RoleColor(25), ListFont(), align); }
+void Head(Canvas& c, int x, int y, const char* text, int align) {
+    c.Text(x, y, text, RoleColor(kColorCode), ListFont(), align);
+}
 
 const char* const kPageHint = "  PageUp:上翻 PageDown:下翻";
 // Pixels between two texts of a list row.
@@ -51,17 +53,18 @@ void CReportPainter::DrawTickList(Canvas& c, const CStockInfo& info, CArray20& t
     for (int i = 0; i < rows && first >= 0 && first + i < n; ++i) {
         const TradeTick t = ReadTradeTick(ticks[first + i]);
         const int y = top + 24 + 16 * i;
-        c.Text(left + 2, y, TimeText(t.time), RoleColor(25), f, kAlignLeft);
+        c.Text(left + 2, y, TimeText(t.time), RoleColor(kColorCode), f, kAlignLeft);
         c.Text(priceX, y, FormatPrice(t.price, info.GetPriceDecimals()), UpDownColor(t.price, info.m_fLastClose), f,
                kAlignLeft);
         const double volume = double(TruncateToInteger(t.volume));
         if (index) {
-            c.Text(right - 3, y, FormatAmount(volume), RoleColor(31), f, kAlignRight);
+            c.Text(right - 3, y, FormatAmount(volume), RoleColor(kColorLine1 + 5), f, kAlignRight);
             continue;
         }
-        c.Text(volumeX + 2, y, FormatAmount(volume), RoleColor(volume < 500 ? 31 : 30), f, kAlignLeft);
-        if (t.direction == 1) c.Text(right - 5, y, "买", RoleColor(17), f, kAlignRight);
-        if (t.direction == 2) c.Text(right - 5, y, "卖", RoleColor(18), f, kAlignRight);
+        c.Text(volumeX + 2, y, FormatAmount(volume), RoleColor(volume < 500 ? kColorLine1 + 5 : kColorLine1 + 4), f,
+               kAlignLeft);
+        if (t.direction == 1) c.Text(right - 5, y, "买", RoleColor(kColorRise), f, kAlignRight);
+        if (t.direction == 2) c.Text(right - 5, y, "卖", RoleColor(kColorFall), f, kAlignRight);
     }
 }
 
@@ -78,7 +81,7 @@ void CReportPainter::DrawMinuteTickList(Canvas& c, const CStockInfo& info, const
     for (int i = 0; i < rows && first >= 0 && first + i < n; ++i) {
         const int j = first + i, y = top + 24 + 16 * i;
         const Color colour = UpDownColor(m[j].price, info.m_fLastClose);
-        c.Text(left + 2, y, TimeText(m[j].time), RoleColor(25), f, kAlignLeft);
+        c.Text(left + 2, y, TimeText(m[j].time), RoleColor(kColorCode), f, kAlignLeft);
         c.Text(priceX, y, FormatPrice(m[j].price, info.GetPriceDecimals()), colour, f, kAlignRight);
         c.Text(right - 1, y, FormatAmount(double(TruncateToInteger(m.OwnVolume(j)))), colour, f, kAlignRight);
     }
@@ -102,7 +105,7 @@ void CReportPainter::DrawIndexList(Canvas& c, const ReportArray& list, const int
         char name[sizeof q.name + 1] = {0};
         std::copy(q.name, q.name + sizeof q.name, name);
         const std::string time = TimeText(q.time);
-        c.Text(left + 2, y, time, RoleColor(25), f, kAlignLeft);
+        c.Text(left + 2, y, time, RoleColor(kColorCode), f, kAlignLeft);
         // The figures are written whole from the right; a figure wider than its column pushes the
         // next one left, and the name takes the room that is left, cut at a whole character.
         int nameRight = nameX;
@@ -111,7 +114,7 @@ void CReportPainter::DrawIndexList(Canvas& c, const ReportArray& list, const int
             double middle = (double(q.buyPrice[0]) + q.sellPrice[0]) / 2;
             if (middle < kPriceEpsilon) middle = q.prevClose;
             const int role = UpDownRole(q.close, middle);
-            const char* arrow = role == 17 ? "↑" : role == 18 ? "↓" : "-";
+            const char* arrow = role == kColorRise ? "↑" : role == kColorFall ? "↓" : "-";
             const std::string volume = FormatAmount(q.volume) + arrow, price = FormatPrice(q.close, 2);
             c.Text(right - 1, y, volume, RoleColor(role), f, kAlignRight);
             const int priceRight = std::min(priceX, right - 1 - c.TextWidth(volume, f) - kGap);
@@ -119,11 +122,11 @@ void CReportPainter::DrawIndexList(Canvas& c, const ReportArray& list, const int
             nameRight = std::min(nameX, priceRight - c.TextWidth(price, f) - kGap);
         }
         const int room = nameRight - (left + 2 + c.TextWidth(time, f) + kGap);
-        c.Text(nameRight, y, FitText(c, name, f, room), RoleColor(24), f, kAlignRight);
+        c.Text(nameRight, y, FitText(c, name, f, room), RoleColor(kColorTitle), f, kAlignRight);
     }
     if (selected && *selected >= first && *selected < first + drawn) {
         const int y = top + 39 + 16 * (*selected - first);
-        c.Line(left + 5, y, right - 5, y, RoleColor(16), 2, kPenSolid);
+        c.Line(left + 5, y, right - 5, y, RoleColor(kColorFrame), 2, kPenSolid);
     }
 }
 
@@ -160,7 +163,7 @@ void CReportPainter::DrawPriceTable(Canvas& c, const Rect& r, CStock& stock) {
     if (r.IsEmpty()) return;
     FillAndFrame(c, r);
     const int h = DrawQuoteSummary(c, stock, r.left, r.top, r.Width());
-    HLine(c, r.left, r.right, r.top + h + 1, RoleColor(16));
+    HLine(c, r.left, r.right, r.top + h + 1, RoleColor(kColorFrame));
     const MinuteArray& m = stock.GetMinute();
     if (m.GetSize() == 0) return;
     const int rows = (r.bottom - r.top - h - 3) / 16;
@@ -178,9 +181,9 @@ void CReportPainter::DrawPriceTable(Canvas& c, const Rect& r, CStock& stock) {
         const double price = prices[k] * 0.001;
         c.Text(r.left + 2, y, FormatPrice(price, info.GetPriceDecimals()), UpDownColor(price, info.m_fLastClose), f,
                kAlignLeft);
-        c.Text(x, y, Fmt("%u", unsigned(volumes[k])), RoleColor(25), f, kAlignRight);
+        c.Text(x, y, Fmt("%u", unsigned(volumes[k])), RoleColor(kColorCode), f, kAlignRight);
         const int length = int(double(r.right - 4 - x - 2) * volumes[k] / largest);
-        if (length > 0) c.FillRect(Rect(x + 2, y + 2, x + 2 + length, y + 14), RoleColor(17));
+        if (length > 0) c.FillRect(Rect(x + 2, y + 2, x + 2 + length, y + 14), RoleColor(kColorRise));
     }
 }
 
@@ -188,11 +191,11 @@ void CReportPainter::DrawValuePanel(Canvas& c, const Rect& r, CStock& stock) {
     if (r.IsEmpty()) return;
     FillAndFrame(c, r);
     const int h = DrawQuoteSummary(c, stock, r.left, r.top, r.Width());
-    HLine(c, r.left, r.right, r.top + h + 1, RoleColor(16));
+    HLine(c, r.left, r.right, r.top + h + 1, RoleColor(kColorFrame));
     const int y0 = r.top + h + 2;
     const Font f = ListFont();
     const char* labels[] = {"ＡＨ", "ＮＨ", "ＮＬ", "ＡＬ"};
-    for (int k = 0; k < 4; ++k) c.Text(r.left + 2, y0 + 2 + 16 * k, labels[k], RoleColor(25), f, kAlignLeft);
+    for (int k = 0; k < 4; ++k) c.Text(r.left + 2, y0 + 2 + 16 * k, labels[k], RoleColor(kColorCode), f, kAlignLeft);
     // The day series is loaded with the stock; only a stock shown without it is read here.
     CKData& day = stock.GetKDataDay();
     if (day.GetSize() == 0 && stock.GetDatabase()) stock.PrepareData(dataK, ktypeDay, false);
@@ -229,7 +232,8 @@ namespace {
 void PanelCaption(Canvas& c, const CStockInfo& info, const Rect& pane, const char* caption) {
     // The column's caption, 23 px lower: a long name stops before the code.
     DrawColumnCaption(c, info, pane.left, pane.top + 23);
-    c.Text(pane.left + 180, pane.top + 3, std::string(caption) + kPageHint, RoleColor(25), ListFont(), kAlignLeft);
+    c.Text(pane.left + 180, pane.top + 3, std::string(caption) + kPageHint, RoleColor(kColorCode), ListFont(),
+           kAlignLeft);
 }
 
 // Column k of a whole-pane list: 220 px wide, or what is left of a narrower pane.
@@ -264,7 +268,8 @@ void CReportPainter::DrawMinuteTickPanel(Canvas& c, CStock& stock, const Rect& p
 
 void CReportPainter::DrawIndexListPanel(Canvas& c, const Rect& pane, ReportArray& list, int first, int selected) {
     CollectMarketIndexes(list, &first);
-    c.Text(pane.left + 180, pane.top + 3, std::string("大单成交明细") + kPageHint, RoleColor(24), ListFont(), kAlignLeft);
+    c.Text(pane.left + 180, pane.top + 3, std::string("大单成交明细") + kPageHint, RoleColor(kColorTitle), ListFont(),
+           kAlignLeft);
     const PanelGrid g = PanelGridOf(pane);
     const int n = list.GetSize();
     first = ResolvePanelFirstRow(first, n, g.Page());
@@ -304,14 +309,14 @@ void CReportPainter::DrawBlocksReport(Canvas& c, const Rect& r, CStock& stock) {
     const int h = DrawQuoteSummary(c, stock, r.left, r.top, r.Width());
     const Rect box(r.left, r.top + h + 1, r.right, r.bottom);
     if (box.IsEmpty()) return;
-    c.FrameRect(box, RoleColor(16));
-    HLine(c, box.left, box.right, box.top + 22, RoleColor(16));
+    c.FrameRect(box, RoleColor(kColorFrame));
+    HLine(c, box.left, box.right, box.top + 22, RoleColor(kColorFrame));
     const Font f(14);
-    c.Text(r.left + 4, box.top + 2, "所属板块", RoleColor(25), f, kAlignLeft);
+    c.Text(r.left + 4, box.top + 2, "所属板块", RoleColor(kColorCode), f, kAlignLeft);
     const std::vector<std::string> names = SectorsOf(stock.GetStockCode());
     ClipScope clip(c, box);
     for (size_t k = 0; k < names.size() && k < 13; ++k)
-        c.Text(r.left + 4, r.top + h + 26 + 18 * int(k), names[k], RoleColor(24), f, kAlignLeft);
+        c.Text(r.left + 4, r.top + h + 26 + 18 * int(k), names[k], RoleColor(kColorTitle), f, kAlignLeft);
 }
 
 void CReportPainter::DrawVolumeByPrice(Canvas& c, const Rect& column, CStock& stock, const Rect& pricePane,
@@ -324,7 +329,7 @@ void CReportPainter::DrawVolumeByPrice(Canvas& c, const Rect& column, CStock& st
     CSPDWordArray prices, volumes;
     DWORD largest = 0;
     if (!m.GetPriceVolumeDistribution(prices, volumes, &largest) || largest < 1) return;
-    const Color bar = RoleColor(17);
+    const Color bar = RoleColor(kColorRise);
     for (int k = 0; k < prices.GetSize(); ++k) {
         const double price = prices[k] * 0.001;
         const double yv = pricePane.top + (pricePane.bottom - pricePane.top) * (maximum - price) / (maximum - minimum);

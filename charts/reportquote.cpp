@@ -44,9 +44,9 @@ std::string FitText(Canvas& c, const std::string& text, const Font& font, int wi
 void DrawColumnCaption(Canvas& c, const CStockInfo& info, int left, int top, int nameX) {
     // A long name stops short of the code rather than running into it.
     const int room = 100 - nameX - 4;
-    c.Text(left + nameX, top - 20, FitText(c, info.GetStockName(), TitleFont(), room), RoleColor(24), TitleFont(),
-           kAlignLeft);
-    c.Text(left + 100, top - 20, CodeCaption(info), RoleColor(25), TitleFont(), kAlignLeft);
+    c.Text(left + nameX, top - 20, FitText(c, info.GetStockName(), TitleFont(), room), RoleColor(kColorTitle),
+           TitleFont(), kAlignLeft);
+    c.Text(left + 100, top - 20, CodeCaption(info), RoleColor(kColorCode), TitleFont(), kAlignLeft);
 }
 
 }  // namespace charts
@@ -217,7 +217,9 @@ struct QuoteColumns {
         : x1(left + 2), x2(left + width / 2 + 2), v1(left + width / 2 - 1), v2(left + width - 1) {}
 };
 
-void Label(Canvas& c, int x, int y, const char* text, const Font& f) { c.Text(x, y, text, RoleColor(20), f, kAlignLeft); }
+void Label(Canvas& c, int x, int y, const char* text, const Font& f) {
+    c.Text(x, y, text, RoleColor(kColorScale), f, kAlignLeft);
+}
 // A figure ending at x, in the cell between its label (drawn at labelX) and x.
 void Value(Canvas& c, int labelX, const char* label, int x, int y, const std::string& text, Color colour,
            const Font& f) {
@@ -231,7 +233,7 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
     const QuoteFigures q = ComputeQuoteFigures(stock, ChartNow(), GetProfile().GetRatioVolumeDays());
     const Font f(15);
     const int dec = info.GetPriceDecimals();
-    const Color neutral = RoleColor(20), volume = RoleColor(14);
+    const Color neutral = RoleColor(kColorScale), volume = RoleColor(kColorVolume);
     const Color byLast = UpDownColor(q.last, q.prevClose);
     struct Row {
         const char* label;
@@ -255,7 +257,7 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
         Label(c, left + 5, y, rows[k].label, f);
         Value(c, left + 5, rows[k].label, left + width - 5, y, rows[k].value, rows[k].colour, f);
     }
-    HLine(c, left, left + width, top + 274, RoleColor(16));
+    HLine(c, left, left + width, top + 274, RoleColor(kColorFrame));
     return 274;
 }
 
@@ -263,7 +265,8 @@ int DrawIndexBlock(Canvas& c, CStock& stock, int left, int top, int width) {
 void DrawStockFigures(Canvas& c, const CStockInfo& info, const QuoteFigures& q, const QuoteColumns& col, const int* y,
                       const Font& f) {
     const int dec = info.GetPriceDecimals();
-    const Color byLast = UpDownColor(q.last, q.prevClose), neutral = RoleColor(20), amount = RoleColor(14);
+    const Color byLast = UpDownColor(q.last, q.prevClose), neutral = RoleColor(kColorScale);
+    const Color amount = RoleColor(kColorVolume);
     const char* leftLabels[] = {"现价", "涨跌", "幅度", "总手", "现手"};
     const char* rightLabels[] = {"均价", "开盘", "最高", "最低", "量比"};
     for (int k = 0; k < 5; ++k) {
@@ -294,8 +297,8 @@ void DrawSellBuyRow(Canvas& c, const QuoteFigures& q, const QuoteColumns& col, i
     Label(c, col.x1, y, "委比", f);
     Label(c, col.x2, y, "委差", f);
     if (q.hasSellBuy) {
-        Value(c, col.x1, "委比", col.v1, y, FormatFixed(q.sellBuyRatio, 2) + "%", RoleColor(20), f);
-        Value(c, col.x2, "委差", col.v2, y, FormatFixed(q.sellBuyDifference, 0), RoleColor(20), f);
+        Value(c, col.x1, "委比", col.v1, y, FormatFixed(q.sellBuyRatio, 2) + "%", RoleColor(kColorScale), f);
+        Value(c, col.x2, "委差", col.v2, y, FormatFixed(q.sellBuyDifference, 0), RoleColor(kColorScale), f);
     }
 }
 
@@ -314,12 +317,13 @@ void DrawOuterInnerAndLimits(Canvas& c, const CStockInfo& info, const QuoteFigur
                              int yOuter, int yLimits, const Font& f) {
     Label(c, col.x1, yOuter, "外盘", f);
     Label(c, col.x2, yOuter, "内盘", f);
-    Value(c, col.x1, "外盘", col.v1, yOuter, FormatAmount(q.outer), RoleColor(14), f);
-    Value(c, col.x2, "内盘", col.v2, yOuter, FormatAmount(q.inner), RoleColor(14), f);
+    Value(c, col.x1, "外盘", col.v1, yOuter, FormatAmount(q.outer), RoleColor(kColorVolume), f);
+    Value(c, col.x2, "内盘", col.v2, yOuter, FormatAmount(q.inner), RoleColor(kColorVolume), f);
     Label(c, col.x1, yLimits, "涨停", f);
     Label(c, col.x2, yLimits, "跌停", f);
-    Value(c, col.x1, "涨停", col.v1, yLimits, QuotedPrice(q.limitUp, info.GetPriceDecimals()), RoleColor(17), f);
-    Value(c, col.x2, "跌停", col.v2, yLimits, QuotedPrice(q.limitDown, info.GetPriceDecimals()), RoleColor(18), f);
+    Value(c, col.x1, "涨停", col.v1, yLimits, QuotedPrice(q.limitUp, info.GetPriceDecimals()), RoleColor(kColorRise), f);
+    Value(c, col.x2, "跌停", col.v2, yLimits, QuotedPrice(q.limitDown, info.GetPriceDecimals()), RoleColor(kColorFall),
+          f);
 }
 
 }  // namespace
@@ -332,7 +336,7 @@ int CReportPainter::DrawQuoteSummary(Canvas& c, CStock& stock, int left, int top
     const Font f(14);
     const QuoteColumns col(left, width);
     const QuoteFigures q = ComputeQuoteFigures(stock, ChartNow(), GetProfile().GetRatioVolumeDays());
-    const Color sep = RoleColor(16);
+    const Color sep = RoleColor(kColorFrame);
     DrawSellBuyRow(c, q, col, top + 2, f);
     HLine(c, left, left + width, top + 19, sep);
     static const char* const asks[] = {"卖⑤", "卖④", "卖③", "卖②", "卖①"};
@@ -360,7 +364,7 @@ int CReportPainter::DrawQuoteSummaryWide(Canvas& c, CStock& stock, int left, int
     const QuoteFigures q = ComputeQuoteFigures(stock, ChartNow(), GetProfile().GetRatioVolumeDays());
     BookSide asks, bids;
     BuildEightLevelBook(stock, &asks, &bids);
-    const Color sep = RoleColor(16);
+    const Color sep = RoleColor(kColorFrame);
     DrawSellBuyRow(c, q, col, top + 2, f);
     HLine(c, left, left + width, top + 19, sep);
     static const char* const askLabels[] = {"卖⑧", "卖⑦", "卖⑥", "卖⑤", "卖④", "卖③", "卖②", "卖①"};
