@@ -3,7 +3,16 @@
 #include "base/base64.h"
 #include "base/text.h"
 
+const char kGlobalSection[] = "Global";
+
 namespace {
+// run.ini's sections and keys, each read and written under this one spelling.
+const char kProxyInfo[] = "ProxyInfo", kAccessType[] = "AccessType", kProxyType[] = "ProxyType",
+           kProxyAddress[] = "ProxyAddress", kProxyPort[] = "ProxyPort", kProxyUser[] = "ProxyUser",
+           kProxyPassword[] = "ProxyPassWord";
+const char kSavePassword[] = "SavePassWd";
+const char kUserInfo[] = "UserInfo", kUserName[] = "Name", kUserPassword[] = "PassWd";
+
 const DWORD kTextLimit = 260;  // 259 characters and the terminator
 
 std::string ReadLimited(const CIni& ini, const char* section, const char* key) {
@@ -23,45 +32,45 @@ std::string ProfileText(const std::string& text) {
 
 ProxySettings ReadProxySettings(const CIni& ini) {
     ProxySettings p;
-    p.accessType = ini.GetUInt("ProxyInfo", "AccessType");
-    p.proxyType = ini.GetUInt("ProxyInfo", "ProxyType");
-    p.address = ReadLimited(ini, "ProxyInfo", "ProxyAddress");
-    p.port = ini.GetUInt("ProxyInfo", "ProxyPort");
-    p.user = ReadLimited(ini, "ProxyInfo", "ProxyUser");
-    p.password = ReadLimited(ini, "ProxyInfo", "ProxyPassWord");
+    p.accessType = ini.GetUInt(kProxyInfo, kAccessType);
+    p.proxyType = ini.GetUInt(kProxyInfo, kProxyType);
+    p.address = ReadLimited(ini, kProxyInfo, kProxyAddress);
+    p.port = ini.GetUInt(kProxyInfo, kProxyPort);
+    p.user = ReadLimited(ini, kProxyInfo, kProxyUser);
+    p.password = ReadLimited(ini, kProxyInfo, kProxyPassword);
     return p;
 }
 
 bool WriteProxySettings(CIni& ini, const ProxySettings& p) {
     // Every key is tried, so that a file that takes some of them holds as much as it can.
-    bool ok = ini.WriteInt("ProxyInfo", "AccessType", static_cast<int>(p.accessType)) != FALSE;
-    ok &= ini.WriteInt("ProxyInfo", "ProxyType", static_cast<int>(p.proxyType)) != FALSE;
-    ok &= ini.WriteInt("ProxyInfo", "ProxyPort", static_cast<int>(p.port)) != FALSE;
+    bool ok = ini.WriteInt(kProxyInfo, kAccessType, static_cast<int>(p.accessType)) != FALSE;
+    ok &= ini.WriteInt(kProxyInfo, kProxyType, static_cast<int>(p.proxyType)) != FALSE;
+    ok &= ini.WriteInt(kProxyInfo, kProxyPort, static_cast<int>(p.port)) != FALSE;
     // A host name has no blanks: those around it (a paste brings them) would become part of it.
-    ok &= ini.WriteString("ProxyInfo", "ProxyAddress", ProfileText(TrimBlanks(p.address)).c_str()) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyUser", ProfileText(p.user).c_str()) != FALSE;
-    ok &= ini.WriteString("ProxyInfo", "ProxyPassWord", ProfileText(p.password).c_str()) != FALSE;
+    ok &= ini.WriteString(kProxyInfo, kProxyAddress, ProfileText(TrimBlanks(p.address)).c_str()) != FALSE;
+    ok &= ini.WriteString(kProxyInfo, kProxyUser, ProfileText(p.user).c_str()) != FALSE;
+    ok &= ini.WriteString(kProxyInfo, kProxyPassword, ProfileText(p.password).c_str()) != FALSE;
     return ok;
 }
 
-bool ReadSavePassword(const CIni& ini) { return ini.GetString("Global", "SavePassWd", "") != "false"; }
+bool ReadSavePassword(const CIni& ini) { return ini.GetString(kGlobalSection, kSavePassword, "") != "false"; }
 
 bool WriteSavePassword(CIni& ini, bool save) {
-    return ini.WriteString("Global", "SavePassWd", save ? "true" : "false") != FALSE;
+    return ini.WriteString(kGlobalSection, kSavePassword, save ? "true" : "false") != FALSE;
 }
 
 SavedUser ReadSavedUser(const CIni& ini) {
     SavedUser u;
     // Whole: a value cut to the profile's usual 259 characters would decode to another name.
-    u.name = CUrlBase64::Decode(ini.GetString("UserInfo", "Name", "").c_str());
-    u.password = CUrlBase64::Decode(ini.GetString("UserInfo", "PassWd", "").c_str());
+    u.name = CUrlBase64::Decode(ini.GetString(kUserInfo, kUserName, "").c_str());
+    u.password = CUrlBase64::Decode(ini.GetString(kUserInfo, kUserPassword, "").c_str());
     return u;
 }
 
 bool WriteSavedUser(CIni& ini, const std::string& name, const std::string& password, bool savePassword) {
     std::string encoded = CUrlBase64::EncodeLine(name.data(), name.size(), false);
-    bool ok = ini.WriteString("UserInfo", "Name", encoded.c_str()) != FALSE;
+    bool ok = ini.WriteString(kUserInfo, kUserName, encoded.c_str()) != FALSE;
     std::string saved = savePassword ? CUrlBase64::EncodeLine(password.data(), password.size(), false) : "";
-    ok &= ini.WriteString("UserInfo", "PassWd", saved.c_str()) != FALSE;
+    ok &= ini.WriteString(kUserInfo, kUserPassword, saved.c_str()) != FALSE;
     return ok;
 }

@@ -5,6 +5,9 @@
 
 #include "app/ini.h"
 
+// run.ini's section of the program-wide values ("SavePassWd" here, "SiteRoot" and "ChatUrl" of the URL table).
+extern const char kGlobalSection[];
+
 // "ProxyInfo": how the client reaches the service.
 struct ProxySettings {
     UINT accessType = 0;  // 1 direct, 0 the system's settings, 3 the proxy below

@@ -1,6 +1,7 @@
 #include "app/urltable.h"
 
 #include "app/ini.h"
+#include "app/settings.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "net/services.h"
@@ -116,9 +117,9 @@ std::string NormalizeSiteRoot(const std::string& text) {
 }
 
 void ApplyUrlConfig(const CIni& ini) {
-    std::string root = NormalizeSiteRoot(ini.GetString("Global", "SiteRoot", ""));
+    std::string root = NormalizeSiteRoot(ini.GetString(kGlobalSection, "SiteRoot", ""));
     if (!root.empty()) GetUrlTable().Set(kUrlSiteRoot, root);
-    const std::string chat = ini.GetString("Global", "ChatUrl", "");
+    const std::string chat = ini.GetString(kGlobalSection, "ChatUrl", "");
     // A page address: kept as written, without the slash added for roots.
     if (!NormalizeSiteRoot(chat).empty()) GetUrlTable().Set(kUrlChat, TrimBlanks(chat));
 }
