@@ -8,6 +8,10 @@ class CBaseView;
 class CMessageProcessor;
 class CStockInfo;
 
+// The right-click menu of a dialog's stock list at the cursor: "加入自选股" (ID_ADD_TO_WATCHLIST), greyed
+// when the row's stock is not in the code table; the chosen item reaches owner as WM_COMMAND.
+void TrackAddToWatchMenu(HWND owner, bool enabled);
+
 // ID_STATE_EVALUATION: the pattern diagnosis of the view's current stock.
 void RunStateEvaluDialog(HWND owner, CBaseView* view);
 // ID_TREND_EVALUATION: the trend diagnosis of a stock.

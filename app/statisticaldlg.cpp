@@ -217,14 +217,8 @@ void CStatisTicalDlg::ShowRowMenu(int row) {
     const bool known = m_list.GetItemData(row, &data) &&
                        GetStockContainer().GetStockInfo(RankingStockKey(m_list.GetItemText(row, 1), data).c_str(),
                                                         nullptr, nullptr);
-    HMENU menu = ::CreatePopupMenu();
-    if (!menu) return;
-    ::AppendMenuA(menu, MF_STRING | (known ? 0 : MF_GRAYED), kAddToWatchCommand, "加入自选股");
-    POINT pt;
-    ::GetCursorPos(&pt);
     // The chosen item arrives as WM_COMMAND and goes on to the content panel.
-    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
-    ::DestroyMenu(menu);
+    TrackAddToWatchMenu(m_hWnd, known);
 }
 
 void RunStatisticsDialog(HWND owner, CMessageProcessor* processor, int rankingKind) {

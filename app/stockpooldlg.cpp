@@ -127,13 +127,7 @@ LRESULT CGoldSelStockDlg::OnListNotify(LPNMHDR hdr) {
         const StockPoolRecord* record = RecordOfRow(n->row);
         const std::string code = record ? StockPoolOpenCode(*record) : std::string();
         const bool known = GetStockContainer().GetStockInfo(code.c_str(), nullptr, nullptr) != 0;
-        HMENU menu = ::CreatePopupMenu();
-        if (!menu) return 0;
-        ::AppendMenuA(menu, MF_STRING | (known ? 0 : MF_GRAYED), kAddToWatchCommand, "加入自选股");
-        POINT pt;
-        ::GetCursorPos(&pt);
-        ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
-        ::DestroyMenu(menu);
+        TrackAddToWatchMenu(m_hWnd, known);
     }
     return 0;
 }
