@@ -163,8 +163,6 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
     const int nr = events.GetSize();
     const double t = kDefaultGapThresholdPercent / 100.0;
     const DWORD base = DWORD(kDefaultExrightBaseDate);
-    // Q - O > t Q already means O < Q.
-    auto gap = [t](double O, double Q) { return Q - O > t * Q && O > kPriceEpsilon && Q > kPriceEpsilon; };
     double F = 1;
     float prices = 1, volume = 1;
     if (forward) {
@@ -181,7 +179,7 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
                 F *= ExrightEventsFactor(rec, k, end, Q);
                 k = end;
                 changed = true;
-            } else if (b.date >= base && gap(b.open, Q)) {
+            } else if (b.date >= base && IsExrightGap(Q, b, t)) {
                 F *= double(b.open) / Q;
                 changed = true;
             }
@@ -202,7 +200,7 @@ void PlainExright(const KDATA* plain, int n, const CArray42& events, bool forwar
                 F *= ExrightEventsFactor(rec, j + 1, k + 1, b.close);
                 k = j;
                 changed = true;
-            } else if (plain[i + 1].date >= base && gap(O, b.close)) {  // dated by the bar it opens
+            } else if (plain[i + 1].date >= base && IsExrightGap(b.close, plain[i + 1], t)) {  // dated by its bar
                 F *= double(O) / b.close;
                 changed = true;
             }

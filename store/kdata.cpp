@@ -237,7 +237,6 @@ void CKData::Rebuild() {
     // A gap larger than the threshold means O < Q (1 - t). Most bars are far from it: a cheap
     // float test lets them pass, and only the few near or past it take the exact test.
     const float roughLimit = float(1 - t) * 1.0001f + 0.0001f;
-    auto isGap = [t](double O, double Q) { return Q > kPriceEpsilon && O > kPriceEpsilon && O < Q && Q - O > t * Q; };
     auto dayOf = [dayDates](DWORD date) { return dayDates ? date : date / 10000u + 19900000u; };
 
     double F = 1;
@@ -267,7 +266,7 @@ void CKData::Rebuild() {
                         F *= ExrightEventsFactor(rec, k, end, Q);
                         k = end;
                         nextEvent = k < nr ? rec[k].date : 0xFFFFFFFFu;
-                    } else if (isGap(b.open, Q)) {
+                    } else if (IsExrightGap(Q, b, t)) {
                         F *= double(b.open) / Q;
                     }
                     prices = float(1 / F);
@@ -307,7 +306,7 @@ void CKData::Rebuild() {
                         F *= ExrightEventsFactor(rec, j + 1, k + 1, b.close);
                         k = j;
                         eventDay = k >= 0 ? rec[k].date : 0;
-                    } else if (isGap(O, b.close)) {
+                    } else if (IsExrightGap(b.close, plain[i + 1], t)) {
                         F *= double(O) / b.close;
                     }
                     prices = float(F);

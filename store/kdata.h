@@ -1,6 +1,7 @@
 // One stock's K-line series of one period, with its ex-rights records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -162,6 +163,22 @@ double ExrightEventsFactor(const DRDATA* records, int first, int last, double P)
 
 // YYYYMMDD of a bar date of the period (minute stamps give their day).
 DWORD BarDateToDay(DWORD date, int ktype);
+
+// The most a day trades from its reference price: 10 %, and the half cent a limit is rounded by,
+// half a percent at a price of 1 yuan.
+constexpr double kDayMoveLimit = 0.105;
+
+// Whether a bar after a close Q opens an ex-rights gap larger than the fraction t of Q: its open
+// lies more than t below Q, and the whole bar trades where a day can from an ex-rights price, which
+// is at most Q (1 - t) and at most a day's move above the open: nothing of the bar is more than a
+// day's move above that price. A bad opening print on a bar that traded near Q is no gap.
+inline bool IsExrightGap(double Q, const KDATA& bar, double t) {
+    const double O = bar.open;
+    if (!(Q - O > t * Q && O < Q && O > kPriceEpsilon && Q > kPriceEpsilon)) return false;
+    const double reference = std::min(Q * (1 - t), O / (1 - kDayMoveLimit));
+    const double top = reference * (1 + kDayMoveLimit);
+    return bar.high < top && bar.close < top;
+}
 
 // Period conversions; each rebuilds the target and returns its bar count.
 int ConvertMinutePeriod(const CKData& source, CKData& target, int n);

@@ -236,6 +236,37 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {10, 10, 10},
                     {8, 8, 8}},
+        // A real event moves the whole bar down; the day may then trade up to 10 % from the new
+        // price, and the gap still counts.
+        ExrightCase{"gap bar that rises after the open",
+                    {Flat(20100104, 10), Bar(20100105, 8.8f, 9.6f, 8.7f, 9.5f), Flat(20100106, 9.5f)},
+                    {},
+                    {10, 9.5 / 0.88, 9.5 / 0.88},
+                    {8.8, 9.5, 9.5}},
+        // One bad opening print on a bar that traded where the day before closed is no event:
+        // scaled by it, every other bar would be drawn a thousandfold off.
+        ExrightCase{"bad opening print",
+                    {Flat(20100104, 10), Bar(20100105, 0.01f, 10.1f, 9.9f, 10), Flat(20100106, 10)},
+                    {},
+                    {10, 10, 10},
+                    {10, 10, 10}},
+        ExrightCase{"bad opening print on a falling day",
+                    {Flat(20100104, 10), Bar(20100105, 0.01f, 9.7f, 0.01f, 9.6f), Flat(20100106, 9.6f)},
+                    {},
+                    {10, 9.6, 9.6},
+                    {10, 9.6, 9.6}},
+        // An open 15 % down on a bar that closed back at the previous close.
+        ExrightCase{"gap that closes at the previous close",
+                    {Flat(20100104, 10), Bar(20100105, 8.5f, 10.1f, 8.5f, 10), Flat(20100106, 10)},
+                    {},
+                    {10, 10, 10},
+                    {10, 10, 10}},
+        // A real 20 % event whose open was printed wrong: not scaled by the print.
+        ExrightCase{"event bar with a bad open",
+                    {Flat(20100104, 10), Bar(20100105, 0.01f, 8.2f, 0.01f, 8.1f), Flat(20100106, 8.1f)},
+                    {},
+                    {10, 8.1, 8.1},
+                    {10, 8.1, 8.1}},
         // A gap bar with open 0 never divides into inf.
         ExrightCase{"open zero",
                     {Flat(20100104, 10), Bar(20100105, 0, 10, 9, 10), Flat(20100106, 10)},
