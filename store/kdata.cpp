@@ -180,7 +180,11 @@ int CKData::InsertOrReplace(const KDATA& bar) {
 
 void CKData::SetExrightMode(int mode, int baseDate, int thresholdPercent) {
     ++m_nChanges;
-    if (mode == m_nExrightMode) return;
+    if (mode == m_nExrightMode) {
+        // The mode shown with new settings (a base date or threshold changed) is adjusted again.
+        const bool adjusted = mode == exrightForward || mode == exrightBackward;
+        if (!adjusted || (baseDate == m_nBaseDate && thresholdPercent == m_nThresholdPercent)) return;
+    }
     if (mode == exrightNone) {
         if (m_pDataPlain) {
             std::free(m_pData);

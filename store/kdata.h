@@ -57,7 +57,8 @@ public:
     void SetDRData(const CArray42& records) { m_drdata = records; }
     const CArray42& GetDRData() const { return m_drdata; }
     CArray42& GetDRData() { return m_drdata; }
-    // 1 plain, 2 forward, 3 backward; always rebuilt from the plain bars.
+    // 1 plain, 2 forward, 3 backward; always rebuilt from the plain bars, again in the same mode
+    // when the base date or the threshold differ from the last adjustment's.
     void SetExrightMode(int mode, int baseDate = kDefaultExrightBaseDate,
                         int thresholdPercent = kDefaultGapThresholdPercent);
 

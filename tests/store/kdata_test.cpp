@@ -292,6 +292,33 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
+// New settings in the mode already shown adjust the bars again, from the plain bars: a 10 % gap
+// counts from a threshold of 9 on, and no longer once the base date is after it.
+TEST(KDataExright, NewSettingsAdjustAgainInTheSameMode) {
+    struct Step {
+        int baseDate, threshold;
+        std::vector<double> forward, backward;
+    };
+    const Step steps[] = {{20040519, 11, {10, 9, 9}, {10, 9, 9}},
+                          {20040519, 9, {10, 10, 10}, {9, 9, 9}},
+                          {20100106, 9, {10, 9, 9}, {10, 9, 9}},
+                          {20100105, 9, {10, 10, 10}, {9, 9, 9}}};
+    for (int mode : {exrightForward, exrightBackward}) {
+        CKData k;
+        Fill(k, {Flat(20100104, 10), Flat(20100105, 9), Flat(20100106, 9)});
+        for (const Step& s : steps) {
+            k.SetExrightMode(mode, s.baseDate, s.threshold);
+            const std::vector<double>& closes = mode == exrightForward ? s.forward : s.backward;
+            ASSERT_EQ(k.GetSize(), 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(k[i].close, closes[size_t(i)], 1e-4)
+                    << "mode " << mode << " base " << s.baseDate << " threshold " << s.threshold << " bar " << i;
+        }
+        k.SetExrightMode(exrightNone);
+        EXPECT_EQ(k[1].close, 9.f);
+    }
+}
+
 TEST(KDataExright, VolumeScalesAgainstPrice) {
     CKData k;
     Fill(k, {Bar(20100104, 10, 10, 10, 10, 100), Bar(20100105, 9, 9, 9, 9, 100)});
