@@ -61,7 +61,9 @@ std::string FileNameOf(const std::string& path) {
     return path.substr(start);
 }
 
-int RepairedMainDataType(int v) { return v == 0 || v == -1 ? kDefaultGapThresholdPercent : v; }
+// A gap threshold below 1 % would count every fall of an open as an ex-rights gap, one above 100 %
+// none: such a value is damaged, not the user's.
+int RepairedMainDataType(int v) { return v >= 1 && v <= 100 ? v : kDefaultGapThresholdPercent; }
 int RepairedBaseDate(int v) { return v == 0 || v == -1 ? kDefaultExrightBaseDate : v; }
 
 // The colour schemes and the current one's index.
@@ -413,7 +415,7 @@ bool CStProfile::Load(CSPArchive& ar) {
 // ---- settings ----
 
 int CStProfile::GetMainDataType() {
-    if (m_nMainDataType == 0 || m_nMainDataType == -1) {
+    if (RepairedMainDataType(m_nMainDataType) != m_nMainDataType) {
         m_nMainDataType = kDefaultGapThresholdPercent;
         PublishStoreSettings();
     }

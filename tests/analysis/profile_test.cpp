@@ -212,6 +212,19 @@ TEST_F(ProfileTest, SettingsDefaultsAndRepair) {
         EXPECT_EQ(p.GetMainDataType(), 11);
         EXPECT_EQ(p.GetBaseDate(), 20040519);
     }
+    // A gap threshold below 1 % would count every fall as an ex-rights gap, one above 100 % none:
+    // a damaged value reads as the default. Every threshold from 1 to 100 % is the user's.
+    struct ThresholdCase {
+        int stored, used;
+    };
+    for (const ThresholdCase& c : {ThresholdCase{-5, 11}, ThresholdCase{-100, 11}, ThresholdCase{101, 11},
+                                   ThresholdCase{1000, 11}, ThresholdCase{std::numeric_limits<int>::min(), 11},
+                                   ThresholdCase{std::numeric_limits<int>::max(), 11}, ThresholdCase{1, 1},
+                                   ThresholdCase{50, 50}, ThresholdCase{100, 100}}) {
+        p.SetMainDataType(c.stored);
+        EXPECT_EQ(GetExrightThreshold(), c.used) << c.stored;
+        EXPECT_EQ(p.GetMainDataType(), c.used) << c.stored;
+    }
     p.SetBaseDate(20100105);
     p.SetMainDataType(15);
     EXPECT_EQ(GetExrightBaseDate(), 20100105);
@@ -410,6 +423,26 @@ void ExpectDefaults(CStProfile& p) {
     EXPECT_EQ(p.GetTechSet().m_MA.GetNameParams(), "(5,10,20)");
     EXPECT_EQ(p.ColumnDayCounts()[0], -1);
     EXPECT_EQ(GetExrightBaseDate(), 20040519);
+}
+
+// A file whose gap threshold is damaged still loads: that one setting reads as its default, every
+// other setting is taken, and the file stays where it was.
+TEST_F(ProfileTest, ADamagedGapThresholdLoadsAsTheDefault) {
+    for (int bad : {-5, 101}) {
+        CStProfile written;
+        Populate(written);
+        written.SetMainDataType(bad);
+        ASSERT_TRUE(written.Save(path));
+        const std::string bytes = ReadTestFile(path);
+        CStProfile p;
+        ASSERT_EQ(p.Load(path), CStProfile::loadOk) << bad;
+        EXPECT_EQ(GetExrightThreshold(), 11) << bad;
+        EXPECT_EQ(p.GetMainDataType(), 11) << bad;
+        EXPECT_EQ(p.GetBaseDate(), 20100105) << bad;
+        EXPECT_EQ(p.GetExtras().text1, "t1") << bad;
+        EXPECT_TRUE(ReadTestFile(path) == bytes) << bad;
+        EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str())) << bad;
+    }
 }
 
 TEST_F(ProfileTest, MissingShortAndDamagedFilesGiveTheDefaults) {
