@@ -253,8 +253,11 @@ void CStockGraph::Draw(Canvas& c, Color filled) {
     DrawReport(c);
     // A band or a boundary line being dragged was on the window this picture replaces: drawn
     // again, the next move's XOR erases it instead of drawing it once more where it was.
+    const bool captured = m_pHost && m_pHost->HasCapture();
+    // A band whose mouse another window took has ended: this picture replaces its outline.
+    if (m_bZooming && !captured) m_bZooming = false;
     if (m_bZooming) DrawZoomRect(c, p[kColorLine1 + 1]);
-    if (m_bSplitterHover && m_pHost && m_pHost->HasCapture()) DrawSplitterLine(c, m_nDragY, p[kColorFrame]);
+    if (m_bSplitterHover && captured) DrawSplitterLine(c, m_nDragY, p[kColorFrame]);
 }
 
 void CStockGraph::DrawNoData(Canvas& c, const ChartPalette& p) {

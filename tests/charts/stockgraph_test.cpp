@@ -625,6 +625,19 @@ TEST_F(Chart, ARepaintDuringTheRubberBandLeavesNoStrayOutline) {
     xor_(m_host.transient);
     EXPECT_EQ(m_host.invalidations, invalidations);  // a corner on no bar: nothing zoomed, no repaint
     EXPECT_TRUE(screen.empty()) << "an outline is left after the release";
+
+    // Another window takes the mouse during a drag (a message box, a switch of program): the band
+    // ends with it, and no later paint or release draws it again.
+    m_graph.OnLButtonDown(0, x1, y);
+    m_graph.OnMouseMove(0, x2, y + 40);
+    xor_(m_host.transient);
+    m_host.captured = false;
+    paint();
+    EXPECT_TRUE(screen.empty()) << "a paint after the capture was lost";
+    paint();
+    m_graph.OnLButtonUp(0, x2, y + 40);
+    xor_(m_host.transient);
+    EXPECT_TRUE(screen.empty()) << "a release after the capture was lost";
 }
 
 // The same for a pane boundary being dragged: after a repaint (a reload) the line on the screen
