@@ -120,7 +120,14 @@ void CF10View::OnLButtonDown(UINT, CPoint pt) {
 }
 
 LRESULT CF10View::OnShowPage(UINT, WPARAM wParam, LPARAM lParam) {
-    ShowPage(int(wParam), lParam != 0);
+    int page = int(wParam);
+    if (lParam) {
+        // A fresh text of the page read: the reader may have gone on since it was posted (another
+        // share opened, another tab picked), and the page now chosen is the one to show.
+        SingleLock lock(&m_lock);
+        page = m_nPage;
+    }
+    ShowPage(page, lParam != 0);
     Invalidate(FALSE);
     return 0;
 }

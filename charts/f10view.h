@@ -19,7 +19,7 @@ public:
     DECLARE_WND_CLASS_EX("VelmoraF10View", CS_DBLCLKS, -1)
     enum { kFirstTabId = 100, kTabWidth = 70, kTabRows = 2 };
     // Posted to the view: show the page of wParam on the window's thread (lParam 1: a fresh text of
-    // the page shown, read on from the line shown).
+    // the page shown, whichever it is by then, read on from the line shown).
     static const UINT kMsgShowPage = WM_APP + 0x310;
 
     explicit CF10View(int viewId = kViewF10, CMessageProcessor* processor = nullptr);

@@ -311,6 +311,38 @@ TEST(CompanyView, AFreshTextKeepsTheReadersPlace) {
     }
 }
 
+// A fresh text of the page read, loaded on a worker, that lands once the reader has gone on
+// (another share opened, another tab picked) leaves the page the reader chose.
+TEST(CompanyView, AFreshTextLandingLateLeavesThePageTheReaderChose) {
+    CompanyPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnShare(page, {"600000_1", "600001_1"}));
+    CF10View& view = page.view;
+    const std::string text = "头\r\n一、========最新提示========\r\n提示正文\r\n二、========公司概况========\r\n概况正文\r\n";
+    for (const char* code : {"600000_1", "600001_1"}) store_test::WriteBytes(page.TextPath(code), text);
+    for (bool otherShare : {true, false}) {
+        SCOPED_TRACE(otherShare ? "another share" : "another tab");
+        GetProfile().SetCurrentStock("600000_1", false);
+        chart_test::HandCurrentStock(view);
+        view.Reload(1);
+        Pump();
+        view.SelectPage(1);
+        std::thread worker([&] { view.Reload(1, true); });  // hands the second page over by a message
+        worker.join();
+        if (otherShare) {
+            GetProfile().SetCurrentStock("600001_1", false);
+            chart_test::HandCurrentStock(view);
+            view.Reload(1);
+        } else {
+            view.SelectPage(0);
+        }
+        Pump();
+        EXPECT_EQ(view.GetSelectedPage(), 0);
+        const std::string shown = EditText(view.GetEdit());
+        EXPECT_NE(shown.find("提示正文"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("概况正文"), std::string::npos) << shown;
+    }
+}
+
 // The same text landing again (the refresh brings back what is stored) leaves the page as the
 // reader has it, selection included; a page opened again starts at its top; a page the user typed
 // into gets the stored text back.
