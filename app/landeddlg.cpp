@@ -28,6 +28,9 @@ void CLoginRequest::Run() {
     int status = 0;
     bool good = RequestLogin(
         [this, &status](const std::string& url, std::string* body) {
+            // A proxy that refused the credentials refuses them again: asking twice more could
+            // lock the user's account there.
+            if (status == HttpClient::kStatusProxyAuthRequired) return false;
             return !IsStopRequested() && FetchUrl(url, body, 256, kLoginLimits, &status);
         },
         m_url, &reply);

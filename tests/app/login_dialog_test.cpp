@@ -397,7 +397,11 @@ TEST_F(LoginDialog, AProxyThatAsksForCredentialsTakesThoseOfTheProxyDialog) {
     EXPECT_TRUE(set && said && back) << set << said << back;
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"代理服务器需要验证，请在网络设置中填写正确的代理用户名和密码"});
     EXPECT_LT(took, 15000u);
-    EXPECT_GE(CountLoggedRequests(port, proxied), 1);
+    // One attempt, not three: the refused credentials are not sent again and again. Its two sends
+    // may each reach the proxy twice, as Wine's WinInet answers a 407 itself.
+    const int refused = CountLoggedRequests(port, proxied);
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, 4);
 
     FixtureControl(port, "clear");
     MessageRecorder quiet;
