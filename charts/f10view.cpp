@@ -36,8 +36,11 @@ std::string ForEdit(const std::string& text) {
 
 }  // namespace
 
+std::function<void()> CF10View::s_parsedHook;
+
 CF10View::CF10View(int viewId, CMessageProcessor* processor)
-    : CBaseViewImpl<CF10View>(viewId, processor), m_edit(nullptr), m_brush(nullptr), m_nPage(0), m_tabs(this) {
+    : CBaseViewImpl<CF10View>(viewId, processor), m_edit(nullptr), m_brush(nullptr), m_reloadsAsked(0),
+      m_reloadLanded(0), m_nPage(0), m_tabs(this) {
     m_tabs.SetRows(kTabRows);
     m_tabs.SetItemWidth(kTabWidth);
     const std::vector<std::string>& titles = F10PageTitles();
@@ -141,17 +144,31 @@ void CF10View::Reload(int reload, bool keepPage) {
     if (reload) {
         CStockInfo current;
         if (!CurrentStockInfo(&current)) return;
+        unsigned ticket = 0;
+        {
+            SingleLock lock(&m_lock);
+            ticket = ++m_reloadsAsked;
+        }
+        // The file is read and cut outside the lock: a tab click never waits for a worker's text.
+        CStock stock;
+        stock.SetStockInfo(&current);
+        stock.SetDatabase(&GetDatabase());
+        stock.PrepareBaseText(true);
+        std::map<std::string, std::string> pages;
+        ParsePages(stock.GetBaseText(), stock.GetBaseTextLength(), pages);
+        if (s_parsedHook) s_parsedHook();
         int page = 0;
         bool same = false;
         {
             SingleLock lock(&m_lock);
-            same = keepPage && std::string(m_stock.GetStockCode()) == current.GetStockCode();
+            // A reload asked for later has handed its text over already: this one is older.
+            if (ticket < m_reloadLanded) return;
+            m_reloadLanded = ticket;
+            // The page the reader is on now, a tab picked while the text was cut included.
+            same = keepPage && m_code == current.GetStockCode();
             if (same) page = m_nPage;
-            m_stock.Clear();
-            m_stock.SetStockInfo(&current);
-            m_stock.SetDatabase(&GetDatabase());
-            m_stock.PrepareBaseText(true);
-            ParsePages(m_stock.GetBaseText(), m_stock.GetBaseTextLength(), m_pages);
+            m_code = current.GetStockCode();
+            m_pages.swap(pages);
             m_nPage = page;
         }
         // The edit control belongs to the window's thread: a worker hands the page over by a

@@ -1,11 +1,13 @@
 // The company-information view (id 3002): the current stock's company text cut into pages, one
 // page at a time in a multiline edit control under two rows of page tabs.
 //
-// A reload may run on a download worker. The pages are rebuilt under the view's lock; the edit
-// control is only ever changed on the window's own thread and never while the lock is held.
+// A reload may run on a download worker. It reads and cuts the text on its own and takes the view's
+// lock only to hand the pages over; the edit control is only ever changed on the window's own
+// thread and never while the lock is held.
 #pragma once
 
 #ifdef _WIN32
+#include <functional>
 #include <map>
 #include <string>
 
@@ -56,6 +58,8 @@ public:
     // The tab of page i.
     RECT GetTabRect(int i) const;
     const CSkinTabManager& Tabs() const { return m_tabs; }
+    // Tests: called by every reload once its text is cut into pages, on the reload's thread.
+    static std::function<void()> s_parsedHook;
 
 private:
     LRESULT OnCreate(LPCREATESTRUCTA cs);
@@ -71,10 +75,12 @@ private:
 
     HWND m_edit;
     std::string m_shown;  // the text last given to the edit (the window's thread only)
-    CStock m_stock;
+    std::string m_code;  // the share whose pages are held
     HBRUSH m_brush;
     std::map<std::string, std::string> m_pages;
     CriticalSection m_lock;
+    unsigned m_reloadsAsked;  // reloads begun, and the latest of them to hand its pages over
+    unsigned m_reloadLanded;
     int m_nPage;
     CViewTabStrip<CF10View> m_tabs;
     CSharedBackBuffer::Use m_backBuffer;  // painted through the views' one bitmap

@@ -343,6 +343,47 @@ TEST(CompanyView, AFreshTextLandingLateLeavesThePageTheReaderChose) {
     }
 }
 
+// A text being read and cut into pages on a worker holds up no tab click: the click shows its page
+// at once, and the fresh text, once cut, lands on the page the reader picked meanwhile.
+TEST(CompanyView, ATabClickDoesNotWaitForATextBeingCut) {
+    CompanyPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnShare(page, {"600000_1"}));
+    CF10View& view = page.view;
+    auto text = [](const char* tag) {
+        return std::string("头\r\n一、========最新提示========\r\n提示") + tag +
+               "\r\n二、========公司概况========\r\n概况" + tag + "\r\n";
+    };
+    store_test::WriteBytes(page.TextPath("600000_1"), text("旧"));
+    view.Reload(1);
+    Pump();
+    store_test::WriteBytes(page.TextPath("600000_1"), text("新"));
+
+    // The worker stops once its text is cut, until the click is done (or a deadline has passed).
+    std::atomic<bool> cut{false}, clicked{false}, released{false}, stuck{false};
+    CF10View::s_parsedHook = [&] {
+        cut.store(true);
+        velmora_test::WaitUntil([&] { return released.load(); });
+    };
+    std::thread worker([&] { view.Reload(1, true); });
+    std::thread watchdog([&] {
+        if (!velmora_test::WaitUntil([&] { return clicked.load(); }, velmora_test::kAnswerMs)) stuck.store(true);
+        released.store(true);
+    });
+    const bool held = velmora_test::WaitUntil([&] { return cut.load(); });
+    const RECT second = view.GetTabRect(1);
+    view.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(second.left + 10, second.top + 5));
+    clicked.store(true);
+    watchdog.join();
+    worker.join();
+    CF10View::s_parsedHook = nullptr;
+    ASSERT_TRUE(held) << "the worker never cut its text";
+    EXPECT_FALSE(stuck.load()) << "the tab click waited for the worker";
+    EXPECT_EQ(view.GetSelectedPage(), 1);
+    EXPECT_TRUE(velmora_test::PumpUntil([&] { return EditText(view.GetEdit()).find("概况新") != std::string::npos; }))
+        << EditText(view.GetEdit());
+    EXPECT_EQ(view.GetSelectedPage(), 1);
+}
+
 // The same text landing again (the refresh brings back what is stored) leaves the page as the
 // reader has it, selection included; a page opened again starts at its top; a page the user typed
 // into gets the stored text back.
