@@ -750,7 +750,15 @@ int CRealTime::GetDiagnosis(std::string& text) {
     const ReportArray& quotes = m_stock.GetReport();
     const MinuteArray& m = m_stock.GetMinute();
     if (quotes.GetSize() == 0 || m.GetSize() == 0) return 1;
-    const REPORT& q = quotes[0];
+    // The quotes of the opening call carry no open, high or low yet: a bar from 0 is no bar. The
+    // first quote that carries them stands for the day's start; with none there is no verdict.
+    int first = 0;
+    auto traded = [](const REPORT& r) {
+        return r.open >= kPriceEpsilon && r.high >= kPriceEpsilon && r.low >= kPriceEpsilon;
+    };
+    while (first < quotes.GetSize() && !traded(quotes[first])) ++first;
+    if (first == quotes.GetSize()) return 1;
+    const REPORT& q = quotes[first];
     CKShape shape;
     shape.Set(q.open, q.high, q.low, m[m.GetSize() - 1].price, info.m_fLastClose);
     std::string comment;

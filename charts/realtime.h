@@ -75,6 +75,8 @@ public:
     int MoveCursor(int index, bool extend, bool add);
     int AddSelection(int index);
 
+    // Appends the verdict on the day's bar (the first quote that traded to the last minute's price)
+    // to text; an index gets a refusal, a day without such a quote or minutes leaves text as it is.
     int GetDiagnosis(std::string& text);
 
     // State of the last drawing.

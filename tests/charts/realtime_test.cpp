@@ -372,6 +372,38 @@ TEST_F(RealTimeDraw, IndexDiagnosisAndBars) {
     EXPECT_GT(down, 50);
 }
 
+// The pattern verdict judges the day's bar from its open to the last minute's price. A quote of
+// the opening call may carry its price and volume but no open, high or low yet: a bar from 0 would
+// read as a rise of 100% (the strongest verdict of all). The verdict takes the first quote that
+// carries them, and with none the text stays as it was.
+TEST_F(RealTimeDraw, ThePatternVerdictNeedsAQuoteThatTraded) {
+    CStock& s = pane.GetStock();
+    auto verdict = [&](const std::vector<REPORT>& quotes) {
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", 10.00);
+        MakeDay(s, 10.00, 60);
+        s.GetReport().SetSize(0);
+        for (const REPORT& q : quotes) s.GetReport().Add(q);
+        s.GetReport().CleanUp();  // as a load leaves them
+        EXPECT_EQ(s.GetReport().GetSize(), int(quotes.size())) << "every quote is one a load keeps";
+        std::string text = "unclear";
+        EXPECT_EQ(pane.GetDiagnosis(text), 1);
+        return text;
+    };
+    // The call's quote has its price and volume (a load keeps it) but no open, high or low.
+    REPORT call = {}, traded = {};
+    call.time = At(9, 25);
+    call.prevClose = 10;
+    call.close = 10.01f;
+    call.volume = 500;
+    traded = call;
+    traded.time = At(9, 31);
+    traded.open = 10.02f, traded.high = 10.05f, traded.low = 9.98f, traded.close = 10.03f, traded.volume = 900;
+    const std::string fromTheOpen = verdict({traded});
+    ASSERT_NE(fromTheOpen, "unclear");
+    EXPECT_EQ(verdict({call, traded}), fromTheOpen) << "the opening call's quote is passed over";
+    EXPECT_EQ(verdict({call}), "unclear") << "no quote traded";
+}
+
 // A share without minutes (suspended, or before the open) draws no price that never traded: no
 // price line, no average, no volume bars or volume labels, and price labels about the previous
 // close. With no previous close either (nothing stored) no label at all: no scale pretends prices
