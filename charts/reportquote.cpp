@@ -108,9 +108,10 @@ QuoteFigures ComputeQuoteFigures(CStock& stock, int32_t now, int ratioDays) {
     // ends no range: an empty low would read as a range from 0.
     q.hasAmplitude = q.prevClose > kPriceEpsilon && q.high >= kPriceEpsilon && q.low >= kPriceEpsilon;
     q.amplitude = q.hasAmplitude ? (q.high - q.low) * 100 / q.prevClose : 0;
-    if (q.volume > 0) {
-        q.hasAverage = true;
+    // A volume without its amount (left empty) has no average: 0.00 would read as a price.
+    if (q.volume > 0 && q.amount > 0) {
         q.average = q.amount / q.volume / 100;
+        q.hasAverage = std::isfinite(q.average) && q.average >= kPriceEpsilon;
     }
     q.limitUp = LimitPrice(q.prevClose, 11, info.GetPriceDecimals());
     q.limitDown = LimitPrice(q.prevClose, 9, info.GetPriceDecimals());

@@ -511,3 +511,30 @@ TEST(IntradayGallery, DISABLED_ShowNoMinutes) {
     GetProfile().SetCurrentStock("600004_1", false);
     ShowIntraday(1100, [](CRealTimeView&) {});
 }
+
+// A share whose quote and minutes carry their volumes but no amounts: the quote block leaves its
+// average price blank (scripts/screenshot, '*ShowNoAmount*').
+TEST(IntradayGallery, DISABLED_ShowNoAmount) {
+    MINUTE_FILE_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    h.time = At(10, 30);
+    h.prevClose = 10;
+    h.open = 10.05f, h.high = 10.3f, h.low = 10, h.price = 10.2f, h.volume = 61 * 500;
+    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+    const std::vector<int32_t> times = MinuteTimes();
+    for (size_t k = 0; k < times.size(); ++k) {
+        MINUTE_FILE_RECORD r;
+        std::memset(&r, 0, sizeof r);
+        CTimeStamp stamp(times[k]);
+        r.hhmm = WORD(stamp.GetBeijingHour() * 100 + stamp.GetBeijingMinute());
+        if (k <= 60) {
+            r.price = r.high = r.low = 10 + 0.005f * float(k % 40);
+            r.volume = float(500 * (k + 1));
+        }
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\min\\600004_1.min"), bytes);
+    store_test::WriteBytes(g_env->m_root->Path("hqdata\\sh\\fenbi\\600004_1.fbs"), std::string());
+    GetProfile().SetCurrentStock("600004_1", false);
+    ShowIntraday(1100, [](CRealTimeView&) {});
+}

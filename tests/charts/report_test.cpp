@@ -69,6 +69,8 @@ TEST(QuoteFigures, ChangePercentAmplitudeAverageAndLimits) {
         {9, 10, 10, 8.8, 500, 450000, -1, -10, 12, 9, true},
         {0, 10, 0, 0, 0, 0, 0, 0, 0, 0, false},          // no trade yet: no change, no average
         {10.5, 0, 10.8, 10.2, 10, 10500, 0, 0, 0, 10.5, true},  // no previous close: no change, not inf
+        // A quote may carry its volume without the amount (left empty): no average of 0.00.
+        {10.5, 10, 10.8, 10.2, 1000, 0, 0.5, 5, 6, 0, false},
     };
     for (const Case& c : cases) {
         CStock s;
