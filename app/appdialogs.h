@@ -8,7 +8,11 @@ class CBaseView;
 class CMessageProcessor;
 class CStockInfo;
 
-// The right-click menu of a dialog's stock list at the cursor: "加入自选股" (ID_ADD_TO_WATCHLIST), greyed
+// The item of a right-click menu that adds its stock to the watch list (the main menu's item,
+// in the resources, adds the key's name).
+constexpr char kAddToWatchText[] = "加入自选股";
+
+// The right-click menu of a dialog's stock list at the cursor: kAddToWatchText (ID_ADD_TO_WATCHLIST), greyed
 // when the row's stock is not in the code table; the chosen item reaches owner as WM_COMMAND.
 void TrackAddToWatchMenu(HWND owner, bool enabled);
 

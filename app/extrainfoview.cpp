@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/appdialogs.h"
 #include "base/seams.h"
 #include "base/commandids.h"
 #include "skin/skinbitmap.h"
@@ -58,16 +59,14 @@ LRESULT CExtraInfoView::OnCreate(LPCREATESTRUCTA) {
     CRect client;
     GetClientRect(&client);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    CSkinBitmap tabs, row, close;
+    CSkinBitmap tabs, row;
     tabs.LoadSkinFile("Tabs.png");
     row.LoadSkinFile("TabRow.png");
     m_tabs.SetBackgroundImages(tabs.Detach(), row.Detach());
     m_tabs.AddItem(kExtraListPageId, "自选股");
     m_tabs.AddItem(kExtraTreePageId, "板块信息");
     m_tabs.Create(m_hWnd, client, nullptr, style);
-    CRect button(0, 0, 16, 16);
-    if (close.LoadSkinFile("ExtraClose.png")) button = CRect(0, 0, close.GetWidth() / 4, close.GetHeight());
-    if (m_close.CreateSkinButton(m_hWnd, button, nullptr, style, 0, kExtraCloseId)) m_close.SetBitmap(close.Detach());
+    CreateSkinCloseButton(m_close, m_hWnd, style, kExtraCloseId);
     if (!m_list.Create(m_hWnd, client, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, kExtraListId)) return -1;
     m_list.DeleteAllItems();
     m_list.AddColumn("股票代码", 90);
@@ -220,7 +219,7 @@ LRESULT CExtraInfoView::OnListNotify(LPNMHDR hdr) {
     } else if (code == kListNotifyRightClick) {
         HMENU menu = ::CreatePopupMenu();
         ::AppendMenuA(menu, MF_STRING, kExtraDeleteId, "删除");
-        ::AppendMenuA(menu, MF_STRING, ID_ADD_TO_WATCHLIST, "加入自选股");
+        ::AppendMenuA(menu, MF_STRING, ID_ADD_TO_WATCHLIST, kAddToWatchText);
         POINT pt;
         ::GetCursorPos(&pt);
         ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
@@ -281,7 +280,7 @@ void CExtraInfoView::OnContextMenu(HWND from, CPoint at) {
     if (!::SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)) || !tv.lParam) return;
     if (reinterpret_cast<const TreeEntry*>(tv.lParam)->code.empty()) return;  // a category or a group
     HMENU menu = ::CreatePopupMenu();
-    ::AppendMenuA(menu, MF_STRING, kExtraTreeAddId, "加入自选股");
+    ::AppendMenuA(menu, MF_STRING, kExtraTreeAddId, kAddToWatchText);
     ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(menu);
 }

@@ -2,7 +2,6 @@
 
 #include "app/panelrules.h"
 #include "base/gdicache.h"
-#include "skin/skinbitmap.h"
 #include "store/container.h"
 
 namespace {
@@ -115,11 +114,7 @@ LRESULT CSearchBox::OnCreate(LPCREATESTRUCTA) {
         m_edit.SetFont(font, FALSE);
         m_list.SetFont(font, FALSE);
     }
-    CSkinBitmap image;
-    CRect button(0, 0, 16, 16);
-    const bool loaded = image.LoadSkinFile("ExtraClose.png");
-    if (loaded) button = CRect(0, 0, image.GetWidth() / 4, image.GetHeight());
-    if (m_close.CreateSkinButton(m_hWnd, button, nullptr, style, 0, kSearchCloseId) && loaded) m_close.SetBitmap(image.Detach());
+    CreateSkinCloseButton(m_close, m_hWnd, style, kSearchCloseId);
     Layout();
     return 0;
 }

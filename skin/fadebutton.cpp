@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <memory>
 
+#include "skin/skinbitmap.h"
+
+bool CreateSkinCloseButton(CSkinFadeStateButtonCtrl& button, HWND parent, DWORD style, UINT id) {
+    CSkinBitmap image;
+    CRect rect(0, 0, 16, 16);
+    const bool loaded = image.LoadSkinFile("ExtraClose.png");
+    if (loaded) rect = CRect(0, 0, image.GetWidth() / 4, image.GetHeight());
+    if (!button.CreateSkinButton(parent, rect, nullptr, style, 0, id)) return false;
+    if (loaded) button.SetBitmap(image.Detach());
+    return true;
+}
+
 // ---- Dark command button ---------------------------------------------------------------------------
 
 HBITMAP CSkinDarkCommandButtonCtrl::ComposeStrip(HFONT font, HBITMAP icon, const char* caption, bool dropArrow,

@@ -134,6 +134,10 @@ public:
     DECLARE_WND_SUPERCLASS("VelmoraFadeButton", "BUTTON")
 };
 
+// The skin's close button ("ExtraClose.png": four frames side by side; 16 by 16 without the
+// picture) at the parent's top left; false when the window could not be made.
+bool CreateSkinCloseButton(CSkinFadeStateButtonCtrl& button, HWND parent, DWORD style, UINT id);
+
 template <class T, class TBase, class TWinTraits>
 inline CSkinFadeStateButtonImpl<T, TBase, TWinTraits>::~CSkinFadeStateButtonImpl() {
     if (m_image) ::DeleteObject(m_image);

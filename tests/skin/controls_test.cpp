@@ -104,6 +104,23 @@ TEST_F(Controls, FadeButtonStatesFadeAndClicks) {
     EXPECT_EQ(b.GetImage(), second);
 }
 
+// The search box and the side pane make their close buttons this way: a frame of the picture's size.
+TEST_F(Controls, CloseButtonTakesTheSkinsPicture) {
+    CFakeClock clock;
+    CSkinFadeStateButtonCtrl b;
+    ASSERT_TRUE(CreateSkinCloseButton(b, parent, 0, 5006));
+    CRect r;
+    b.GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), CSize(16, 16)) << "one of the picture's four 64-by-16 frames";
+    ASSERT_NE(b.GetImage(), nullptr);
+    auto probe = [&] { return CSnapshot(b).At(3, 8); };
+    probe();
+    b.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(8, 8));
+    probe();
+    clock.now += 430;
+    EXPECT_TRUE(Near(probe(), kCloseHover)) << "the picture's hover frame";
+}
+
 TEST_F(Controls, CommandBarComposesForwardsAndHides) {
     CSkinDarkCommandBarCtrl bar;
     bar.SetBitmaps(LoadSkinPicture("Bar.png"), LoadSkinPicture("barbutton_left.png"),
