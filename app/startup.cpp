@@ -104,7 +104,7 @@ bool LoadStartupData(ILoginView& view) {
 
     view.SetStatusText("下载股票代码....");
     DownloadManager* manager = GetDownloadManager();
-    std::string url = GetServerRootUrl() + "hqdatagzip/codelist/codelist.ldt";
+    std::string url = GetServerRootUrl() + RemoteTreeFileName(dataFileCodeList);
     std::string local = JoinStorePath(GetProgramFolder(), DataFilePath(dataFileCodeList).c_str());
     // Kept to load the list from: reading the file just compared or written again costs a round
     // trip to the file system for nothing.

@@ -32,8 +32,8 @@ constexpr DataKind kKinds[] = {
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileOutline, "outline", nullptr, false, "clkoutln.out", -1, "", "", false, int(sizeof(OUTLINE)),
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},
-    {dataFileCodeList, "code list", nullptr, false, "codelist.dat", -1, "", "", true, int(sizeof(CODELIST_RECORD)),
-     CheckCodeListRecords, nullptr, lockTextFiles, 0, false, reloadNone},
+    {dataFileCodeList, "code list", nullptr, false, "codelist.dat", -1, "", "hqdatagzip/codelist/codelist.ldt",
+     true, int(sizeof(CODELIST_RECORD)), CheckCodeListRecords, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileCodeText, "code text", nullptr, false, "codelist.txt", -1, "", "", false, 0,
      nullptr, nullptr, lockTextFiles, 0, false, reloadNone},
     {dataFileCodeState, "code state", nullptr, false, "codestate.dat", -1, "", "", false, 0,
@@ -69,4 +69,9 @@ std::string RemoteDataFileName(DataFileKind kind, bool shanghai, const std::stri
     const bool upper = market[0] == 'S';
     if (!shanghai) market.replace(0, 2, upper ? "SZ" : "sz");
     return market + plain + row->remote;
+}
+
+std::string RemoteTreeFileName(DataFileKind kind) {
+    const DataKind* row = FindDataKind(kind);
+    return row && !row->folder && row->urlFolder < 0 ? row->remote : "";
 }

@@ -83,7 +83,8 @@ struct DataKind {
     bool marketPrefix;
     const char* local;
     // The service's copy, per stock: the URL table's folder (-1: never fetched per stock), then
-    // the market as "SH", "sh" or "sh/", the plain code and the remote extension.
+    // the market as "SH", "sh" or "sh/", the plain code and the remote extension. Of the whole
+    // tree: remote is the file's path beneath the service's root ("": never fetched).
     int urlFolder;           // a ServiceFolder
     const char* remoteMarket;  // "SH" (upper case), "sh" or "sh/" as written for Shanghai
     const char* remote;
@@ -108,6 +109,10 @@ static_assert(dataFileKindCount <= 32, "a set of kinds is one 32-bit word");
 // The kind's file name at the service for a plain code ("SH600000.ldy", "sh/600000.min"); empty
 // for a kind that is not fetched per stock.
 std::string RemoteDataFileName(DataFileKind kind, bool shanghai, const std::string& plain);
+
+// The path beneath the service's root of a file of the whole tree ("hqdatagzip/codelist/codelist.ldt");
+// empty for a kind the service keeps per stock or not at all.
+std::string RemoteTreeFileName(DataFileKind kind);
 
 // The kind's verdict on a body: whole records of its size, then its validator.
 StoredDataCheck CheckDataFile(DataFileKind kind, const void* data, size_t size, int32_t now);

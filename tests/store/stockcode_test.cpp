@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/datakind.h"
 #include "store/stockcode.h"
 
 TEST(StockCode, MakeAndSplit) {
@@ -55,32 +56,40 @@ TEST(StockCode, PathOfEveryFileKind) {
         bool shanghai;
         const char* code;
         const char* path;
+        const char* remote;  // the service's name, per stock or of the whole tree
     } cases[] = {
-        {dataFileDay, true, "600000_1", "hqdata\\sh\\day\\SH600000_1.day"},
-        {dataFileDay, false, "000001_0", "hqdata\\sz\\day\\SZ000001_0.day"},
-        {dataFileWeek, true, "600000_1", "hqdata\\sh\\day\\SH600000_1.wek"},
-        {dataFileMonth, false, "000001_0", "hqdata\\sz\\day\\SZ000001_0.mnt"},
-        {dataFileMinute, true, "1A0001_1", "hqdata\\sh\\min\\1A0001_1.min"},
-        {dataFileExRights, false, "000001_0", "hqdata\\sz\\xdr\\000001_0.dat"},
-        {dataFileBaseText, true, "600000_1", "hqdata\\sh\\bas\\600000_1.txt"},
-        {dataFileSignal, false, "000001_0", "hqdata\\sz\\signal\\000001_0.sgn"},
-        {dataFileShortTicks, true, "600000_1", "hqdata\\sh\\fenbi\\600000_1.fbs"},
-        {dataFileLongTicks, false, "000001_0", "hqdata\\sz\\fenbi\\000001_0.fbl"},
+        {dataFileDay, true, "600000_1", "hqdata\\sh\\day\\SH600000_1.day", "SH600000.ldy"},
+        {dataFileDay, false, "000001_0", "hqdata\\sz\\day\\SZ000001_0.day", "SZ000001.ldy"},
+        {dataFileWeek, true, "600000_1", "hqdata\\sh\\day\\SH600000_1.wek", ""},
+        {dataFileMonth, false, "000001_0", "hqdata\\sz\\day\\SZ000001_0.mnt", ""},
+        {dataFileMinute, true, "1A0001_1", "hqdata\\sh\\min\\1A0001_1.min", "sh/1A0001.min"},
+        {dataFileExRights, false, "000001_0", "hqdata\\sz\\xdr\\000001_0.dat", ""},
+        {dataFileBaseText, true, "600000_1", "hqdata\\sh\\bas\\600000_1.txt", "sh600000.txt"},
+        {dataFileSignal, false, "000001_0", "hqdata\\sz\\signal\\000001_0.sgn", "sz000001.sgn"},
+        {dataFileShortTicks, true, "600000_1", "hqdata\\sh\\fenbi\\600000_1.fbs", "sh600000.fbs"},
+        {dataFileLongTicks, false, "000001_0", "hqdata\\sz\\fenbi\\000001_0.fbl", "sz000001.fbl"},
         // The folder is the market given, whatever the code's suffix says.
-        {dataFileMinute, false, "600000_1", "hqdata\\sz\\min\\600000_1.min"},
-        {dataFileQuotes, true, "", "hqdata\\shse.rpt"},
-        {dataFileQuotes, false, "", "hqdata\\szse.rpt"},
-        {dataFileOutline, false, "600000_1", "hqdata\\clkoutln.out"},
-        {dataFileCodeList, true, "", "hqdata\\codelist.dat"},
-        {dataFileCodeText, true, "", "hqdata\\codelist.txt"},
-        {dataFileCodeState, true, "", "hqdata\\codestate.dat"},
-        {dataFileWatchList, true, "", "hqdata\\usrstock.dat"},
-        {dataFileGroups, true, "", "hqdata\\group"},
-        {DataFileKind(-1), true, "600000_1", ""},
-        {DataFileKind(dataFileGroups + 1), true, "600000_1", ""},
+        {dataFileMinute, false, "600000_1", "hqdata\\sz\\min\\600000_1.min", "sz/600000.min"},
+        {dataFileQuotes, true, "", "hqdata\\shse.rpt", ""},
+        {dataFileQuotes, false, "", "hqdata\\szse.rpt", ""},
+        {dataFileOutline, false, "600000_1", "hqdata\\clkoutln.out", ""},
+        {dataFileCodeList, true, "", "hqdata\\codelist.dat", "hqdatagzip/codelist/codelist.ldt"},
+        {dataFileCodeText, true, "", "hqdata\\codelist.txt", ""},
+        {dataFileCodeState, true, "", "hqdata\\codestate.dat", ""},
+        {dataFileWatchList, true, "", "hqdata\\usrstock.dat", ""},
+        {dataFileGroups, true, "", "hqdata\\group", ""},
+        {DataFileKind(-1), true, "600000_1", "", ""},
+        {DataFileKind(dataFileGroups + 1), true, "600000_1", "", ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(DataFilePath(c.kind, c.shanghai, c.code), c.path) << int(c.kind) << " " << c.code;
+        std::string plain;
+        int market = 0;
+        SplitStockCode(c.code, &plain, &market);
+        // A kind has at most one of the two names.
+        EXPECT_EQ(RemoteDataFileName(c.kind, c.shanghai, plain) + RemoteTreeFileName(c.kind), c.remote)
+            << int(c.kind) << " " << c.code;
+    }
     // The files of the whole tree need neither market nor code.
     EXPECT_EQ(DataFilePath(dataFileWatchList), "hqdata\\usrstock.dat");
 }
