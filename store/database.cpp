@@ -166,11 +166,7 @@ int CreateDataFolders(const char* folder) {
         return velmora::CreateFolder(p.c_str());
     };
     bool ok = make(DataTreePath());
-    // The folder of every per-stock kind, and the two the store has always kept for week and month
-    // files (their files lie in the day folder now; the store still asks for the folders).
-    std::vector<const char*> subs = {"mon", "wek"};
-    for (int k = 0; k < int(dataFileKindCount); ++k)
-        if (const char* sub = DataKindOf(DataFileKind(k)).folder) subs.push_back(sub);
+    const std::vector<const char*> subs = MarketSubfolders(false);
     for (bool shanghai : {true, false}) {
         ok = make(DataFolderPath(shanghai)) && ok;
         for (const char* sub : subs) ok = make(DataFolderPath(shanghai, sub)) && ok;

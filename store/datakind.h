@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum DataFileKind : int {  // fixed type: a kind out of range is a value the store refuses
     // One file per stock, in its market's folder.
@@ -80,6 +81,7 @@ struct DataKind {
     // The local file: per stock, folder beneath the market's folder, "SH"/"SZ" before the code
     // when marketPrefix, then the extension; per market or of the whole tree, the file's name.
     const char* folder;
+    bool folderRequired;     // no store is opened on a tree without the Shanghai one
     bool marketPrefix;
     const char* local;
     // The service's copy, per stock: the URL table's folder (-1: never fetched per stock), then
@@ -105,6 +107,10 @@ const DataKind& DataKindOf(DataFileKind kind);
 // A bit per kind, for sets of kinds.
 constexpr unsigned DataKindBit(DataFileKind kind) { return 1u << unsigned(kind); }
 static_assert(dataFileKindCount <= 32, "a set of kinds is one 32-bit word");
+
+// The folders beneath each market's folder: every per-stock kind's, and "mon" and "wek"; with
+// requiredOnly, those without which a tree is not taken for a store.
+std::vector<const char*> MarketSubfolders(bool requiredOnly);
 
 // The kind's file name at the service for a plain code ("SH600000.ldy", "sh/600000.min"); empty
 // for a kind that is not fetched per stock.

@@ -149,16 +149,9 @@ int FindRootPath(const char* path, char* buffer, int size) {
     if (!path || !*path || !buffer || size <= 0) return 0;
     std::string root(path);
     if (root.back() != '\\' && root.back() != '/') root += velmora::kPathSep;
-    const std::string kRequired[] = {DataTreePath(),
-                                     DataFolderPath(true),
-                                     DataFolderPath(true, "bas"),
-                                     DataFolderPath(true, "mon"),
-                                     DataFolderPath(true, "wek"),
-                                     DataFolderPath(true, "day"),
-                                     DataFolderPath(true, "min"),
-                                     DataFolderPath(true, "xdr"),
-                                     DataTreePath()};
-    for (const std::string& rel : kRequired)
+    std::vector<std::string> required = {DataTreePath(), DataFolderPath(true)};
+    for (const char* sub : MarketSubfolders(true)) required.push_back(DataFolderPath(true, sub));
+    for (const std::string& rel : required)
         if (!FolderExistsLoose(JoinStorePath(root, rel.c_str()))) return 0;
     // One that does not fit is refused, never cut: a cut root names another folder.
     if (root.size() >= size_t(size)) return 0;

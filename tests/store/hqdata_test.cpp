@@ -92,6 +92,29 @@ TEST(StoreLayout, CreatedTreeOpensAndMissingFolderIsRefused) {
     SetProgramFolder(nullptr);
 }
 
+// A tree is taken for a store only with the Shanghai folders the store has always asked for; the
+// signal and tick folders are not among them. Start-up makes each again, in both markets.
+TEST(StoreLayout, FoldersATreeNeedsToBeAStore) {
+    TempRoot root;
+    const struct {
+        const char* sub;
+        bool required;
+    } cases[] = {{"bas", true},  {"mon", true}, {"wek", true},     {"day", true},
+                 {"min", true},  {"xdr", true}, {"signal", false}, {"fenbi", false}};
+    char buffer[1024];
+    for (const auto& c : cases) {
+        const std::string shanghai = root.Path((std::string("hqdata\\sh\\") + c.sub).c_str());
+        const std::string shenzhen = root.Path((std::string("hqdata\\sz\\") + c.sub).c_str());
+        ASSERT_TRUE(std::filesystem::remove(shanghai)) << c.sub;
+        ASSERT_TRUE(std::filesystem::remove(shenzhen)) << c.sub;
+        EXPECT_EQ(FindRootPath(root.Folder().c_str(), buffer, sizeof buffer), c.required ? 0 : 1) << c.sub;
+        ASSERT_EQ(CreateDataFolders(root.Folder().c_str()), 1);
+        EXPECT_TRUE(velmora::FolderExists(shanghai.c_str())) << c.sub;
+        EXPECT_TRUE(velmora::FolderExists(shenzhen.c_str())) << c.sub;
+        EXPECT_EQ(FindRootPath(root.Folder().c_str(), buffer, sizeof buffer), 1) << c.sub;
+    }
+}
+
 // A file of any per-stock kind lands in a folder the start-up has made, in either market.
 TEST(StoreLayout, EveryPerStockKindsFolderIsMade) {
     TempRoot root;
