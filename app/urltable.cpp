@@ -102,16 +102,7 @@ UrlTable& GetUrlTable() {
 
 std::string NormalizeSiteRoot(const std::string& text) {
     std::string url = TrimBlanks(text);
-    if (url.empty()) return "";
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return "";
-    std::string name = url.substr(0, scheme);
-    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (name != "http" && name != "https") return "";
-    size_t hostEnd = url.find('/', scheme + 3);
-    if ((hostEnd == std::string::npos ? url.size() : hostEnd) == scheme + 3) return "";  // no host
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= ' ') return "";
+    if (!IsWebAddress(url.c_str())) return "";
     if (url.back() != '/') url += '/';
     return url;
 }

@@ -281,6 +281,31 @@ bool HasControlBytes(const std::string& text, bool allowLineEnds) {
     return false;
 }
 
+size_t WebSchemeLength(const char* url) {
+    if (!url) return 0;
+    for (const char* scheme : {"http://", "https://"}) {
+        size_t i = 0;
+        for (; scheme[i]; ++i) {
+            const char c = url[i];  // the text's end stops here too: no scheme byte is NUL
+            if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != scheme[i]) break;
+        }
+        if (!scheme[i]) return i;
+    }
+    return 0;
+}
+
+bool IsWebAddress(const char* url) {
+    const size_t rest = WebSchemeLength(url);
+    if (!rest) return false;
+    const size_t length = std::strlen(url);
+    if (length <= rest || url[rest] == '/' || length > 2048) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c <= 0x20 || c == 0x7F || c == '"') return false;
+    }
+    return true;
+}
+
 void TrimBlanks(const char** begin, const char** end, bool rightOnly) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (*end > *begin && blank((*end)[-1])) --*end;

@@ -73,6 +73,13 @@ bool IsUtf8(const char* p, size_t n);
 // A control byte other than tab (and line ends when allowed), a NUL included.
 bool HasControlBytes(const std::string& text, bool allowLineEnds);
 
+// 7 when url starts with "http://", 8 with "https://", in any case (a scheme's case does not
+// matter); 0 otherwise, for null too.
+size_t WebSchemeLength(const char* url);
+// A web address that is safe to open or fetch: the scheme, a host straight after it, at most 2048
+// bytes, and no blank, control byte or '"' that could end it early on a command or request line.
+bool IsWebAddress(const char* url);
+
 // The text without blanks, tabs and line ends around it (only at its end with rightOnly). These
 // bytes are never GBK trail bytes, so no character is cut.
 std::string TrimBlanks(const std::string& text, bool rightOnly = false);

@@ -206,7 +206,7 @@ bool HttpClient::DownloadRaw(const std::string& url, CMemoryStream* stream, cons
 bool HttpClient::DownloadWinInet(const std::string& url, CMemoryStream* stream, int chunkSize,
                                  const std::string& headers, int* status) {
     // WinInet reaches only web addresses here.
-    if (_strnicmp(url.c_str(), "http://", 7) != 0 && _strnicmp(url.c_str(), "https://", 8) != 0) return false;
+    if (!WebSchemeLength(url.c_str())) return false;
     WinInetGetRequest request;
     request.agent = kUserAgent;
     request.accessType = static_cast<DWORD>(m_nAccessType);

@@ -61,19 +61,6 @@ SkinTickSource SetSkinTickSource(SkinTickSource source) {
 
 // ---- Links -------------------------------------------------------------------------------------
 
-bool IsWebUrl(const char* url) {
-    if (!url) return false;
-    std::string s(url);
-    size_t rest;
-    if (StartsWithNoCase(s, 0, "http://")) rest = 7;
-    else if (StartsWithNoCase(s, 0, "https://")) rest = 8;
-    else return false;
-    if (s.size() <= rest || s[rest] == '/' || s.size() > 2048) return false;
-    for (unsigned char c : s)
-        if (c <= 0x20 || c == 0x7F || c == '"') return false;
-    return true;
-}
-
 bool SplitLinkTags(const std::string& label, std::string* before, std::string* link, std::string* after) {
     size_t open = FindNoCase(label, "<a>", 0);
     if (open == std::string::npos) return false;

@@ -30,10 +30,6 @@ SkinTickSource SetSkinTickSource(SkinTickSource source);  // empty: the system c
 
 // ---- Links -------------------------------------------------------------------------------------
 
-// Only web pages are opened from text the service sends: "http://" or "https://" (any case) with
-// a host, and no blank, control character or quote that could split the browser's command line.
-bool IsWebUrl(const char* url);
-
 // A label with link tags, "before<A>link</A>after" (tag names in any case). False when the label
 // has no complete pair; the parts are then untouched.
 bool SplitLinkTags(const std::string& label, std::string* before, std::string* link, std::string* after);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/seams.h"
+#include "base/text.h"
 
 HBRUSH CreateParentBackgroundBrush(HWND control) {
     HWND parent = ::GetParent(control);
@@ -45,7 +46,7 @@ bool GetMenuLogFont(LOGFONTA* lf) {
     return true;
 }
 
-bool OpenWebLink(const char* url) { return IsWebUrl(url) && OpenWebPage(url); }
+bool OpenWebLink(const char* url) { return IsWebAddress(url) && OpenWebPage(url); }
 
 CDrawnAlphaFix::CDrawnAlphaFix(HBITMAP dib) {
     DIBSECTION ds;

@@ -37,10 +37,6 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return out;
 }
 
-bool IsServiceUrl(const std::string& url) {
-    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
-}
-
 // The container's members for the codes met while reading member files. A stock sits in many
 // sectors (the whole market's files hold about eighteen records a stock), and every container
 // lookup builds the code's text and takes the container's lock: one lookup a code is enough.
@@ -305,7 +301,7 @@ int CGroupDownloader::SaveGroups(const std::string& text) {
         const std::string& url = fields[2];
         size_t slash = url.rfind('/');
         std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
-        if (name.empty() || !IsSafePathComponent(name.c_str()) || !IsServiceUrl(url)) {
+        if (name.empty() || !IsSafePathComponent(name.c_str()) || !WebSchemeLength(url.c_str())) {
             wholeList = false;
             continue;
         }

@@ -76,6 +76,8 @@ TEST(UrlTable, EntriesEditionsAndConfiguredRoots) {
                  {"127.0.0.1:80/", ""},
                  {"http:///path", ""},
                  {"http://a b/", ""},
+                 {"http://h/\"x", ""},
+                 {"http://h/\x7f", ""},
                  {"", ""}};
     for (const Case& c : roots) EXPECT_EQ(NormalizeSiteRoot(c.in), c.out) << c.in;
 

@@ -112,6 +112,46 @@ TEST(TextTest, TrimTable) {
     EXPECT_EQ(std::string(b, e), "key = value");
 }
 
+// The scheme alone (what the sector lists and WinInet take) and the whole address (links that are
+// opened, the site root).
+TEST(TextTest, WebAddressTable) {
+    const std::string longest = "http://h/" + std::string(2048 - 9, 'a');
+    struct Case {
+        std::string url;
+        size_t scheme;
+        bool whole;
+    } cases[] = {
+        {"http://127.0.0.1/news/1.html", 7, true},
+        {"HTTPS://example.test/a?b=1", 8, true},
+        {"HtTp://h", 7, true},
+        {"https://x", 8, true},
+        {"http://", 7, false},
+        {"https://", 8, false},
+        {"http:///etc/passwd", 7, false},
+        {"file:///C:/Windows/notepad.exe", 0, false},
+        {"C:\\Windows\\system32\\calc.exe", 0, false},
+        {"\\\\server\\share\\run.exe", 0, false},
+        {"javascript:alert(1)", 0, false},
+        {"ftp://h/", 0, false},
+        {"http:/h", 0, false},
+        {"http\x1a//h", 0, false},  // only a letter matches in either case
+        {"http://a b", 7, false},
+        {"http://a\" -nohome", 7, false},
+        {"http://a\r\nb", 7, false},
+        {"http://a\x7f", 7, false},
+        {"", 0, false},
+        {" http://lead.blank", 0, false},
+        {longest, 7, true},
+        {longest + "a", 7, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WebSchemeLength(c.url.c_str()), c.scheme) << c.url;
+        EXPECT_EQ(IsWebAddress(c.url.c_str()), c.whole) << c.url;
+    }
+    EXPECT_EQ(WebSchemeLength(nullptr), 0u);
+    EXPECT_FALSE(IsWebAddress(nullptr));
+}
+
 TEST(TextTest, FormatTable) {
     struct Case {
         double value;

@@ -1,5 +1,5 @@
 // The window-free rules of the skinned controls: fades, layouts, ticker scrolling and hits, frame
-// hit tests and border tiling, menu measuring and colours, and which links may be opened.
+// hit tests and border tiling, menu measuring and colours, and the links in a label.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,23 +8,6 @@
 #include "skin/ctlmodel.h"
 
 namespace {
-
-TEST(LinkPolicy, OnlyWebPagesOpen) {
-    struct {
-        const char* url;
-        bool ok;
-    } cases[] = {
-        {"http://127.0.0.1/news/1.html", true}, {"HTTPS://example.test/a?b=1", true},
-        {"https://x", true},                    {"http://", false},
-        {"http:///etc/passwd", false},          {"file:///C:/Windows/notepad.exe", false},
-        {"C:\\Windows\\system32\\calc.exe", false}, {"\\\\server\\share\\run.exe", false},
-        {"javascript:alert(1)", false},         {"http://a b", false},
-        {"http://a\" -nohome", false},          {"http://a\r\nb", false},
-        {"", false},                            {nullptr, false},
-        {" http://lead.blank", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsWebUrl(c.url), c.ok) << (c.url ? c.url : "(null)");
-}
 
 TEST(LinkPolicy, TagsSplitTheLabel) {
     std::string b, l, a;
