@@ -9,6 +9,7 @@
 #include "analysis/techuser.h"
 #include "base/text.h"
 #include "charts/chartdraw.h"
+#include "charts/realtimerules.h"
 #include "store/kdata.h"
 #include "store/stockinfo.h"
 
@@ -307,9 +308,7 @@ std::vector<InfoBoxLine> InfoBoxLines(const CKData& k, int bar, int period, cons
     const std::string missing = "-";
     auto price = [&](double v) { return std::isfinite(v) ? FormatFixed(v, decimals) : missing; };
     auto amount = [&](double v) { return std::isfinite(v) ? FormatAmount(v) : missing; };
-    auto role = [&](double v) {
-        return v > reference ? kColorRise : v < reference ? kColorFall : kColorScale;
-    };
+    auto role = [&](double v) { return UpDownRole(v, reference); };
     out.push_back({ChartString(202), date, kColorScale});
     out.push_back({ChartString(203), price(b.open), role(b.open)});
     out.push_back({ChartString(204), price(b.high), role(b.high)});

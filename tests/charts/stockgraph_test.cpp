@@ -893,6 +893,40 @@ TEST(InfoBox, FiguresAndColoursOfTheCursorBar) {
     EXPECT_TRUE(InfoBoxLines(k, 2, 5, stock).empty());
 }
 
+// The info box of a share's day bar after one other day.
+static std::vector<InfoBoxLine> SecondBarInfo(KDATA before, KDATA bar) {
+    before.date = 20240102;
+    bar.date = 20240103;
+    CKData series;
+    series.Add(before);
+    series.Add(bar);
+    CStockInfo stock;
+    stock.SetStockCode(kMarketShangHai, "600000_1");
+    return InfoBoxLines(series, 1, 5, stock);
+}
+
+// A price is coloured as the intraday view colours it: a difference below the price's precision is
+// no rise or fall, and without a previous close nothing rose or fell.
+TEST(InfoBox, PriceColoursFollowTheUpDownRule) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float previous, open;
+        int role;
+    } cases[] = {
+        {10, 10.0002f, kColorRise}, {10, 10.00005f, kColorScale}, {10, 10, kColorScale},
+        {10, 9.99995f, kColorScale}, {10, 9.9998f, kColorFall},   {10, nan, kColorScale},
+        {0, 10, kColorScale},       {nan, 10, kColorScale},
+    };
+    for (const Case& c : cases) {
+        KDATA before = {}, bar = {};
+        before.open = before.high = before.low = 10, before.close = c.previous;
+        bar.open = c.open, bar.high = 11, bar.low = 9, bar.close = 10;
+        const std::vector<InfoBoxLine> lines = SecondBarInfo(before, bar);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[1].valueRole, c.role) << c.previous << " then " << c.open;
+    }
+}
+
 // A bad bar's figures (not numbers, or infinite) and an average from a bar whose amount is
 // missing are shown as missing: never "nan", "inf" or a price of 0.
 TEST(InfoBox, FiguresABarDoesNotHoldAreShownAsMissing) {
@@ -911,19 +945,12 @@ TEST(InfoBox, FiguresABarDoesNotHoldAreShownAsMissing) {
         {"a whole bar", 10, 11, 9, 10.5f, 1000, 1050000, {"10.00", "11.00", "9.00", "10.50", "1000", "105.00万",
                                                             "10.50"}},
     };
-    CStockInfo stock;
-    stock.SetStockCode(kMarketShangHai, "600000_1");
     for (const Case& k : cases) {
-        CKData series;
         KDATA before = {}, bar = {};
-        before.date = 20240102;
         before.open = before.high = before.low = before.close = 10, before.volume = 1000, before.amount = 1000000;
-        bar.date = 20240103;
         bar.open = k.open, bar.high = k.high, bar.low = k.low, bar.close = k.close;
         bar.volume = k.volume, bar.amount = k.amount;
-        series.Add(before);
-        series.Add(bar);
-        const std::vector<InfoBoxLine> lines = InfoBoxLines(series, 1, 5, stock);
+        const std::vector<InfoBoxLine> lines = SecondBarInfo(before, bar);
         ASSERT_EQ(lines.size(), 8u) << k.what;
         for (int i = 0; i < 7; ++i) {
             if (*k.expected[i]) {
