@@ -47,6 +47,16 @@ bool ReadNumber(const std::string& text, double* out) {
     return true;
 }
 
+// A count of shares (blanks around it allowed): a whole number of at most nine digits, which any
+// market's count is. The digits, or "" for anything else.
+std::string ReadCount(const std::string& text) {
+    const std::string t = TrimBlanks(text);
+    if (t.empty() || t.size() > 9) return std::string();
+    for (char c : t)
+        if (c < '0' || c > '9') return std::string();
+    return t;
+}
+
 // Reply lines: split at "\r\n", with a last empty piece (a trailing line end) dropped.
 std::vector<std::string> ReplyLines(const std::string& text) {
     std::vector<std::string> lines = Split(text, "\r\n");
@@ -134,10 +144,13 @@ bool ParseStatusInfo(const std::string& text, StatusPaneList* out) {
         for (int i = 4; i < 7; ++i) {
             std::vector<std::string> fields = Split(TrimLineEnd(lines[i]), "\t");
             if (fields.size() < 2) return false;
+            // Shown as a count of shares: what is none is no part of a good reply.
+            const std::string count = ReadCount(fields[1]);
+            if (count.empty()) return false;
             MarketStatusPane pane;
             pane.number = 0;
             pane.items.push_back({fields[0] + ":", 0, statusFontNone});
-            pane.items.push_back({" " + fields[1], kCountColours[i - 4], statusFontNormal});
+            pane.items.push_back({" " + count, kCountColours[i - 4], statusFontNormal});
             panes.push_back(std::move(pane));
         }
     }

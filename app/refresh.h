@@ -43,7 +43,7 @@ constexpr uint32_t kStatusRed = 0x0000FF;
 constexpr uint32_t kStatusGreen = 0x008000;
 
 // The market-status reply (GBK): four index panes, then three count panes when the reply has at
-// least seven lines. False (out untouched) for any malformed line or number.
+// least seven lines. False (out untouched) for any malformed line, number or count of shares.
 bool ParseStatusInfo(const std::string& text, StatusPaneList* out);
 
 // The heartbeat reply after conversion to GBK: "time|flag[|...]".

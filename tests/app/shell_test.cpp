@@ -160,6 +160,14 @@ TEST(RefreshReplies, StatusPanesOnlyFromAWholeReply) {
         {idx + idx + idx + "深证成指\t1;2;3;1e300\r\n", false, 0},
         {idx + idx + idx, false, 0},
         {idx + idx + idx + idx + "上涨\r\n下跌\t700\r\n平盘\t50\r\n", false, 0},
+        // A count of shares is a whole number: anything else in its place is no count.
+        {idx + idx + idx + idx + "上涨\t\r\n下跌\t700\r\n平盘\t50\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t-800\r\n下跌\t700\r\n平盘\t50\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t800\r\n下跌\tnan\r\n平盘\t50\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t800\r\n下跌\t700\r\n平盘\t<html>\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t8.5\r\n下跌\t700\r\n平盘\t50\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t80000000000000000000\r\n下跌\t700\r\n平盘\t50\r\n", false, 0},
+        {idx + idx + idx + idx + "上涨\t0\r\n下跌\t0\r\n平盘\t3100\r\n", true, 7},
         {"", false, 0},
         {idx + zero + idx + idx, true, 4},
     };
