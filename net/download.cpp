@@ -8,7 +8,9 @@
 #include "base/inflate.h"
 #include "base/log.h"
 #include "base/savefile.h"
+#include "base/text.h"
 #include "base/thread.h"
+#include "net/failurelog.h"
 
 namespace {
 
@@ -295,7 +297,8 @@ long DownloadContext::FinishTask(DownloadTask& task) {
         if (m_body.Write(out, static_cast<long>(length)) != static_cast<long>(length)) result = kFail;
     } else if (HasGzipMagic(m_body.GetData(), static_cast<size_t>(m_body.GetSize()))) {
         // A compressed body that does not unpack is damaged: never hand it on as data.
-        LogError("DownloadContext", "%s: compressed body does not unpack (%d), refused", task.url.c_str(), rc);
+        if (IsNewDownloadFailure(task.url, kStageTask, StringPrintf("unpack %d", rc)))
+            LogError("DownloadContext", "%s: compressed body does not unpack (%d), refused", task.url.c_str(), rc);
         result = kFail;
     }
     std::free(out);
@@ -312,8 +315,10 @@ long DownloadContext::DoTask(DownloadTask& task) {
         // Saving comes first, so that the callback may read the file.
         if (task.save) {
             if (size <= 0 || !SaveFileReplacing(task.localPath, data, static_cast<size_t>(size))) {
-                LogError("DownloadContext", "%s: %s, %s kept as it was", task.url.c_str(),
-                         size <= 0 ? "empty body" : "saving failed", task.localPath.c_str());
+                const char* why = size <= 0 ? "empty body" : "saving failed";
+                if (IsNewDownloadFailure(task.url, kStageTask, why))
+                    LogError("DownloadContext", "%s: %s, %s kept as it was", task.url.c_str(), why,
+                             task.localPath.c_str());
                 task.state = DownloadTask::kFailed;
                 return kFail;
             }
@@ -322,6 +327,7 @@ long DownloadContext::DoTask(DownloadTask& task) {
             task.callback(task.key.c_str(), task.localPath.c_str(), task.context, data, static_cast<int>(size),
                           task.kind);
         task.state = DownloadTask::kDone;
+        ForgetDownloadFailure(task.url, kStageTask);
         m_body.Reset();
         return 0;
     } catch (...) {

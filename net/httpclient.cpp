@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "net/failurelog.h"
 #include "net/services.h"
 #include "net/socket.h"
 
@@ -156,13 +157,16 @@ void HttpClient::SetTimeouts(int waitMs, int deadlineMs) {
 
 bool HttpClient::Download(const char* url, CMemoryStream* stream, void* buffer, int chunkSize, const char* headers,
                           int* status) {
-    if (status) *status = 0;
+    int replied = 0;  // WinInet's status, for the log even when the caller asks for none
+    if (!status) status = &replied;
+    *status = 0;
     if (!stream) return false;
     SingleLock lock(&m_lock);
     bool ok = false;
     bool raw = true;
+    std::string target;
     try {
-        std::string target = StripLineBreaks(url);
+        target = StripLineBreaks(url);
         std::string extra = headers ? headers : "";
         Empty(stream);
         if (!target.empty() && !m_cancel.load(std::memory_order_acquire)) {
@@ -179,18 +183,27 @@ bool HttpClient::Download(const char* url, CMemoryStream* stream, void* buffer, 
         LogCaughtException("HttpClient::Download", url);
         ok = false;
     }
+    const std::string key = url ? url : "";
+    if (ok) ForgetDownloadFailure(key, kStageTransport);
     if (!ok) {
         Empty(stream);
         // A cancel is asked for, not a failure.
-        if (!m_cancel.load(std::memory_order_acquire)) {
-            if (raw)
-                LogError("HttpClient::Download", "%s: no whole 200 reply (socket error %d, status text \"%s\")",
-                         url ? url : "", m_raw.GetError(), m_raw.GetReason().c_str());
-            else
-                LogError("HttpClient::Download", "%s: no whole 200 reply through WinInet", url ? url : "");
-        }
+        if (!m_cancel.load(std::memory_order_acquire)) LogFailure(key, target, raw, *status);
     }
     return ok;
+}
+
+void HttpClient::LogFailure(const std::string& url, const std::string& target, bool raw, int status) {
+    const std::string kind = raw ? StringPrintf("%d %s", m_raw.GetError(), m_raw.GetReason().c_str())
+                                 : StringPrintf("WinInet %d", status);
+    if (!IsNewDownloadFailure(url, kStageTransport, kind)) return;
+    if (raw) {
+        LogError("HttpClient::Download", "%s: no whole 200 reply (socket error %d, status text \"%s\")", url.c_str(),
+                 m_raw.GetError(), m_raw.GetReason().c_str());
+        return;
+    }
+    if (status != 0 && status != 200) LogError("WinInetGet", "%s: status %d refused", target.c_str(), status);
+    LogError("HttpClient::Download", "%s: no whole 200 reply through WinInet", url.c_str());
 }
 
 bool HttpClient::DownloadRaw(const std::string& url, CMemoryStream* stream, const std::string& headers) {

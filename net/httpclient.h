@@ -68,6 +68,8 @@ public:
     void SetTimeouts(int waitMs, int deadlineMs);
 
 private:
+    // A failure's lines, said once while url keeps failing the same way (see net/failurelog.h).
+    void LogFailure(const std::string& url, const std::string& target, bool raw, int status);
     bool DownloadRaw(const std::string& url, CMemoryStream* stream, const std::string& headers);
 #ifdef _WIN32
     bool DownloadWinInet(const std::string& url, CMemoryStream* stream, int chunkSize, const std::string& headers,

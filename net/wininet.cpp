@@ -259,10 +259,8 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
         if (status != HTTP_STATUS_PROXY_AUTH_REQ || rq.proxyUser.empty() || send > 0) break;
         if (!Drain(st, request)) return false;
     }
-    if (status != 200) {
-        LogError("WinInetGet", "%s: status %lu refused", rq.url.c_str(), static_cast<unsigned long>(status));
-        return false;
-    }
+    // The caller says the refusal, once while it keeps coming.
+    if (status != 200) return false;
 
     // The announced length, checked at the end: a body cut short is never taken as whole.
     char text[32] = {0};

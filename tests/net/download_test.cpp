@@ -18,6 +18,7 @@
 
 #include "base/inflate.h"
 #include "base/text.h"
+#include "captured_log.h"
 #include "net/download.h"
 #include "net/httpclient.h"
 #include "fixture_suite.h"
@@ -472,6 +473,44 @@ TEST_F(DownloadTest, DownloadNowSavesThenCallsBack) {
     ASSERT_TRUE(queue.PopTask(t));
     EXPECT_EQ(t.url, failing);
     EXPECT_TRUE(t.gzip);
+}
+
+// A reply that arrives but never unpacks is said once too, while it keeps coming so: the request's
+// own success in between is not the download's. A failure of another kind, or a download that
+// came through, makes the next one said again.
+TEST_F(DownloadTest, AFailureRepeatedIsSaidOnceUntilItChangesOrTheFileComesThrough) {
+    const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string corrupt = Reply(kCorruptGzip)[0].bytes;
+    const std::string good = Reply("good")[0].bytes;
+    struct Step {
+        const std::string& reply;
+        const char* said;  // the start of the one line expected, or null for none
+    } steps[] = {
+        {corrupt, "DownloadContext: "}, {corrupt, nullptr}, {corrupt, nullptr},
+        {notFound, "HttpClient::Download: "}, {notFound, nullptr},
+        {corrupt, "DownloadContext: "}, {corrupt, nullptr},
+        {good, nullptr}, {corrupt, "DownloadContext: "},
+    };
+    std::vector<ScriptServer::Script> scripts;
+    for (const Step& s : steps) scripts.push_back({{s.reply, 0}});
+    ScriptServer server;
+    ASSERT_TRUE(server.Start(scripts));
+    const std::string url = server.Url("/sh/min/600000.min");
+    CTaskQueue queue;
+    DownloadManager manager(&queue);
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const Step& s = steps[i];
+        velmora_test::CapturedLog log;
+        EXPECT_EQ(manager.DownloadNow(url.c_str(), "m", "", nullptr, nullptr, false, false, true), &s.reply == &good)
+            << i;
+        const std::vector<std::string>& lines = log.Lines();
+        if (!s.said) {
+            EXPECT_TRUE(lines.empty()) << i << ": " << (lines.empty() ? "" : lines[0]);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << i;
+        EXPECT_EQ(lines[0].rfind(s.said + url + ": ", 0), 0u) << i << ": " << lines[0];
+    }
 }
 
 TEST_F(DownloadTest, ConcurrentDownloadNowCallsKeepTheirOwnData) {

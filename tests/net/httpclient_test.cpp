@@ -12,6 +12,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "captured_log.h"
 #include "net/download.h"
 #include "net/httpclient.h"
 #include "net/services.h"
@@ -210,7 +211,8 @@ TEST_F(ClientTest, AFailureLeavesALogLineWithItsUrlAndACancelNone) {
     LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
     HttpClient client;
     CMemoryStream stream;
-    const std::string missing = Url("/__static/500?mode=404");
+    // A URL no other case fails: a failure is said once while it keeps failing the same way.
+    const std::string missing = Url("/__static/500?mode=404&said=1");
     EXPECT_FALSE(client.Download(missing.c_str(), &stream, nullptr, 0, nullptr));
     EXPECT_TRUE(client.Download(Url("/__static/10").c_str(), &stream, nullptr, 0, nullptr));
     client.Cancel();
@@ -218,6 +220,67 @@ TEST_F(ClientTest, AFailureLeavesALogLineWithItsUrlAndACancelNone) {
     SetLogSink(previous, previousContext);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("HttpClient::Download: " + missing + ": no whole 200 reply", 0), 0u) << lines[0];
+}
+
+// A share whose files answer 404 is asked again at every refresh, all day: the log says a URL's
+// failure once while it keeps failing that way, and again once it fails otherwise or came through.
+TEST_F(ClientTest, AFailureRepeatedIsSaidOnceUntilItChangesOrTheUrlComesThrough) {
+    const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string failed = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    struct Step {
+        const char* path;
+        const std::string& reply;
+        bool said;
+    } steps[] = {
+        {"/sh/min/600000.min", notFound, true},   {"/sh/min/600000.min", notFound, false},
+        {"/sh/tick/600000.tck", notFound, true},  {"/sh/min/600000.min", notFound, false},
+        {"/sh/tick/600000.tck", notFound, false}, {"/sh/min/600000.min", notFound, false},
+        {"/sh/min/600000.min", failed, true},     {"/sh/min/600000.min", failed, false},
+        {"/sh/min/600000.min", ok, false},        {"/sh/min/600000.min", notFound, true},
+        {"/sh/min/600000.min", notFound, false},
+    };
+    std::vector<ScriptServer::Script> scripts;
+    for (const Step& s : steps) scripts.push_back({{s.reply, 0}});
+    // Raw sockets; through WinInet too where a proxy host chooses it (the server answers as the proxy).
+#ifdef _WIN32
+    const bool transports[] = {false, true};
+#else
+    const bool transports[] = {false};
+#endif
+    for (bool wininet : transports) {
+        SCOPED_TRACE(wininet ? "WinInet" : "raw sockets");
+        ScriptServer server;
+        ASSERT_TRUE(server.Start(scripts));
+        HttpClient client;
+        if (wininet) {
+            ASSERT_EQ(client.SetProxy(3, HttpClient::kProxyHttp, "127.0.0.1", server.Port(), "", ""), 1);
+        }
+        for (const Step& s : steps) {
+            const std::string url = server.Url(s.path);
+            velmora_test::CapturedLog log;
+            CMemoryStream stream;
+            EXPECT_EQ(client.Download(url.c_str(), &stream, nullptr, 0, nullptr), &s.reply == &ok) << s.path;
+            std::vector<std::string> lines = log.Lines();
+            const std::string head = "HttpClient::Download: " + url + ": no whole 200 reply";
+            if (!s.said) {
+                EXPECT_TRUE(lines.empty()) << s.path << ": " << (lines.empty() ? "" : lines[0]);
+                continue;
+            }
+            if (wininet) {
+                // The status first, as WinInet's line has always said it, then the client's own.
+                ASSERT_EQ(lines.size(), 2u) << s.path;
+                const char* status = &s.reply == &notFound ? "404" : "500";
+                EXPECT_EQ(lines[0], "WinInetGet: " + url + ": status " + status + " refused");
+                EXPECT_EQ(lines[1], head + " through WinInet");
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << s.path;
+                const char* text = &s.reply == &notFound ? "Not Found" : "Internal Server Error";
+                EXPECT_EQ(lines[0].rfind(head + " (socket error ", 0), 0u) << lines[0];
+                EXPECT_NE(lines[0].find(std::string("status text \"") + text + "\")"), std::string::npos) << lines[0];
+            }
+        }
+    }
 }
 
 TEST_F(ClientTest, TimeLimitsBoundEveryRequest) {
