@@ -11,7 +11,9 @@
 #include "base/savefile.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "base/timestamp.h"
 #include "store/database.h"
+#include "store/filecheck.h"
 #include "store/records.h"
 #include "store/storeenv.h"
 
@@ -64,7 +66,14 @@ std::string FileNameOf(const std::string& path) {
 // A gap threshold below 1 % would count every fall of an open as an ex-rights gap, one above 100 %
 // none: such a value is damaged, not the user's.
 int RepairedMainDataType(int v) { return v >= 1 && v <= 100 ? v : kDefaultGapThresholdPercent; }
-int RepairedBaseDate(int v) { return v == 0 || v == -1 ? kDefaultExrightBaseDate : v; }
+// The base date is a calendar day, YYYYMMDD, from the first market data on, that a time of the
+// store holds: a month 13, a 30 February, a negative number or the year 9999 is damaged, not the
+// user's.
+int RepairedBaseDate(int v) {
+    CTimeStamp day;
+    const bool real = v > 0 && day.FromDate(uint32_t(v)) && day.GetDateNumber() == v;
+    return real && day.GetTime() >= kFirstRecordTime ? v : kDefaultExrightBaseDate;
+}
 
 // The colour schemes and the current one's index.
 bool ReadColorClasses(CSPArchive& ar, CColorClassContainer& colors, long length) {
@@ -428,7 +437,7 @@ void CStProfile::SetMainDataType(int value) {
 }
 
 int CStProfile::GetBaseDate() {
-    if (m_nBaseDate == 0 || m_nBaseDate == -1) {
+    if (RepairedBaseDate(m_nBaseDate) != m_nBaseDate) {
         m_nBaseDate = kDefaultExrightBaseDate;
         PublishStoreSettings();
     }

@@ -225,6 +225,23 @@ TEST_F(ProfileTest, SettingsDefaultsAndRepair) {
         EXPECT_EQ(GetExrightThreshold(), c.used) << c.stored;
         EXPECT_EQ(p.GetMainDataType(), c.used) << c.stored;
     }
+    // The base date is a day of the calendar, YYYYMMDD, from the first market data (1990) up to the
+    // last day a time of the store holds (2038): any other number is damaged and reads as the default.
+    struct DateCase {
+        int stored, used;
+    };
+    for (const DateCase& c : {DateCase{20041301, 20040519}, DateCase{20040132, 20040519}, DateCase{20040230, 20040519},
+                              DateCase{20050229, 20040519}, DateCase{20040100, 20040519}, DateCase{20040005, 20040519},
+                              DateCase{-20100105, 20040519}, DateCase{-2, 20040519}, DateCase{1, 20040519},
+                              DateCase{19891231, 20040519}, DateCase{18000101, 20040519}, DateCase{20380201, 20040519},
+                              DateCase{99991231, 20040519}, DateCase{std::numeric_limits<int>::min(), 20040519},
+                              DateCase{std::numeric_limits<int>::max(), 20040519}, DateCase{19900101, 19900101},
+                              DateCase{20000229, 20000229}, DateCase{20100105, 20100105},
+                              DateCase{20371231, 20371231}}) {
+        p.SetBaseDate(c.stored);
+        EXPECT_EQ(GetExrightBaseDate(), c.used) << c.stored;
+        EXPECT_EQ(p.GetBaseDate(), c.used) << c.stored;
+    }
     p.SetBaseDate(20100105);
     p.SetMainDataType(15);
     EXPECT_EQ(GetExrightBaseDate(), 20100105);
@@ -425,23 +442,34 @@ void ExpectDefaults(CStProfile& p) {
     EXPECT_EQ(GetExrightBaseDate(), 20040519);
 }
 
-// A file whose gap threshold is damaged still loads: that one setting reads as its default, every
-// other setting is taken, and the file stays where it was.
-TEST_F(ProfileTest, ADamagedGapThresholdLoadsAsTheDefault) {
-    for (int bad : {-5, 101}) {
+// A file whose gap threshold or base date is damaged still loads: that one setting reads as its
+// default, every other setting is taken, and the file stays where it was.
+TEST_F(ProfileTest, ADamagedGapThresholdOrBaseDateLoadsAsTheDefault) {
+    struct Case {
+        int threshold, baseDate;  // as written
+        int usedThreshold, usedBaseDate;
+    } cases[] = {
+        {-5, 20100105, 11, 20100105},      {101, 20100105, 11, 20100105},
+        {15, 20101305, 15, 20040519},      {15, -20100105, 15, 20040519},
+        {15, 99991231, 15, 20040519},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threshold << ", " << c.baseDate);
         CStProfile written;
         Populate(written);
-        written.SetMainDataType(bad);
+        written.SetMainDataType(c.threshold);
+        written.SetBaseDate(c.baseDate);
         ASSERT_TRUE(written.Save(path));
         const std::string bytes = ReadTestFile(path);
         CStProfile p;
-        ASSERT_EQ(p.Load(path), CStProfile::loadOk) << bad;
-        EXPECT_EQ(GetExrightThreshold(), 11) << bad;
-        EXPECT_EQ(p.GetMainDataType(), 11) << bad;
-        EXPECT_EQ(p.GetBaseDate(), 20100105) << bad;
-        EXPECT_EQ(p.GetExtras().text1, "t1") << bad;
-        EXPECT_TRUE(ReadTestFile(path) == bytes) << bad;
-        EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str())) << bad;
+        ASSERT_EQ(p.Load(path), CStProfile::loadOk);
+        EXPECT_EQ(GetExrightThreshold(), c.usedThreshold);
+        EXPECT_EQ(GetExrightBaseDate(), c.usedBaseDate);
+        EXPECT_EQ(p.GetMainDataType(), c.usedThreshold);
+        EXPECT_EQ(p.GetBaseDate(), c.usedBaseDate);
+        EXPECT_EQ(p.GetExtras().text1, "t1");
+        EXPECT_TRUE(ReadTestFile(path) == bytes);
+        EXPECT_FALSE(velmora::FileExists((path + ".bad").c_str()));
     }
 }
 
