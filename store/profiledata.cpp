@@ -37,7 +37,9 @@ COLORREF CColorClassContainer::GetColor(int slot) {
     if (scheme >= GetSize()) return 0xFFFFFF;
     const CColorRefContainer& colors = GetAt(scheme).m_aColorRef;
     if (slot < 0 || slot >= colors.GetSize()) return 0xFFFFFF;
-    return colors[slot];
+    // A scheme's colours are 0x00BBGGRR: a byte above them is damage, which GDI would take for a
+    // palette index and draw black.
+    return colors[slot] & 0xFFFFFFu;
 }
 
 // ---- archive counts ----

@@ -30,9 +30,9 @@ public:
 
     int GetCurrent() const { return m_nCurrent; }
     void SetCurrent(int index) { m_nCurrent = index; }
-    // The colour of a slot in the scheme in use (scheme 0 when the index is outside); white for
-    // a slot the scheme does not have. An empty container is first refilled with the four
-    // built-in schemes. No allocation otherwise.
+    // The colour of a slot in the scheme in use (scheme 0 when the index is outside), its red,
+    // green and blue only; white for a slot the scheme does not have. An empty container is first
+    // refilled with the four built-in schemes. No allocation otherwise.
     COLORREF GetColor(int slot);
     // Empties the container and adds the four built-in schemes, the first in use.
     void SetBuiltInSchemes();

@@ -279,6 +279,18 @@ TEST_F(ProfileTest, Colors) {
     p.GetColorClasses().SetCurrent(1);
     EXPECT_EQ(p.GetColor(0), 0x111111u);
     EXPECT_EQ(p.GetColor(1), 0xFFFFFFu);
+    // A colour is red, green and blue only: a damaged byte above them would make GDI take it for a
+    // palette index (or no colour at all) and draw black, the red of rising bars on a black ground too.
+    struct ColorCase {
+        COLORREF stored, drawn;
+    };
+    for (const ColorCase& c : {ColorCase{0x010000FFu, 0x0000FFu}, ColorCase{0x020000FFu, 0x0000FFu},
+                               ColorCase{0xFF00FF00u, 0x00FF00u}, ColorCase{0xFFFFFFFFu, 0xFFFFFFu},
+                               ColorCase{0x00123456u, 0x123456u}}) {
+        p.GetColorClasses()[1].m_aColorRef[0] = c.stored;
+        EXPECT_EQ(p.GetColor(0), c.drawn) << std::hex << c.stored;
+        EXPECT_EQ(p.GetColorClasses()[1].m_aColorRef[0], c.stored);  // the stored scheme is left alone
+    }
     p.GetColorClasses().SetCurrent(7);  // outside: scheme 0
     EXPECT_EQ(p.GetColor(15), 0x080808u);
     // An empty container is refilled with the four built-in schemes.

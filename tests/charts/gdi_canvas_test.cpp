@@ -2,6 +2,8 @@
 #include "charts/gdicanvas.h"
 #include "charts/dib.h"
 #include "base/gdicache.h"
+#include "analysis/stprofile.h"
+#include "charts/chartdraw.h"
 
 #include <gtest/gtest.h>
 
@@ -546,4 +548,28 @@ TEST(GdiCanvas, CachedDrawingPutsBackTheLastPictureDrawn) {
     ASSERT_TRUE(small);
     EXPECT_FALSE(c.SavePictureOver(*small, Rect(0, 0, 11, 10)));
     EXPECT_TRUE(c.SavePictureOver(*small, Rect(5, 5, 15, 15)));
+}
+
+// The profile's colours as GDI draws them: one whose byte above the blue is damaged would be taken
+// for a palette index and come out black, the rising bars' red on a black ground too.
+TEST(GdiCanvas, AProfileColourWithADamagedHighByteDrawsAsItsOwnColour) {
+    CColorClassContainer& schemes = GetProfile().GetColorClasses();
+    const CColorClassContainer kept = schemes;
+    CColorClass damaged;
+    damaged.m_aColorRef.SetSize(kColorRise + 1);
+    for (COLORREF stored : {0x010000FFu, 0xFF0000FFu}) {
+        damaged.m_aColorRef[kColorRise] = stored;
+        schemes.RemoveAll();
+        schemes.Add(damaged);
+        schemes.SetCurrent(0);
+        Dib dib(20, 10);
+        GdiCanvas c(dib.dc());
+        c.FillRect(Rect(0, 0, 20, 10), kBack);
+        const ChartPalette palette = ChartPalette::FromProfile();
+        c.FillRect(Rect(0, 0, 10, 10), palette[kColorRise]);
+        c.Line(10, 5, 20, 5, palette[kColorRise], 1, kPenSolid);
+        EXPECT_EQ(dib.At(5, 5), kRed) << std::hex << stored;
+        EXPECT_EQ(dib.At(15, 5), kRed) << std::hex << stored;
+    }
+    schemes = kept;
 }
