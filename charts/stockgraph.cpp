@@ -97,6 +97,8 @@ int CStockGraph::SetStock(const CStockInfo& info) {
     m_bZooming = false;
     ReleaseTechObjects();
     m_stock.Clear();
+    // The adjusted day series' memory waits for the next load's copy; its bars go with the stock.
+    m_adjustedMemory.Swap(m_stockAdjusted.GetKDataDay());
     m_stockAdjusted.Clear();
     m_stock.SetStockInfo(&info);
     m_stockAdjusted.SetStockInfo(&info);
@@ -143,8 +145,8 @@ int CStockGraph::LoadData(int reload) {
     // plain bars and ex-rights records come along) adjusted backwards, and the period built from it.
     const int baseDate = GetExrightBaseDate(), threshold = GetExrightThreshold();
     CKData& day = m_stockAdjusted.GetKDataDay();
-    day = m_stock.GetKDataDay();
-    day.SetExrightMode(exrightBackward, baseDate, threshold);
+    if (day.GetCapacity() == 0) day.Swap(m_adjustedMemory);
+    day.CopyAdjusted(m_stock.GetKDataDay(), exrightBackward, baseDate, threshold);
     if (m_nPeriod == ktypeWeek || m_nPeriod == ktypeMonth) {
         m_stockAdjusted.ExtractKData(m_nPeriod, true);
     } else if (m_nPeriod != ktypeDay) {

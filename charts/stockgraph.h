@@ -326,6 +326,7 @@ private:
     charts::KLineLayout m_layout;
     CStock m_stock;          // the displayed stock, in the user's ex-rights mode
     CStock m_stockAdjusted;  // the same stock in ex-rights mode 3: the indicator set computes on it
+    CKData m_adjustedMemory;  // the adjusted day series' memory between one stock and the next
     bool m_bLoaded;
     // The files were read again since the index overlay last drew: it reads the index's again too.
     bool m_bIndexStale = false;

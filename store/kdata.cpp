@@ -110,6 +110,55 @@ void CKData::Copy(const CKData& src) {
     m_nGrowBy = src.m_nGrowBy;
 }
 
+void CKData::CopyAdjusted(const CKData& src, int mode, int baseDate, int thresholdPercent) {
+    // From bars adjusted already, or to the plain mode, nothing is rebuilt from a plain copy.
+    if (&src == this || src.m_pDataPlain || src.m_nSize <= 0 || (mode != exrightForward && mode != exrightBackward)) {
+        Copy(src);
+        SetExrightMode(mode, baseDate, thresholdPercent);
+        return;
+    }
+    ++m_nChanges;
+    m_nKType = src.m_nKType;
+    m_nPriceMode = src.m_nPriceMode;
+    m_nGrowBy = src.m_nGrowBy;
+    m_drdata = src.m_drdata;
+    // The source's bars are the plain ones; Rebuild writes the adjusted ones over the other block.
+    if (m_nMaxSizePlain < src.m_nMaxSize) {
+        FreePlain();
+        m_pDataPlain = AllocBars(src.m_nMaxSize);
+        m_nMaxSizePlain = src.m_nMaxSize;
+    }
+    std::memcpy(m_pDataPlain, src.m_pData, sizeof(KDATA) * size_t(src.m_nSize));
+    std::memset(m_pDataPlain + src.m_nSize, 0, sizeof(KDATA) * size_t(m_nMaxSizePlain - src.m_nSize));
+    m_nSizePlain = src.m_nSize;
+    m_nExrightMode = mode;
+    m_nBaseDate = baseDate;
+    m_nThresholdPercent = thresholdPercent;
+    Rebuild();
+}
+
+void CKData::Swap(CKData& other) {
+    if (&other == this) return;
+    using std::swap;
+    swap(m_columns, other.m_columns);
+    swap(m_bHandedOut, other.m_bHandedOut);
+    swap(m_nKType, other.m_nKType);
+    swap(m_nExrightMode, other.m_nExrightMode);
+    swap(m_nPriceMode, other.m_nPriceMode);
+    swap(m_drdata, other.m_drdata);
+    swap(m_nBaseDate, other.m_nBaseDate);
+    swap(m_nThresholdPercent, other.m_nThresholdPercent);
+    swap(m_pDataPlain, other.m_pDataPlain);
+    swap(m_nSizePlain, other.m_nSizePlain);
+    swap(m_nMaxSizePlain, other.m_nMaxSizePlain);
+    swap(m_pData, other.m_pData);
+    swap(m_nSize, other.m_nSize);
+    swap(m_nMaxSize, other.m_nMaxSize);
+    swap(m_nGrowBy, other.m_nGrowBy);
+    // Both counts move past either: no column read before is taken for the other's bars.
+    m_nChanges = other.m_nChanges = std::max(m_nChanges, other.m_nChanges) + 1;
+}
+
 void CKData::SetSize(int count, int growBy) {
     ++m_nChanges;
     if (growBy >= 0) m_nGrowBy = growBy;

@@ -22,6 +22,12 @@ public:
     void Clear();
     // Assignment; assigning a series to itself keeps it.
     void Copy(const CKData& other);
+    // Copy(other) then SetExrightMode(mode, ...), the same bars and settings, written into the
+    // memory this series holds when it is large enough: a chart adjusts a copy of each stock it
+    // shows, and taking the blocks anew each time costs more than the copy under Wine.
+    void CopyAdjusted(const CKData& other, int mode, int baseDate, int thresholdPercent);
+    // Exchanges the two series whole, their memory too; each counts it as a change.
+    void Swap(CKData& other);
 
     int GetSize() const { return m_nSize; }
     int GetCapacity() const { return m_nMaxSize; }

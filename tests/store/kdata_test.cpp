@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/timestamp.h"
@@ -317,6 +318,103 @@ TEST(KDataExright, NewSettingsAdjustAgainInTheSameMode) {
         k.SetExrightMode(exrightNone);
         EXPECT_EQ(k[1].close, 9.f);
     }
+}
+
+// The series as a chart reads it: settings, bars, plain bars, the zeros past them, a column.
+void ExpectSameSeries(const CKData& a, const CKData& b, const std::string& what) {
+    EXPECT_EQ(a.GetKType(), b.GetKType()) << what;
+    EXPECT_EQ(a.GetExrightMode(), b.GetExrightMode()) << what;
+    EXPECT_EQ(a.GetPriceMode(), b.GetPriceMode()) << what;
+    EXPECT_EQ(a.GetGrowBy(), b.GetGrowBy()) << what;
+    ASSERT_EQ(a.GetDRData().GetSize(), b.GetDRData().GetSize()) << what;
+    ASSERT_EQ(a.GetSize(), b.GetSize()) << what;
+    ASSERT_EQ(a.GetPlainSize(), b.GetPlainSize()) << what;
+    EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), sizeof(KDATA) * size_t(a.GetSize())), 0) << what;
+    EXPECT_EQ(std::memcmp(a.GetPlainData(), b.GetPlainData(), sizeof(KDATA) * size_t(a.GetPlainSize())), 0) << what;
+    const KDATA zero = {};
+    for (int i = a.GetSize(); i < a.GetCapacity(); ++i)
+        EXPECT_EQ(std::memcmp(&a.GetData()[i], &zero, sizeof zero), 0) << what << " slot " << i;
+    const double *ca = a.GetColumn(CKData::fieldClose), *cb = b.GetColumn(CKData::fieldClose);
+    ASSERT_EQ(ca == nullptr, cb == nullptr) << what;
+    for (int i = 0; ca && i < a.GetSize(); ++i) EXPECT_EQ(ca[i], cb[i]) << what << " column bar " << i;
+}
+
+TEST(KDataExright, AdjustedCopyIsCopyThenModeInTheMemoryHeld) {
+    const std::vector<DWORD> days = TradingDays(2010, 1, 4, 40);
+    // A share with a dividend and a gap; held: what the target series held before the copy.
+    auto share = [&](int bars, float price) {
+        std::vector<KDATA> out;
+        for (int i = 0; i < bars; ++i) out.push_back(Flat(days[size_t(i)], i < bars / 2 ? price : price * 0.8f));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int held, bars;  // held -1: adjusted already before the copy; 0: empty
+        int mode;
+        bool sourceAdjusted;
+    };
+    const Case cases[] = {
+        {"into an empty series, backward", 0, 20, exrightBackward, false},
+        {"into an empty series, forward", 0, 20, exrightForward, false},
+        {"over a longer series", 40, 20, exrightBackward, false},
+        {"over a shorter series", 10, 30, exrightBackward, false},
+        {"over as many bars", 20, 20, exrightForward, false},
+        {"from an adjusted series", 40, 20, exrightBackward, true},
+        {"to the plain mode", 40, 20, exrightNone, false},
+        {"from an empty series", 40, 0, exrightBackward, false},
+    };
+    for (const Case& c : cases) {
+        CKData source;
+        Fill(source, share(c.bars, 10));
+        CArray42 records;
+        if (c.bars > 4) records.Add(Dividend(days[3], 0.5f));
+        source.SetDRData(records);
+        source.SetGrowBy(7);
+        if (c.sourceAdjusted) source.SetExrightMode(exrightForward, 20040519, 11);
+        CKData expected, target;
+        expected.Copy(source);
+        expected.SetExrightMode(c.mode, 20040519, 11);
+        if (c.held > 0) {
+            Fill(target, share(c.held, 30));
+            target.SetExrightMode(exrightBackward, 20040519, 9);
+            target.GetColumn(CKData::fieldClose);
+        }
+        const KDATA* heldBars = c.held >= c.bars && c.bars > 0 ? target.GetData() : nullptr;
+        target.CopyAdjusted(source, c.mode, 20040519, 11);
+        ExpectSameSeries(target, expected, c.name);
+        if (heldBars && !c.sourceAdjusted && c.mode != exrightNone) {
+            EXPECT_EQ(target.GetData(), heldBars) << c.name << ": the bars are written where the old ones were";
+        }
+        // Back to the plain mode: the source's own bars.
+        target.SetExrightMode(exrightNone);
+        expected.SetExrightMode(exrightNone);
+        ExpectSameSeries(target, expected, std::string(c.name) + ", plain again");
+    }
+}
+
+TEST(KDataStorage, SwapExchangesSeriesAndTheirColumns) {
+    CKData a, b;
+    Fill(a, {Flat(20100104, 1), Flat(20100105, 2)});
+    Fill(b, {Flat(20100104, 5), Flat(20100105, 6), Flat(20100106, 7)}, ktypeWeek);
+    b.SetExrightMode(exrightForward);
+    const double* before = a.GetColumn(CKData::fieldClose);
+    ASSERT_NE(before, nullptr);
+    const uint64_t changesA = a.GetChangeCount(), changesB = b.GetChangeCount();
+    a.Swap(b);
+    EXPECT_GT(a.GetChangeCount(), changesA);
+    EXPECT_GT(b.GetChangeCount(), changesB);
+    ASSERT_EQ(a.GetSize(), 3);
+    EXPECT_EQ(a.GetKType(), ktypeWeek);
+    EXPECT_EQ(a.GetExrightMode(), exrightForward);
+    EXPECT_EQ(a.GetPlainSize(), 3);
+    ASSERT_EQ(b.GetSize(), 2);
+    EXPECT_EQ(b.GetExrightMode(), exrightNone);
+    const double* close = a.GetColumn(CKData::fieldClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close[2], 7.0) << "a column read before the swap is not taken for the other's bars";
+    EXPECT_EQ(b.GetColumn(CKData::fieldClose)[1], 2.0);
+    a.Swap(a);
+    EXPECT_EQ(a.GetSize(), 3);
 }
 
 TEST(KDataExright, VolumeScalesAgainstPrice) {
