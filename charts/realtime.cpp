@@ -758,6 +758,9 @@ int CRealTime::GetDiagnosis(std::string& text) {
     };
     while (first < quotes.GetSize() && !traded(quotes[first])) ++first;
     if (first == quotes.GetSize()) return 1;
+    // The verdict reads the bar's stretch against the previous close: without one (a first day,
+    // a damaged file) a close of 0 would make every bar stand in a rising stretch.
+    if (!(info.m_fLastClose >= kPriceEpsilon)) return 1;
     const REPORT& q = quotes[first];
     CKShape shape;
     shape.Set(q.open, q.high, q.low, m[m.GetSize() - 1].price, info.m_fLastClose);

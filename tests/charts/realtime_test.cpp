@@ -404,6 +404,33 @@ TEST_F(RealTimeDraw, ThePatternVerdictNeedsAQuoteThatTraded) {
     EXPECT_EQ(verdict({call}), "unclear") << "no quote traded";
 }
 
+// Whether the day's bar stands in a rising or a falling stretch is read against the previous close.
+// A share with none (its first day, or a damaged file) has no stretch: a close of 0 would put
+// every bar in a rising one. A bar that never moved off its open (open, high, low and last price
+// all one) is judged by the stretch alone.
+TEST_F(RealTimeDraw, ThePatternVerdictNeedsAPreviousClose) {
+    CStock& s = pane.GetStock();
+    struct Case {
+        const char* what;
+        double prevClose;
+        const char* start;  // of the verdict added to the text, or "" for none
+    } cases[] = {{"above the previous close", 9.50, "行情极度看涨"},
+                 {"below the previous close", 10.50, "行情极度看跌"},
+                 {"no previous close", 0, ""}};
+    for (const Case& k : cases) {
+        SetIdentity(s, kMarketShangHai, "600000_1", kindShA, "浦发银行", k.prevClose);
+        const std::vector<int32_t> times = MinuteTimes();
+        SetMinutes(s, {times[0], times[1]}, {10.00, 10.00}, {500, 700});
+        SetQuoteFromMinutes(s, times[1]);
+        std::string text = "unclear";
+        EXPECT_EQ(pane.GetDiagnosis(text), 1);
+        if (*k.start)
+            EXPECT_EQ(text.rfind(std::string("unclear") + k.start, 0), 0u) << k.what << ": " << text;
+        else
+            EXPECT_EQ(text, "unclear") << k.what;
+    }
+}
+
 // A share without minutes (suspended, or before the open) draws no price that never traded: no
 // price line, no average, no volume bars or volume labels, and price labels about the previous
 // close. With no previous close either (nothing stored) no label at all: no scale pretends prices
