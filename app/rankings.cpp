@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "app/urltable.h"
 #include "base/text.h"
@@ -73,6 +74,11 @@ const FileFigures kFigures[] = {
 
 // Far past any real day's change, in percent.
 constexpr float kMostChange = 1.0e5f;
+// Far past any day's volume over a real average of the days before: a ratio above it, infinite or
+// not a number stands on an average of nothing (no trade in those days) and is no ratio.
+constexpr float kMostRatio = 1.0e5f;
+
+bool RatioWithoutBase(float v) { return std::isnan(v) || v > kMostRatio; }
 
 // Whether a finite value can be the figure: a share trades at a price, never a negative
 // volume, amount or ratio, and falls by less than its whole price.
@@ -110,7 +116,14 @@ bool ReadRecord(const RankingFile& file, const unsigned char* p, RankingRecord* 
     int n = 0;
     for (; at + 4 <= end && n < 3; at += 4, ++n) {
         r->values[n] = F32(p + at);
-        if (!std::isfinite(r->values[n]) || !CanBe(FigureOf(file, n), r->values[n])) return false;
+        const Figure figure = FigureOf(file, n);
+        // A share with no trade in the days before (new, or back from a suspension) is listed
+        // without a ratio: the rest of the list stands.
+        if (figure == Figure::kRatio && RatioWithoutBase(r->values[n])) {
+            r->values[n] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        if (!std::isfinite(r->values[n]) || !CanBe(figure, r->values[n])) return false;
     }
     for (; n < 3; ++n) r->values[n] = 0;
     r->direction = static_cast<int16_t>(U16(p + end));
@@ -241,8 +254,10 @@ std::vector<RankingCell> RankingCells(int id, const RankingRecord& r) {
     }
     int count = (kind->file->recordSize - 2 - 44) / 4;
     for (int i = 0; i < count && i < 3; ++i) {
-        const bool noPrice = FigureOf(*kind->file, i) == Figure::kPrice && r.values[i] == 0;
-        cells.push_back({noPrice ? std::string("-") : FormatFixed(r.values[i], 2), 9});
+        const Figure figure = FigureOf(*kind->file, i);
+        const bool missing = (figure == Figure::kPrice && r.values[i] == 0) ||
+                             (figure == Figure::kRatio && std::isnan(r.values[i]));
+        cells.push_back({missing ? std::string("-") : FormatFixed(r.values[i], 2), 9});
     }
     return cells;
 }

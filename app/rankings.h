@@ -37,7 +37,7 @@ struct RankingRecord {
     std::string code;    // without the market suffix
     std::string name;
     int days = 0;             // "continue.dat": days in a row
-    float values[3] = {0, 0, 0};  // the file's floats in file order
+    float values[3] = {0, 0, 0};  // the file's floats in file order; a volume ratio without a base: NaN
     int direction = 0;
 };
 
@@ -62,7 +62,8 @@ struct RankingBodyResult {
 // is not 1 or -1, or whose values are not finite or not what a share can show (a price other than
 // 0, for none, below a tenth of a cent or above kMaxRecordPrice, a negative volume, amount or volume ratio, a fall of
 // 100% or more) makes the whole body refused (out left empty): a reply that is no ranking file
-// must not be shown as one. A trailing piece shorter than one record is dropped.
+// must not be shown as one. A volume ratio that is not a number or past any (over an average of
+// nothing) is kept as NaN, listed "-". A trailing piece shorter than one record is dropped.
 RankingBodyResult ReadRankingBody(const RankingFile& file, const void* data, size_t size,
                                   std::vector<RankingRecord>* out);
 

@@ -331,6 +331,29 @@ TEST_F(RankDialogs, ASlowButAnsweringServiceFillsTheListAfterTheProgressText) {
     }
 }
 
+// A server's volume ratio over days without trade (infinite, or past any) leaves that share
+// without a ratio, listed last in both lists; the list and its count stand.
+TEST_F(RankDialogs, SharesWithoutAVolumeRatioAreListedLastAndTheListStands) {
+    SetUrl(kUrlCalcFolder, "hqdata/calc/nobase/");
+    for (int kind : {4055, 4056}) {
+        const RankingKind* k = FindRankingKind(kind);
+        size_t count = 0;
+        for (const Raw& r : FetchRaw(s_fixture->Port(), k->file->name, k->file->recordSize))
+            count += r.direction == k->direction;
+        ASSERT_GT(count, 4u) << kind;
+        RunRanking(kind, [&](CStatisTicalDlg& dlg, HWND h) {
+            ASSERT_TRUE(Settle(dlg, h)) << kind;
+            EXPECT_EQ(Text(GetDlgItem(h, IDC_RANK_STATUS)), "共" + std::to_string(count) + "只股票") << kind;
+            std::vector<std::string> ratios = Column(dlg, 3);
+            ASSERT_EQ(ratios.size(), count) << kind;
+            EXPECT_EQ(std::vector<std::string>(ratios.end() - 2, ratios.end()), std::vector<std::string>(2, "-"))
+                << kind;
+            for (size_t i = 0; i + 2 < ratios.size(); ++i) EXPECT_NE(ratios[i], "-") << kind << " row " << i;
+            for (const std::string& close : Column(dlg, 4)) EXPECT_NE(close, "-") << kind;
+        });
+    }
+}
+
 TEST_F(RankDialogs, BadRepliesGiveAClearMessageWhileTheDialogKeepsAnswering) {
     // A folder of the store, to see that nothing there is touched.
     char tmp[MAX_PATH];
@@ -543,7 +566,9 @@ TEST_F(AboutBox, PictureOfTheWrongSizeLeavesAUsableBox) {
 }
 
 // Not run by the suite: shows a dialog for a person to look at (scripts/screenshot), for
-// VELMORA_SHOW_MS milliseconds. VELMORA_SHOW_KIND picks the ranking (0: the about box).
+// VELMORA_SHOW_MS milliseconds. VELMORA_SHOW_KIND picks the ranking (0: the about box),
+// VELMORA_SHOW_FOLDER another rankings folder of the fixture (such as "hqdata/calc/nobase/"), and
+// VELMORA_SHOW_END set shows the list's last rows.
 TEST_F(RankDialogs, DISABLED_Show) {
     char buf[32] = {0};
     int ms = GetEnvironmentVariableA("VELMORA_SHOW_MS", buf, sizeof(buf)) ? atoi(buf) : 30000;
@@ -559,7 +584,12 @@ TEST_F(RankDialogs, DISABLED_Show) {
         closer.join();
         return;
     }
-    RunRanking(kind, [&](CStatisTicalDlg&, HWND) { Sleep(ms); });  // a person looks meanwhile
+    if (GetEnvironmentVariableA("VELMORA_SHOW_FOLDER", buf, sizeof(buf))) SetUrl(kUrlCalcFolder, buf);
+    const bool end = GetEnvironmentVariableA("VELMORA_SHOW_END", buf, sizeof(buf)) != 0;
+    RunRanking(kind, [&](CStatisTicalDlg& dlg, HWND h) {
+        if (end && Settle(dlg, h)) SendMessageA(GetDlgItem(h, IDC_RANK_LIST), WM_VSCROLL, SB_BOTTOM, 0);
+        Sleep(ms);  // a person looks meanwhile
+    });
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ TEST(RankingFiles, FiguresNoShareCanShowRefuseTheBody) {
         {4055, {0, 13.1f}, true},               // no volume before: ratio 0
         {4055, {-2.75f, 13.1f}, false},         // a negative volume ratio
         {4055, {2.75f, -13.1f}, false},         // a negative close
+        {4055, {-inf, 13.1f}, false},           // a negative volume ratio
     };
     for (const Case& c : cases) {
         const RankingFile& f = FileOf(c.id);
@@ -319,6 +320,38 @@ TEST_F(RankingList, RiseListsSortDescendingAndFallListsAscendingOnTheirRankedCol
     EXPECT_TRUE(RankingColumns(4057).empty());
     CSkinListModel none;
     EXPECT_EQ(FillRankingList(none, 4057, records, kRankingAllMarkets), 0);
+}
+
+// The server's volume ratio divides the day's volume by the past days' average. A share with no
+// trade in those days (a new listing, one back from a long suspension) has no ratio: the server
+// writes an infinity, not-a-number or a float past any (from an average of almost nothing). Such a
+// row is listed with "-" and after every ratio, in both lists; the rest of the list stands. A large
+// ratio over a real average is listed as it is.
+TEST_F(RankingList, AVolumeRatioWithoutABaseIsMissingAndListedLast) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const RankingFile& f = FileOf(4055);
+    const float top[] = {2.5f, inf, 5000, nan, 1e30f, 0.8f};
+    const float bottom[] = {0.3f, nan, 0.05f, 1e30f};
+    std::string body;
+    for (size_t i = 0; i < sizeof top / sizeof top[0]; ++i)
+        body += Record(f, "SH", "60000" + std::to_string(i), "名", 0, {top[i], 10.5f}, 1);
+    for (size_t i = 0; i < sizeof bottom / sizeof bottom[0]; ++i)
+        body += Record(f, "SZ", "00000" + std::to_string(i), "名", 0, {bottom[i], 8.25f}, -1);
+    std::vector<RankingRecord> records = Records(4055, body);
+    ASSERT_EQ(records.size(), 10u);
+
+    AddRankingColumns(list, 4055);
+    EXPECT_EQ(FillRankingList(list, 4055, records, kRankingAllMarkets), 6);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"5000.00", "2.50", "0.80", "-", "-", "-"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"600002", "600000", "600005", "600001", "600003", "600004"}));
+    EXPECT_EQ(Column(4), std::vector<std::string>(6, "10.50")) << "the close stands beside a missing ratio";
+
+    CSkinListModel low;
+    AddRankingColumns(low, 4056);
+    EXPECT_EQ(FillRankingList(low, 4056, records, kRankingAllMarkets), 4);
+    std::vector<std::string> got;
+    for (int r = 0; r < low.GetItemCount(); ++r) got.push_back(low.GetItemText(r, 3));
+    EXPECT_EQ(got, (std::vector<std::string>{"0.05", "0.30", "-", "-"}));
 }
 
 }  // namespace

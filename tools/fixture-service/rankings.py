@@ -9,6 +9,9 @@ top list, -1: the fall or bottom list); up to 50 records of each list, A shares 
 Two damaged forms for the client's tests, under a folder of their own:
   hqdata/calc/short/<file>  the good file with its last record cut short by 7 bytes
   hqdata/calc/lines/<file>  two good records, then text lines instead of records
+  hqdata/calc/nobase/<file> the good file; in volumescale.dat the second and fourth records of each
+                            list carry the ratios a server writes over five days without trade
+                            (infinity, and 1e30 from an average of almost nothing)
 """
 import struct
 import threading
@@ -128,10 +131,26 @@ def serve(d, rest):
     """rest: the path after "hqdata/calc/". The body, or None for 404."""
     folder, _, name = rest.rpartition("/")
     body = ranking(d, name)
-    if body is None or folder not in ("", "short", "lines"):
+    if body is None or folder not in ("", "short", "lines", "nobase"):
         return None
     if folder == "short":
         return body[:-7]
     if folder == "lines":
         return body[:2 * SIZES[name]] + GARBAGE_LINES.encode("gbk") * 3
+    if folder == "nobase" and name == "volumescale.dat":
+        return _without_base(body, SIZES[name])
     return body
+
+
+def _without_base(body, size):
+    """The second and fourth records of each list with a ratio over no trade."""
+    out = bytearray(body)
+    records = len(out) // size
+    seen = {}
+    for i in range(records):
+        at = i * size
+        direction = struct.unpack_from("<h", out, at + size - 2)[0]
+        seen[direction] = seen.get(direction, 0) + 1
+        if seen[direction] in (2, 4):
+            struct.pack_into("<f", out, at + 44, float("inf") if seen[direction] == 2 else 1e30)
+    return bytes(out)
