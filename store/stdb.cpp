@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/thread.h"
 #include "base/timestamp.h"
+#include "net/failurelog.h"
 #include "store/codestate.h"
 #include "store/container.h"
 #include "store/filecheck.h"
@@ -827,6 +828,11 @@ CriticalSection& DataFileLock(DataFileKind kind) {
 
 namespace {
 
+// A refused reply comes again at every refresh: said once per file and reason while it keeps coming.
+bool IsNewRefusal(const char* path, const std::string& reason) {
+    return !path || IsNewDownloadFailure(path, kStageReply, reason);
+}
+
 // What a write found of the stored file, and the temporary file holding the bytes to put in its place.
 struct PreparedWrite {
     bool storedExists = false;
@@ -851,7 +857,8 @@ bool PrepareWrite(const DataKind& row, const char* path, const void* data, int s
         std::string reason;
         if (whole && row.join &&
             !row.join(stored, static_cast<const char*>(data), size_t(size), now, &joined, &reason)) {
-            LogError(where, "%s: %s, refused; the stored file is kept", path, reason.c_str());
+            if (IsNewRefusal(path, reason))
+                LogError(where, "%s: %s, refused; the stored file is kept", path, reason.c_str());
             return false;
         }
         // Past the size a reader takes the joined file would be unreadable: the reply goes alone.
@@ -874,19 +881,21 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
     const char* where = "WriteDataFile";
     const DataKind* row = FindDataKind(kind);
     if (!row || !path || !data || size <= 0) {
-        LogError(where, "%s: %s, refused", path ? path : "(no path)", !row ? "no kind of file" : "no body");
+        const char* why = !row ? "no kind of file" : "no body";
+        if (IsNewRefusal(path, why)) LogError(where, "%s: %s, refused", path ? path : "(no path)", why);
         return 0;
     }
     if (UnpacksAsGzip(data, size)) {
-        LogError(where, "%s: the body is still compressed, refused", path);
+        if (IsNewRefusal(path, "compressed")) LogError(where, "%s: the body is still compressed, refused", path);
         return 0;
     }
     // An uncompressed body is taken as sent, so it must be records of the kind before it
     // replaces any.
     const StoredDataCheck check = CheckStoredData(data, size_t(size), kind, StoreClockNow());
     if (!check.whole) {
-        LogError(where, "%s: %s, not a %s file, refused; the stored file is kept", path, check.reason.c_str(),
-                 row->name);
+        if (IsNewRefusal(path, check.reason))
+            LogError(where, "%s: %s, not a %s file, refused; the stored file is kept", path, check.reason.c_str(),
+                     row->name);
         return 0;
     }
     // Prepared before the lock: the stored file read and checked, the reply joined to it, and the
@@ -918,7 +927,10 @@ int WriteDataFile(DataFileKind kind, const char* path, const void* data, int siz
                 LogError(where, "%s: the stored file was damaged, kept as %s", path, aside.c_str());
                 prepared.damaged = prepared.storedExists = false;
             }
-            if (velmora::ReplaceFileOnce(prepared.temp.c_str(), path, &held)) return size;
+            if (velmora::ReplaceFileOnce(prepared.temp.c_str(), path, &held)) {
+                ForgetDownloadFailure(path, kStageReply);
+                return size;
+            }
         }
         // Another program holds the file for a moment: waited for without the lock, so that the
         // kind's readers go on meanwhile.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -887,6 +888,46 @@ TEST(StoreFiles, ARefusedBodyLeavesATraceNamingFileAndReason) {
     EXPECT_EQ(lines[0],
               "WriteDataFile: " + day +
                   ": record 2: date does not follow the bar before, not a day file, refused; the stored file is kept");
+}
+
+// The same refused reply comes again at every refresh, all day: it is said once per file and reason,
+// and again when the reason changes or after a good reply was stored. The stored file stays.
+TEST(StoreFiles, ARefusalRepeatedIsSaidOncePerFileUntilItChangesOrAGoodReplyCame) {
+    TempRoot root;
+    const std::string minute = root.Path("hqdata\\sh\\min\\600000_1.min");
+    const std::string other = root.Path("hqdata\\sz\\min\\000001_0.min");
+    const std::string garbage(777, '\x7f');
+    const std::string good = MinuteFile(kHeaderTime, 10);
+    const std::string before1990 = MinuteFile(0, 10);  // of the right size
+    struct Step {
+        const std::string& path;
+        const std::string& reply;
+        bool said;
+    } steps[] = {
+        {minute, garbage, true}, {minute, garbage, false}, {minute, garbage, false}, {minute, garbage, false},
+        {other, garbage, true}, {other, garbage, false},
+        {minute, before1990, true}, {minute, before1990, false}, {minute, garbage, true}, {minute, garbage, false},
+        {minute, good, false}, {minute, garbage, true}, {minute, garbage, false},
+    };
+    std::string stored = "<missing>";  // what the minute file holds: nothing until the good reply
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const Step& s = steps[i];
+        std::vector<std::string> lines;
+        void* previousContext = nullptr;
+        LogSink previous = SetLogSink(&TakeLine, &lines, &previousContext);
+        const int got = root.Db().StoreDataFile(dataFileMinute, s.path.c_str(), s.reply.data(), int(s.reply.size()));
+        SetLogSink(previous, previousContext);
+        const bool isGood = &s.reply == &good;
+        EXPECT_EQ(got, isGood ? int(good.size()) : 0) << i;
+        if (isGood) stored = good;
+        EXPECT_TRUE(ReadBytes(minute) == stored) << i;
+        EXPECT_EQ(lines.size(), s.said ? 1u : 0u) << i << ": " << (lines.empty() ? "" : lines[0]);
+        if (s.said && !lines.empty()) {
+            EXPECT_EQ(lines[0].rfind("WriteDataFile: " + s.path + ": ", 0), 0u) << i << ": " << lines[0];
+        }
+    }
+    std::filesystem::directory_iterator folder(root.Path("hqdata\\sh\\min"));
+    EXPECT_EQ(std::distance(begin(folder), end(folder)), 1);  // nothing kept aside, no temporary left
 }
 
 // ---------------------------------------------------------------------------------------------
