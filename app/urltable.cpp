@@ -102,7 +102,7 @@ UrlTable& GetUrlTable() {
 
 std::string NormalizeSiteRoot(const std::string& text) {
     std::string url = TrimBlanks(text);
-    if (!IsWebAddress(url.c_str())) return "";
+    if (!IsWebAddress(url)) return "";
     if (url.back() != '/') url += '/';
     return url;
 }

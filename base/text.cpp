@@ -306,6 +306,10 @@ bool IsWebAddress(const char* url) {
     return true;
 }
 
+bool IsWebAddress(const std::string& url) {
+    return url.find('\0') == std::string::npos && IsWebAddress(url.c_str());
+}
+
 void TrimBlanks(const char** begin, const char** end, bool rightOnly) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (*end > *begin && blank((*end)[-1])) --*end;

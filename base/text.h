@@ -79,6 +79,8 @@ size_t WebSchemeLength(const char* url);
 // A web address that is safe to open or fetch: the scheme, a host straight after it, at most 2048
 // bytes, and no blank, control byte or '"' that could end it early on a command or request line.
 bool IsWebAddress(const char* url);
+// The same for a text that may hold a NUL byte, which makes it none.
+bool IsWebAddress(const std::string& url);
 
 // The text without blanks, tabs and line ends around it (only at its end with rightOnly). These
 // bytes are never GBK trail bytes, so no character is cut.

@@ -80,6 +80,8 @@ TEST(UrlTable, EntriesEditionsAndConfiguredRoots) {
                  {"http://h/\x7f", ""},
                  {"", ""}};
     for (const Case& c : roots) EXPECT_EQ(NormalizeSiteRoot(c.in), c.out) << c.in;
+    // A NUL byte inside would cut every address made from the root at it: no root.
+    EXPECT_EQ(NormalizeSiteRoot(std::string("http://h\0/x", 11)), "");
 
     std::string path = TempPath("urls.ini");
     CIni ini(path);

@@ -150,6 +150,9 @@ TEST(TextTest, WebAddressTable) {
     }
     EXPECT_EQ(WebSchemeLength(nullptr), 0u);
     EXPECT_FALSE(IsWebAddress(nullptr));
+    // A text with a NUL byte inside is cut there wherever it is used: no address.
+    EXPECT_TRUE(IsWebAddress(std::string("http://h/x")));
+    EXPECT_FALSE(IsWebAddress(std::string("http://h\0/x", 11)));
 }
 
 TEST(TextTest, FormatTable) {
