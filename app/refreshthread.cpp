@@ -9,12 +9,23 @@
 #include "base/memstream.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "net/failurelog.h"
 #include "net/services.h"
 #include "store/storeenv.h"
 
 namespace {
 // Small replies: a news page, seven status lines, "time|flag".
 constexpr int kChunkSize = 4096;
+
+// A service answering garbage answers so at every refresh: the refusal is said once per source,
+// and again after a good reply of its own came.
+bool IsRefusalToSay(const std::string& source, bool refused) {
+    if (!refused) {
+        ForgetDownloadFailure(source, kStageReply);
+        return false;
+    }
+    return IsNewDownloadFailure(source, kStageReply, "not understood");
+}
 }
 
 RefreshThread::RefreshThread(IRefreshSink* sink) : m_sink(sink) {
@@ -70,12 +81,12 @@ bool RefreshThread::Fetch(const std::string& url, std::string* body) {
 
 bool RefreshThread::FetchRollNews() {
     std::string body;
-    if (!Fetch(GetSiteRoot() + GetUrl(kUrlRollNews), &body)) return false;
+    const std::string url = GetSiteRoot() + GetUrl(kUrlRollNews);
+    if (!Fetch(url, &body)) return false;
     NewsItems items;
-    if (!ParseNewsReply(body, &items)) {
-        LogError("RefreshThread", "the news reply is not a news list, refused");
-        return false;
-    }
+    const bool refused = !ParseNewsReply(body, &items);
+    if (IsRefusalToSay(url, refused)) LogError("RefreshThread", "the news reply is not a news list, refused");
+    if (refused) return false;
     if (IsStopRequested()) return false;
     m_sink->SetNews(items);
     return true;
@@ -83,12 +94,12 @@ bool RefreshThread::FetchRollNews() {
 
 bool RefreshThread::FetchStatusInfo() {
     std::string body;
-    if (!Fetch(GetServerRootUrl() + GetUrl(kUrlMarketStatus), &body)) return false;
+    const std::string url = GetServerRootUrl() + GetUrl(kUrlMarketStatus);
+    if (!Fetch(url, &body)) return false;
     StatusPaneList panes;
-    if (!ParseStatusInfo(body, &panes)) {
-        LogError("RefreshThread", "the market status reply is not understood, refused");
-        return false;
-    }
+    const bool refused = !ParseStatusInfo(body, &panes);
+    if (IsRefusalToSay(url, refused)) LogError("RefreshThread", "the market status reply is not understood, refused");
+    if (refused) return false;
     if (IsStopRequested()) return false;
     m_sink->SetStatusPanes(panes);
     return true;
@@ -96,14 +107,15 @@ bool RefreshThread::FetchStatusInfo() {
 
 bool RefreshThread::CheckLogin(bool fromCreation) {
     std::string body;
-    // The time only keeps caches from answering.
-    std::string url = GetSiteRoot() + GetUrl(kUrlHeartbeat) + std::to_string(static_cast<long long>(std::time(nullptr)));
+    // The time only keeps caches from answering, so it does not tell the source apart.
+    const std::string source = GetSiteRoot() + GetUrl(kUrlHeartbeat);
+    std::string url = source + std::to_string(static_cast<long long>(std::time(nullptr)));
     if (!Fetch(url, &body)) return false;
     HeartbeatReply reply;
-    if (!ParseHeartbeat(Utf8ToAnsi(body.c_str()), &reply)) {
+    const bool refused = !ParseHeartbeat(Utf8ToAnsi(body.c_str()), &reply);
+    if (IsRefusalToSay(source, refused))
         LogError("RefreshThread", "%s: the heartbeat reply is not understood, refused", url.c_str());
-        return false;
-    }
+    if (refused) return false;
     if (IsStopRequested()) return false;
     if (ApplyHeartbeat(reply, fromCreation)) m_sink->RequestRelogin();
     return true;

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "net/services.h"
 #include "store/storeenv.h"
+#include "captured_log.h"
 #include "tests/net/fixture_suite.h"
 #include "wait.h"
 
@@ -212,6 +213,46 @@ TEST_F(RefreshThreadTest, MalformedRepliesChangeNothing) {
         EXPECT_EQ(sink.Relogins(), 0) << mode;
         EXPECT_EQ(ServerDataTime.load(), 12345) << mode;
         EXPECT_EQ(MarketOpenFlag.load(), 1) << mode;
+    }
+}
+
+// A service answering garbage answers so at every refresh, all day: each reply is said refused once,
+// also over the next runs of the thread, and again only after a good reply of its own came.
+TEST_F(RefreshThreadTest, ARefusedReplyIsSaidOnceUntilAGoodOneCame) {
+    const char* const refusals[] = {"the news reply is not a news list, refused",
+                                    "the market status reply is not understood, refused",
+                                    "the heartbeat reply is not understood, refused"};
+    const char* const prefixes[] = {"/plus/rollnews.php", "/hqdata/makestatusinfo.php", "/login/login.php"};
+    struct Run {
+        bool garbage;
+        int said;  // lines of each refusal
+    } runs[] = {{false, 0}, {true, 1}, {true, 0}, {false, 0}, {true, 1}};
+    for (const Run& run : runs) {
+        const bool garbage = run.garbage;
+        Control("clear");
+        if (garbage)
+            for (const char* prefix : prefixes) Control(std::string("fault?prefix=") + prefix + "&mode=garbage");
+        const int heartbeats = Logged("/login/login.php");
+        velmora_test::CapturedLog log;
+        {
+            RecordingSink sink;
+            RefreshThread thread(&sink);
+            thread.SetTickMs(0);
+            ASSERT_NE(thread.Start(), nullptr);
+            // The thread's first fetches, then a round of the loop's news, status and heartbeat.
+            const int rounds = garbage ? 2 : 1;
+            ASSERT_TRUE(WaitFor([&] { return Logged("/login/login.php") >= heartbeats + rounds; }, 30000))
+                << garbage;
+            const int statusSeen = Logged("/hqdata/makestatusinfo.php");
+            ASSERT_TRUE(WaitFor([&] { return Logged("/hqdata/makestatusinfo.php") > statusSeen; })) << garbage;
+            thread.Stop();
+            EXPECT_EQ(sink.NewsCount() > 0, !garbage);
+        }
+        for (const char* refusal : refusals) {
+            int said = 0;
+            for (const std::string& line : log.Lines()) said += line.find(refusal) != std::string::npos;
+            EXPECT_EQ(said, run.said) << refusal << ", run " << &run - runs;
+        }
     }
 }
 
