@@ -9,12 +9,6 @@
 
 namespace {
 
-bool AllDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 // Splits GBK text at every "|", keeping empty fields (a trail byte may be "|" too).
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -47,7 +41,7 @@ bool IsValidDataHost(const std::string& host) {
     }
     if (colon != std::string::npos) {
         std::string port = host.substr(colon + 1);
-        if (!AllDigits(port) || port.size() > 5 || std::atoi(port.c_str()) < 1 || std::atoi(port.c_str()) > 65535)
+        if (!IsAllDigits(port) || port.size() > 5 || std::atoi(port.c_str()) < 1 || std::atoi(port.c_str()) > 65535)
             return false;
     }
     return true;
@@ -61,14 +55,14 @@ bool ParseLoginReply(const std::string& body, LoginReply* out) {
     for (std::string& f : fields) f = TrimBlanks(f);
     if (fields[0] != "T" && fields[0] != "F") return false;
     // A time of 1 to 2^31 - 1 seconds (the store keeps it signed).
-    if (!AllDigits(fields[1]) || fields[1].size() > 10) return false;
+    if (!IsAllDigits(fields[1]) || fields[1].size() > 10) return false;
     unsigned long long t = std::strtoull(fields[1].c_str(), nullptr, 10);
     if (t == 0 || t > 0x7FFFFFFFull) return false;
     if (!IsValidDataHost(fields[4])) return false;
     LoginReply r;
     r.dataHost = fields[4];
     r.version = kProgramVersion;
-    if (AllDigits(fields[3]) && fields[3].size() <= 9) r.version = std::atoi(fields[3].c_str());
+    if (IsAllDigits(fields[3]) && fields[3].size() <= 9) r.version = std::atoi(fields[3].c_str());
     r.marketOpen = fields[2] == "0" ? 0 : 1;
     r.serverTime = static_cast<uint32_t>(t);
     *out = r;

@@ -51,10 +51,7 @@ bool ReadNumber(const std::string& text, double* out) {
 // market's count is. The digits, or "" for anything else.
 std::string ReadCount(const std::string& text) {
     const std::string t = TrimBlanks(text);
-    if (t.empty() || t.size() > 9) return std::string();
-    for (char c : t)
-        if (c < '0' || c > '9') return std::string();
-    return t;
+    return t.size() <= 9 && IsAllDigits(t) ? t : std::string();
 }
 
 // Reply lines: split at "\r\n", with a last empty piece (a trailing line end) dropped.

@@ -316,6 +316,23 @@ void TrimBlanks(const char** begin, const char** end, bool rightOnly) {
     while (!rightOnly && *begin < *end && blank(**begin)) ++*begin;
 }
 
+bool IsAllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, size_t limit, size_t& value) {
+    if (!IsAllDigits(text)) return false;
+    value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<size_t>(c - '0');
+        if (value > limit) return false;
+    }
+    return true;
+}
+
 std::string TrimBlanks(const std::string& text, bool rightOnly) {
     const char* b = text.data();
     const char* e = b + text.size();

@@ -82,6 +82,11 @@ bool IsWebAddress(const char* url);
 // The same for a text that may hold a NUL byte, which makes it none.
 bool IsWebAddress(const std::string& url);
 
+// Decimal digits only, at least one, no sign or blank.
+bool IsAllDigits(const std::string& text);
+// The same, read as a number; false also when it passes limit.
+bool ParseDecimal(const std::string& text, size_t limit, size_t& value);
+
 // The text without blanks, tabs and line ends around it (only at its end with rightOnly). These
 // bytes are never GBK trail bytes, so no character is cut.
 std::string TrimBlanks(const std::string& text, bool rightOnly = false);

@@ -12,6 +12,7 @@
 
 #include "base/base64.h"
 #include "base/log.h"
+#include "base/text.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -48,17 +49,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// Decimal digits only, no sign; false when empty or beyond the limit.
-bool ParseDecimal(const std::string& text, size_t limit, size_t& value) {
-    if (text.empty()) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<size_t>(c - '0');
-        if (value > limit) return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "base/thread.h"
 #include "net/http.h"
 #include "net/socket.h"
@@ -185,16 +186,6 @@ bool Drain(GetState& st, HINTERNET request) {
     return false;
 }
 
-bool ParseLength(const char* text, size_t limit, size_t& value) {
-    if (!*text) return false;
-    value = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + static_cast<size_t>(*p - '0');
-        if (value > limit) return false;
-    }
-    return true;
-}
 
 bool Fetch(GetState& st, const WinInetGetRequest& rq) {
     // The URL's parts, in buffers as long as the URL itself.
@@ -269,7 +260,7 @@ bool Fetch(GetState& st, const WinInetGetRequest& rq) {
     size_t length = 0;
     bool announced = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index) != FALSE;
     if (announced) {
-        if (!ParseLength(text, rq.maxBody, length)) return false;
+        if (!ParseDecimal(text, rq.maxBody, length)) return false;
         SingleLock hold(&st.lock);
         if (!st.stream) return false;
         st.deadline.Extend(static_cast<int64_t>(length / (CHTTP::kSlowestRate / 1000)));

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/log.h"
+#include "base/text.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ std::string FormatListDate(const SkinListDate& d) {
 }
 
 bool ParseListDate(const std::string& text, SkinListDate* date) {
-    if (text.size() != 14) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
+    if (text.size() != 14 || !IsAllDigits(text)) return false;
     auto num = [&](size_t at, size_t n) { return std::atoi(text.substr(at, n).c_str()); };
     SkinListDate d;
     d.year = num(0, 4);

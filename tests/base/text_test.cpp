@@ -155,6 +155,30 @@ TEST(TextTest, WebAddressTable) {
     EXPECT_FALSE(IsWebAddress(std::string("http://h\0/x", 11)));
 }
 
+// Counts and lengths read from replies and settings: digits only, a limit kept.
+TEST(TextTest, DecimalTable) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        bool ok;
+        size_t value;
+    } cases[] = {
+        {"0", 10, true, 0},       {"65535", 65535, true, 65535}, {"65536", 65535, false, 0},
+        {"", 10, false, 0},       {"-1", 10, false, 0},          {"+1", 10, false, 0},
+        {" 1", 10, false, 0},     {"1 ", 10, false, 0},          {"1.5", 10, false, 0},
+        {"0x10", 99, false, 0},   {"99999999999999999999999", 1000, false, 0},
+    };
+    for (const Case& c : cases) {
+        size_t value = 0;
+        EXPECT_EQ(ParseDecimal(c.text, c.limit, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+    EXPECT_TRUE(IsAllDigits("0123456789"));
+    EXPECT_FALSE(IsAllDigits(std::string("1\0" "2", 3)));
+}
+
 TEST(TextTest, FormatTable) {
     struct Case {
         double value;
