@@ -11,21 +11,24 @@ struct Said {
     std::string kind;
 };
 
-// Constant-initialised, like the log's own lock: a download may fail while statics are torn down.
-CriticalSection g_lock;
-
-// Never destroyed, for the same reason.
-std::unordered_map<std::string, Said>& SaidFailures() {
-    static auto* said = new std::unordered_map<std::string, Said>;
-    return *said;
+// The failures said, by URL, with their lock. Never destroyed: a worker may still fail while the
+// statics of the process are torn down.
+struct Memory {
+    CriticalSection lock;
+    std::unordered_map<std::string, Said> said;
+};
+Memory& TheMemory() {
+    static Memory* memory = new Memory;
+    return *memory;
 }
 
 }  // namespace
 
 bool IsNewDownloadFailure(const std::string& url, DownloadStage stage, const std::string& kind) {
     const size_t kMostUrls = 8192;  // far more failing URLs than a session meets
-    SingleLock hold(&g_lock);
-    std::unordered_map<std::string, Said>& said = SaidFailures();
+    Memory& memory = TheMemory();
+    SingleLock hold(&memory.lock);
+    std::unordered_map<std::string, Said>& said = memory.said;
     auto it = said.find(url);
     if (it != said.end()) {
         if (it->second.stage == stage && it->second.kind == kind) return false;
@@ -38,8 +41,9 @@ bool IsNewDownloadFailure(const std::string& url, DownloadStage stage, const std
 }
 
 void ForgetDownloadFailure(const std::string& url, DownloadStage stage) {
-    SingleLock hold(&g_lock);
-    std::unordered_map<std::string, Said>& said = SaidFailures();
+    Memory& memory = TheMemory();
+    SingleLock hold(&memory.lock);
+    std::unordered_map<std::string, Said>& said = memory.said;
     auto it = said.find(url);
     if (it != said.end() && it->second.stage <= stage) said.erase(it);
 }
