@@ -150,9 +150,9 @@ void CReportPainter::DrawTrendChart(Canvas& c, CStock& stock, const Rect& axis, 
     if (legend.top <= report.top) return;
     c.FillRect(legend, colour);
     c.FrameRect(legend, colour);
-    const double share = d.ok ? d.remaining : 0;
-    c.Text(legend.left + 5, legend.top + 2, Fmt("%d日前成本%.1f%%", n, share * 100), MakeColor(255, 255, 255), Font(12),
-           kAlignLeft);
+    // Without a distribution there is no share to give: 0.0% would read as one.
+    const std::string text = d.ok ? Fmt("%d日前成本%.1f%%", n, d.remaining * 100) : Fmt("%d日前成本-", n);
+    c.Text(legend.left + 5, legend.top + 2, text, MakeColor(255, 255, 255), Font(12), kAlignLeft);
 }
 
 void CReportPainter::DrawTrendReport(Canvas& c, const Rect& r, CStock& stock, int period, int cursor,

@@ -874,11 +874,18 @@ TEST(CostPanels, HoldingPeriodsScaleByTheWholeHolding) {
     for (const auto* op : lines) reachingEdge += op->points[1].x >= report.right - 1;
     EXPECT_LT(reachingEdge * 4, int(lines.size()));
     EXPECT_EQ(rc.WithText("日前成本").size(), 5u);
-    // A flat price range: the five legend boxes only.
+    // Forty bars: the holding of 60 days before is none to give.
+    const auto shares = rc.WithText("日前成本");
+    ASSERT_EQ(shares.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(shares[i]->text.back(), '%') << i;
+    EXPECT_EQ(shares[4]->text, "60日前成本-");
+    // A flat price range: the five legend boxes only, with no share where nothing was computed.
     rc.Clear();
     p.DrawTrendReport(rc, report, s, ktypeDay, -1, candles, 10.0, 10.0);
     EXPECT_TRUE(LevelLines(rc, report).empty());
-    EXPECT_EQ(rc.WithText("日前成本").size(), 5u);
+    const char* const legends[] = {"5日前成本-", "10日前成本-", "20日前成本-", "30日前成本-", "60日前成本-"};
+    ASSERT_EQ(rc.WithText("日前成本").size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(rc.WithText("日前成本")[i]->text, legends[i]);
 }
 
 TEST(HistoryPanel, FiguresAtTheCursorBarOrAPlaceholder) {
