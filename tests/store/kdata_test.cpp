@@ -329,8 +329,13 @@ void ExpectSameSeries(const CKData& a, const CKData& b, const std::string& what)
     ASSERT_EQ(a.GetDRData().GetSize(), b.GetDRData().GetSize()) << what;
     ASSERT_EQ(a.GetSize(), b.GetSize()) << what;
     ASSERT_EQ(a.GetPlainSize(), b.GetPlainSize()) << what;
-    EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), sizeof(KDATA) * size_t(a.GetSize())), 0) << what;
-    EXPECT_EQ(std::memcmp(a.GetPlainData(), b.GetPlainData(), sizeof(KDATA) * size_t(a.GetPlainSize())), 0) << what;
+    // An empty series may hold no block at all: memcmp takes no null pointer, even for 0 bytes.
+    if (a.GetSize() > 0) {
+        EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), sizeof(KDATA) * size_t(a.GetSize())), 0) << what;
+    }
+    if (a.GetPlainSize() > 0) {
+        EXPECT_EQ(std::memcmp(a.GetPlainData(), b.GetPlainData(), sizeof(KDATA) * size_t(a.GetPlainSize())), 0) << what;
+    }
     const KDATA zero = {};
     for (int i = a.GetSize(); i < a.GetCapacity(); ++i)
         EXPECT_EQ(std::memcmp(&a.GetData()[i], &zero, sizeof zero), 0) << what << " slot " << i;
